@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Configures (once) and builds the tree into ./build with Ninja.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${MDFE_BUILD_DIR:-build}
+build_type=${MDFE_BUILD_TYPE:-RelWithDebInfo}
+werror=OFF
+if [ "${CI:-}" = "true" ]; then werror=ON; fi
+if [ ! -f "$build_dir/build.ninja" ]; then
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DMDFE_WERROR="$werror"
+fi
+cmake --build "$build_dir" -j "$(nproc)" "$@"
