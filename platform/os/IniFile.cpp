@@ -1,0 +1,274 @@
+#include "platform/os/IniFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <optional>
+
+namespace platform::os {
+namespace {
+
+struct Entry
+{
+    QString key;
+    QString value;
+};
+
+QString sectionName(const QString &line)
+{
+    const QString t = line.trimmed();
+    if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']')))
+        return t.mid(1, t.size() - 2).trimmed();
+    return {};
+}
+
+bool isSection(const QString &line)
+{
+    const QString t = line.trimmed();
+    return t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'));
+}
+
+bool isComment(const QString &line)
+{
+    const QString t = line.trimmed();
+    return t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#'));
+}
+
+std::optional<Entry> parseEntry(const QString &line)
+{
+    if (isComment(line) || isSection(line))
+        return std::nullopt;
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0)
+        return std::nullopt;
+    Entry e{line.left(eq).trimmed(), line.mid(eq + 1).trimmed()};
+    if (e.value.size() >= 2) {
+        const QChar q = e.value.front();
+        if ((q == QLatin1Char('"') || q == QLatin1Char('\'')) && e.value.back() == q)
+            e.value = e.value.mid(1, e.value.size() - 2);
+    }
+    return e;
+}
+
+bool same(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Index range [begin, end) of the section's body lines; begin = -1 when absent.
+struct Range
+{
+    qsizetype header = -1;
+    qsizetype begin = -1;
+    qsizetype end = -1;
+};
+
+Range findSection(const QStringList &lines, const QString &section)
+{
+    Range r;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!isSection(lines[i]))
+            continue;
+        if (r.begin >= 0) {
+            r.end = i;
+            return r;
+        }
+        if (same(sectionName(lines[i]), section)) {
+            r.header = i;
+            r.begin = i + 1;
+        }
+    }
+    if (r.begin >= 0)
+        r.end = lines.size();
+    return r;
+}
+
+qsizetype findKey(const QStringList &lines, const Range &r, const QString &key)
+{
+    for (qsizetype i = r.begin; i < r.end; ++i) {
+        const auto e = parseEntry(lines[i]);
+        if (e && same(e->key, key))
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+IniFile::IniFile(QString fileName)
+    : m_fileName(std::move(fileName))
+{}
+
+QStringList IniFile::load() const
+{
+    QFile f(m_fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    // Files written on the original platform are 8-bit; ours are UTF-8.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = QString::fromLatin1(bytes);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void IniFile::save(const QStringList &lines) const
+{
+    QSaveFile f(m_fileName);
+    if (!f.open(QIODevice::WriteOnly))
+        throw IniFileError(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                            .arg(m_fileName, f.errorString()));
+    QByteArray out;
+    for (const QString &l : lines) {
+        out += l.toUtf8();
+        out += '\n';
+    }
+    f.write(out);
+    if (!f.commit())
+        throw IniFileError(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                            .arg(m_fileName, f.errorString()));
+}
+
+QString IniFile::readString(const QString &section, const QString &key,
+                            const QString &defaultValue) const
+{
+    const QStringList lines = load();
+    const Range r = findSection(lines, section);
+    if (r.begin < 0)
+        return defaultValue;
+    const qsizetype i = findKey(lines, r, key);
+    return i < 0 ? defaultValue : parseEntry(lines[i])->value;
+}
+
+int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const
+{
+    const QString v = readString(section, key);
+    bool ok = false;
+    int n = 0;
+    if (v.startsWith(QLatin1Char('$')))
+        n = v.mid(1).toInt(&ok, 16);
+    else if (v.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        n = v.mid(2).toInt(&ok, 16);
+    else
+        n = v.toInt(&ok, 10);
+    return ok ? n : defaultValue;
+}
+
+bool IniFile::readBool(const QString &section, const QString &key, bool defaultValue) const
+{
+    return readInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    QStringList lines = load();
+    const QString line = key + QLatin1Char('=') + value;
+    Range r = findSection(lines, section);
+    if (r.begin < 0) {
+        if (!lines.isEmpty() && !lines.back().trimmed().isEmpty())
+            lines << QString();
+        lines << QLatin1Char('[') + section + QLatin1Char(']') << line;
+        save(lines);
+        return;
+    }
+    const qsizetype i = findKey(lines, r, key);
+    if (i >= 0) {
+        // Keep the key as the file spells it.
+        lines[i] = parseEntry(lines[i])->key + QLatin1Char('=') + value;
+    } else {
+        // Right after the section's last entry, so comments and blank lines
+        // that introduce the next section stay with it.
+        qsizetype at = r.begin;
+        for (qsizetype j = r.begin; j < r.end; ++j)
+            if (parseEntry(lines[j]))
+                at = j + 1;
+        lines.insert(at, line);
+    }
+    save(lines);
+}
+
+void IniFile::writeInteger(const QString &section, const QString &key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::writeBool(const QString &section, const QString &key, bool value)
+{
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::deleteKey(const QString &section, const QString &key)
+{
+    QStringList lines = load();
+    const Range r = findSection(lines, section);
+    if (r.begin < 0)
+        return;
+    const qsizetype i = findKey(lines, r, key);
+    if (i < 0)
+        return;
+    lines.removeAt(i);
+    save(lines);
+}
+
+void IniFile::eraseSection(const QString &section)
+{
+    QStringList lines = load();
+    const Range r = findSection(lines, section);
+    if (r.begin < 0)
+        return;
+    lines.erase(lines.begin() + r.header, lines.begin() + r.end);
+    save(lines);
+}
+
+bool IniFile::sectionExists(const QString &section) const
+{
+    return findSection(load(), section).begin >= 0;
+}
+
+bool IniFile::valueExists(const QString &section, const QString &key) const
+{
+    const QStringList lines = load();
+    const Range r = findSection(lines, section);
+    return r.begin >= 0 && findKey(lines, r, key) >= 0;
+}
+
+QStringList IniFile::readSections() const
+{
+    QStringList out;
+    for (const QString &l : load())
+        if (isSection(l))
+            out << sectionName(l);
+    return out;
+}
+
+QStringList IniFile::readSection(const QString &section) const
+{
+    QStringList out;
+    const QStringList lines = load();
+    const Range r = findSection(lines, section);
+    for (qsizetype i = r.begin; r.begin >= 0 && i < r.end; ++i)
+        if (const auto e = parseEntry(lines[i]))
+            out << e->key;
+    return out;
+}
+
+QStringList IniFile::readSectionValues(const QString &section) const
+{
+    QStringList out;
+    const QStringList lines = load();
+    const Range r = findSection(lines, section);
+    for (qsizetype i = r.begin; r.begin >= 0 && i < r.end; ++i)
+        if (const auto e = parseEntry(lines[i]))
+            out << e->key + QLatin1Char('=') + e->value;
+    return out;
+}
+
+} // namespace platform::os

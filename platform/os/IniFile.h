@@ -1,0 +1,62 @@
+#pragma once
+
+// Initialisation files with the platform's profile semantics: values read and
+// written by section and key, sections and keys matched without regard to
+// case, everything else in the file (comments, other sections, the case of
+// keys already there, line order) left as it was. Every change rewrites the
+// file through a temporary file and a rename, so a crash never leaves half a
+// file behind. Each operation reads the file afresh, as the platform does, so
+// two objects on one file always see each other's writes.
+
+#include "lib/core/Exception.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace platform::os {
+
+class IniFileError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+class IniFile
+{
+public:
+    explicit IniFile(QString fileName);
+
+    const QString &fileName() const { return m_fileName; }
+
+    // The value of the key, trimmed; a value enclosed in one pair of matching
+    // quotes loses them. defaultValue when the section or key is missing.
+    QString readString(const QString &section, const QString &key,
+                       const QString &defaultValue = {}) const;
+    int readInteger(const QString &section, const QString &key, int defaultValue) const;
+    bool readBool(const QString &section, const QString &key, bool defaultValue) const;
+
+    // Adds the section and key where missing. Throws IniFileError when the
+    // file cannot be written.
+    void writeString(const QString &section, const QString &key, const QString &value);
+    void writeInteger(const QString &section, const QString &key, int value);
+    void writeBool(const QString &section, const QString &key, bool value);
+
+    void deleteKey(const QString &section, const QString &key);
+    void eraseSection(const QString &section);
+
+    bool sectionExists(const QString &section) const;
+    bool valueExists(const QString &section, const QString &key) const;
+    QStringList readSections() const;
+    // The key names of the section, in file order.
+    QStringList readSection(const QString &section) const;
+    // "key=value" lines of the section, in file order.
+    QStringList readSectionValues(const QString &section) const;
+
+private:
+    QStringList load() const;
+    void save(const QStringList &lines) const;
+
+    QString m_fileName;
+};
+
+} // namespace platform::os
