@@ -26,12 +26,32 @@ struct FormatSettings
     QStringList longMonthNames;
     QStringList shortDayNames; // 7 entries, Sunday first
     QStringList longDayNames;
+    QString currencyString;
+    int currencyFormat = 0;    // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
+    int negCurrFormat = 0;     // 0 "($1)" ... 15 "(1 $)", as the platform numbers them
+    int currencyDecimals = 2;
+    int twoDigitYearCenturyWindow = 50;
 
     // "dd/mm/yyyy", decimal ",", thousands ".", Portuguese names.
     static const FormatSettings &brazilian();
     // Decimal ".", no thousands separator, "yyyy-mm-dd", English names.
     static const FormatSettings &invariant();
 };
+
+// A fixed-point amount with four decimals, kept as the scaled 64-bit integer
+// (12.5 is 125000). Format's float types and CurrToStr take it without going
+// through double.
+struct Currency
+{
+    qint64 scaled = 0;
+
+    static Currency fromScaled(qint64 value) { return Currency{value}; }
+    // Rounds half away from zero to four decimals.
+    static Currency fromDouble(double value);
+    double toDouble() const { return double(scaled) / 10000.0; }
+    friend bool operator==(Currency a, Currency b) { return a.scaled == b.scaled; }
+};
+Q_DECLARE_METATYPE(Currency)
 
 // Delphi-compatible Format: %[index:][-][width][.precision]type with the types
 // d u e f g n m p s x and %%. Arguments are taken in order unless an index is
@@ -50,13 +70,31 @@ QString FormatDateTime(const QString &format, const QDateTime &value,
 QString FormatFloat(const QString &format, double value);
 QString FormatFloat(const QString &format, double value, const FormatSettings &settings);
 
+// Shortest text of a float with 15 significant digits (exponent form for
+// very large or small magnitudes), "INF", "-INF" and "NAN" for the specials.
+QString FloatToStr(double value, const FormatSettings &settings = FormatSettings::brazilian());
+// The amount with up to four decimals, trailing zeros dropped, no currency sign.
+QString CurrToStr(Currency value, const FormatSettings &settings = FormatSettings::brazilian());
+// Short date format; long time format; both, the time left out at midnight.
+QString DateToStr(const QDateTime &value,
+                  const FormatSettings &settings = FormatSettings::brazilian());
+QString TimeToStr(const QDateTime &value,
+                  const FormatSettings &settings = FormatSettings::brazilian());
+QString DateTimeToStr(const QDateTime &value,
+                      const FormatSettings &settings = FormatSettings::brazilian());
+
 // Day-count date-times: days since 1899-12-30, time of day as the fraction.
 using TDateTime = double;
 TDateTime DateTimeToTDateTime(const QDateTime &value);
 QDateTime TDateTimeToDateTime(TDateTime value);
 
 // Strict conversions; failures raise EConvertError with the standard message
-// ("'%s' is not a valid integer value", "'%s' is not a valid floating point value", ...).
+// ("'%s' is not a valid integer value", "'%s' is not a valid floating point value",
+// "'%s' is not a valid date", "'%s' is not a valid date and time"). Integers take
+// leading blanks, a sign, decimal digits or hexadecimal after "$" or "0x".
+// Dates follow the order of the settings' short date format and its date
+// separator; a time after the date is hour, minutes, optional seconds and
+// milliseconds, and an optional AM/PM.
 int StrToInt(const QString &text);
 qint64 StrToInt64(const QString &text);
 int StrToIntDef(const QString &text, int defaultValue);
@@ -66,3 +104,11 @@ double StrToFloatDef(const QString &text, double defaultValue,
 QDate StrToDate(const QString &text, const FormatSettings &settings = FormatSettings::brazilian());
 QDateTime StrToDateTime(const QString &text,
                         const FormatSettings &settings = FormatSettings::brazilian());
+bool TryStrToInt(const QString &text, int &value);
+bool TryStrToInt64(const QString &text, qint64 &value);
+bool TryStrToFloat(const QString &text, double &value,
+                   const FormatSettings &settings = FormatSettings::brazilian());
+bool TryStrToDate(const QString &text, QDate &value,
+                  const FormatSettings &settings = FormatSettings::brazilian());
+bool TryStrToDateTime(const QString &text, QDateTime &value,
+                      const FormatSettings &settings = FormatSettings::brazilian());
