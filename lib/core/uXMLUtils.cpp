@@ -1,0 +1,205 @@
+#include "lib/core/uXMLUtils.h"
+
+#include "lib/core/uAppCore.h"
+
+#include <QFile>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlsave.h>
+
+namespace {
+
+const char NFeNamespace[] = "http://www.portalfiscal.inf.br/nfe";
+
+struct DocFree
+{
+    void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
+};
+using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
+
+bool hasName(const xmlNode *node, const char *name)
+{
+    return node->type == XML_ELEMENT_NODE
+           && xmlStrcmp(node->name, reinterpret_cast<const xmlChar *>(name)) == 0;
+}
+
+DocPtr parseDocument(const QString &xml)
+{
+    if (xml.trimmed().isEmpty())
+        throw uAppCore::EValidationError(
+            QStringLiteral("XML não informado. Verifique e tente novamente"));
+    const QByteArray bytes = xml.toUtf8();
+    // Never fetch anything from outside the text.
+    DocPtr doc(xmlReadMemory(bytes.constData(),
+                             int(bytes.size()),
+                             nullptr,
+                             "UTF-8",
+                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (!doc) {
+        const xmlError *error = xmlGetLastError();
+        QString detail = error && error->message ? QString::fromUtf8(error->message).trimmed()
+                                                 : QStringLiteral("unknown error");
+        if (error)
+            detail += QStringLiteral(" (line %1, column %2)").arg(error->line).arg(error->int2);
+        throw EXmlParseError(QStringLiteral("XML parse error: %1").arg(detail));
+    }
+    return doc;
+}
+
+xmlNode *topLevelElement(xmlDoc *doc, const char *name)
+{
+    for (xmlNode *node = doc->children; node; node = node->next) {
+        if (hasName(node, name))
+            return node;
+    }
+    throw EXmlNodeNotFound(QStringLiteral("Node \"%1\" not found").arg(QLatin1StringView(name)));
+}
+
+// The element as a document of its own, so that namespaces declared on its
+// ancestors are declared on it.
+QString serialise(xmlNode *node)
+{
+    const DocPtr copy(xmlNewDoc(reinterpret_cast<const xmlChar *>("1.0")));
+    xmlNode *element = xmlDocCopyNode(node, copy.get(), 1);
+    xmlDocSetRootElement(copy.get(), element);
+    xmlBuffer *buffer = xmlBufferCreate();
+    xmlSaveCtxt *ctxt = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL);
+    xmlSaveTree(ctxt, element);
+    xmlSaveClose(ctxt);
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(xmlBufferContent(buffer)),
+                                           xmlBufferLength(buffer));
+    xmlBufferFree(buffer);
+    return text;
+}
+
+} // namespace
+
+TTagNode::TTagNode(const QString &name)
+    : m_name(name)
+{}
+
+TTagNode::~TTagNode() = default;
+
+void TTagNode::AddAttribute(const QString &name, const QString &value)
+{
+    m_attributes.append(name + QLatin1Char('=') + value);
+}
+
+void TTagNode::SetText(const QString &text, bool escape)
+{
+    if (!escape) {
+        m_text = text;
+        return;
+    }
+    QString escaped;
+    escaped.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&': escaped += QLatin1StringView("&amp;"); break;
+        case '<': escaped += QLatin1StringView("&lt;"); break;
+        case '>': escaped += QLatin1StringView("&gt;"); break;
+        case '"': escaped += QLatin1StringView("&quot;"); break;
+        case '\'': escaped += QLatin1StringView("&#39;"); break;
+        default: escaped += c; break;
+        }
+    }
+    m_text = escaped;
+}
+
+TTagNode *TTagNode::AddChild(const QString &name)
+{
+    return AddChildNode(std::make_unique<TTagNode>(name));
+}
+
+TTagNode *TTagNode::AddChildNode(std::unique_ptr<TTagNode> node)
+{
+    node->m_parent = this;
+    m_children.push_back(std::move(node));
+    return m_children.back().get();
+}
+
+QString TTagNode::ToXml(bool selfClosing) const
+{
+    QString out;
+    appendXml(out, selfClosing);
+    return out;
+}
+
+void TTagNode::appendXml(QString &out, bool selfClosing) const
+{
+    out += QLatin1Char('<');
+    out += m_name;
+    for (const QString &entry : m_attributes) {
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        out += QLatin1Char(' ');
+        out += QStringView(entry).left(eq);
+        out += QLatin1StringView("=\"");
+        out += QStringView(entry).mid(eq + 1);
+        out += QLatin1Char('"');
+    }
+    if (m_text.isEmpty() && m_children.empty()) {
+        if (selfClosing) {
+            out += QLatin1StringView("/>");
+        } else {
+            out += QLatin1StringView("></");
+            out += m_name;
+            out += QLatin1Char('>');
+        }
+        return;
+    }
+    out += QLatin1Char('>');
+    out += m_text;
+    for (const auto &child : m_children)
+        child->appendXml(out, selfClosing);
+    out += QLatin1StringView("</");
+    out += m_name;
+    out += QLatin1Char('>');
+}
+
+TXmlBuilder::TXmlBuilder(const QString &version, const QString &encoding, const QString &rootName)
+    : m_version(version)
+    , m_encoding(encoding)
+    , m_root(std::make_unique<TTagNode>(rootName))
+{}
+
+TXmlBuilder::~TXmlBuilder() = default;
+
+QString TXmlBuilder::GetXml(bool selfClosing) const
+{
+    QString out = QStringLiteral("<?xml version=\"%1\" encoding=\"%2\"?>").arg(m_version, m_encoding);
+    out += m_root->ToXml(selfClosing);
+    return out;
+}
+
+QString TXMLUtils::ExtractMDFeXml(const QString &xml)
+{
+    const DocPtr doc = parseDocument(xml);
+    return serialise(topLevelElement(doc.get(), "MDFe"));
+}
+
+QString TXMLUtils::ExtractNFeXml(const QString &xml)
+{
+    const DocPtr doc = parseDocument(xml);
+    xmlNode *root = xmlDocGetRootElement(doc.get());
+    if (!root || !hasName(root, "enviNFe"))
+        return serialise(topLevelElement(doc.get(), "NFe"));
+    for (xmlNode *node = root->children; node; node = node->next) {
+        if (hasName(node, "NFe") && node->ns
+            && xmlStrcmp(node->ns->href, reinterpret_cast<const xmlChar *>(NFeNamespace)) == 0)
+            return serialise(node);
+    }
+    throw EXmlNodeNotFound(QStringLiteral("Node \"NFe\" not found"));
+}
+
+void TXMLUtils::SaveStringToFile(const QString &text, const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EFileCreateError(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size())
+        throw EFileCreateError(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+}
