@@ -4,6 +4,8 @@
 // never consulted or changed: callers pass FormatSettings::brazilian() for what
 // the user sees and FormatSettings::invariant() for XML and SQL.
 
+#include "lib/core/Exception.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
