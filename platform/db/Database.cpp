@@ -1,0 +1,304 @@
+#include "platform/db/Database.h"
+
+#include "platform/db/Charset.h"
+#include "platform/db/DbError.h"
+#include "platform/db/FbClient.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+namespace platform::db {
+
+namespace {
+
+struct DpbItem
+{
+    const char *name;
+    unsigned char tag;
+    bool numeric;
+    bool createOnly;
+};
+
+constexpr DpbItem kDpbItems[] = {
+    {"user_name", isc_dpb_user_name, false, false},
+    {"password", isc_dpb_password, false, false},
+    {"lc_ctype", isc_dpb_lc_ctype, false, false},
+    {"sql_role_name", isc_dpb_sql_role_name, false, false},
+    {"sql_dialect", isc_dpb_sql_dialect, true, false},
+    {"num_buffers", isc_dpb_num_buffers, true, false},
+    {"connect_timeout", isc_dpb_connect_timeout, true, false},
+    {"page_size", isc_dpb_page_size, true, true},
+};
+
+const DpbItem *findItem(const QString &name)
+{
+    QString key = name.trimmed().toLower();
+    if (key.startsWith(QLatin1String("isc_dpb_")))
+        key = key.mid(8);
+    for (const DpbItem &item : kDpbItems) {
+        if (key == QLatin1String(item.name))
+            return &item;
+    }
+    return nullptr;
+}
+
+void appendString(QByteArray &dpb, unsigned char tag, const QByteArray &value)
+{
+    if (value.size() > 255)
+        throw DbError(DbError::Category::Usage,
+                      QStringLiteral("Parâmetro de conexão longo demais (%1 bytes)").arg(value.size()));
+    dpb.append(static_cast<char>(tag));
+    dpb.append(static_cast<char>(value.size()));
+    dpb.append(value);
+}
+
+void appendInt(QByteArray &dpb, unsigned char tag, quint32 value)
+{
+    dpb.append(static_cast<char>(tag));
+    dpb.append(static_cast<char>(4));
+    for (int i = 0; i < 4; ++i)
+        dpb.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+QByteArray buildDpb(const QStringList &params, bool create)
+{
+    QByteArray dpb;
+    dpb.append(static_cast<char>(isc_dpb_version1));
+    bool dialectGiven = false;
+    QByteArray charset;
+    for (const QString &line : params) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const QString name = eq < 0 ? line : line.left(eq);
+        const QString value = eq < 0 ? QString() : line.mid(eq + 1);
+        const DpbItem *item = findItem(name);
+        if (!item)
+            throw DbError(DbError::Category::Usage,
+                          QStringLiteral("Parâmetro de conexão desconhecido: %1").arg(name.trimmed()));
+        if (item->createOnly && !create)
+            continue;
+        if (item->numeric) {
+            bool ok = false;
+            const uint number = value.trimmed().toUInt(&ok);
+            if (!ok)
+                throw DbError(DbError::Category::Usage,
+                              QStringLiteral("Valor inválido para o parâmetro de conexão %1: %2")
+                                  .arg(name.trimmed(), value));
+            appendInt(dpb, item->tag, number);
+            if (item->tag == isc_dpb_sql_dialect)
+                dialectGiven = true;
+        } else {
+            // Names and passwords travel in the client's own encoding.
+            appendString(dpb, item->tag, value.toUtf8());
+            if (item->tag == isc_dpb_lc_ctype)
+                charset = value.trimmed().toLatin1();
+        }
+    }
+    if (!dialectGiven)
+        appendInt(dpb, isc_dpb_sql_dialect, 3);
+    if (create && !charset.isEmpty())
+        appendString(dpb, isc_dpb_set_db_charset, charset);
+    return dpb;
+}
+
+} // namespace
+
+Database::Database(QObject *parent)
+    : QObject(parent)
+{}
+
+Database::~Database()
+{
+    try {
+        if (isConnected()) {
+            // Handlers may reach objects already gone; a destructor only
+            // releases what it holds.
+            m_beforeDisconnect = nullptr;
+            m_afterDisconnect = nullptr;
+            close();
+        }
+    } catch (...) {
+    }
+    for (Transaction *t : std::as_const(m_transactions)) {
+        if (t->m_database == this)
+            t->m_database = nullptr;
+    }
+}
+
+void Database::setDatabaseName(const QString &name)
+{
+    if (isConnected())
+        throw DbError(DbError::Category::Usage,
+                      QStringLiteral("Não é possível trocar o nome do banco de dados conectado"));
+    m_databaseName = name;
+}
+
+QString Database::param(const QString &name) const
+{
+    const QString key = name.trimmed().toLower();
+    for (const QString &line : m_params) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const QString lineName = (eq < 0 ? line : line.left(eq)).trimmed().toLower();
+        if (lineName == key || lineName == QLatin1String("isc_dpb_") + key)
+            return eq < 0 ? QString() : line.mid(eq + 1);
+    }
+    return {};
+}
+
+void Database::setParam(const QString &name, const QString &value)
+{
+    const QString key = name.trimmed().toLower();
+    for (QString &line : m_params) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if ((eq < 0 ? line : line.left(eq)).trimmed().toLower() == key) {
+            line = name + QLatin1Char('=') + value;
+            return;
+        }
+    }
+    m_params.append(name + QLatin1Char('=') + value);
+}
+
+void Database::setDefaultTransaction(Transaction *transaction)
+{
+    m_defaultTransaction = transaction;
+    if (transaction && !transaction->defaultDatabase())
+        transaction->setDefaultDatabase(this);
+}
+
+Charset Database::charset() const
+{
+    return charsetFromName(param(QStringLiteral("lc_ctype")));
+}
+
+QString Database::resolveName(const QString &name)
+{
+    const qsizetype colon = name.indexOf(QLatin1Char(':'));
+    if (colon > 0 && name.left(colon).trimmed().compare(QLatin1String("embedded"), Qt::CaseInsensitive) == 0)
+        return name.mid(colon + 1);
+    return name;
+}
+
+QString Database::connectionString(const QString &server, const QString &path)
+{
+    const QString s = server.trimmed();
+    if (s.isEmpty() || s.compare(QLatin1String("embedded"), Qt::CaseInsensitive) == 0)
+        return path;
+    return s + QLatin1Char(':') + path;
+}
+
+Firebird::IAttachment *Database::attachment() const
+{
+    if (!m_attachment)
+        throw DbError(DbError::Category::Connection,
+                      QStringLiteral("O banco de dados não está conectado"));
+    return m_attachment;
+}
+
+QList<Transaction *> Database::transactions() const
+{
+    return m_transactions;
+}
+
+void Database::attachOrCreate(bool create)
+{
+    if (isConnected())
+        return;
+    if (m_databaseName.trimmed().isEmpty())
+        throw DbError(DbError::Category::Usage, QStringLiteral("Nome do banco de dados não informado"));
+    if (m_beforeConnect)
+        m_beforeConnect();
+    const QByteArray dpb = buildDpb(m_params, create);
+    const QByteArray file = resolveName(m_databaseName).toLocal8Bit();
+    fb::Status status;
+    Firebird::IAttachment *att = nullptr;
+    if (create)
+        att = fb::provider()->createDatabase(status.get(),
+                                             file.constData(),
+                                             static_cast<unsigned>(dpb.size()),
+                                             reinterpret_cast<const unsigned char *>(dpb.constData()));
+    else
+        att = fb::provider()->attachDatabase(status.get(),
+                                             file.constData(),
+                                             static_cast<unsigned>(dpb.size()),
+                                             reinterpret_cast<const unsigned char *>(dpb.constData()));
+    status.check();
+    m_attachment = att;
+    if (m_afterConnect)
+        m_afterConnect();
+}
+
+void Database::open()
+{
+    attachOrCreate(false);
+}
+
+void Database::createDatabase()
+{
+    if (isConnected())
+        throw DbError(DbError::Category::Usage, QStringLiteral("O banco de dados já está conectado"));
+    attachOrCreate(true);
+}
+
+void Database::close()
+{
+    if (!isConnected())
+        return;
+    if (m_beforeDisconnect)
+        m_beforeDisconnect();
+    for (Statement *s : std::as_const(m_statements))
+        s->releaseHandles();
+    const QList<Transaction *> transactions = m_transactions;
+    for (Transaction *t : transactions) {
+        if (t->inTransaction())
+            t->endQuietly(t->defaultAction());
+    }
+    fb::Status status;
+    m_attachment->detach(status.get());
+    if (status.failed()) {
+        // The connection is gone either way; drop our reference.
+        m_attachment->release();
+        status.clear();
+    }
+    m_attachment = nullptr;
+    if (m_afterDisconnect)
+        m_afterDisconnect();
+}
+
+void Database::dropDatabase()
+{
+    attachment();
+    for (Statement *s : std::as_const(m_statements))
+        s->releaseHandles();
+    const QList<Transaction *> transactions = m_transactions;
+    for (Transaction *t : transactions) {
+        if (t->inTransaction())
+            t->endQuietly(Transaction::Action::Rollback);
+    }
+    fb::Status status;
+    m_attachment->dropDatabase(status.get());
+    status.check();
+    m_attachment = nullptr;
+}
+
+void Database::registerTransaction(Transaction *transaction)
+{
+    if (!m_transactions.contains(transaction))
+        m_transactions.append(transaction);
+}
+
+void Database::unregisterTransaction(Transaction *transaction)
+{
+    m_transactions.removeAll(transaction);
+}
+
+void Database::registerStatement(Statement *statement)
+{
+    m_statements.append(statement);
+}
+
+void Database::unregisterStatement(Statement *statement)
+{
+    m_statements.removeAll(statement);
+}
+
+} // namespace platform::db

@@ -1,0 +1,112 @@
+#pragma once
+
+// A connection to one Firebird database.
+//
+// The database name is either a bare path, opened by the embedded engine,
+// or "host:path" / "host/port:path" for a Firebird server. A server part of
+// "embedded" (any case) means the embedded engine: "embedded:/data/x.fdb"
+// opens /data/x.fdb directly.
+//
+// Connection parameters are "name=value" lines, as the database component
+// of the original system kept them:
+//   user_name, password, lc_ctype (connection character set),
+//   sql_role_name, sql_dialect (default 3), num_buffers, connect_timeout,
+//   page_size (used when creating).
+// An isc_dpb_ prefix is accepted. An unknown name raises DbError (Usage).
+//
+// Closing ends every transaction still active on the connection with its
+// default action (retaining forms end it for good) and releases every
+// prepared statement, so nothing of the connection survives the close.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace Firebird {
+class IAttachment;
+}
+
+namespace platform::db {
+
+enum class Charset;
+class Statement;
+class Transaction;
+
+class Database : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Database(QObject *parent = nullptr);
+    ~Database() override;
+
+    QString databaseName() const { return m_databaseName; }
+    // Raises DbError (Usage) while connected.
+    void setDatabaseName(const QString &name);
+
+    QStringList params() const { return m_params; }
+    void setParams(const QStringList &params) { m_params = params; }
+    // Value of one parameter line ("user_name" → "PRADELO"), empty if absent.
+    QString param(const QString &name) const;
+    void setParam(const QString &name, const QString &value);
+
+    Transaction *defaultTransaction() const { return m_defaultTransaction; }
+    void setDefaultTransaction(Transaction *transaction);
+
+    // Handlers in the order they run: before/after connect on open(),
+    // before/after disconnect on close(). An exception of a before-handler
+    // cancels the operation.
+    void setBeforeConnect(std::function<void()> handler) { m_beforeConnect = std::move(handler); }
+    void setAfterConnect(std::function<void()> handler) { m_afterConnect = std::move(handler); }
+    void setBeforeDisconnect(std::function<void()> handler) { m_beforeDisconnect = std::move(handler); }
+    void setAfterDisconnect(std::function<void()> handler) { m_afterDisconnect = std::move(handler); }
+
+    void open();
+    void close();
+    bool isConnected() const { return m_attachment != nullptr; }
+
+    // Creates the database file (default character set = lc_ctype) and
+    // leaves the connection open. The after-connect handler runs.
+    void createDatabase();
+    // Drops the connected database and closes the connection.
+    void dropDatabase();
+
+    // The character set texts travel in, from lc_ctype.
+    Charset charset() const;
+
+    // The name handed to the client library: the server part "embedded" is
+    // removed. Exposed for tests and diagnostics.
+    static QString resolveName(const QString &name);
+    // "server:path", or the bare path when the server is "embedded" or empty.
+    static QString connectionString(const QString &server, const QString &path);
+
+    // For the other classes of this layer.
+    Firebird::IAttachment *attachment() const;
+    QList<Transaction *> transactions() const;
+
+private:
+    friend class Transaction;
+    friend class Statement;
+
+    void attachOrCreate(bool create);
+    void registerTransaction(Transaction *transaction);
+    void unregisterTransaction(Transaction *transaction);
+    void registerStatement(Statement *statement);
+    void unregisterStatement(Statement *statement);
+
+    QString m_databaseName;
+    QStringList m_params;
+    QPointer<Transaction> m_defaultTransaction;
+    Firebird::IAttachment *m_attachment = nullptr;
+    QList<Transaction *> m_transactions;
+    QList<Statement *> m_statements;
+    std::function<void()> m_beforeConnect;
+    std::function<void()> m_afterConnect;
+    std::function<void()> m_beforeDisconnect;
+    std::function<void()> m_afterDisconnect;
+};
+
+} // namespace platform::db

@@ -1,0 +1,71 @@
+#pragma once
+
+// The one exception type of the database layer. Every failure reported by
+// the Firebird client, and every misuse of this layer, arrives as a DbError
+// whose category lets callers react without knowing engine codes (a
+// "this plate is already registered" message on a unique violation, a retry
+// on a lock conflict). The mapping from Firebird status vectors lives in
+// DbError.cpp and nowhere else.
+
+#include "lib/core/Exception.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+namespace platform::db {
+
+class DbError : public Exception
+{
+public:
+    enum class Category {
+        Unknown,
+        Connection,          // server unreachable, connection lost, database file not found
+        Authentication,      // wrong user name or password
+        LockConflict,        // update conflict, nowait lock conflict, lock time-out
+        Deadlock,
+        UniqueViolation,     // primary or unique key
+        ForeignKeyViolation,
+        CheckViolation,
+        NotNullViolation,
+        Syntax,              // statement text, unknown table, column, generator or procedure
+        Permission,
+        Conversion,          // value conversion, overflow, string truncation
+        CharacterSet,        // a text the connection's character set cannot hold
+        Transaction,         // operation on a transaction in the wrong state
+        Usage,               // misuse of this layer (unknown parameter or column, ...)
+    };
+
+    DbError(Category category,
+            const QString &message,
+            int firebirdCode = 0,
+            int sqlCode = 0,
+            const QString &sqlState = {});
+
+    Category category() const { return m_category; }
+    // The first Firebird error code of the status vector (isc_...), 0 when
+    // the error was raised by this layer.
+    int firebirdCode() const { return m_firebirdCode; }
+    // Every error code of the status vector, outermost first.
+    const QList<int> &firebirdCodes() const { return m_codes; }
+    // The legacy SQLCODE (negative) and the five-character SQLSTATE.
+    int sqlCode() const { return m_sqlCode; }
+    const QString &sqlState() const { return m_sqlState; }
+
+    // Builds the error from a Firebird status vector (ISC_STATUS array).
+    static DbError fromStatusVector(const intptr_t *vector);
+    // Category of a list of Firebird codes, falling back to the SQLSTATE class.
+    static Category categorize(const QList<int> &codes, const QString &sqlState);
+
+    static QString categoryName(Category category);
+
+private:
+    Category m_category;
+    int m_firebirdCode;
+    int m_sqlCode;
+    QString m_sqlState;
+    QList<int> m_codes;
+};
+
+} // namespace platform::db

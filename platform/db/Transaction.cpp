@@ -1,0 +1,237 @@
+#include "platform/db/Transaction.h"
+
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/FbClient.h"
+
+namespace platform::db {
+
+namespace {
+
+struct TpbWord
+{
+    const char *name;
+    unsigned char tag;
+};
+
+constexpr TpbWord kTpbWords[] = {
+    {"read_committed", isc_tpb_read_committed},
+    {"rec_version", isc_tpb_rec_version},
+    {"no_rec_version", isc_tpb_no_rec_version},
+    {"concurrency", isc_tpb_concurrency},
+    {"consistency", isc_tpb_consistency},
+    {"wait", isc_tpb_wait},
+    {"nowait", isc_tpb_nowait},
+    {"read", isc_tpb_read},
+    {"write", isc_tpb_write},
+};
+
+DbError notActive()
+{
+    return DbError(DbError::Category::Transaction, QStringLiteral("A transação não está ativa"));
+}
+
+} // namespace
+
+Transaction::Transaction(Database *database, QObject *parent)
+    : QObject(parent)
+{
+    setDefaultDatabase(database);
+}
+
+Transaction::~Transaction()
+{
+    if (inTransaction())
+        endQuietly(m_defaultAction);
+    if (m_database)
+        m_database->unregisterTransaction(this);
+}
+
+void Transaction::setDefaultDatabase(Database *database)
+{
+    if (database == m_database)
+        return;
+    if (inTransaction())
+        throw DbError(DbError::Category::Transaction,
+                      QStringLiteral("Não é possível trocar o banco de dados de uma transação ativa"));
+    if (m_database)
+        m_database->unregisterTransaction(this);
+    m_database = database;
+    if (m_database)
+        m_database->registerTransaction(this);
+}
+
+QByteArray Transaction::buildTpb(const QStringList &params)
+{
+    QByteArray tpb;
+    tpb.append(static_cast<char>(isc_tpb_version3));
+    for (const QString &line : params) {
+        QString word = line.trimmed().toLower();
+        if (word.isEmpty())
+            continue;
+        if (word.startsWith(QLatin1String("isc_tpb_")))
+            word = word.mid(8);
+        const TpbWord *found = nullptr;
+        for (const TpbWord &w : kTpbWords) {
+            if (word == QLatin1String(w.name)) {
+                found = &w;
+                break;
+            }
+        }
+        if (!found)
+            throw DbError(DbError::Category::Usage,
+                          QStringLiteral("Parâmetro de transação desconhecido: %1").arg(line.trimmed()));
+        tpb.append(static_cast<char>(found->tag));
+    }
+    return tpb;
+}
+
+void Transaction::start()
+{
+    if (inTransaction())
+        throw DbError(DbError::Category::Transaction, QStringLiteral("A transação já está ativa"));
+    if (!m_database)
+        throw DbError(DbError::Category::Usage,
+                      QStringLiteral("A transação não tem banco de dados"));
+    const QByteArray tpb = buildTpb(m_params);
+    Firebird::IAttachment *att = m_database->attachment();
+    fb::Status status;
+    Firebird::ITransaction *handle
+        = att->startTransaction(status.get(),
+                                static_cast<unsigned>(tpb.size()),
+                                reinterpret_cast<const unsigned char *>(tpb.constData()));
+    status.check();
+    m_handle = handle;
+}
+
+Firebird::ITransaction *Transaction::handle() const
+{
+    if (!m_handle)
+        throw notActive();
+    return m_handle;
+}
+
+void Transaction::end(Action action)
+{
+    if (!m_handle)
+        throw notActive();
+    fb::Status status;
+    switch (action) {
+    case Action::Commit:
+        m_handle->commit(status.get());
+        break;
+    case Action::CommitRetaining:
+        m_handle->commitRetaining(status.get());
+        break;
+    case Action::Rollback:
+        m_handle->rollback(status.get());
+        break;
+    case Action::RollbackRetaining:
+        m_handle->rollbackRetaining(status.get());
+        break;
+    }
+    if (status.failed()) {
+        // A failed rollback (connection lost) leaves nothing to keep; a
+        // failed commit leaves the transaction active for a rollback.
+        if (action == Action::Rollback) {
+            m_handle->release();
+            m_handle = nullptr;
+        }
+        status.check();
+    }
+    // commit and rollback release the interface when they succeed.
+    if (action == Action::Commit || action == Action::Rollback)
+        m_handle = nullptr;
+}
+
+void Transaction::commit()
+{
+    end(Action::Commit);
+}
+
+void Transaction::commitRetaining()
+{
+    end(Action::CommitRetaining);
+}
+
+void Transaction::rollback()
+{
+    end(Action::Rollback);
+}
+
+void Transaction::rollbackRetaining()
+{
+    end(Action::RollbackRetaining);
+}
+
+void Transaction::endQuietly(Action action)
+{
+    if (!m_handle)
+        return;
+    // The retaining forms would keep the transaction alive; here it must end.
+    if (action == Action::CommitRetaining)
+        action = Action::Commit;
+    else if (action == Action::RollbackRetaining)
+        action = Action::Rollback;
+    try {
+        end(action);
+    } catch (...) {
+        if (action == Action::Commit) {
+            try {
+                end(Action::Rollback);
+            } catch (...) {
+            }
+        }
+    }
+    if (m_handle) {
+        m_handle->release();
+        m_handle = nullptr;
+    }
+}
+
+TransactionGuard::TransactionGuard(Transaction &transaction, Mode mode)
+    : m_transaction(transaction)
+    , m_mode(mode)
+{
+    if (!m_transaction.inTransaction())
+        m_transaction.start();
+}
+
+TransactionGuard::~TransactionGuard()
+{
+    if (m_finished || !m_transaction.inTransaction())
+        return;
+    try {
+        if (m_mode == Mode::Retaining)
+            m_transaction.rollbackRetaining();
+        else
+            m_transaction.rollback();
+    } catch (...) {
+    }
+}
+
+void TransactionGuard::commit()
+{
+    if (m_finished)
+        throw DbError(DbError::Category::Transaction,
+                      QStringLiteral("A transação deste bloco já foi encerrada"));
+    if (m_mode == Mode::Retaining)
+        m_transaction.commitRetaining();
+    else
+        m_transaction.commit();
+    m_finished = true;
+}
+
+void TransactionGuard::rollback()
+{
+    if (m_finished)
+        throw DbError(DbError::Category::Transaction,
+                      QStringLiteral("A transação deste bloco já foi encerrada"));
+    m_finished = true;
+    if (m_mode == Mode::Retaining)
+        m_transaction.rollbackRetaining();
+    else
+        m_transaction.rollback();
+}
+
+} // namespace platform::db

@@ -1,0 +1,102 @@
+#pragma once
+
+// A Firebird transaction built from the parameter words the system uses,
+// one per line (blank lines ignored, case-insensitive, an isc_tpb_ prefix
+// accepted):
+//   read_committed, rec_version, no_rec_version, concurrency, consistency,
+//   wait, nowait, read, write
+// An unknown word raises DbError (Usage) when the transaction starts.
+//
+// commit() and rollback() end the transaction; commitRetaining() and
+// rollbackRetaining() end the work but keep the transaction active with the
+// same parameters. Starting an active transaction, or ending one that is not
+// active, raises DbError (Transaction).
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+namespace Firebird {
+class ITransaction;
+}
+
+namespace platform::db {
+
+class Database;
+
+class Transaction : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Action { Commit, CommitRetaining, Rollback, RollbackRetaining };
+
+    explicit Transaction(Database *database = nullptr, QObject *parent = nullptr);
+    // An active transaction ends with its default action; errors are dropped.
+    ~Transaction() override;
+
+    Database *defaultDatabase() const { return m_database; }
+    void setDefaultDatabase(Database *database);
+
+    QStringList params() const { return m_params; }
+    // Takes effect at the next start.
+    void setParams(const QStringList &params) { m_params = params; }
+
+    // How the transaction ends when the connection closes under it or the
+    // object is destroyed while active. Commit by default.
+    Action defaultAction() const { return m_defaultAction; }
+    void setDefaultAction(Action action) { m_defaultAction = action; }
+
+    void start();
+    void commit();
+    void commitRetaining();
+    void rollback();
+    void rollbackRetaining();
+    void end(Action action);
+    bool inTransaction() const { return m_handle != nullptr; }
+
+    // The transaction parameter block for a list of words.
+    static QByteArray buildTpb(const QStringList &params);
+
+    // For the other classes of this layer; raises DbError (Transaction)
+    // when not active.
+    Firebird::ITransaction *handle() const;
+
+private:
+    friend class Database;
+    // Ends without raising, for close and destruction.
+    void endQuietly(Action action);
+
+    QPointer<Database> m_database;
+    QStringList m_params;
+    Action m_defaultAction = Action::Commit;
+    Firebird::ITransaction *m_handle = nullptr;
+};
+
+// Ends a unit of work safely: the guard starts the transaction when it is
+// not active, commit() ends the work, and a guard left without commit (an
+// exception on the way) rolls back. The retaining mode uses the retaining
+// forms, for the long-lived default transaction. The destructor never
+// throws; committing twice raises DbError (Transaction).
+class TransactionGuard
+{
+public:
+    enum class Mode { End, Retaining };
+
+    explicit TransactionGuard(Transaction &transaction, Mode mode = Mode::End);
+    ~TransactionGuard();
+    TransactionGuard(const TransactionGuard &) = delete;
+    TransactionGuard &operator=(const TransactionGuard &) = delete;
+
+    void commit();
+    void rollback();
+    bool isFinished() const { return m_finished; }
+
+private:
+    Transaction &m_transaction;
+    Mode m_mode;
+    bool m_finished = false;
+};
+
+} // namespace platform::db
