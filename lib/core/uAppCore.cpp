@@ -12,11 +12,13 @@ EAplicacaoLocalError::EAplicacaoLocalError(const QString &format, const QVariant
 
 } // namespace uAppCore
 
-TCharSet TString::CharSet(QLatin1StringView members)
+TCharSet TString::CharSet(const QString &members)
 {
     TCharSet set;
-    for (const char c : members)
-        set.set(static_cast<unsigned char>(c));
+    for (const QChar c : members) {
+        if (c.unicode() < 256)
+            set.set(c.unicode());
+    }
     return set;
 }
 

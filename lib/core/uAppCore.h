@@ -56,9 +56,9 @@ class TString
 public:
     TString() = delete;
 
-    // The set of the characters of `members` (each must be below U+0100), and
-    // the set of the characters from `first` to `last`.
-    static TCharSet CharSet(QLatin1StringView members);
+    // The set of the characters of `members`, and the set of the characters
+    // from `first` to `last` (characters above U+00FF are left out).
+    static TCharSet CharSet(const QString &members);
     static TCharSet CharRange(char16_t first, char16_t last);
 
     static QString FilterChars(const QString &text, const TCharSet &set, bool keep);
