@@ -1,0 +1,25 @@
+#pragma once
+
+// Starting an external program and waiting for it to end.
+
+#include "lib/core/Exception.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace platform::os {
+
+// The program could not be started (missing, not executable, ...).
+class ProgramStartError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// Runs `program` with `arguments` (no shell: each argument reaches the program
+// as it is), waits without time-out and returns its exit code; a program
+// killed by a signal gives 128 plus the signal number. Its standard output and
+// error go to ours. Raises ProgramStartError when it cannot be started.
+int runAndWait(const QString &program, const QStringList &arguments);
+
+} // namespace platform::os
