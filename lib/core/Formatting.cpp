@@ -217,7 +217,8 @@ Decimal decimalFromDouble(double value)
     }
     // 18 significant digits: the precision the platform's extended type gave.
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 17);
+    auto res
+        = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 17);
     const std::string_view text(buf, size_t(res.ptr - buf));
     const auto e = text.find('e');
     for (size_t i = 0; i < e; ++i) {
@@ -225,7 +226,8 @@ Decimal decimalFromDouble(double value)
             d.digits.append(text[i]);
     }
     int exp10 = 0;
-    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exp10);
+    std::from_chars(
+        text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exp10);
     d.exponent = exp10 + 1;
     d.normalise();
     return d;
@@ -236,8 +238,8 @@ Decimal decimalFromCurrency(Currency value)
     Decimal d;
     d.negative = value.scaled < 0;
     // The magnitude of the most negative value does not fit in qint64.
-    const quint64 magnitude = d.negative ? quint64(0) - quint64(value.scaled)
-                                         : quint64(value.scaled);
+    const quint64 magnitude
+        = d.negative ? quint64(0) - quint64(value.scaled) : quint64(value.scaled);
     d.digits = QByteArray::number(magnitude);
     d.exponent = int(d.digits.size()) - 4;
     d.normalise();
@@ -294,8 +296,8 @@ QString fixedText(Decimal d, int decimals, QChar decimalSep, QChar thousands)
 
 // "d.dddE+ddd" with `precision` significant digits and at least `expDigits`
 // exponent digits; the exponent always carries its sign when `expSign`.
-QString scientificText(Decimal d, int precision, int expDigits, bool expSign, bool trimZeros,
-                       QChar decimalSep)
+QString scientificText(
+    Decimal d, int precision, int expDigits, bool expSign, bool trimZeros, QChar decimalSep)
 {
     d.roundToDigits(precision);
     QString out;
@@ -352,30 +354,50 @@ QString currencyText(const Decimal &d, int decimals, const FormatSettings &s)
     const QString sp = QStringLiteral(" ");
     if (!r.negative || r.isZero()) {
         switch (s.currencyFormat) {
-        case 1: return n + c;
-        case 2: return c + sp + n;
-        case 3: return n + sp + c;
-        default: return c + n;
+        case 1:
+            return n + c;
+        case 2:
+            return c + sp + n;
+        case 3:
+            return n + sp + c;
+        default:
+            return c + n;
         }
     }
     const QString m = QStringLiteral("-");
     switch (s.negCurrFormat) {
-    case 1: return m + c + n;
-    case 2: return c + m + n;
-    case 3: return c + n + m;
-    case 4: return QLatin1Char('(') + n + c + QLatin1Char(')');
-    case 5: return m + n + c;
-    case 6: return n + m + c;
-    case 7: return n + c + m;
-    case 8: return m + n + sp + c;
-    case 9: return m + c + sp + n;
-    case 10: return n + sp + c + m;
-    case 11: return c + sp + n + m;
-    case 12: return c + sp + m + n;
-    case 13: return n + m + sp + c;
-    case 14: return QLatin1Char('(') + c + sp + n + QLatin1Char(')');
-    case 15: return QLatin1Char('(') + n + sp + c + QLatin1Char(')');
-    default: return QLatin1Char('(') + c + n + QLatin1Char(')');
+    case 1:
+        return m + c + n;
+    case 2:
+        return c + m + n;
+    case 3:
+        return c + n + m;
+    case 4:
+        return QLatin1Char('(') + n + c + QLatin1Char(')');
+    case 5:
+        return m + n + c;
+    case 6:
+        return n + m + c;
+    case 7:
+        return n + c + m;
+    case 8:
+        return m + n + sp + c;
+    case 9:
+        return m + c + sp + n;
+    case 10:
+        return n + sp + c + m;
+    case 11:
+        return c + sp + n + m;
+    case 12:
+        return c + sp + m + n;
+    case 13:
+        return n + m + sp + c;
+    case 14:
+        return QLatin1Char('(') + c + sp + n + QLatin1Char(')');
+    case 15:
+        return QLatin1Char('(') + n + sp + c + QLatin1Char(')');
+    default:
+        return QLatin1Char('(') + c + n + QLatin1Char(')');
     }
 }
 
@@ -384,7 +406,8 @@ QString currencyText(const Decimal &d, int decimals, const FormatSettings &s)
 
 [[noreturn]] void invalidFormat(const QString &format)
 {
-    throw EConvertError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format));
+    throw EConvertError(
+        QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format));
 }
 
 bool isIntegral(const QVariant &v)
@@ -531,8 +554,8 @@ QString formatInteger(const QVariant &v, QChar type, int precision, const QStrin
     return negative ? QLatin1Char('-') + digits : digits;
 }
 
-QString formatFloat(const QVariant &v, QChar type, int precision, const QString &format,
-                    const FormatSettings &s)
+QString formatFloat(
+    const QVariant &v, QChar type, int precision, const QString &format, const FormatSettings &s)
 {
     Decimal d = floatArgument(v, format);
     if (d.special != Decimal::None)
@@ -571,8 +594,9 @@ QString formatPointer(const QVariant &v, const QString &format)
         address = v.toULongLong();
     else
         invalidFormat(format);
-    return QString::number(address, 16).toUpper().rightJustified(int(sizeof(void *) * 2),
-                                                                 QLatin1Char('0'));
+    return QString::number(address, 16)
+        .toUpper()
+        .rightJustified(int(sizeof(void *) * 2), QLatin1Char('0'));
 }
 
 // ---------------------------------------------------------------------------
@@ -664,11 +688,21 @@ public:
                 const int k = count();
                 switch (k) {
                 case 1:
-                case 2: number(m_p.day, k); break;
-                case 3: m_out += m_s.shortDayNames.value(m_p.dayOfWeek); break;
-                case 4: m_out += m_s.longDayNames.value(m_p.dayOfWeek); break;
-                case 5: append(m_s.shortDateFormat, depth + 1); break;
-                default: append(m_s.longDateFormat, depth + 1); break;
+                case 2:
+                    number(m_p.day, k);
+                    break;
+                case 3:
+                    m_out += m_s.shortDayNames.value(m_p.dayOfWeek);
+                    break;
+                case 4:
+                    m_out += m_s.longDayNames.value(m_p.dayOfWeek);
+                    break;
+                case 5:
+                    append(m_s.shortDateFormat, depth + 1);
+                    break;
+                default:
+                    append(m_s.longDateFormat, depth + 1);
+                    break;
                 }
                 break;
             }
@@ -842,7 +876,9 @@ FloatPattern analyse(const QString &section)
         }
         switch (c.unicode()) {
         case '\'':
-        case '"': quote = c; break;
+        case '"':
+            quote = c;
+            break;
         case '0':
         case '#':
             if (p.scientific)
@@ -868,7 +904,8 @@ FloatPattern analyse(const QString &section)
         case 'E':
         case 'e':
             if (!p.scientific && i + 1 < section.size()
-                && (section.at(i + 1) == QLatin1Char('+') || section.at(i + 1) == QLatin1Char('-'))) {
+                && (section.at(i + 1) == QLatin1Char('+')
+                    || section.at(i + 1) == QLatin1Char('-'))) {
                 p.scientific = true;
                 p.expSign = section.at(i + 1) == QLatin1Char('+');
                 qsizetype j = i + 2;
@@ -880,7 +917,8 @@ FloatPattern analyse(const QString &section)
                 i = j - 1;
             }
             break;
-        default: break;
+        default:
+            break;
         }
     }
     if (firstZero >= 0)
@@ -942,7 +980,9 @@ QString applyFloatSection(const QString &section, Decimal d, bool withSign, cons
         }
         switch (c.unicode()) {
         case '\'':
-        case '"': quote = c; break;
+        case '"':
+            quote = c;
+            break;
         case '0':
         case '#':
             if (!afterPoint) {
@@ -967,11 +1007,13 @@ QString applyFloatSection(const QString &section, Decimal d, bool withSign, cons
                     out.append(s.decimalSeparator);
             }
             break;
-        case ',': break;
+        case ',':
+            break;
         case 'E':
         case 'e':
             if (p.scientific && i + 1 < section.size()
-                && (section.at(i + 1) == QLatin1Char('+') || section.at(i + 1) == QLatin1Char('-'))) {
+                && (section.at(i + 1) == QLatin1Char('+')
+                    || section.at(i + 1) == QLatin1Char('-'))) {
                 out.append(c);
                 if (exponent < 0)
                     out.append(QLatin1Char('-'));
@@ -986,7 +1028,9 @@ QString applyFloatSection(const QString &section, Decimal d, bool withSign, cons
                 out.append(c);
             }
             break;
-        default: out.append(c); break;
+        default:
+            out.append(c);
+            break;
         }
     }
     return out;
@@ -1106,10 +1150,14 @@ DateOrder dateOrder(const QString &shortDateFormat)
 {
     for (const QChar c : shortDateFormat) {
         switch (c.toUpper().unicode()) {
-        case 'D': return DateOrder::DMY;
-        case 'Y': return DateOrder::YMD;
-        case 'M': return DateOrder::MDY;
-        default: break;
+        case 'D':
+            return DateOrder::DMY;
+        case 'Y':
+            return DateOrder::YMD;
+        case 'M':
+            return DateOrder::MDY;
+        default:
+            break;
         }
     }
     return DateOrder::MDY;
@@ -1126,9 +1174,15 @@ bool scanDate(Scanner &sc, QDate &date, const FormatSettings &s)
         if (!sc.number(n3, l3))
             return false;
         switch (order) {
-        case DateOrder::MDY: y = n3, yearLength = l3, m = n1, d = n2; break;
-        case DateOrder::DMY: y = n3, yearLength = l3, m = n2, d = n1; break;
-        default: y = n1, yearLength = l1, m = n2, d = n3; break;
+        case DateOrder::MDY:
+            y = n3, yearLength = l3, m = n1, d = n2;
+            break;
+        case DateOrder::DMY:
+            y = n3, yearLength = l3, m = n2, d = n1;
+            break;
+        default:
+            y = n1, yearLength = l1, m = n2, d = n3;
+            break;
         }
         if (yearLength <= 2) {
             const int window = s.twoDigitYearCenturyWindow;
@@ -1213,15 +1267,15 @@ Currency Currency::fromDouble(double value)
 {
     Decimal d = decimalFromDouble(value);
     if (d.special != Decimal::None || d.exponent > 15)
-        throw EConvertError(QStringLiteral("'%1' is not a valid currency value")
-                                .arg(FloatToStr(value)));
+        throw EConvertError(
+            QStringLiteral("'%1' is not a valid currency value").arg(FloatToStr(value)));
     d.roundToDecimals(4);
     qint64 scaled = 0;
     for (int i = 0; i < d.exponent + 4; ++i) {
         if (__builtin_mul_overflow(scaled, 10, &scaled)
             || __builtin_add_overflow(scaled, d.digitAt(i) - '0', &scaled))
-            throw EConvertError(QStringLiteral("'%1' is not a valid currency value")
-                                    .arg(FloatToStr(value)));
+            throw EConvertError(
+                QStringLiteral("'%1' is not a valid currency value").arg(FloatToStr(value)));
     }
     return Currency{d.negative ? -scaled : scaled};
 }
@@ -1282,19 +1336,26 @@ QString Format(const QString &format, const QVariantList &args, const FormatSett
         switch (type.unicode()) {
         case 'd':
         case 'u':
-        case 'x': piece = formatInteger(r.nextArg(), type, precision, format); break;
+        case 'x':
+            piece = formatInteger(r.nextArg(), type, precision, format);
+            break;
         case 'e':
         case 'f':
         case 'g':
         case 'n':
-        case 'm': piece = formatFloat(r.nextArg(), type, precision, format, settings); break;
-        case 'p': piece = formatPointer(r.nextArg(), format); break;
+        case 'm':
+            piece = formatFloat(r.nextArg(), type, precision, format, settings);
+            break;
+        case 'p':
+            piece = formatPointer(r.nextArg(), format);
+            break;
         case 's':
             piece = stringArgument(r.nextArg(), format);
             if (precision >= 0 && precision < piece.size())
                 piece.truncate(precision);
             break;
-        default: invalidFormat(format);
+        default:
+            invalidFormat(format);
         }
         if (width > piece.size())
             piece = left ? piece.leftJustified(width, QLatin1Char(' '))
@@ -1309,8 +1370,8 @@ QString FormatDateTime(const QString &format, const QDateTime &value)
     return FormatDateTime(format, value, FormatSettings::brazilian());
 }
 
-QString FormatDateTime(const QString &format, const QDateTime &value,
-                       const FormatSettings &settings)
+QString
+FormatDateTime(const QString &format, const QDateTime &value, const FormatSettings &settings)
 {
     const DateTimeParts parts = splitDateTime(value);
     DateTimeFormatter formatter(parts, settings);
@@ -1432,8 +1493,10 @@ bool TryStrToFloat(const QString &text, double &value, const FormatSettings &set
             plain.append(char(u));
             (exponent ? expDigits : digits) = true;
         } else if ((u == '+' || u == '-')
-                   && (i == 0 || (exponent && (t.at(i - 1) == QLatin1Char('e')
-                                               || t.at(i - 1) == QLatin1Char('E'))))) {
+                   && (i == 0
+                       || (exponent
+                           && (t.at(i - 1) == QLatin1Char('e')
+                               || t.at(i - 1) == QLatin1Char('E'))))) {
             if (u == '-')
                 plain.append('-');
         } else if (c == settings.decimalSeparator && !point && !exponent) {
@@ -1494,7 +1557,8 @@ bool TryStrToDateTime(const QString &text, QDateTime &value, const FormatSetting
         Scanner sc{text};
         QDate date;
         QTime time(0, 0);
-        if (scanDate(sc, date, settings) && (sc.atEnd() || (scanTime(sc, time, settings) && sc.atEnd()))) {
+        if (scanDate(sc, date, settings)
+            && (sc.atEnd() || (scanTime(sc, time, settings) && sc.atEnd()))) {
             value = QDateTime(date, time);
             return true;
         }

@@ -29,8 +29,8 @@ struct FormatSettings
     QStringList shortDayNames; // 7 entries, Sunday first
     QStringList longDayNames;
     QString currencyString;
-    int currencyFormat = 0;    // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
-    int negCurrFormat = 0;     // 0 "($1)" ... 15 "(1 $)", as the platform numbers them
+    int currencyFormat = 0; // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
+    int negCurrFormat = 0;  // 0 "($1)" ... 15 "(1 $)", as the platform numbers them
     int currencyDecimals = 2;
     int twoDigitYearCenturyWindow = 50;
 
@@ -56,8 +56,13 @@ struct Currency
 Q_DECLARE_METATYPE(Currency)
 
 // Delphi-compatible Format: %[index:][-][width][.precision]type with the types
-// d u e f g n m p s x and %%. Arguments are taken in order unless an index is
-// given; a missing or ill-typed argument raises EConvertError.
+// d u e f g n m p s x and %%; index, width and precision may be "*" (taken
+// from the arguments). Arguments are taken in order unless an index is given.
+// d u x take integer types; e f g n m take double, Currency or integers;
+// s takes QString, QChar or UTF-8 QByteArray. Rounding is half away from zero.
+// A missing or ill-typed argument or a bad specifier raises EConvertError
+// ("No argument for format '...'", "Format '...' invalid or incompatible
+// with argument").
 QString Format(const QString &format, const QVariantList &args);
 QString Format(const QString &format, const QVariantList &args, const FormatSettings &settings);
 
@@ -65,8 +70,8 @@ QString Format(const QString &format, const QVariantList &args, const FormatSett
 // h hh n nn s ss z zzz t tt c am/pm a/p ampm / : and quoted literals; "m" after
 // "h"/"hh" means minutes).
 QString FormatDateTime(const QString &format, const QDateTime &value);
-QString FormatDateTime(const QString &format, const QDateTime &value,
-                       const FormatSettings &settings);
+QString
+FormatDateTime(const QString &format, const QDateTime &value, const FormatSettings &settings);
 
 // Delphi-compatible FormatFloat ("0.00", "#,##0.00", "0.000;-0.000", ...).
 QString FormatFloat(const QString &format, double value);
@@ -100,17 +105,22 @@ QDateTime TDateTimeToDateTime(TDateTime value);
 int StrToInt(const QString &text);
 qint64 StrToInt64(const QString &text);
 int StrToIntDef(const QString &text, int defaultValue);
-double StrToFloat(const QString &text, const FormatSettings &settings = FormatSettings::brazilian());
-double StrToFloatDef(const QString &text, double defaultValue,
+double StrToFloat(const QString &text,
+                  const FormatSettings &settings = FormatSettings::brazilian());
+double StrToFloatDef(const QString &text,
+                     double defaultValue,
                      const FormatSettings &settings = FormatSettings::brazilian());
 QDate StrToDate(const QString &text, const FormatSettings &settings = FormatSettings::brazilian());
 QDateTime StrToDateTime(const QString &text,
                         const FormatSettings &settings = FormatSettings::brazilian());
 bool TryStrToInt(const QString &text, int &value);
 bool TryStrToInt64(const QString &text, qint64 &value);
-bool TryStrToFloat(const QString &text, double &value,
+bool TryStrToFloat(const QString &text,
+                   double &value,
                    const FormatSettings &settings = FormatSettings::brazilian());
-bool TryStrToDate(const QString &text, QDate &value,
+bool TryStrToDate(const QString &text,
+                  QDate &value,
                   const FormatSettings &settings = FormatSettings::brazilian());
-bool TryStrToDateTime(const QString &text, QDateTime &value,
+bool TryStrToDateTime(const QString &text,
+                      QDateTime &value,
                       const FormatSettings &settings = FormatSettings::brazilian());

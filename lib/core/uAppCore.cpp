@@ -88,8 +88,8 @@ TStringArray TString::Split(const QString &pattern, const QString &text)
 {
     const QRegularExpression re(pattern);
     if (!re.isValid())
-        throw uAppCore::EArgumentoInvalido(QStringLiteral("Expressão regular inválida (%1): %2")
-                                               .arg(pattern, re.errorString()));
+        throw uAppCore::EArgumentoInvalido(
+            QStringLiteral("Expressão regular inválida (%1): %2").arg(pattern, re.errorString()));
     return text.split(re, Qt::KeepEmptyParts);
 }
 

@@ -96,12 +96,24 @@ void TTagNode::SetText(const QString &text, bool escape)
     escaped.reserve(text.size() + text.size() / 8);
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case '&': escaped += QLatin1StringView("&amp;"); break;
-        case '<': escaped += QLatin1StringView("&lt;"); break;
-        case '>': escaped += QLatin1StringView("&gt;"); break;
-        case '"': escaped += QLatin1StringView("&quot;"); break;
-        case '\'': escaped += QLatin1StringView("&#39;"); break;
-        default: escaped += c; break;
+        case '&':
+            escaped += QLatin1StringView("&amp;");
+            break;
+        case '<':
+            escaped += QLatin1StringView("&lt;");
+            break;
+        case '>':
+            escaped += QLatin1StringView("&gt;");
+            break;
+        case '"':
+            escaped += QLatin1StringView("&quot;");
+            break;
+        case '\'':
+            escaped += QLatin1StringView("&#39;");
+            break;
+        default:
+            escaped += c;
+            break;
         }
     }
     m_text = escaped;
@@ -167,7 +179,8 @@ TXmlBuilder::~TXmlBuilder() = default;
 
 QString TXmlBuilder::GetXml(bool selfClosing) const
 {
-    QString out = QStringLiteral("<?xml version=\"%1\" encoding=\"%2\"?>").arg(m_version, m_encoding);
+    QString out
+        = QStringLiteral("<?xml version=\"%1\" encoding=\"%2\"?>").arg(m_version, m_encoding);
     out += m_root->ToXml(selfClosing);
     return out;
 }

@@ -70,7 +70,8 @@ TEST(Exceptions, FamiliesAreDistinctTypesUnderOneRoot)
     Caught appValidation;
     appValidation.appRoot = appValidation.appValidation = appValidation.root = true;
     Caught appNotFound;
-    appNotFound.appRoot = appNotFound.appNotFound = appNotFound.appDatabase = appNotFound.root = true;
+    appNotFound.appRoot = appNotFound.appNotFound = appNotFound.appDatabase = appNotFound.root
+        = true;
     Caught appRoot;
     appRoot.appRoot = appRoot.root = true;
     Caught onlyRoot;
@@ -89,8 +90,10 @@ TEST(Exceptions, FamiliesAreDistinctTypesUnderOneRoot)
         {"application not found", [] { throw uTypes::ERecNotFoundError("x"); }, appNotFound},
         {"application root", [] { throw uTypes::EPDApplicationError("x"); }, appRoot},
         {"security policy is outside the application root",
-         [] { throw uTypes::ESecurityPolicyError("Acesso negado"); }, onlyRoot},
-        {"insurer validation", [] { throw uMyApplicationError::EValidationError("x"); },
+         [] { throw uTypes::ESecurityPolicyError("Acesso negado"); },
+         onlyRoot},
+        {"insurer validation",
+         [] { throw uMyApplicationError::EValidationError("x"); },
          myValidation},
         {"silent abort", [] { throw EAbort(); }, onlyRoot},
     };

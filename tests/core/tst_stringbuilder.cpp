@@ -33,20 +33,30 @@ TEST(TStringBuilder, AppendsConvertWithTheBuilderSettings)
     const Case cases[] = {
         {"text", [](IStringBuilder &b) { b.Append(QString("abc")); }, "abc", "abc"},
         {"float", [](IStringBuilder &b) { b.Append(1234.5); }, "1234,5", "1234.5"},
-        {"float 15 digits", [](IStringBuilder &b) { b.Append(2.0 / 3.0); }, "0,666666666666667",
+        {"float 15 digits",
+         [](IStringBuilder &b) { b.Append(2.0 / 3.0); },
+         "0,666666666666667",
          "0.666666666666667"},
         {"float exponent", [](IStringBuilder &b) { b.Append(1.5e20); }, "1,5E20", "1.5E20"},
-        {"currency", [](IStringBuilder &b) { b.Append(Currency::fromScaled(-125000)); }, "-12,5",
+        {"currency",
+         [](IStringBuilder &b) { b.Append(Currency::fromScaled(-125000)); },
+         "-12,5",
          "-12.5"},
         {"int32", [](IStringBuilder &b) { b.Append(qint32(-7)); }, "-7", "-7"},
-        {"int64", [](IStringBuilder &b) { b.Append(qint64(9000000000)); }, "9000000000",
+        {"int64",
+         [](IStringBuilder &b) { b.Append(qint64(9000000000)); },
+         "9000000000",
          "9000000000"},
         {"date", [&](IStringBuilder &b) { b.AppendDate(noon); }, "31/01/2025", "2025-01-31"},
         {"time", [&](IStringBuilder &b) { b.AppendTime(noon); }, "12:05:09", "12:05:09"},
-        {"date-time", [&](IStringBuilder &b) { b.AppendDateTime(noon); }, "31/01/2025 12:05:09",
+        {"date-time",
+         [&](IStringBuilder &b) { b.AppendDateTime(noon); },
+         "31/01/2025 12:05:09",
          "2025-01-31 12:05:09"},
-        {"date-time at midnight", [&](IStringBuilder &b) { b.AppendDateTime(midnight); },
-         "31/01/2025", "2025-01-31"},
+        {"date-time at midnight",
+         [&](IStringBuilder &b) { b.AppendDateTime(midnight); },
+         "31/01/2025",
+         "2025-01-31"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,7 +82,8 @@ TEST(TStringBuilder, AppendLnAddsALineBreakOnlyWhenAsked)
     sb.AppendDateLn(at, true);
     sb.AppendTimeLn(at, false);
     sb.AppendDateTimeLn(at, true);
-    EXPECT_EQ(sb.ToString(), "a\r\nb2,5\r\n13\r\n4\r\n29/02/2024\r\n08:00:0029/02/2024 08:00:00\r\n");
+    EXPECT_EQ(sb.ToString(),
+              "a\r\nb2,5\r\n13\r\n4\r\n29/02/2024\r\n08:00:0029/02/2024 08:00:00\r\n");
 }
 
 TEST(TStringBuilder, LineAppends)

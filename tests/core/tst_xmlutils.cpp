@@ -103,7 +103,8 @@ TEST(TTagNode, AddChildNodeAdoptsAWholeSubtree)
     EXPECT_EQ(adopted->Parent(), &root);
     EXPECT_EQ(root.ChildCount(), 1);
     EXPECT_EQ(root.Child(0), adopted);
-    EXPECT_EQ(root.ToXml(true), "<MDFe><infModal><rodo><RNTRC>12345678</RNTRC></rodo></infModal></MDFe>");
+    EXPECT_EQ(root.ToXml(true),
+              "<MDFe><infModal><rodo><RNTRC>12345678</RNTRC></rodo></infModal></MDFe>");
 }
 
 TEST(TXmlBuilder, RendersAsUtf8WithTheDeclaredEncoding)
@@ -116,12 +117,13 @@ TEST(TXmlBuilder, RendersAsUtf8WithTheDeclaredEncoding)
 
 namespace {
 
-const char SignedMDFe[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-    "<MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><infMDFe Id=\"MDFe1\" versao=\"3.00\">"
-    "<ide><xMun>São Paulo</xMun></ide></infMDFe>"
-    "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignatureValue>AB==</SignatureValue>"
-    "</Signature></MDFe>";
+const char SignedMDFe[]
+    = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+      "<MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><infMDFe Id=\"MDFe1\" versao=\"3.00\">"
+      "<ide><xMun>São Paulo</xMun></ide></infMDFe>"
+      "<Signature "
+      "xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignatureValue>AB==</SignatureValue>"
+      "</Signature></MDFe>";
 
 } // namespace
 
@@ -138,11 +140,13 @@ TEST(TXMLUtils, ExtractMDFeXmlReturnsTheWholeElement)
 
 TEST(TXMLUtils, ExtractNFeXmlFromDocumentAndEnvelope)
 {
-    const QString nfe = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe1\"/></NFe>";
+    const QString nfe
+        = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe1\"/></NFe>";
     EXPECT_EQ(TXMLUtils::ExtractNFeXml(nfe), nfe);
-    const QString envelope = "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
-                             "<idLote>1</idLote>"
-                             "<NFe><infNFe Id=\"NFe1\"/></NFe></enviNFe>";
+    const QString envelope
+        = "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+          "<idLote>1</idLote>"
+          "<NFe><infNFe Id=\"NFe1\"/></NFe></enviNFe>";
     EXPECT_EQ(TXMLUtils::ExtractNFeXml(envelope),
               "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe1\"/></NFe>");
 }
@@ -166,7 +170,8 @@ TEST(TXMLUtils, ExtractionFailures)
 
 TEST(TXMLUtils, ExtractionNeverFetchesExternalEntities)
 {
-    const QString xml = "<!DOCTYPE MDFe [<!ENTITY x SYSTEM \"http://127.0.0.1:9/x\">]><MDFe>&x;</MDFe>";
+    const QString xml
+        = "<!DOCTYPE MDFe [<!ENTITY x SYSTEM \"http://127.0.0.1:9/x\">]><MDFe>&x;</MDFe>";
     const QString out = TXMLUtils::ExtractMDFeXml(xml);
     EXPECT_FALSE(out.contains("http")) << out.toStdString();
 }
