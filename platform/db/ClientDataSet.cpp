@@ -1,0 +1,268 @@
+#include "platform/db/ClientDataSet.h"
+
+#include "platform/db/ParamRewrite.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace platform::db {
+
+namespace {
+
+Row *findRow(RowSet &set, const Row *target, RowSet **owner)
+{
+    for (const auto &row : set.rows) {
+        if (row.get() == target) {
+            *owner = &set;
+            return row.get();
+        }
+        for (const auto &nested : row->nested)
+            if (nested)
+                if (Row *found = findRow(*nested, target, owner))
+                    return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+ClientDataSet::ClientDataSet(QObject *parent)
+    : DataSet(parent)
+{}
+
+ClientDataSet::~ClientDataSet() = default;
+
+void ClientDataSet::setCommandText(const QString &text)
+{
+    if (text == m_commandText)
+        return;
+    close();
+    m_commandText = text;
+    QStringList names;
+    for (const QString &name : rewriteNamedParams(text).positions)
+        if (!name.isEmpty() && !names.contains(name, Qt::CaseInsensitive))
+            names << name;
+    m_params.reset(names);
+}
+
+void ClientDataSet::openData(FieldDefs &defs, std::shared_ptr<RowSet> &rows)
+{
+    DataPacket packet;
+    if (m_pending) {
+        packet = std::move(*m_pending);
+        m_pending.reset();
+    } else if (m_provider) {
+        packet = m_provider->getData(m_commandText, m_params);
+    } else if (!m_fileName.isEmpty()) {
+        QFile file(m_fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw DataSetError(QStringLiteral("Cannot open file \"%1\"").arg(m_fileName));
+        packet = DataPacket::read(file);
+    } else {
+        throw DataSetError(QStringLiteral("%1: Missing data provider or data packet").arg(objectName()));
+    }
+    defs = std::move(packet.defs);
+    rows = std::move(packet.rows);
+}
+
+void ClientDataSet::closeData() {}
+
+void ClientDataSet::refreshData(FieldDefs &defs, std::shared_ptr<RowSet> &rows)
+{
+    if (!m_provider) {
+        // Nothing to re-read from: the rows stay as they are.
+        defs = fieldDefs();
+        rows = rowSet();
+        return;
+    }
+    DataPacket packet = m_provider->getData(m_commandText, m_params);
+    defs = std::move(packet.defs);
+    rows = std::move(packet.rows);
+}
+
+void ClientDataSet::createDataSet(const FieldDefs &defs)
+{
+    close();
+    DataPacket packet;
+    if (!defs.empty()) {
+        packet.defs = defs;
+    } else {
+        for (Field *f : fields())
+            if (f->fieldKind() == FieldKind::Data)
+                packet.defs.push_back(f->toDef());
+    }
+    if (packet.defs.empty())
+        throw DataSetError(QStringLiteral("%1: Field definitions are missing").arg(objectName()));
+    m_pending = std::move(packet);
+    open();
+}
+
+DataPacket ClientDataSet::data() const
+{
+    DataPacket packet;
+    if (!active())
+        return packet;
+    packet.defs = fieldDefs();
+    packet.rows = rowSet() ? rowSet()->deepCopy() : std::make_shared<RowSet>();
+    return packet;
+}
+
+void ClientDataSet::setData(const DataPacket &packet)
+{
+    close();
+    DataPacket copy;
+    copy.defs = packet.defs;
+    copy.rows = packet.rows ? packet.rows->deepCopy() : std::make_shared<RowSet>();
+    m_pending = std::move(copy);
+    open();
+}
+
+void ClientDataSet::saveToStream(QIODevice &stream)
+{
+    checkActive();
+    rootDataSet()->checkBrowseMode();
+    DataPacket packet;
+    packet.defs = fieldDefs();
+    packet.rows = rowSet();
+    packet.write(stream);
+}
+
+void ClientDataSet::loadFromStream(QIODevice &stream)
+{
+    DataPacket packet = DataPacket::read(stream);
+    close();
+    m_pending = std::move(packet);
+    open();
+}
+
+void ClientDataSet::saveToFile(const QString &fileName)
+{
+    const QString name = fileName.isEmpty() ? m_fileName : fileName;
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+        throw DataSetError(QStringLiteral("Cannot create file \"%1\"").arg(name));
+    saveToStream(file);
+    if (!file.commit())
+        throw DataSetError(QStringLiteral("Cannot create file \"%1\"").arg(name));
+}
+
+void ClientDataSet::loadFromFile(const QString &fileName)
+{
+    const QString name = fileName.isEmpty() ? m_fileName : fileName;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DataSetError(QStringLiteral("Cannot open file \"%1\"").arg(name));
+    loadFromStream(file);
+}
+
+int ClientDataSet::applyUpdates(int maxErrors)
+{
+    if (dataSetField())
+        if (auto *root = qobject_cast<ClientDataSet *>(rootDataSet()))
+            return root->applyUpdates(maxErrors);
+    checkActive();
+    checkBrowseMode();
+    m_lastErrors.clear();
+    if (changeCount() == 0)
+        return 0;
+    if (!m_provider)
+        throw DataSetError(QStringLiteral("%1: Missing data provider or data packet").arg(objectName()));
+
+    ApplyResult result = m_provider->applyUpdates(fieldDefs(), *rowSet(), maxErrors);
+    for (const auto &failure : result.failed)
+        m_lastErrors << failure.message;
+    const bool tooMany = result.aborted
+                         || (maxErrors >= 0 && int(result.failed.size()) > maxErrors);
+    if (!tooMany) {
+        std::unordered_map<const Row *, const QVector<QVariant> *> applied;
+        for (const auto &a : result.applied)
+            applied.emplace(a.row, &a.values);
+        auto log = changeLog();
+        auto &entries = log->entries;
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [&](const ChangeLog::Entry &e) {
+                                         return applied.count(e.row.get()) > 0;
+                                     }),
+                      entries.end());
+        mergeApplied(*rowSet(), applied);
+    }
+    resync();
+
+    // Each failed row is shown to the reconcile handler as the active record.
+    for (const auto &failure : result.failed) {
+        if (!onReconcileError)
+            break;
+        ReconcileAction action = ReconcileAction::Skip;
+        RowSet *owner = nullptr;
+        Row *row = findRow(*rowSet(), failure.row, &owner);
+        if (row && owner == rowSet().get() && row->status != UpdateStatus::Deleted) {
+            const QByteArray bm = [&] {
+                QByteArray b(sizeof(quint64), '\0');
+                std::memcpy(b.data(), &row->id, sizeof(quint64));
+                return b;
+            }();
+            if (bookmarkValid(bm))
+                gotoBookmark(bm);
+        }
+        UpdateError error(failure.message, failure.kind, failure.errorCode);
+        onReconcileError(*this, error, failure.kind, action);
+        if (action == ReconcileAction::Abort)
+            break;
+        if (action == ReconcileAction::Cancel && row) {
+            if (row->status == UpdateStatus::Inserted) {
+                owner->rows.erase(std::remove_if(owner->rows.begin(), owner->rows.end(),
+                                                 [&](const std::shared_ptr<Row> &r) {
+                                                     return r.get() == row;
+                                                 }),
+                                  owner->rows.end());
+            } else if (!row->original.isEmpty()) {
+                row->values = row->original;
+                row->original.clear();
+                row->status = UpdateStatus::Unmodified;
+            }
+            resync();
+        } else if (action == ReconcileAction::Merge && row) {
+            row->original.clear();
+            row->status = UpdateStatus::Unmodified;
+            resync();
+        }
+    }
+    return int(result.failed.size());
+}
+
+void ClientDataSet::mergeApplied(RowSet &set,
+                                 const std::unordered_map<const Row *, const QVector<QVariant> *> &applied)
+{
+    auto &rows = set.rows;
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [&](const std::shared_ptr<Row> &row) {
+                                  return row->status == UpdateStatus::Deleted
+                                         && applied.count(row.get()) > 0;
+                              }),
+               rows.end());
+    for (const auto &row : rows) {
+        auto it = applied.find(row.get());
+        if (it != applied.end()) {
+            row->values = *it->second;
+            row->status = UpdateStatus::Unmodified;
+            row->original.clear();
+        }
+        for (const auto &nested : row->nested)
+            if (nested)
+                mergeApplied(*nested, applied);
+    }
+}
+
+void ClientDataSet::execute()
+{
+    if (!m_provider)
+        throw DataSetError(QStringLiteral("%1: Missing data provider or data packet").arg(objectName()));
+    m_rowsAffected = m_provider->execute(m_commandText, m_params);
+}
+
+} // namespace platform::db

@@ -1,0 +1,223 @@
+// Typed fields: conversions, text and display text, formats and masks, size
+// limits, required and read-only checks, calculated and lookup fields.
+
+#include "platform/db/ClientDataSet.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform::db;
+
+namespace {
+
+struct ConversionCase
+{
+    const char *name;
+    FieldType type;
+    int size;
+    QVariant input;
+    QString text;        // Field::text() after storing input
+    QString displayText; // with the format below
+    QString displayFormat;
+    QString editMask;
+};
+
+class FieldConversion : public ::testing::TestWithParam<ConversionCase>
+{};
+
+TEST_P(FieldConversion, StoresAndShows)
+{
+    const ConversionCase &c = GetParam();
+    ClientDataSet ds;
+    ds.createDataSet({FieldDef::of(QStringLiteral("f"), c.type, c.size)});
+    Field *f = ds.fieldByName(QStringLiteral("f"));
+    f->setDisplayFormat(c.displayFormat);
+    f->setEditMask(c.editMask);
+    ds.append();
+    f->setValue(c.input);
+    ds.post();
+    EXPECT_EQ(f->text(), c.text);
+    EXPECT_EQ(f->displayText(), c.displayText);
+}
+
+const ConversionCase conversionCases[] = {
+    {"TextToInteger", FieldType::Integer, 0, QStringLiteral(" 42 "), "42", "42", {}, {}},
+    {"IntegerPicture", FieldType::Integer, 0, 7, "7", "000007", QStringLiteral("000000"), {}},
+    {"FloatBrazilian", FieldType::Float, 0, 1234.5, "1234,5", "1.234,50",
+     QStringLiteral("##,###,##0.00"), {}},
+    {"NegativeFloat", FieldType::Float, 0, -0.125, "-0,125", "-0,13", QStringLiteral("0.00"), {}},
+    {"BcdFromTextIsExact", FieldType::BCD, 2, QStringLiteral("0.105"), "0,11", "0,11", {}, {}},
+    {"BcdRoundsHalfAway", FieldType::BCD, 2, -2.675, "-2,68", "-2,68", {}, {}},
+    {"DateFromText", FieldType::Date, 0, QStringLiteral("05/03/2024"), "05/03/2024",
+     "05/03/2024", {}, {}},
+    {"DateTimePicture", FieldType::DateTime, 0, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)),
+     "05/03/2024 14:07:09", "05/03/24 14:07", QStringLiteral("dd/mm/yy hh:nn"), {}},
+    {"CnpjMask", FieldType::String, 14, QStringLiteral("12345678000195"), "12345678000195",
+     "12.345.678/0001-95", {}, QStringLiteral("99.999.999/9999-99;0;_")},
+    {"CpfMaskShortValue", FieldType::String, 11, QStringLiteral("123456789"), "123456789",
+     "123.456.789-__", {}, QStringLiteral("999.999.999-99;0;_")},
+    {"StringCutToSize", FieldType::String, 3, QStringLiteral("ABCDE"), "ABC", "ABC", {}, {}},
+    {"EmptyStringIsNull", FieldType::String, 5, QString(), "", "", {}, {}},
+    {"BooleanFromT", FieldType::Boolean, 0, QStringLiteral("T"), "True", "True", {}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Field, FieldConversion, ::testing::ValuesIn(conversionCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct BadInputCase
+{
+    const char *name;
+    FieldType type;
+    QVariant input;
+};
+
+class FieldBadInput : public ::testing::TestWithParam<BadInputCase>
+{};
+
+TEST_P(FieldBadInput, RefusesAndKeepsTheValue)
+{
+    const BadInputCase &c = GetParam();
+    ClientDataSet ds;
+    ds.createDataSet({FieldDef::of(QStringLiteral("f"), c.type)});
+    Field *f = ds.fieldByName(QStringLiteral("f"));
+    ds.append();
+    EXPECT_THROW(f->setValue(c.input), Exception);
+    EXPECT_TRUE(f->isNull());
+    EXPECT_FALSE(ds.modified());
+}
+
+const BadInputCase badInputCases[] = {
+    {"LettersInInteger", FieldType::Integer, QStringLiteral("12a")},
+    {"SmallintOverflow", FieldType::Smallint, 40000},
+    {"IntegerOverflow", FieldType::Integer, qlonglong(1) << 40},
+    {"BadDate", FieldType::Date, QStringLiteral("31/02/2024")},
+    {"BadDecimal", FieldType::BCD, QStringLiteral("1,2,3")},
+    {"BadBoolean", FieldType::Boolean, QStringLiteral("maybe")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Field, FieldBadInput, ::testing::ValuesIn(badInputCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class FieldRules : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ds.createDataSet({FieldDef::of(QStringLiteral("code"), FieldType::Integer),
+                          FieldDef::of(QStringLiteral("plate"), FieldType::String, 7),
+                          FieldDef::of(QStringLiteral("price"), FieldType::BCD, 4)});
+        ds.appendRecord({1, QStringLiteral("ABC1234"), 10});
+        ds.mergeChangeLog();
+    }
+    ClientDataSet ds;
+};
+
+TEST_F(FieldRules, TextIsCutBeforeValidateSeesIt)
+{
+    Field *plate = ds.fieldByName(QStringLiteral("plate"));
+    QString seen;
+    plate->onValidate = [&](Field &f) { seen = f.asString(); };
+    ds.edit();
+    plate->setAsString(QStringLiteral("XYZ98765432"));
+    EXPECT_EQ(seen, QStringLiteral("XYZ9876"));
+    EXPECT_EQ(plate->asString(), QStringLiteral("XYZ9876"));
+}
+
+TEST_F(FieldRules, WritingOutsideEditIsRefused)
+{
+    EXPECT_THROW(ds.fieldByName(QStringLiteral("code"))->setAsInteger(5), DataSetError);
+    ds.close();
+    EXPECT_THROW(ds.first(), DataSetError);
+}
+
+TEST_F(FieldRules, RequiredFieldBlocksThePost)
+{
+    ds.fieldByName(QStringLiteral("plate"))->setRequired(true);
+    ds.append();
+    ds.fieldByName(QStringLiteral("code"))->setAsInteger(2);
+    try {
+        ds.post();
+        FAIL() << "post accepted an empty required field";
+    } catch (const FieldRequiredError &e) {
+        EXPECT_EQ(e.fieldName(), QStringLiteral("plate"));
+        EXPECT_EQ(e.message(), QStringLiteral("Field 'plate' must have a value"));
+    }
+    EXPECT_EQ(ds.state(), DataSetState::Insert);
+    ds.fieldByName(QStringLiteral("plate"))->setDisplayLabel(QStringLiteral("Placa"));
+    ds.fieldByName(QStringLiteral("plate"))->setAsString(QStringLiteral("AAA0000"));
+    ds.post();
+    EXPECT_EQ(ds.recordCount(), 2);
+}
+
+TEST_F(FieldRules, ReadOnlyFieldCannotBeWritten)
+{
+    ds.fieldByName(QStringLiteral("code"))->setReadOnly(true);
+    ds.edit();
+    EXPECT_THROW(ds.fieldByName(QStringLiteral("code"))->setAsInteger(9), DataSetError);
+    EXPECT_FALSE(ds.fieldByName(QStringLiteral("code"))->canModify());
+}
+
+TEST_F(FieldRules, OldValueAndChangedFollowTheOriginal)
+{
+    Field *price = ds.fieldByName(QStringLiteral("price"));
+    ds.edit();
+    price->setAsString(QStringLiteral("12.3456"));
+    ds.post();
+    EXPECT_EQ(price->asCurrency(), 123456);
+    EXPECT_DOUBLE_EQ(price->oldValue().toDouble(), 10.0);
+    EXPECT_TRUE(price->isChanged());
+    EXPECT_FALSE(ds.fieldByName(QStringLiteral("code"))->isChanged());
+    ds.edit();
+    price->setValue(10);
+    ds.post();
+    EXPECT_FALSE(price->isChanged());
+}
+
+TEST_F(FieldRules, SetTextParsesTheDisplayedForm)
+{
+    Field *price = ds.fieldByName(QStringLiteral("price"));
+    ds.edit();
+    price->setText(QStringLiteral("1.234,5"));
+    EXPECT_EQ(price->asCurrency(), 12345000);
+    EXPECT_THROW(price->setText(QStringLiteral("1,2,3")), Exception);
+    price->onSetText = [](Field &f, const QString &t) { f.setAsString(t + QStringLiteral("0")); };
+    price->setText(QStringLiteral("7"));
+    EXPECT_EQ(price->asInteger(), 70);
+}
+
+TEST(FieldKinds, CalculatedAndLookupFieldsFollowTheRecord)
+{
+    ClientDataSet states;
+    states.createDataSet({FieldDef::of(QStringLiteral("auf"), FieldType::String, 2),
+                          FieldDef::of(QStringLiteral("anomeuf"), FieldType::String, 30)});
+    states.appendRecord({QStringLiteral("CE"), QStringLiteral("Ceará")});
+    states.appendRecord({QStringLiteral("PI"), QStringLiteral("Piauí")});
+
+    ClientDataSet route;
+    route.addField(QStringLiteral("uf"), FieldType::String, 2);
+    route.addField(QStringLiteral("qty"), FieldType::Integer);
+    Field *name = route.addField(QStringLiteral("nome"), FieldType::String, 30, FieldKind::Lookup);
+    name->setLookupDataSet(&states);
+    name->setKeyFields(QStringLiteral("uf"));
+    name->setLookupKeyFields(QStringLiteral("auf"));
+    name->setLookupResultField(QStringLiteral("anomeuf"));
+    Field *twice = route.addField(QStringLiteral("twice"), FieldType::Integer, 0, FieldKind::Calculated);
+    route.onCalcFields = [](DataSet &ds) {
+        ds.fieldByName(QStringLiteral("twice"))->setAsInteger(ds.fieldByName(QStringLiteral("qty"))->asInteger() * 2);
+    };
+    route.createDataSet();
+    route.appendRecord({QStringLiteral("PI"), 4});
+    route.appendRecord({QStringLiteral("CE"), 5});
+    route.first();
+    EXPECT_EQ(name->asString(), QStringLiteral("Piauí"));
+    EXPECT_EQ(twice->asInteger(), 8);
+    route.next();
+    EXPECT_EQ(name->asString(), QStringLiteral("Ceará"));
+    route.edit();
+    route.fieldByName(QStringLiteral("qty"))->setAsInteger(21);
+    EXPECT_EQ(twice->asInteger(), 42);
+    EXPECT_THROW(twice->setAsInteger(1), DataSetError);
+    EXPECT_EQ(route.lookup(QStringLiteral("qty"), 4, QStringLiteral("nome")).toString(),
+              QStringLiteral("Piauí"));
+}
+
+} // namespace
