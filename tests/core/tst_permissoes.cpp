@@ -5,6 +5,11 @@
 #include <QRegularExpression>
 #include <QSet>
 
+static void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace {
 
 struct BitCase

@@ -6,6 +6,11 @@
 
 #include <QSet>
 
+static void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace {
 
 TEST(UFs, TableHoldsTheStatesInOrderWithDistinctCodes)

@@ -8,6 +8,11 @@
 
 #include <QDate>
 
+static void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace {
 
 struct DocCase
