@@ -76,7 +76,9 @@ std::optional<Decimal> Decimal::fromString(const QString &text)
         ++digits;
         if (scale >= 0)
             ++scale;
-        if (value > std::numeric_limits<qint64>::max() || scale > kMaxScale)
+        // The most negative value has one more unit of magnitude.
+        const __int128 limit = static_cast<__int128>(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
+        if (value > limit || scale > kMaxScale)
             return std::nullopt;
     }
     if (digits == 0)

@@ -622,7 +622,7 @@ void Statement::execute()
 
 bool Statement::next()
 {
-    if (!m_cursor) {
+    if (!m_cursor || m_eof) {
         // The single row of an execute procedure or "returning" is gone.
         m_row.clear();
         m_eof = true;
