@@ -1,0 +1,161 @@
+#include "platform/fiscalcom/SchemaCache.h"
+
+#include "platform/fiscalcom/Libraries.h"
+#include "platform/fiscalcom/XmlSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QStringList>
+
+#include <libxml/xmlschemas.h>
+
+#include <memory>
+#include <mutex>
+
+namespace platform::fiscalcom {
+
+namespace {
+
+const char *const kXsdNamespace = "http://www.w3.org/2001/XMLSchema";
+
+struct SchemaDeleter
+{
+    void operator()(xmlSchema *schema) const { xmlSchemaFree(schema); }
+};
+
+struct CompiledSchema
+{
+    std::unique_ptr<xmlSchema, SchemaDeleter> schema;
+    QString error; // compilation failure, kept so it is reported every time
+};
+
+struct FolderIndex
+{
+    QHash<QString, QString> fileByElement; // "suffix|element" -> path
+    bool built = false;
+};
+
+std::mutex cacheMutex;
+QHash<QString, FolderIndex> indexes;                        // canonical folder -> index
+QHash<QString, std::shared_ptr<CompiledSchema>> compiled;   // path -> schema
+
+void collectError(void *context, xmlErrorPtr error)
+{
+    auto *messages = static_cast<QStringList *>(context);
+    if (!error || !error->message)
+        return;
+    QString message = QString::fromUtf8(error->message).trimmed();
+    if (error->line > 0)
+        message = QStringLiteral("linha %1: %2").arg(error->line).arg(message);
+    *messages << message;
+}
+
+void indexFolder(const QString &folder, FolderIndex &index)
+{
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*.xsd")}, QDir::Files, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        xml::DocPtr doc = xml::parse(file.readAll(), nullptr);
+        if (!doc)
+            continue;
+        xmlNode *root = xmlDocGetRootElement(doc.get());
+        for (xmlNode *child = root->children; child; child = child->next) {
+            if (child->type != XML_ELEMENT_NODE || xml::localName(child) != QLatin1String("element")
+                || xml::namespaceUri(child) != QLatin1String(kXsdNamespace))
+                continue;
+            const QString element = xml::attribute(child, "name");
+            // The signature schema declares Signature; documents are never rooted there.
+            if (element.isEmpty() || element == QLatin1String("Signature"))
+                continue;
+            const int cut = name.lastIndexOf(QLatin1String("_v"));
+            const QString suffix = cut >= 0 ? name.mid(cut) : QString();
+            index.fileByElement.insert(suffix + QLatin1Char('|') + element, dir.filePath(name));
+        }
+    }
+    index.built = true;
+}
+
+std::shared_ptr<CompiledSchema> compile(const QString &path)
+{
+    auto result = std::make_shared<CompiledSchema>();
+    QStringList messages;
+    const QByteArray local = QFile::encodeName(path);
+    xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(local.constData());
+    xmlSchemaSetParserStructuredErrors(parser, collectError, &messages);
+    result->schema.reset(xmlSchemaParse(parser));
+    xmlSchemaFreeParserCtxt(parser);
+    if (!result->schema) {
+        result->error = QStringLiteral("Schema inválido %1: %2")
+                            .arg(QFileInfo(path).fileName(), messages.join(QStringLiteral("; ")));
+    }
+    return result;
+}
+
+} // namespace
+
+SchemaCache &SchemaCache::instance()
+{
+    static SchemaCache cache;
+    return cache;
+}
+
+bool SchemaCache::validate(const QString &folder, const QString &suffix, xmlDoc *doc,
+                           QString &error)
+{
+    initialiseLibraries();
+    xmlNode *root = xmlDocGetRootElement(doc);
+    const QString element = xml::localName(root);
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty()) {
+        error = QStringLiteral("Pasta de schemas não encontrada: %1").arg(folder);
+        return false;
+    }
+
+    std::shared_ptr<CompiledSchema> schema;
+    {
+        std::lock_guard lock(cacheMutex);
+        FolderIndex &index = indexes[canonical];
+        if (!index.built)
+            indexFolder(canonical, index);
+        const QString path = index.fileByElement.value(suffix + QLatin1Char('|') + element);
+        if (path.isEmpty()) {
+            error = QStringLiteral("Schema não encontrado para o elemento %1 (%2) na pasta %3")
+                        .arg(element, suffix.mid(1), folder);
+            return false;
+        }
+        schema = compiled.value(path);
+        if (!schema) {
+            schema = compile(path);
+            compiled.insert(path, schema);
+        }
+    }
+    if (!schema->schema) {
+        error = schema->error;
+        return false;
+    }
+
+    QStringList messages;
+    xmlSchemaValidCtxtPtr validator = xmlSchemaNewValidCtxt(schema->schema.get());
+    xmlSchemaSetValidStructuredErrors(validator, collectError, &messages);
+    const int rc = xmlSchemaValidateDoc(validator, doc);
+    xmlSchemaFreeValidCtxt(validator);
+    if (rc == 0)
+        return true;
+    error = messages.isEmpty() ? QStringLiteral("documento não confere com o schema de %1")
+                                     .arg(element)
+                               : messages.join(QStringLiteral("; "));
+    return false;
+}
+
+void SchemaCache::clear()
+{
+    std::lock_guard lock(cacheMutex);
+    indexes.clear();
+    compiled.clear();
+}
+
+} // namespace platform::fiscalcom

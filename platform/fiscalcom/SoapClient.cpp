@@ -1,0 +1,276 @@
+#include "platform/fiscalcom/SoapClient.h"
+
+#include "platform/fiscalcom/CertificateStore.h"
+#include "platform/fiscalcom/ComponentError.h"
+#include "platform/fiscalcom/Libraries.h"
+#include "platform/fiscalcom/XmlSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <zlib.h>
+
+namespace platform::fiscalcom {
+
+namespace {
+
+const char *const kSoap12 = "http://www.w3.org/2003/05/soap-envelope";
+const char *const kSoap11 = "http://schemas.xmlsoap.org/soap/envelope/";
+constexpr qsizetype kMaxResponse = 64 * 1024 * 1024;
+
+struct Received
+{
+    QByteArray body;
+    bool tooLarge = false;
+};
+
+size_t receive(char *data, size_t size, size_t count, void *user)
+{
+    auto *received = static_cast<Received *>(user);
+    const size_t bytes = size * count;
+    if (received->body.size() + qsizetype(bytes) > kMaxResponse) {
+        received->tooLarge = true;
+        return 0;
+    }
+    received->body.append(data, qsizetype(bytes));
+    return bytes;
+}
+
+CURLcode installClientCertificate(CURL *, void *sslContext, void *user)
+{
+    auto *credential = static_cast<const Credential *>(user);
+    auto *ctx = static_cast<SSL_CTX *>(sslContext);
+    if (SSL_CTX_use_certificate(ctx, credential->certificate()) != 1
+        || SSL_CTX_use_PrivateKey(ctx, credential->privateKey()) != 1
+        || SSL_CTX_check_private_key(ctx) != 1)
+        return CURLE_SSL_CERTPROBLEM;
+    return CURLE_OK;
+}
+
+bool isSoapEnvelopeNs(const QString &ns)
+{
+    return ns == QLatin1String(kSoap12) || ns == QLatin1String(kSoap11);
+}
+
+QString faultReason(xmlNode *fault)
+{
+    // SOAP 1.2: Reason/Text; SOAP 1.1: faultstring.
+    if (xmlNode *reason = xml::firstChildElement(fault, "Reason"))
+        return xml::text(xml::firstChildElement(reason, "Text")).trimmed();
+    return xml::text(xml::firstChildElement(fault, "faultstring")).trimmed();
+}
+
+bool looksLikeHtml(const QByteArray &body)
+{
+    const QByteArray head = body.left(512).trimmed().toLower();
+    return head.startsWith("<!doctype html") || head.startsWith("<html")
+           || head.contains("<html");
+}
+
+} // namespace
+
+SoapClient::SoapClient(std::shared_ptr<const Credential> credential, ComponentSettings settings)
+    : m_credential(std::move(credential))
+    , m_settings(std::move(settings))
+{}
+
+QByteArray SoapClient::post(const QString &url, const QString &action,
+                            const QByteArray &body) const
+{
+    initialiseLibraries();
+    if (!m_settings.caBundle.isEmpty() && !QFileInfo(m_settings.caBundle).isFile()) {
+        throw ComponentError(QStringLiteral("Arquivo de certificados confiáveis não encontrado: %1")
+                                 .arg(m_settings.caBundle));
+    }
+    CURL *curl = curl_easy_init();
+    if (!curl)
+        throw ComponentError(QStringLiteral("Falha ao iniciar a comunicação com o serviço"));
+
+    const QByteArray urlBytes = url.toUtf8();
+    const QByteArray contentType = QStringLiteral(
+                                       "Content-Type: application/soap+xml; charset=utf-8; "
+                                       "action=\"%1\"")
+                                       .arg(action)
+                                       .toUtf8();
+    const QByteArray caBundle = QFile::encodeName(m_settings.caBundle);
+    curl_slist *headers = curl_slist_append(nullptr, contentType.constData());
+    headers = curl_slist_append(headers, "Expect:");
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    Received received;
+
+    curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.constData());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caBundle.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caBundle.constData());
+    if (m_credential) {
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, installClientCertificate);
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, m_credential.get());
+    }
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(m_settings.connectTimeoutSeconds));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(m_settings.timeoutSeconds));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+
+    const CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    curl_slist_free_all(headers);
+
+    if (received.tooLarge) {
+        throw ComponentError(
+            QStringLiteral("A resposta do serviço %1 excede o tamanho aceito").arg(url));
+    }
+    if (rc != CURLE_OK) {
+        const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer)
+                                              : QString::fromUtf8(curl_easy_strerror(rc));
+        if (rc == CURLE_OPERATION_TIMEDOUT) {
+            throw ComponentError(
+                QStringLiteral("Tempo esgotado aguardando o serviço %1: %2").arg(url, detail));
+        }
+        throw ComponentError(
+            QStringLiteral("Falha na comunicação com o serviço %1: %2").arg(url, detail));
+    }
+    if (status != 200) {
+        QString message = QStringLiteral("O serviço %1 respondeu com o código HTTP %2")
+                              .arg(url)
+                              .arg(status);
+        if (xml::DocPtr doc = xml::parse(received.body, nullptr)) {
+            xmlNode *root = xmlDocGetRootElement(doc.get());
+            xmlNode *bodyNode = xml::firstChildElement(root, "Body");
+            if (xmlNode *fault = xml::firstChildElement(bodyNode, "Fault"))
+                message += QStringLiteral(": %1").arg(faultReason(fault));
+        }
+        throw ComponentError(message);
+    }
+    return received.body;
+}
+
+QByteArray SoapClient::call(const QString &url, const QString &serviceNamespace,
+                            const QString &operation, const QByteArray &header,
+                            const QString &dataElement, const QByteArray &content,
+                            const char *documentNamespace) const
+{
+    QByteArray envelope = QByteArrayLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+        "<soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">");
+    if (!header.isEmpty())
+        envelope += "<soap12:Header>" + header + "</soap12:Header>";
+    const QByteArray element = dataElement.toUtf8();
+    envelope += "<soap12:Body><" + element + " xmlns=\"" + serviceNamespace.toUtf8() + "\">"
+                + content + "</" + element + "></soap12:Body></soap12:Envelope>";
+    const QString action = serviceNamespace + QLatin1Char('/') + operation;
+    return unwrapSoapReply(post(url, action, envelope), documentNamespace, url);
+}
+
+QByteArray withoutDeclaration(const QByteArray &xml)
+{
+    static const QRegularExpression declaration(QStringLiteral("^\\s*<\\?xml[^?]*\\?>\\s*"));
+    const QRegularExpressionMatch match = declaration.match(QString::fromUtf8(xml.left(200)));
+    if (!match.hasMatch())
+        return xml;
+    return xml.mid(match.captured(0).toUtf8().size());
+}
+
+QByteArray unwrapSoapReply(const QByteArray &response, const char *documentNamespace,
+                           const QString &url)
+{
+    if (response.trimmed().isEmpty())
+        throw ComponentError(QStringLiteral("O serviço %1 não enviou resposta").arg(url));
+    if (looksLikeHtml(response)) {
+        throw ComponentError(
+            QStringLiteral("O serviço %1 respondeu com uma página HTML em vez de XML").arg(url));
+    }
+    QString parseError;
+    xml::DocPtr doc = xml::parse(response, &parseError);
+    if (!doc) {
+        throw ComponentError(
+            QStringLiteral("A resposta do serviço %1 não é XML: %2").arg(url, parseError));
+    }
+    xmlNode *root = xmlDocGetRootElement(doc.get());
+    if (xml::localName(root) != QLatin1String("Envelope") || !isSoapEnvelopeNs(xml::namespaceUri(root)))
+        throw ComponentError(QStringLiteral("A resposta do serviço %1 não é SOAP").arg(url));
+    xmlNode *body = xml::firstChildElement(root, "Body", reinterpret_cast<const char *>(root->ns->href));
+    if (!body)
+        throw ComponentError(QStringLiteral("A resposta do serviço %1 não tem corpo SOAP").arg(url));
+    if (xmlNode *fault = xml::firstChildElement(body, "Fault")) {
+        throw ComponentError(
+            QStringLiteral("O serviço %1 respondeu com falha SOAP: %2").arg(url, faultReason(fault)));
+    }
+    xmlNode *result = xml::firstChildElement(body);
+    xmlNode *reply = result ? xml::firstChildElement(result, nullptr, documentNamespace) : nullptr;
+    if (!reply && result)
+        reply = xml::findElement(result, nullptr, documentNamespace);
+    if (!reply) {
+        throw ComponentError(
+            QStringLiteral("A resposta do serviço %1 não traz o documento de retorno").arg(url));
+    }
+    if (!xml::findElement(reply, "cStat")) {
+        throw ComponentError(
+            QStringLiteral("A resposta do serviço %1 não traz o código de status (cStat)").arg(url));
+    }
+    return xml::serialiseElement(reply);
+}
+
+QByteArray gzipBase64(const QByteArray &bytes)
+{
+    z_stream stream = {};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY)
+        != Z_OK)
+        throw ComponentError(QStringLiteral("Falha ao compactar o documento"));
+    QByteArray out;
+    out.resize(qsizetype(deflateBound(&stream, uLong(bytes.size()))) + 32);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int rc = deflate(&stream, Z_FINISH);
+    const qsizetype written = qsizetype(stream.total_out);
+    deflateEnd(&stream);
+    if (rc != Z_STREAM_END)
+        throw ComponentError(QStringLiteral("Falha ao compactar o documento"));
+    out.truncate(written);
+    return out.toBase64();
+}
+
+QByteArray gunzipBase64(const QByteArray &base64)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(base64.trimmed(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        throw ComponentError(QStringLiteral("Conteúdo compactado inválido (Base64)"));
+    const QByteArray &packed = *decoded;
+    z_stream stream = {};
+    if (inflateInit2(&stream, 15 + 16) != Z_OK)
+        throw ComponentError(QStringLiteral("Falha ao descompactar o documento"));
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
+    stream.avail_in = uInt(packed.size());
+    QByteArray out;
+    char chunk[16384];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef *>(chunk);
+        stream.avail_out = sizeof chunk;
+        rc = inflate(&stream, Z_NO_FLUSH);
+        out.append(chunk, qsizetype(sizeof chunk - stream.avail_out));
+        if (out.size() > kMaxResponse)
+            rc = Z_MEM_ERROR;
+    }
+    inflateEnd(&stream);
+    if (rc != Z_STREAM_END)
+        throw ComponentError(QStringLiteral("Conteúdo compactado inválido (gzip)"));
+    return out;
+}
+
+} // namespace platform::fiscalcom

@@ -1,0 +1,54 @@
+#pragma once
+
+// SOAP 1.2 over HTTPS with client authentication, as the authority's services
+// require. Every failure to get a usable answer (refused connection, time-out,
+// TLS failure, HTTP status other than 200, SOAP fault, HTML or other non-XML
+// body, a reply without cStat) raises ComponentError: never an empty reply.
+
+#include "platform/fiscalcom/ComponentSettings.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace platform::fiscalcom {
+
+class Credential;
+
+class SoapClient
+{
+public:
+    SoapClient(std::shared_ptr<const Credential> credential, ComponentSettings settings);
+
+    // Posts a SOAP 1.2 envelope whose body is <dataElement xmlns=serviceNs>
+    // content </dataElement> (and, when header is not empty, whose header is
+    // that text) and returns the reply document: the first element in the
+    // document namespace inside the body's result element.
+    QByteArray call(const QString &url, const QString &serviceNamespace, const QString &operation,
+                    const QByteArray &header, const QString &dataElement,
+                    const QByteArray &content, const char *documentNamespace) const;
+
+    // The raw HTTPS exchange: the response body, raising on transport errors
+    // and on an HTTP status other than 200.
+    QByteArray post(const QString &url, const QString &action, const QByteArray &body) const;
+
+private:
+    std::shared_ptr<const Credential> m_credential;
+    ComponentSettings m_settings;
+};
+
+// The request text without its XML declaration (the envelope carries one).
+QByteArray withoutDeclaration(const QByteArray &xml);
+
+// Takes the reply document out of a SOAP answer; raises ComponentError as
+// described above.
+QByteArray unwrapSoapReply(const QByteArray &response, const char *documentNamespace,
+                           const QString &url);
+
+// gzip (RFC 1952) of the bytes, then Base64: the synchronous reception's form.
+QByteArray gzipBase64(const QByteArray &bytes);
+// The reverse, for whoever has to read such a message; raises ComponentError.
+QByteArray gunzipBase64(const QByteArray &base64);
+
+} // namespace platform::fiscalcom

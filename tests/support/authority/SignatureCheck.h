@@ -1,0 +1,18 @@
+#pragma once
+
+// Independent check of an enveloped signature, as the authority makes it:
+// xmlsec verification with the test CA as the only trusted root, the
+// Reference pointing at the Id of the expected element, the Signature a child
+// of that element's parent, and the authority's algorithms.
+
+#include <QByteArray>
+#include <QString>
+
+namespace authority {
+
+// True when the document carries a valid signature over the element with that
+// local name; false with the reason otherwise.
+bool verifyEnvelopedSignature(const QByteArray &xml, const QString &signedElement,
+                              const QString &trustedCaPem, QString *reason = nullptr);
+
+} // namespace authority

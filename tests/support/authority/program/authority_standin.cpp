@@ -1,0 +1,79 @@
+// Runs the tax-authority stand-in until interrupted, with fresh throw-away
+// certificates, so the program can be pointed at it by hand.
+
+#include "tests/support/authority/AuthorityServer.h"
+#include "tests/support/authority/TestPki.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+
+void onSignal(int)
+{
+    stopRequested = true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Stand-in of the MDF-e/NF-e authority on 127.0.0.1"));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("folder"), QStringLiteral("Folder for the certificates"), QStringLiteral("dir")});
+    parser.addOption({QStringLiteral("port"), QStringLiteral("Port (default: any free one)"), QStringLiteral("port"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("password"), QStringLiteral("Password of the client PKCS#12"), QStringLiteral("password"), QStringLiteral("1234")});
+    parser.addOption({QStringLiteral("cnpj"), QStringLiteral("CNPJ of the client certificate"), QStringLiteral("cnpj"), QStringLiteral("12345678000195")});
+    parser.process(app);
+
+    QTemporaryDir temporary(QDir::tempPath() + QStringLiteral("/mdfe-authority-XXXXXX"));
+    temporary.setAutoRemove(false);
+    const QString folder = parser.isSet(QStringLiteral("folder")) ? parser.value(QStringLiteral("folder"))
+                                                                   : temporary.path();
+    try {
+        authority::TestPki pki(folder);
+        authority::ClientCertificateOptions options;
+        options.password = parser.value(QStringLiteral("password"));
+        options.cnpj = parser.value(QStringLiteral("cnpj"));
+        const QString store = QDir(folder).filePath(QStringLiteral("certificados"));
+        const authority::ClientCertificate client = pki.issueClient(store, options);
+
+        authority::Settings settings;
+        settings.trustedCaPem = pki.caPemPath();
+        settings.serverCertificatePem = pki.serverCertificatePemPath();
+        settings.serverKeyPem = pki.serverKeyPemPath();
+        settings.port = parser.value(QStringLiteral("port")).toInt();
+        authority::AuthorityServer server(settings);
+        server.start();
+
+        std::printf("Authority stand-in serving on %s\n", qPrintable(server.baseUrl()));
+        std::printf("  CA bundle:          %s\n", qPrintable(pki.caPemPath()));
+        std::printf("  certificate store:  %s\n", qPrintable(store));
+        std::printf("  certificate serial: %s\n", qPrintable(client.serial));
+        std::printf("  password:           %s\n", qPrintable(client.password));
+        std::printf("Press Ctrl+C to stop.\n");
+        std::fflush(stdout);
+
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+        while (!stopRequested)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        server.stop();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "authority-standin: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
