@@ -1,0 +1,320 @@
+// The MDF-e writer: exact documents of every modal, validity against the
+// official schemas, and the rules for optional elements and formats.
+
+#include "lib/core/uAppCore.h"
+#include "lib/core/uXMLUtils.h"
+#include "src/fiscal/uMDFe.h"
+#include "src/fiscal/uMDFeUtils.h"
+#include "src/fiscal/uMDFeXml.h"
+#include "tests/support/mdfedoc/MDFeSamples.h"
+#include "tests/support/mdfedoc/SchemaCheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace mdfedoc;
+
+namespace {
+
+QString goldenPath(const QString &name)
+{
+    return QDir(QString::fromLocal8Bit(qgetenv("MDFE_SOURCE_DIR")))
+        .filePath(QStringLiteral("tests/fiscal/golden/") + name);
+}
+
+// Rewrites the golden files instead of comparing when MDFE_UPDATE_GOLDEN is set.
+void expectGolden(const QString &name, const QByteArray &actual)
+{
+    QFile file(goldenPath(name));
+    if (qEnvironmentVariableIsSet("MDFE_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+        file.write(actual);
+        return;
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    EXPECT_EQ(file.readAll().toStdString(), actual.toStdString()) << name.toStdString();
+}
+
+struct DocumentCase
+{
+    const char *name;
+    std::function<std::unique_ptr<TMDFe103>()> build;
+    const char *golden;
+    int modal;              // ObterXmlModal number, -1 for none
+    const char *modalSchema; // nullptr: the document is not complete
+};
+
+const DocumentCase documentCases[] = {
+    {"Minimal", minimalManifest, "mdfe_minimal.xml", -1, nullptr},
+    {"FullRoad", fullRoadManifest, "mdfe_road_full.xml", 0, "mdfeModalRodoviario_v3.00.xsd"},
+    {"Air", airManifest, "mdfe_air.xml", 1, "mdfeModalAereo_v3.00.xsd"},
+    {"Water", waterManifest, "mdfe_water.xml", 2, "mdfeModalAquaviario_v3.00.xsd"},
+    {"Rail", railManifest, "mdfe_rail.xml", 3, "mdfeModalFerroviario_v3.00.xsd"},
+};
+
+class MDFeDocument : public ::testing::TestWithParam<DocumentCase>
+{
+protected:
+    FixedFiscalClock clock{-180};
+};
+
+TEST_P(MDFeDocument, MatchesGoldenFile)
+{
+    const auto mdfe = GetParam().build();
+    const QString xml = mdfe->GerarXml();
+    expectGolden(QString::fromLatin1(GetParam().golden), xml.toUtf8());
+    EXPECT_EQ(xml, mdfe->GerarXml()) << "a second generation differs";
+}
+
+TEST_P(MDFeDocument, ValidatesAgainstTheOfficialSchemas)
+{
+    if (!GetParam().modalSchema)
+        GTEST_SKIP() << "not a complete manifest";
+    const auto mdfe = GetParam().build();
+    const QByteArray signedXml = withDummySignature(mdfe->GerarXml().toUtf8());
+    QString errors;
+    EXPECT_TRUE(validateAgainstSchema(signedXml, QStringLiteral("mdfe_v3.00.xsd"), &errors))
+        << errors.toStdString();
+
+    const QByteArray modal = mdfe->ObterXmlModal(QString::fromUtf8(signedXml), GetParam().modal);
+    ASSERT_FALSE(modal.isEmpty());
+    EXPECT_TRUE(modal.startsWith('<'));
+    EXPECT_TRUE(
+        validateAgainstSchema(modal, QString::fromLatin1(GetParam().modalSchema), &errors))
+        << errors.toStdString() << "\n"
+        << modal.toStdString();
+}
+
+TEST_P(MDFeDocument, OnlyItsOwnModalIsFound)
+{
+    const auto mdfe = GetParam().build();
+    const QString xml = mdfe->GerarXml();
+    for (int modal = 0; modal <= 3; ++modal) {
+        SCOPED_TRACE(modal);
+        EXPECT_EQ(mdfe->ObterXmlModal(xml, modal).isEmpty(), modal != GetParam().modal);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modals,
+                         MDFeDocument,
+                         ::testing::ValuesIn(documentCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class MDFeWriter : public ::testing::Test
+{
+protected:
+    FixedFiscalClock clock{-180};
+    std::unique_ptr<TMDFe103> mdfe = minimalManifest();
+
+    QString xml() const { return mdfe->GerarXml(); }
+};
+
+TEST_F(MDFeWriter, IssuerNumbersAreWrittenAsDigits)
+{
+    struct Case
+    {
+        const char *cnpj;
+        const char *cpf;
+        const char *expected; // fragment after IE's predecessor
+    } cases[] = {
+        {"12.345.678/0001-95", "", "<emit><CNPJ>12345678000195</CNPJ><IE/>"},
+        {"1234567800019", "", "<emit><IE/>"},
+        {"", "123.456.789-09", "<emit><CPF>12345678909</CPF><IE/>"},
+        {"12.345.678/0001-95", "123.456.789-09", "<emit><CNPJ>12345678000195</CNPJ><IE/>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cnpj);
+        mdfe->Emit.CNPJ = QString::fromLatin1(c.cnpj);
+        mdfe->Emit.CPF = QString::fromLatin1(c.cpf);
+        EXPECT_TRUE(xml().contains(QString::fromLatin1(c.expected))) << xml().toStdString();
+    }
+}
+
+TEST_F(MDFeWriter, AddressRules)
+{
+    mdfe->Emit.EnderEmit.xCpl = QStringLiteral("  \t ");
+    mdfe->Emit.EnderEmit.CEP = 1310100;
+    mdfe->Emit.EnderEmit.fone = QStringLiteral("(11) 3333-4444");
+    EXPECT_TRUE(xml().contains(QStringLiteral("<xCpl>.</xCpl>")));
+    EXPECT_TRUE(xml().contains(QStringLiteral("<CEP>01310100</CEP>")));
+    EXPECT_TRUE(xml().contains(QStringLiteral("<fone>1133334444</fone>")));
+
+    mdfe->Emit.EnderEmit.CEP = 0;
+    mdfe->Emit.EnderEmit.fone = QStringLiteral("sem");
+    EXPECT_FALSE(xml().contains(QStringLiteral("<CEP>")));
+    EXPECT_FALSE(xml().contains(QStringLiteral("<fone>")));
+}
+
+TEST_F(MDFeWriter, CleanedTextsAreEscapedOnce)
+{
+    mdfe->Emit.xNome = QStringLiteral("A & B <Cia> \"x\"");
+    mdfe->InfAdic.infCpl = QStringLiteral("1 & 2");
+    mdfe->Ide.InfMunCarrega.Add().xMunCarrega = QStringLiteral("Ponte & Rio");
+    const QString text = xml();
+    EXPECT_TRUE(text.contains(QStringLiteral("<xNome>A &amp; B &lt;Cia&gt; &quot;x&quot;</xNome>")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<infCpl>1 &amp; 2</infCpl>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<xMunCarrega>Ponte &amp; Rio</xMunCarrega>")));
+    EXPECT_FALSE(text.contains(QStringLiteral("&amp;amp;")));
+    // The document parses back to the texts the user typed.
+    EXPECT_NO_THROW(CarregarXml(text));
+}
+
+TEST_F(MDFeWriter, AmountsAreFormattedWithoutTheLocale)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    mdfe->Total.qCarga = 125000;   // 12.5
+    mdfe->Total.vCarga = 12345670; // 1234.567
+    const QString text = xml();
+    QLocale::setDefault(saved);
+    EXPECT_TRUE(text.contains(QStringLiteral("<vCarga>1234.57</vCarga>"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<qCarga>12.5000</qCarga>")));
+}
+
+TEST(MDFeFixedPoint, FormatsWithIntegerRounding)
+{
+    struct Case
+    {
+        qint64 value;
+        int decimals;
+        const char *expected;
+    } cases[] = {
+        {0, 2, "0.00"},
+        {125000, 4, "12.5000"},
+        {12345670, 2, "1234.57"},
+        {12345649, 2, "1234.56"},
+        {12345650, 2, "1234.57"},
+        {5, 3, "0.001"},
+        {4, 3, "0.000"},
+        {-12345650, 2, "-1234.57"},
+        {-40, 2, "0.00"},
+        {999999999999950000, 2, "99999999999995.00"},
+        {std::numeric_limits<qint64>::min(), 0, "-922337203685478"},
+        {19999, 0, "2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(MDFeXml::FormatarFixo(c.value, c.decimals).toStdString(), c.expected);
+    }
+}
+
+TEST_F(MDFeWriter, DateTimesCarryTheOffsetInEffect)
+{
+    FixedFiscalClock east{330};
+    EXPECT_TRUE(xml().contains(QStringLiteral("<dhEmi>2024-03-05T14:07:09+05:30</dhEmi>")));
+    EXPECT_FALSE(xml().contains(QStringLiteral("dhIniViagem")));
+    mdfe->Ide.dhIniViagem = EncodeDataHora(QDate(2024, 3, 6), QTime(8, 0));
+    EXPECT_TRUE(
+        xml().contains(QStringLiteral("<dhIniViagem>2024-03-06T08:00:00+05:30</dhIniViagem>")));
+}
+
+TEST_F(MDFeWriter, ModalCodeIsWrittenAsStored)
+{
+    for (int code : {1, 2, 3, 4}) {
+        SCOPED_TRACE(code);
+        mdfe->Ide.modal = TpcnModalidadeTransporte(code);
+        EXPECT_TRUE(xml().contains(QStringLiteral("<modal>%1</modal>").arg(code)));
+    }
+    mdfe->Ide.modal = TpcnModalidadeTransporte(5);
+    try {
+        xml();
+        FAIL() << "modal 5 was written";
+    } catch (const uAppCore::EValidationError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("A modalidade do transporte informada é inválida"));
+    }
+}
+
+TEST_F(MDFeWriter, ConverterFailureEndsTheGeneration)
+{
+    mdfe->Ide.tpEmit = tePrestadorServicoTransporteCTeGlobalizado;
+    try {
+        xml();
+        FAIL() << "third issuer type was written";
+    } catch (const uAppCore::EValidationError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("O tipo de emitente informado é inválido"));
+    }
+}
+
+TEST_F(MDFeWriter, AuthorisedDownloadersAndTechnicalResponsible)
+{
+    mdfe->AutXML.Add().CPF = QStringLiteral("123.456.789-09");
+    mdfe->AutXML.Add().CNPJ = QStringLiteral("11222333000181");
+    mdfe->infRespTec.CNPJ = QStringLiteral("11.222.333/0001-81");
+    mdfe->infRespTec.xContato = QStringLiteral("Ana");
+    mdfe->infRespTec.email = QStringLiteral("a@b.com");
+    mdfe->infRespTec.fone = QStringLiteral("1199998888");
+    QString text = xml();
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "<autXML><CPF>12345678909</CPF></autXML><autXML><CNPJ>11222333000181</CNPJ></autXML>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<infRespTec><CNPJ>11222333000181</CNPJ><xContato>Ana"
+                                             "</xContato><email>a@b.com</email><fone>1199998888"
+                                             "</fone></infRespTec>")))
+        << text.toStdString();
+
+    mdfe->infRespTec.CNPJ = QStringLiteral("123");
+    text = xml();
+    EXPECT_TRUE(text.contains(QStringLiteral("<infRespTec><xContato>Ana</xContato>")));
+}
+
+TEST_F(MDFeWriter, RoadGroupsFollowTheSchemaChoices)
+{
+    auto full = fullRoadManifest();
+    TinfCTeCollectionItem &cte = full->infDoc.infMunDescarga.Items(0).infCTe.Items(0);
+    QString text = full->GerarXml();
+    // One valePed holding every voucher, then the vehicle category.
+    EXPECT_EQ(text.count(QStringLiteral("<valePed>")), 1);
+    EXPECT_EQ(text.count(QStringLiteral("<disp>")), 2);
+    EXPECT_TRUE(text.contains(QStringLiteral("</disp><categCombVeic>07</categCombVeic></valePed>")));
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "<infEntregaParcial><qtdTotal>100.0000</qtdTotal><qtdParcial>40.0000</qtdParcial>")));
+
+    full->InfModal.Rodo.infANTT.valePed.categCombVeic.reset();
+    cte.infEntregaParcial.qtdParcial = 0;
+    text = full->GerarXml();
+    EXPECT_FALSE(text.contains(QStringLiteral("categCombVeic")));
+    EXPECT_FALSE(text.contains(QStringLiteral("infEntregaParcial")));
+}
+
+TEST_F(MDFeWriter, OneModalElementEvenWhenSeveralAreFilled)
+{
+    auto full = fullRoadManifest();
+    full->InfModal.Aereo.nVoo = QStringLiteral("AB1234");
+    full->InfModal.Ferrov.trem.xPref = QStringLiteral("PX1");
+    const QString text = full->GerarXml();
+    EXPECT_EQ(text.count(QStringLiteral("<rodo>")), 1);
+    EXPECT_FALSE(text.contains(QStringLiteral("<aereo>")));
+    EXPECT_FALSE(text.contains(QStringLiteral("<ferrov>")));
+}
+
+TEST_F(MDFeWriter, ObterXmlModalCarriesTheNamespace)
+{
+    auto full = fullRoadManifest();
+    const QString text = full->GerarXml();
+    const QByteArray rodo = full->ObterXmlModal(text, 0);
+    EXPECT_TRUE(rodo.startsWith("<rodo xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><infANTT>"))
+        << rodo.toStdString();
+    EXPECT_TRUE(rodo.endsWith("</rodo>"));
+    EXPECT_TRUE(full->ObterXmlModal(text, 2).isEmpty());
+
+    for (int bad : {4, -1}) {
+        SCOPED_TRACE(bad);
+        try {
+            full->ObterXmlModal(text, bad);
+            FAIL() << "modal accepted";
+        } catch (const uAppCore::EValidationError &e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("Erro ao validar modal: Modalidade de transporte inválido "
+                                     "para validação do XML"));
+        }
+    }
+    EXPECT_THROW(full->ObterXmlModal(QStringLiteral("<MDFe><infMDFe>"), 0), EXmlParseError);
+    EXPECT_TRUE(full->ObterXmlModal(QStringLiteral("<MDFe><x/></MDFe>"), 0).isEmpty());
+}
+
+} // namespace
