@@ -135,9 +135,10 @@ QString TDadosUltimaRZ::GetResumo() const
             const auto totalizador = m_totalizadores->Get(i);
             if (!totalizador)
                 continue;
-            resumo += Format(QStringLiteral("%-10.10s = %.2n"),
-                             {totalizador->GetCodigo(), QVariant::fromValue(totalizador->GetValor())})
-                      + QStringLiteral("\r\n");
+            resumo
+                += Format(QStringLiteral("%-10.10s = %.2n"),
+                          {totalizador->GetCodigo(), QVariant::fromValue(totalizador->GetValor())})
+                   + QStringLiteral("\r\n");
         }
     }
     return resumo;

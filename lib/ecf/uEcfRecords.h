@@ -143,7 +143,7 @@ private:
 };
 
 // An ordered list of shared items; entries may be null after SetCount grows it.
-template <class Item>
+template<class Item>
 class IEcfList
 {
 public:
@@ -165,16 +165,18 @@ public:
 };
 
 class IMeiosPgto : public IEcfList<IMeioPgto>
-{};
+{
+};
 
 class ITotalizadores : public IEcfList<ITotalizador>
-{};
+{
+};
 
 namespace ecf_detail {
 
 [[noreturn]] void ThrowListIndexError(qint32 index);
 
-template <class Interface, class Item>
+template<class Interface, class Item>
 class TEcfListImpl : public Interface
 {
 public:
