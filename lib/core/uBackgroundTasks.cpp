@@ -149,9 +149,8 @@ void TCustomBackgroundTaskRunner::HandBack(TWorkerThread *thread)
         // A failing handler must not keep the thread listed (WaitAll would
         // never return); the error goes to the standard error box instead.
         const QString message = TCustomTask::MessageOf(std::current_exception());
-        ui::userInterface().showMessage(ui::MessageKind::Error,
-                                        QCoreApplication::applicationName(),
-                                        message);
+        ui::userInterface().showMessage(
+            ui::MessageKind::Error, QCoreApplication::applicationName(), message);
     }
 
     {

@@ -101,7 +101,8 @@ private:
 };
 
 class TBackgroundTaskRunner : public TCustomBackgroundTaskRunner
-{};
+{
+};
 
 // The process-wide runner: made on the first GetBackgroundTaskRunner(false);
 // GetBackgroundTaskRunner(true) only returns the current one (possibly null).

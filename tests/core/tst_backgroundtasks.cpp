@@ -56,7 +56,8 @@ TEST(BackgroundTasks, ResultArrivesOnTheMainThread)
         ASSERT_TRUE(t.Result().has_value());
         EXPECT_EQ(t.Result()->value("index").toInt(), 3);
     });
-    task.SetOnError([](TCustomTask &, std::exception_ptr) { ADD_FAILURE() << "no error expected"; });
+    task.SetOnError(
+        [](TCustomTask &, std::exception_ptr) { ADD_FAILURE() << "no error expected"; });
 
     runner.Run(&task, false);
     runner.WaitAll();
