@@ -1,0 +1,194 @@
+#include "lib/core/ui/QtUserInterface.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace ui {
+namespace {
+
+QWidget *owner()
+{
+    return QApplication::activeWindow();
+}
+
+QMessageBox::Icon iconOf(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Information:
+        return QMessageBox::Information;
+    case MessageKind::Warning:
+        return QMessageBox::Warning;
+    case MessageKind::Error:
+        return QMessageBox::Critical;
+    case MessageKind::Question:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+class QtStatusWindow final : public IStatusWindow
+{
+public:
+    explicit QtStatusWindow(const StatusWindowOptions &options)
+        : m_window(new QWidget(owner(), Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint))
+    {
+        m_window->setObjectName(QStringLiteral("statusWindow"));
+        m_window->setWindowTitle(QCoreApplication::applicationName());
+        m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+        auto *layout = new QVBoxLayout(m_window);
+        m_label = new QLabel(options.message, m_window);
+        m_label->setObjectName(QStringLiteral("message"));
+        m_label->setWordWrap(true);
+        m_label->setMinimumWidth(320);
+        layout->addWidget(m_label);
+        if (options.showProgress) {
+            m_progress = new QProgressBar(m_window);
+            m_progress->setObjectName(QStringLiteral("progress"));
+            m_progress->setRange(0, options.maximum);
+            m_progress->setValue(0);
+            layout->addWidget(m_progress);
+        }
+        if (options.onInterrupt) {
+            auto *button = new QPushButton(QStringLiteral("Interromper"), m_window);
+            button->setObjectName(QStringLiteral("interrupt"));
+            QObject::connect(button, &QPushButton::clicked, m_window, options.onInterrupt);
+            layout->addWidget(button, 0, Qt::AlignHCenter);
+        }
+        m_window->show();
+        m_window->raise();
+        repaint();
+    }
+
+    ~QtStatusWindow() override { delete m_window; }
+
+    void setMessage(const QString &message) override
+    {
+        m_label->setText(message);
+        repaint();
+    }
+
+    void setProgress(int position) override
+    {
+        if (!m_progress)
+            return;
+        m_progress->setValue(position);
+        repaint();
+    }
+
+private:
+    // Long work runs on the user-interface thread; let the window paint.
+    void repaint() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+    QWidget *m_window;
+    QLabel *m_label = nullptr;
+    QProgressBar *m_progress = nullptr;
+};
+
+} // namespace
+
+void QtUserInterface::showMessage(MessageKind kind, const QString &caption, const QString &text)
+{
+    QMessageBox box(iconOf(kind), caption, text, QMessageBox::Ok, owner());
+    box.exec();
+}
+
+bool QtUserInterface::confirm(const QString &caption, const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                    owner());
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Não"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void QtUserInterface::setWaitCursor(bool on)
+{
+    if (on) {
+        if (QGuiApplication::overrideCursor())
+            QGuiApplication::changeOverrideCursor(Qt::WaitCursor);
+        else
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        return;
+    }
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+std::unique_ptr<IStatusWindow> QtUserInterface::showStatusWindow(
+    const StatusWindowOptions &options)
+{
+    return std::make_unique<QtStatusWindow>(options);
+}
+
+std::optional<QString> QtUserInterface::askText(const QString &caption, const QString &prompt,
+                                                bool secret)
+{
+    QInputDialog dialog(owner());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("Cancelar"));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
+std::optional<int> QtUserInterface::chooseRow(const QString &caption, const QStringList &headers,
+                                              const QStringList &rows)
+{
+    QDialog dialog(owner());
+    dialog.setWindowTitle(caption);
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *table = new QTableWidget(int(rows.size()), int(headers.size()), &dialog);
+    table->setObjectName(QStringLiteral("rows"));
+    table->setHorizontalHeaderLabels(headers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    for (int row = 0; row < rows.size(); ++row) {
+        const QStringList columns = rows[row].split(QLatin1Char('\t'));
+        for (int column = 0; column < columns.size() && column < headers.size(); ++column)
+            table->setItem(row, column, new QTableWidgetItem(columns[column]));
+    }
+    table->resizeColumnsToContents();
+    if (!rows.isEmpty())
+        table->selectRow(0);
+    layout->addWidget(table);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(table, &QTableWidget::cellDoubleClicked, &dialog, &QDialog::accept);
+    layout->addWidget(buttons);
+    dialog.resize(640, 400);
+
+    if (dialog.exec() != QDialog::Accepted || table->currentRow() < 0)
+        return std::nullopt;
+    return table->currentRow();
+}
+
+void QtUserInterface::processEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+} // namespace ui

@@ -1,0 +1,28 @@
+#pragma once
+
+// The Qt Widgets implementation of ui::IUserInterface: message boxes owned by
+// the active window, the wait cursor as the application's override cursor, a
+// small modeless status window, a text prompt and a row picker. The shell
+// registers it at start-up:
+//
+//     ui::setUserInterface(std::make_shared<ui::QtUserInterface>());
+
+#include "lib/core/UserInterface.h"
+
+namespace ui {
+
+class QtUserInterface : public IUserInterface
+{
+public:
+    void showMessage(MessageKind kind, const QString &caption, const QString &text) override;
+    bool confirm(const QString &caption, const QString &text) override;
+    void setWaitCursor(bool on) override;
+    std::unique_ptr<IStatusWindow> showStatusWindow(const StatusWindowOptions &options) override;
+    std::optional<QString> askText(const QString &caption, const QString &prompt,
+                                   bool secret) override;
+    std::optional<int> chooseRow(const QString &caption, const QStringList &headers,
+                                 const QStringList &rows) override;
+    void processEvents() override;
+};
+
+} // namespace ui
