@@ -548,8 +548,9 @@ void DataSet::rebuildView(quint64 keepId)
     m_view.clear();
     if (m_rows) {
         m_view.reserve(m_rows->rows.size());
+        static const unsigned bit[] = {ShowUnmodified, ShowModified, ShowInserted, ShowDeleted};
         for (const auto &row : m_rows->rows)
-            if (row->status != UpdateStatus::Deleted)
+            if (m_statusFilter & bit[int(row->status)])
                 m_view.push_back(row.get());
     }
     applyIndex();
@@ -1279,6 +1280,21 @@ void DataSet::setIndexFieldNames(const QString &names)
     dataEvent(DataEvent::DataSetChange);
 }
 
+void DataSet::setStatusFilter(unsigned filter)
+{
+    if (filter == m_statusFilter)
+        return;
+    m_statusFilter = filter;
+    if (!active())
+        return;
+    checkBrowseMode();
+    Row *row = currentRow();
+    rebuildView(row ? row->id : 0);
+    m_eof = m_view.empty();
+    notifyDetails();
+    dataEvent(DataEvent::DataSetChange);
+}
+
 void DataSet::setKey()
 {
     checkActive();
@@ -1426,6 +1442,26 @@ void DataSet::setDisplayRecord(int viewIndex)
     }
     m_displayRow = m_view[size_t(viewIndex)];
     m_displayCalcDirty = true;
+}
+
+void DataSet::visitChanges(const std::function<void(Row &)> &visit)
+{
+    if (!m_rows)
+        return;
+    const auto rows = m_rows->rows;
+    try {
+        for (const auto &row : rows) {
+            if (row->status == UpdateStatus::Unmodified)
+                continue;
+            m_displayRow = row.get();
+            m_displayCalcDirty = true;
+            visit(*row);
+        }
+    } catch (...) {
+        m_displayRow = nullptr;
+        throw;
+    }
+    m_displayRow = nullptr;
 }
 
 // --- change log -----------------------------------------------------------------------

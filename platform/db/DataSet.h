@@ -138,7 +138,7 @@ public:
     // Asks bound controls to write their pending edits into the fields.
     void updateRecord();
     bool modified() const { return m_modified; }
-    bool canModify() const { return !m_readOnly; }
+    virtual bool canModify() const { return !m_readOnly; }
     bool readOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     // Deletes every row of the data set (nested ones for a detail).
@@ -174,6 +174,16 @@ public:
     void mergeChangeLog();
     // Drops the pending change of the active record.
     void revertRecord();
+    // Which rows the cursor visits, by status; deleted rows are hidden
+    // unless asked for.
+    enum StatusFilterFlag : unsigned {
+        ShowUnmodified = 0x1,
+        ShowModified = 0x2,
+        ShowInserted = 0x4,
+        ShowDeleted = 0x8,
+    };
+    unsigned statusFilter() const { return m_statusFilter; }
+    void setStatusFilter(unsigned filter);
 
     // --- nested details --------------------------------------------------------
     // The field of the master that holds this data set's rows (null for a top
@@ -219,6 +229,9 @@ protected:
 
     Row *currentRow() const;
     void checkActive() const;
+    // Shows each row with a pending change (deleted ones included) to the
+    // fields in turn, without moving the cursor, and calls visit.
+    void visitChanges(const std::function<void(Row &)> &visit);
 
 private:
     friend class Field;
@@ -294,6 +307,7 @@ private:
     QString m_indexFieldNames;
     std::vector<Field *> m_indexFields;
     bool m_readOnly = false;
+    unsigned m_statusFilter = ShowUnmodified | ShowModified | ShowInserted;
 
     int m_disableCount = 0;
     DataSetState m_disableState = DataSetState::Inactive;

@@ -1,6 +1,7 @@
 #include "platform/db/Field.h"
 
 #include "platform/db/DataSet.h"
+#include "platform/db/Decimal.h"
 
 #include <QLocale>
 
@@ -335,6 +336,53 @@ bool Field::isChanged() const
     if (now.isNull() || old.isNull())
         return now.isNull() != old.isNull();
     return now != old;
+}
+
+QVariant Field::dbValue() const
+{
+    QVariant raw = readRaw();
+    if (m_type == FieldType::BCD && !raw.isNull())
+        return QVariant::fromValue(Decimal(raw.toLongLong(), bcdScale(*this)));
+    return raw;
+}
+
+QVariant Field::dbOldValue() const
+{
+    QVariant raw = m_dataSet->readOldValue(this);
+    if (m_type == FieldType::BCD && !raw.isNull())
+        return QVariant::fromValue(Decimal(raw.toLongLong(), bcdScale(*this)));
+    return raw;
+}
+
+QVariant Field::fromDb(const FieldDef &def, const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    switch (def.type) {
+    case FieldType::BCD: {
+        const int scale = def.size > 0 ? def.size : 4;
+        if (value.metaType() == QMetaType::fromType<Decimal>())
+            return QVariant(qlonglong(value.value<Decimal>().rescaled(scale).unscaled()));
+        if (value.typeId() == QMetaType::Double)
+            return QVariant(qlonglong(std::llround(value.toDouble() * double(pow10(scale)))));
+        return QVariant(qlonglong(value.toLongLong() * pow10(scale)));
+    }
+    case FieldType::String:
+        if (value.typeId() == QMetaType::QString && value.toString().isEmpty())
+            return {};
+        return value;
+    case FieldType::Smallint:
+    case FieldType::Integer:
+        if (value.metaType() == QMetaType::fromType<Decimal>())
+            return QVariant(int(value.value<Decimal>().rescaled(0).unscaled()));
+        return QVariant(value.toInt());
+    case FieldType::LargeInt:
+        if (value.metaType() == QMetaType::fromType<Decimal>())
+            return QVariant(qlonglong(value.value<Decimal>().rescaled(0).unscaled()));
+        return QVariant(value.toLongLong());
+    default:
+        return value;
+    }
 }
 
 QString Field::asString() const

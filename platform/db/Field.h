@@ -168,6 +168,11 @@ public:
     void setNewValue(const QVariant &value);
     // True when the active record's value differs from its original value.
     bool isChanged() const;
+    // Values as the database layer binds them (exact decimals as Decimal).
+    QVariant dbValue() const;
+    QVariant dbOldValue() const;
+    // A value read from the database in the form this field stores.
+    static QVariant fromDb(const FieldDef &def, const QVariant &value);
 
     QString asString() const;
     void setAsString(const QString &text);

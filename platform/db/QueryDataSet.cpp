@@ -35,9 +35,7 @@ private:
     QueryDataSet *m_detail;
 };
 
-namespace {
-
-FieldDef defFromColumn(const Column &c)
+FieldDef QueryDataSet::fieldDefFor(const Column &c)
 {
     FieldDef def;
     def.name = c.name;
@@ -104,8 +102,6 @@ FieldDef defFromColumn(const Column &c)
     return def;
 }
 
-} // namespace
-
 QueryDataSet::QueryDataSet(QObject *parent)
     : DataSet(parent)
 {}
@@ -159,6 +155,11 @@ void QueryDataSet::setSql(const QStringList &lines)
         if (!name.isEmpty())
             names << name;
     m_params.reset(names);
+}
+
+QString QueryDataSet::sqlText() const
+{
+    return m_sql.join(QStringLiteral("\r\n"));
 }
 
 void QueryDataSet::setSqlText(const QString &text)
@@ -262,7 +263,7 @@ FieldDefs QueryDataSet::describe()
     prepare();
     FieldDefs defs;
     for (const Column &c : m_statement->columns())
-        defs.push_back(defFromColumn(c));
+        defs.push_back(fieldDefFor(c));
     return defs;
 }
 
@@ -273,7 +274,7 @@ void QueryDataSet::openData(FieldDefs &defs, std::shared_ptr<RowSet> &rows)
     m_statement->execute();
     defs.clear();
     for (const Column &c : m_statement->columns())
-        defs.push_back(defFromColumn(c));
+        defs.push_back(fieldDefFor(c));
     rows = std::make_shared<RowSet>();
     try {
         while (m_statement->next()) {
@@ -298,14 +299,14 @@ void QueryDataSet::closeData()
         m_statement->close();
 }
 
-void QueryDataSet::execSql()
+void QueryDataSet::execSQL()
 {
     if (active())
         close();
     prepare();
     bindParams();
     m_statement->execute();
-    m_rowsAffected = int(m_statement->rowsAffected());
+    m_rowsAffected = m_statement->rowsAffected();
     if (m_statement->isOpen())
         m_statement->close();
 }

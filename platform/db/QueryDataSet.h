@@ -1,22 +1,25 @@
 #pragma once
 
 // A data set over one SQL statement: opening runs the statement in its
-// transaction and fetches every row into memory; the fields are made from
-// the columns the server describes. This is the read side the query
-// objects and the registers stand on; writing back goes through a provider
-// or a cached-updates layer built on top.
+// transaction (starting it when it is not active) and fetches every row into
+// memory; the fields are made from the columns the server describes.
+// Changing the SQL text closes the data set and re-reads the named
+// parameters; a parameter whose name survives keeps its value.
 //
-// Opening starts the transaction when it is not active, as the data sets of
-// the original database library did. Changing the SQL text closes the data
-// set and re-reads the named parameters; a parameter whose name survives
-// keeps its value.
+// With cached updates, edits stay in the change log until applyUpdates()
+// writes them through the update-record hook or the update-SQL object in the
+// query's transaction; without, every post and delete is written at once
+// (a query with neither hook nor update object is read-only). A query whose
+// data source names a master is a detail: its parameters take the master's
+// fields of the same names and it re-reads whenever the master moves.
 //
 // Column types become field types: smallint → Smallint, integer → Integer,
 // bigint → LargeInt, numeric/decimal with a scale → BCD (size = scale),
 // float/double → Float, date/time/timestamp → Date/Time/DateTime,
 // char/varchar → String (size in characters), text blob → Memo, other blobs
 // and OCTETS text → Blob, boolean → Boolean. The field's origin is
-// "RELATION.COLUMN" when the column comes from a table.
+// "RELATION.COLUMN" when the column comes from a table; a column of a table
+// is required when it is NOT NULL; an expression gets no provider flags.
 
 #include "platform/db/DataSet.h"
 #include "platform/db/Params.h"
@@ -24,20 +27,31 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace platform::db {
 
 class Database;
+class DataSource;
+class MasterLink;
 class Statement;
 class Transaction;
+class UpdateSql;
 struct Column;
+
+enum class UpdateAction { Fail, Abort, Skip, Retry, Applied };
 
 class QueryDataSet : public DataSet
 {
     Q_OBJECT
 
 public:
+    using UpdateRecordEvent = std::function<void(QueryDataSet &, UpdateKind, UpdateAction &)>;
+    using UpdateErrorEvent =
+        std::function<void(QueryDataSet &, const Exception &, UpdateKind, UpdateAction &)>;
+
     explicit QueryDataSet(QObject *parent = nullptr);
     ~QueryDataSet() override;
 
@@ -65,14 +79,46 @@ public:
 
     // The field type a column becomes, and its definition.
     static FieldDef fieldDefFor(const Column &column);
+    // The column definitions of the statement without running it.
+    FieldDefs describe();
+
+    // The master of a detail query (its data source's data set).
+    DataSource *dataSource() const { return m_masterSource; }
+    void setDataSource(DataSource *source);
+    const std::vector<QueryDataSet *> &detailQueries() const { return m_detailQueries; }
+
+    bool cachedUpdates() const { return m_cachedUpdates; }
+    void setCachedUpdates(bool on);
+    UpdateSql *updateObject() const { return m_updateObject; }
+    void setUpdateObject(UpdateSql *updateObject);
+    bool canModify() const override;
+
+    // Writes the cached changes in order, each through OnUpdateRecord or the
+    // update object, then accepts them; the first failure (unless
+    // OnUpdateError skips it) is raised and every change stays cached.
+    void applyUpdates();
+    // The writing half of applyUpdates(): the changes stay cached.
+    void writeUpdates();
+    bool updatesPending() const { return changeCount() > 0; }
+    // Accepts the cached changes as written.
+    void commitUpdates() { mergeChangeLog(); }
+
+    // The record being written is the active record while these run.
+    UpdateRecordEvent onUpdateRecord;
+    UpdateErrorEvent onUpdateError;
 
 protected:
     void openData(FieldDefs &defs, std::shared_ptr<RowSet> &rows) override;
+    void closeData() override;
+    void storeRow(UpdateKind kind, Row &row, const QVector<QVariant> &newValues) override;
+    void rowStored(UpdateKind kind, const std::shared_ptr<Row> &row) override;
 
 private:
-    // The prepared statement, kept while text, database and transaction stay.
-    Statement &statement(Transaction &transaction);
-    Transaction &readyTransaction();
+    friend class MasterLink;
+    void prepare();
+    void bindParams();
+    void writeRow(UpdateKind kind);
+    void masterChanged();
 
     QPointer<Database> m_database;
     QPointer<Transaction> m_transaction;
@@ -80,6 +126,17 @@ private:
     ParamList m_params;
     qint64 m_rowsAffected = 0;
     std::unique_ptr<Statement> m_statement;
+    DataSource *m_masterSource = nullptr;
+    std::unique_ptr<MasterLink> m_masterLink;
+    QPointer<QueryDataSet> m_masterQuery;
+    std::vector<QueryDataSet *> m_detailQueries;
+    bool m_cachedUpdates = false;
+    UpdateSql *m_updateObject = nullptr;
 };
+
+// Writes the cached updates of the given queries and commits the transaction
+// retaining; on failure rolls back retaining, keeps the updates cached and
+// raises.
+void applyCachedUpdates(Transaction &transaction, const std::vector<QueryDataSet *> &dataSets);
 
 } // namespace platform::db
