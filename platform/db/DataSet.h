@@ -195,6 +195,8 @@ public:
 
     // Rows the view shows, for bulk readers (models, providers, writers).
     const std::shared_ptr<RowSet> &rowSet() const { return m_rows; }
+    // Storage of the active record (the new row while inserting), or null.
+    Row *currentRow() const;
 
     // --- events -----------------------------------------------------------------
     Notify beforeOpen, afterOpen, beforeClose, afterClose;
@@ -227,7 +229,6 @@ protected:
     void setRows(std::shared_ptr<RowSet> rows);
     std::shared_ptr<ChangeLog> changeLog() const;
 
-    Row *currentRow() const;
     void checkActive() const;
     // Shows each row with a pending change (deleted ones included) to the
     // fields in turn, without moving the cursor, and calls visit.

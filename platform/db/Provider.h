@@ -1,0 +1,98 @@
+#pragma once
+
+// The provider between a query (with its detail queries) and a client data
+// set. Reading: the master query's rows, each with the rows its detail
+// queries return for it, become one nested packet. Writing: the change log of
+// the whole tree is resolved in the query's transaction (the caller's), one
+// generated statement per row:
+//   - inserts and modifications parent first, deletes child first (the rows
+//     below a deleted row are deleted with it);
+//   - DELETE and UPDATE locate the row by the key fields (provider flag
+//     InKey, else the table's primary key) plus, by update mode, the original
+//     values of the changed (WhereChanged) or of all (WhereAll) InWhere
+//     fields; WhereKeyOnly uses the key alone; a statement that reaches no
+//     row is a RecordChangedError;
+//   - before each row the BeforeUpdateRecord hook sees the delta data set
+//     positioned on it (its master delta positioned on the parent row) and may
+//     assign new values (generator ids, parent keys), change the update mode,
+//     or write the row itself;
+//   - a failing row goes to OnUpdateError; once the errors exceed the
+//     allowed number the apply stops and everything it wrote is rolled back
+//     to the save point taken at its start.
+
+#include "platform/db/ClientDataSet.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+namespace platform::db {
+
+class QueryDataSet;
+
+enum class UpdateMode { WhereAll, WhereChanged, WhereKeyOnly };
+enum class ResolverResponse { Skip, Abort, Merge, Ignore };
+
+class DataSetProvider : public QObject, public DataProvider
+{
+    Q_OBJECT
+
+public:
+    using BeforeUpdateRecordEvent = std::function<void(DataSetProvider &, DataSet *source,
+                                                       ClientDataSet &delta, UpdateKind,
+                                                       bool &applied)>;
+    using AfterUpdateRecordEvent =
+        std::function<void(DataSetProvider &, DataSet *source, ClientDataSet &delta, UpdateKind)>;
+    using UpdateErrorEvent = std::function<void(DataSetProvider &, ClientDataSet &delta,
+                                                const UpdateError &, UpdateKind, ResolverResponse &)>;
+    using GetTableNameEvent =
+        std::function<void(DataSetProvider &, DataSet *source, QString &tableName)>;
+    using UpdateDataEvent = std::function<void(DataSetProvider &, ClientDataSet &delta)>;
+    using Notify = std::function<void(DataSetProvider &)>;
+
+    explicit DataSetProvider(QObject *parent = nullptr);
+    ~DataSetProvider() override;
+
+    QueryDataSet *dataSet() const { return m_dataSet; }
+    void setDataSet(QueryDataSet *dataSet) { m_dataSet = dataSet; }
+
+    UpdateMode updateMode() const { return m_updateMode; }
+    void setUpdateMode(UpdateMode mode) { m_updateMode = mode; }
+    // A client may replace the statement text (off: only parameters).
+    bool allowCommandText() const { return m_allowCommandText; }
+    void setAllowCommandText(bool allow) { m_allowCommandText = allow; }
+
+    BeforeUpdateRecordEvent beforeUpdateRecord;
+    AfterUpdateRecordEvent afterUpdateRecord;
+    UpdateErrorEvent onUpdateError;
+    GetTableNameEvent onGetTableName;
+    // Once per apply, before any row: may change provider flags of the delta.
+    UpdateDataEvent onUpdateData;
+    Notify beforeApplyUpdates;
+    Notify afterApplyUpdates;
+
+    DataPacket getData(const QString &commandText, const ParamList &params) override;
+    ApplyResult applyUpdates(const FieldDefs &defs, const RowSet &rows, int maxErrors) override;
+    int execute(const QString &commandText, const ParamList &params) override;
+
+    // The statement that writes the delta's active record, with the values
+    // to bind in order. Empty text: nothing to write (an update that changes
+    // no column).
+    struct GeneratedStatement
+    {
+        QString sql;
+        QVariantList values;
+    };
+    GeneratedStatement generateStatement(UpdateKind kind, const QString &tableName,
+                                         const DataSet &delta, const QStringList &primaryKey) const;
+
+private:
+    class Resolver;
+
+    QPointer<QueryDataSet> m_dataSet;
+    UpdateMode m_updateMode = UpdateMode::WhereAll;
+    bool m_allowCommandText = true;
+};
+
+} // namespace platform::db
