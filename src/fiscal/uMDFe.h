@@ -241,7 +241,7 @@ public:
     QString UFFim;
     TinfMunCarregaCollection InfMunCarrega;
     TinfPercursoCollection InfPercurso;
-    TDateTime dhIniViagem = 0; // 0: not set, not written
+    TDateTime dhIniViagem = 0;   // 0: not set, not written
     QString indCanalVerde;       // "0" or "1"
     QString indCarregaPosterior; // "0" or "1"
 };
@@ -697,9 +697,11 @@ public:
     QString Longitude;
 };
 class TinfLocalCarrega : public TinfLocal
-{};
+{
+};
 class TinfLocalDescarrega : public TinfLocal
-{};
+{
+};
 
 class TinfLotacao : public uMDFe::TPersistent
 {

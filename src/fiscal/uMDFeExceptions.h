@@ -80,9 +80,11 @@ class EMDFeException : public EMDFeXmlError
 {
 public:
     struct CodigoTag
-    {};
+    {
+    };
     struct RetornoTag
-    {};
+    {
+    };
 
     using EMDFeXmlError::EMDFeXmlError;
     // "Erro: %.3d-%s\r\nAmbiente: %d"; keeps the code and environment given.
@@ -95,10 +97,8 @@ public:
     int Codigo() const { return m_codigo; }
 
     MDFE_XML_ERROR_NAMED_CONSTRUCTORS(EMDFeException)
-    static EMDFeException CreateCodigo(int codigo,
-                                       const QString &motivo,
-                                       int ambiente,
-                                       const QString &xml)
+    static EMDFeException
+    CreateCodigo(int codigo, const QString &motivo, int ambiente, const QString &xml)
     {
         return EMDFeException(CodigoTag{}, codigo, motivo, ambiente, xml);
     }
@@ -118,10 +118,8 @@ public:
     using EMDFeException::EMDFeException;
 
     MDFE_XML_ERROR_NAMED_CONSTRUCTORS(EMDFeRejeitadoException)
-    static EMDFeRejeitadoException CreateCodigo(int codigo,
-                                                const QString &motivo,
-                                                int ambiente,
-                                                const QString &xml)
+    static EMDFeRejeitadoException
+    CreateCodigo(int codigo, const QString &motivo, int ambiente, const QString &xml)
     {
         return EMDFeRejeitadoException(CodigoTag{}, codigo, motivo, ambiente, xml);
     }

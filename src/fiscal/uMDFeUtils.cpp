@@ -1,5 +1,6 @@
 #include "src/fiscal/uMDFeUtils.h"
 
+#include "lib/core/uLoggerImpl.h"
 #include "lib/core/uXMLUtils.h"
 
 #include <QCryptographicHash>
@@ -127,12 +128,11 @@ QString GerarChaveAcesso(int cUF,
     QDate data;
     QTime hora;
     DecodeDataHora(dhEmi, data, hora);
-    const QString chave = twoDigits(cUF) + twoDigits(data.year() % 100) + twoDigits(data.month())
-                          + emitente + twoDigits(modelo)
-                          + QStringLiteral("%1").arg(serie, 3, 10, QLatin1Char('0'))
-                          + QStringLiteral("%1").arg(nMDF, 9, 10, QLatin1Char('0'))
-                          + QString::number(tpEmis + 1)
-                          + QStringLiteral("%1").arg(cMDF, 8, 10, QLatin1Char('0'));
+    const QString chave
+        = twoDigits(cUF) + twoDigits(data.year() % 100) + twoDigits(data.month()) + emitente
+          + twoDigits(modelo) + QStringLiteral("%1").arg(serie, 3, 10, QLatin1Char('0'))
+          + QStringLiteral("%1").arg(nMDF, 9, 10, QLatin1Char('0')) + QString::number(tpEmis + 1)
+          + QStringLiteral("%1").arg(cMDF, 8, 10, QLatin1Char('0'));
     const QString resultado = chave + QString::number(DigitoModulo11(SomaPonderadaModulo11(chave)));
     if (resultado.size() != 44)
         throw EValidationError(
@@ -207,7 +207,8 @@ const TCharSet &DigitosSet()
 
 int GerarCodigoNumerico(const QString &text, int nMDF, int serie)
 {
-    const QByteArray bytes = text.toLatin1() + QString::asprintf("%.9d%.3d", nMDF, serie).toLatin1();
+    const QByteArray bytes
+        = text.toLatin1() + QString::asprintf("%.9d%.3d", nMDF, serie).toLatin1();
     uLong crc = crc32(0L, Z_NULL, 0);
     crc = crc32(crc, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size()));
     return int(crc & 0x1FFFFFF);
@@ -238,10 +239,8 @@ QString CodigoUF(const QString &uf)
 
 // ---- QR code ---------------------------------------------------------------------------
 
-QString GerarUrlQRCode(const QString &url,
-                       const QString &chave,
-                       TpcnTipoAmbiente tpAmb,
-                       bool contingencia)
+QString
+GerarUrlQRCode(const QString &url, const QString &chave, TpcnTipoAmbiente tpAmb, bool contingencia)
 {
     if (url.trimmed().isEmpty())
         throw EValidationError(
@@ -250,11 +249,11 @@ QString GerarUrlQRCode(const QString &url,
     const QString amb = tpAmb == taProducao ? QStringLiteral("1") : QStringLiteral("2");
     QString result = QStringLiteral("%1?chMDFe=%2&tpAmb=%3").arg(url, chave, amb);
     if (contingencia) {
-        const QByteArray sign = QCryptographicHash::hash(chave.toLatin1(),
-                                                         QCryptographicHash::Sha1)
-                                    .toHex();
+        const QByteArray sign
+            = QCryptographicHash::hash(chave.toLatin1(), QCryptographicHash::Sha1).toHex();
         result += QStringLiteral("&sign=") + QString::fromLatin1(sign);
     }
+    GetLogger()->Debug(QStringLiteral("Lista de parametros QR-Code: %s"), QVariantList{result});
     return result;
 }
 
@@ -464,9 +463,8 @@ TXmlDocument CarregarXml(const QByteArray &utf8)
                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!doc) {
         const xmlError *erro = xmlCtxtGetLastError(ctxt);
-        const QString detalhe = erro && erro->message
-                                    ? QString::fromUtf8(erro->message).trimmed()
-                                    : QStringLiteral("documento vazio");
+        const QString detalhe = erro && erro->message ? QString::fromUtf8(erro->message).trimmed()
+                                                      : QStringLiteral("documento vazio");
         const int linha = erro ? erro->line : 0;
         xmlFreeParserCtxt(ctxt);
         throw EXmlParseError(QStringLiteral("XML inválido (linha %1): %2").arg(linha).arg(detalhe));
@@ -575,8 +573,8 @@ TpcnTipoRodado StrToTipoRodado(const QString &value)
         if (value == twoDigits(i + 1))
             return TpcnTipoRodado(i);
     }
-    throw EValidationError(Format(QStringLiteral("O tipo de Rodado informado é inválido: %s"),
-                                  QVariantList{value}));
+    throw EValidationError(
+        Format(QStringLiteral("O tipo de Rodado informado é inválido: %s"), QVariantList{value}));
 }
 
 QString TipoCarroceriaToStr(TpcnTipoCarroceria value)
@@ -615,8 +613,7 @@ int UnidTranspVaziaToInt(TpcnUnidTranspVazia value)
 QString UnidadeMedidaTotalToStr(TpcnUnidadeMedidaTotal value)
 {
     if (int(value) > int(umtTonelada))
-        throw EValidationError(
-            QStringLiteral("A unidade de medida no total informada é inválida"));
+        throw EValidationError(QStringLiteral("A unidade de medida no total informada é inválida"));
     return twoDigits(int(value) + 1);
 }
 
@@ -636,7 +633,8 @@ int TipoNavegacaoToInt(TpcnTipoNavegacao value)
 
 QString CategCombVeicToStr(TpcnCategCombVeic value)
 {
-    static const char *const codigos[] = {"02", "04", "06", "07", "08", "10", "11", "12", "13", "14"};
+    static const char *const codigos[]
+        = {"02", "04", "06", "07", "08", "10", "11", "12", "13", "14"};
     if (int(value) > int(ccvAcima10eixos))
         return QString();
     return QString::fromLatin1(codigos[int(value)]);

@@ -100,10 +100,8 @@ QString CodigoUF(const QString &uf);
 
 // url?chMDFe=key&tpAmb=1|2, plus &sign=<SHA-1 of the key, lower-case hex> in
 // contingency. A blank url raises uAppCore::EValidationError.
-QString GerarUrlQRCode(const QString &url,
-                       const QString &chave,
-                       TpcnTipoAmbiente tpAmb,
-                       bool contingencia);
+QString
+GerarUrlQRCode(const QString &url, const QString &chave, TpcnTipoAmbiente tpAmb, bool contingencia);
 
 // ---- text for the XML ----------------------------------------------------------------
 
@@ -172,7 +170,7 @@ QString UnidadeMedidaTotalToStr(TpcnUnidadeMedidaTotal value);
 int ResponsavelSeguroToInt(TpcnResponsavelSeguro value);
 int TipoNavegacaoToInt(TpcnTipoNavegacao value);
 QString CategCombVeicToStr(TpcnCategCombVeic value); // empty outside its table
-QString TipoValePedToStr(TpcntpValePed value);      // empty outside its table
+QString TipoValePedToStr(TpcntpValePed value);       // empty outside its table
 QString CompPgtoFreteToStr(TpcnCompPgtoFrete value); // empty outside its table
 // 1 "1.10", 2 "2.00", 3 "2.01", 4 "3.10", anything else empty.
 QString VersaoLayoutToStr(int layout);

@@ -54,9 +54,11 @@ class ENfeException : public EnfeXmlError
 {
 public:
     struct CodigoTag
-    {};
+    {
+    };
     struct PorCodigoTag
-    {};
+    {
+    };
 
     using EnfeXmlError::EnfeXmlError;
     // "Erro: %.3d-%s\r\nAmbiente: %d"; keeps the code and environment given.
@@ -72,14 +74,13 @@ public:
     {
         return ENfeException(message, xml);
     }
-    static ENfeException CreateFmt(const QString &format, const QString &xml, const QVariantList &args)
+    static ENfeException
+    CreateFmt(const QString &format, const QString &xml, const QVariantList &args)
     {
         return ENfeException(format, xml, args);
     }
-    static ENfeException CreateCodigo(int codigo,
-                                      const QString &motivo,
-                                      int ambiente,
-                                      const QString &xml)
+    static ENfeException
+    CreateCodigo(int codigo, const QString &motivo, int ambiente, const QString &xml)
     {
         return ENfeException(CodigoTag{}, codigo, motivo, ambiente, xml);
     }

@@ -45,7 +45,7 @@ struct DocumentCase
     const char *name;
     std::function<std::unique_ptr<TMDFe103>()> build;
     const char *golden;
-    int modal;              // ObterXmlModal number, -1 for none
+    int modal;               // ObterXmlModal number, -1 for none
     const char *modalSchema; // nullptr: the document is not complete
 };
 
@@ -56,6 +56,11 @@ const DocumentCase documentCases[] = {
     {"Water", waterManifest, "mdfe_water.xml", 2, "mdfeModalAquaviario_v3.00.xsd"},
     {"Rail", railManifest, "mdfe_rail.xml", 3, "mdfeModalFerroviario_v3.00.xsd"},
 };
+
+void PrintTo(const DocumentCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class MDFeDocument : public ::testing::TestWithParam<DocumentCase>
 {
@@ -84,8 +89,7 @@ TEST_P(MDFeDocument, ValidatesAgainstTheOfficialSchemas)
     const QByteArray modal = mdfe->ObterXmlModal(QString::fromUtf8(signedXml), GetParam().modal);
     ASSERT_FALSE(modal.isEmpty());
     EXPECT_TRUE(modal.startsWith('<'));
-    EXPECT_TRUE(
-        validateAgainstSchema(modal, QString::fromLatin1(GetParam().modalSchema), &errors))
+    EXPECT_TRUE(validateAgainstSchema(modal, QString::fromLatin1(GetParam().modalSchema), &errors))
         << errors.toStdString() << "\n"
         << modal.toStdString();
 }
@@ -270,7 +274,8 @@ TEST_F(MDFeWriter, RoadGroupsFollowTheSchemaChoices)
     // One valePed holding every voucher, then the vehicle category.
     EXPECT_EQ(text.count(QStringLiteral("<valePed>")), 1);
     EXPECT_EQ(text.count(QStringLiteral("<disp>")), 2);
-    EXPECT_TRUE(text.contains(QStringLiteral("</disp><categCombVeic>07</categCombVeic></valePed>")));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("</disp><categCombVeic>07</categCombVeic></valePed>")));
     EXPECT_TRUE(text.contains(QStringLiteral(
         "<infEntregaParcial><qtdTotal>100.0000</qtdTotal><qtdParcial>40.0000</qtdParcial>")));
 

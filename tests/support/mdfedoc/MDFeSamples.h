@@ -17,8 +17,8 @@ class FixedFiscalClock
 {
 public:
     explicit FixedFiscalClock(int fusoMinutos = -180,
-                              const QDateTime &agora = QDateTime(QDate(2024, 3, 5),
-                                                                 QTime(14, 7, 9)));
+                              const QDateTime &agora
+                              = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
     ~FixedFiscalClock();
     FixedFiscalClock(const FixedFiscalClock &) = delete;
     FixedFiscalClock &operator=(const FixedFiscalClock &) = delete;
