@@ -20,9 +20,11 @@ bool ConfirmarSimNao(const QString &text, const QString &caption);
 
 // Called to check an operator's name and password: sets isValid and may give
 // in retornoNomeUsuario the name under which the operator goes on.
-using TkxPasswordValidateEvent =
-    std::function<void(QObject *sender, const QString &nomeUsuario, const QString &senha,
-                       bool &isValid, QString &retornoNomeUsuario)>;
+using TkxPasswordValidateEvent = std::function<void(QObject *sender,
+                                                    const QString &nomeUsuario,
+                                                    const QString &senha,
+                                                    bool &isValid,
+                                                    QString &retornoNomeUsuario)>;
 
 class TkxPasswordDialog : public QObject
 {

@@ -176,8 +176,8 @@ void GetFileVersionRaw(const QString &fileName, quint32 &ms, quint32 &ls)
     ls = (quint32(info.release) << 16) | info.build;
 }
 
-void GetFileVersionNumbers(const QString &fileName, quint16 &major, quint16 &minor,
-                           quint16 &release, quint16 &build)
+void GetFileVersionNumbers(
+    const QString &fileName, quint16 &major, quint16 &minor, quint16 &release, quint16 &build)
 {
     quint32 ms = 0;
     quint32 ls = 0;
@@ -200,8 +200,8 @@ QString GetFileVersionText(const QString &fileName)
     return FormatFileVersion(fileName, QStringLiteral("%d.%d.%d.%d"));
 }
 
-bool GetFileVersionFlags(const QString &fileName, bool &specialBuild, bool &privateBuild,
-                         bool &debug, bool &preRelease)
+bool GetFileVersionFlags(
+    const QString &fileName, bool &specialBuild, bool &privateBuild, bool &debug, bool &preRelease)
 {
     specialBuild = privateBuild = debug = preRelease = false;
     if (!isOwnExecutable(fileName))

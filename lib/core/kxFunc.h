@@ -60,16 +60,16 @@ qint64 GetFileSizeByName(const QString &fileName);
 // version is the build's four-part version, its flags the build's. Every
 // other file has none (zeros, "0.0.0.0", flags false).
 void GetFileVersionRaw(const QString &fileName, quint32 &ms, quint32 &ls);
-void GetFileVersionNumbers(const QString &fileName, quint16 &major, quint16 &minor,
-                           quint16 &release, quint16 &build);
+void GetFileVersionNumbers(
+    const QString &fileName, quint16 &major, quint16 &minor, quint16 &release, quint16 &build);
 // The format (Format of lib/core/Formatting.h) filled with major, minor,
 // release and build.
 QString FormatFileVersion(const QString &fileName, const QString &format);
 // FormatFileVersion with "%d.%d.%d.%d".
 QString GetFileVersionText(const QString &fileName);
 // False, all flags false, for a file without version information.
-bool GetFileVersionFlags(const QString &fileName, bool &specialBuild, bool &privateBuild,
-                         bool &debug, bool &preRelease);
+bool GetFileVersionFlags(
+    const QString &fileName, bool &specialBuild, bool &privateBuild, bool &debug, bool &preRelease);
 
 // f = 10 to the power digit; Trunc(value / f + 0.05) * f. The added 0.05
 // (not 0.5) is what the fiscal printers expect: only a quotient whose

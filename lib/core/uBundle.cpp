@@ -583,11 +583,10 @@ void TBundle::LoadFromXml(const QByteArray &document)
         lines.append(name + QLatin1Char('=') + text);
     }
     if (reader.hasError())
-        throw EConvertError(
-            QStringLiteral("Documento XML inválido: %1 (linha %2, coluna %3)")
-                .arg(reader.errorString())
-                .arg(reader.lineNumber())
-                .arg(reader.columnNumber()));
+        throw EConvertError(QStringLiteral("Documento XML inválido: %1 (linha %2, coluna %3)")
+                                .arg(reader.errorString())
+                                .arg(reader.lineNumber())
+                                .arg(reader.columnNumber()));
     // The store is replaced only once the whole document has been read.
     LoadLines(lines);
 }
@@ -688,8 +687,7 @@ QString TSubsetConfiguration::GetString(const QString &name) const
     return m_parent->GetString(FullKey(name));
 }
 
-QString TSubsetConfiguration::GetStringDef(const QString &name,
-                                           const QString &defaultValue) const
+QString TSubsetConfiguration::GetStringDef(const QString &name, const QString &defaultValue) const
 {
     return m_parent->GetStringDef(FullKey(name), defaultValue);
 }

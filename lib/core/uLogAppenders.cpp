@@ -54,7 +54,9 @@ QString fullKey(const IConfiguration &configuration, const QString &key)
     return key;
 }
 
-QString badValue(const IConfiguration &configuration, const QString &key, const QString &value,
+QString badValue(const IConfiguration &configuration,
+                 const QString &key,
+                 const QString &value,
                  const QString &used)
 {
     return QStringLiteral("Valor inválido na configuração do log: %1=%2; usado %3")
@@ -140,10 +142,9 @@ TPatternLayout::TPatternLayout(const QString &pattern)
 QString TPatternLayout::Format(const ILoggingEvent &event) const
 {
     const FormatSettings &settings = FormatSettings::brazilian();
-    const QString dateFormat = m_dateFormat.isEmpty()
-                                   ? settings.shortDateFormat + QLatin1Char(' ')
-                                         + settings.longTimeFormat
-                                   : m_dateFormat;
+    const QString dateFormat = m_dateFormat.isEmpty() ? settings.shortDateFormat + QLatin1Char(' ')
+                                                            + settings.longTimeFormat
+                                                      : m_dateFormat;
     QString date = FormatDateTime(dateFormat, event.GetTimeStamp(), settings);
     date.replace(QLatin1Char('%'), QStringLiteral("%%"));
     QString pattern = m_pattern;
@@ -207,13 +208,13 @@ void TFileAppender::Configure(IConfiguration &configuration)
 {
     QMutexLocker lock(&m_lock);
 
-    const QString defaultFileName = changeFileExt(platform::os::executablePath(),
-                                                  QStringLiteral(".log"));
-    const QString fileName = configuration.GetStringDef(QStringLiteral("FileName"),
-                                                        defaultFileName);
+    const QString defaultFileName
+        = changeFileExt(platform::os::executablePath(), QStringLiteral(".log"));
+    const QString fileName
+        = configuration.GetStringDef(QStringLiteral("FileName"), defaultFileName);
     if (fileName.trimmed().isEmpty()) {
-        AddConfigurationWarning(badValue(configuration, QStringLiteral("FileName"), fileName,
-                                         defaultFileName));
+        AddConfigurationWarning(
+            badValue(configuration, QStringLiteral("FileName"), fileName, defaultFileName));
         m_fileName = defaultFileName;
     } else {
         m_fileName = fileName;
@@ -225,30 +226,30 @@ void TFileAppender::Configure(IConfiguration &configuration)
         const QString text = configuration.GetString(sizeKey);
         int value = 0;
         if (!TryStrToInt(text, value) || qint64(value) * kMegabyte > INT32_MAX)
-            AddConfigurationWarning(badValue(configuration, sizeKey, text,
-                                             QString::number(kDefaultMaxFileSizeMb)));
+            AddConfigurationWarning(
+                badValue(configuration, sizeKey, text, QString::number(kDefaultMaxFileSizeMb)));
         else
             megabytes = value;
     }
     m_maxFileSize = megabytes <= 0 ? 0 : qint32(megabytes * kMegabyte);
 
     const QString layoutKey = QStringLiteral("Layout");
-    const QString layoutName = configuration.GetStringDef(layoutKey,
-                                                          QStringLiteral("PatternLayout"));
+    const QString layoutName
+        = configuration.GetStringDef(layoutKey, QStringLiteral("PatternLayout"));
     if (layoutName.compare(QStringLiteral("SimpleLayout"), Qt::CaseInsensitive) == 0) {
         m_layout = std::make_shared<TSimpleLayout>();
     } else {
         if (layoutName.compare(QStringLiteral("PatternLayout"), Qt::CaseInsensitive) != 0)
-            AddConfigurationWarning(badValue(configuration, layoutKey, layoutName,
-                                             QStringLiteral("PatternLayout")));
+            AddConfigurationWarning(
+                badValue(configuration, layoutKey, layoutName, QStringLiteral("PatternLayout")));
         const QString patternKey = QStringLiteral("Layout.Pattern");
-        const QString pattern = configuration.GetStringDef(patternKey,
-                                                           TPatternLayout::DefaultPattern);
+        const QString pattern
+            = configuration.GetStringDef(patternKey, TPatternLayout::DefaultPattern);
         try {
             m_layout = std::make_shared<TPatternLayout>(pattern);
         } catch (const ERangeError &) {
-            AddConfigurationWarning(badValue(configuration, patternKey, pattern,
-                                             TPatternLayout::DefaultPattern));
+            AddConfigurationWarning(
+                badValue(configuration, patternKey, pattern, TPatternLayout::DefaultPattern));
             m_layout = std::make_shared<TPatternLayout>(TPatternLayout::DefaultPattern);
         }
     }
@@ -258,8 +259,8 @@ void TFileAppender::Configure(IConfiguration &configuration)
     try {
         SetThreshold(StrToLogLevel(threshold));
     } catch (const uAppCore::EArgumentoInvalido &) {
-        AddConfigurationWarning(badValue(configuration, thresholdKey, threshold,
-                                         QStringLiteral("ALL")));
+        AddConfigurationWarning(
+            badValue(configuration, thresholdKey, threshold, QStringLiteral("ALL")));
         SetThreshold(LogLevel::All);
     }
 }
@@ -308,16 +309,16 @@ void TFileAppender::SetClock(std::function<QDateTime()> clock)
 
 QString TFileAppender::RotatedFileName(const QString &fileName, const QDateTime &when)
 {
-    return changeFileExt(fileName, QLatin1Char('.')
-                                       + when.toString(QStringLiteral("yyyy-MM-dd'T'HH-mm-ss"))
-                                       + extractFileExt(fileName));
+    return changeFileExt(fileName,
+                         QLatin1Char('.') + when.toString(QStringLiteral("yyyy-MM-dd'T'HH-mm-ss"))
+                             + extractFileExt(fileName));
 }
 
 void TFileAppender::DoAppend(const ILoggingEvent &event)
 {
     if (!m_layout)
-        throw Exception(QStringLiteral("O appender de arquivo \"%1\" não tem layout")
-                            .arg(m_fileName));
+        throw Exception(
+            QStringLiteral("O appender de arquivo \"%1\" não tem layout").arg(m_fileName));
     const QByteArray text = m_layout->Format(event).toUtf8();
 
     if (m_maxFileSize > 0 && platform::os::fileSize(m_fileName) > m_maxFileSize) {

@@ -38,7 +38,8 @@ public:
 };
 
 class TCustomLayout : public ILayout
-{};
+{
+};
 
 // dd/mm/yyyy hh:nn:ss,zzz [LEVEL] message CR LF
 class TSimpleLayout : public TCustomLayout
@@ -55,8 +56,8 @@ public:
 class TPatternLayout : public TCustomLayout
 {
 public:
-    static inline const QString DefaultPattern =
-        QStringLiteral("%d{dd/mm/yyyy hh:nn:ss,zzz} [%5p] [%5P] %m%n%D");
+    static inline const QString DefaultPattern
+        = QStringLiteral("%d{dd/mm/yyyy hh:nn:ss,zzz} [%5p] [%5P] %m%n%D");
 
     // A blank pattern is "%m%n"; a "%" without a letter after it raises ERangeError.
     explicit TPatternLayout(const QString &pattern);

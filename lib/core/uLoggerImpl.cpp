@@ -11,13 +11,14 @@
 #include <QFileInfo>
 #include <QMutex>
 
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <typeinfo>
 
 namespace {
 
-const char *const kLevelNames[] = {"OFF", "FATAL", "ERROR", "WARN", "INFO", "DEBUG", "DEBUG2", "ALL"};
+const char *const kLevelNames[]
+    = {"OFF", "FATAL", "ERROR", "WARN", "INFO", "DEBUG", "DEBUG2", "ALL"};
 
 QString configurationWarning(const QString &key, const QString &value, const QString &used)
 {
@@ -56,8 +57,8 @@ QString ExceptionClassName(const std::exception &exception)
     QString name = QString::fromLatin1(status == 0 && demangled ? demangled : mangled);
     std::free(demangled);
     const qsizetype templateStart = name.indexOf(QLatin1Char('<'));
-    const qsizetype scope = name.lastIndexOf(QLatin1String("::"),
-                                             templateStart < 0 ? -1 : templateStart);
+    const qsizetype scope
+        = name.lastIndexOf(QLatin1String("::"), templateStart < 0 ? -1 : templateStart);
     return scope < 0 ? name : name.mid(scope + 2);
 }
 
@@ -73,8 +74,10 @@ QString ExceptionText(const std::exception &exception)
 
 // --- TLoggingEvent -----------------------------------------------------------
 
-TLoggingEvent::TLoggingEvent(TLogLevel level, const QString &message,
-                             std::shared_ptr<ILogger> logger, std::shared_ptr<IBundle> data,
+TLoggingEvent::TLoggingEvent(TLogLevel level,
+                             const QString &message,
+                             std::shared_ptr<ILogger> logger,
+                             std::shared_ptr<IBundle> data,
                              const std::exception *exception)
     : m_level(level)
     , m_message(message)
@@ -122,14 +125,14 @@ void TLogger::configure(IConfiguration &configuration)
 {
     QStringList warnings;
 
-    const QString levelText = configuration.GetStringDef(QStringLiteral("level"),
-                                                         QStringLiteral("ERROR"));
+    const QString levelText
+        = configuration.GetStringDef(QStringLiteral("level"), QStringLiteral("ERROR"));
     try {
         m_level = StrToLogLevel(levelText);
     } catch (const uAppCore::EArgumentoInvalido &) {
         m_level = LogLevel::Error;
-        warnings.append(configurationWarning(QStringLiteral("level"), levelText,
-                                             QStringLiteral("ERROR")));
+        warnings.append(
+            configurationWarning(QStringLiteral("level"), levelText, QStringLiteral("ERROR")));
     }
 
     const QString traceKey = QStringLiteral("stack_trace_enabled");
@@ -138,18 +141,18 @@ void TLogger::configure(IConfiguration &configuration)
         // Both defaults give the same answer only when the value converts.
         trace = configuration.GetBooleanDef(traceKey, false);
         if (trace != configuration.GetBooleanDef(traceKey, true))
-            warnings.append(configurationWarning(traceKey, configuration.GetString(traceKey),
-                                                 QStringLiteral("False")));
+            warnings.append(configurationWarning(
+                traceKey, configuration.GetString(traceKey), QStringLiteral("False")));
     }
     m_stackTraceEnabled = trace;
 
-    const QString appenderText = configuration.GetStringDef(QStringLiteral("appender"),
-                                                            QStringLiteral("FileAppender"));
+    const QString appenderText
+        = configuration.GetStringDef(QStringLiteral("appender"), QStringLiteral("FileAppender"));
     for (const QString &piece : TString::Split(QStringLiteral(","), appenderText))
         addAppender(piece.trimmed(), configuration, warnings);
     if (m_appenders.Count() == 0) {
-        warnings.append(configurationWarning(QStringLiteral("appender"), appenderText,
-                                             QStringLiteral("FileAppender")));
+        warnings.append(configurationWarning(
+            QStringLiteral("appender"), appenderText, QStringLiteral("FileAppender")));
         addAppender(QStringLiteral("FileAppender"), configuration, warnings);
     }
 
@@ -157,8 +160,7 @@ void TLogger::configure(IConfiguration &configuration)
         warnAboutConfiguration(warning);
 }
 
-void TLogger::addAppender(const QString &name, IConfiguration &configuration,
-                          QStringList &warnings)
+void TLogger::addAppender(const QString &name, IConfiguration &configuration, QStringList &warnings)
 {
     try {
         const auto subset = configuration.Subset(QStringLiteral("appender.") + name);
@@ -168,9 +170,8 @@ void TLogger::addAppender(const QString &name, IConfiguration &configuration,
             warnings.append(custom->TakeConfigurationWarnings());
         m_appenders.Add(std::move(appender));
     } catch (const Exception &e) {
-        ui::userInterface().showMessage(ui::MessageKind::Error,
-                                        QCoreApplication::applicationName(),
-                                        e.message());
+        ui::userInterface().showMessage(
+            ui::MessageKind::Error, QCoreApplication::applicationName(), e.message());
     } catch (const std::exception &e) {
         ui::userInterface().showMessage(ui::MessageKind::Error,
                                         QCoreApplication::applicationName(),
@@ -269,7 +270,9 @@ void TLogger::Fatal(const QString &message, std::shared_ptr<IBundle> data)
     Log(LogLevel::Fatal, message, std::move(data));
 }
 
-void TLogger::LogFormatted(TLogLevel level, const QString &format, const QVariantList &args,
+void TLogger::LogFormatted(TLogLevel level,
+                           const QString &format,
+                           const QVariantList &args,
                            std::shared_ptr<IBundle> data)
 {
     if (level > m_level)
@@ -285,14 +288,12 @@ void TLogger::LogFormatted(TLogLevel level, const QString &format, const QVarian
     Log(level, message, std::move(data));
 }
 
-void TLogger::Debug(const QString &format, const QVariantList &args,
-                    std::shared_ptr<IBundle> data)
+void TLogger::Debug(const QString &format, const QVariantList &args, std::shared_ptr<IBundle> data)
 {
     LogFormatted(LogLevel::Debug, format, args, std::move(data));
 }
 
-void TLogger::Debug2(const QString &format, const QVariantList &args,
-                     std::shared_ptr<IBundle> data)
+void TLogger::Debug2(const QString &format, const QVariantList &args, std::shared_ptr<IBundle> data)
 {
     LogFormatted(LogLevel::Debug2, format, args, std::move(data));
 }
@@ -307,22 +308,23 @@ void TLogger::Warn(const QString &format, const QVariantList &args, std::shared_
     LogFormatted(LogLevel::Warn, format, args, std::move(data));
 }
 
-void TLogger::Error(const QString &format, const QVariantList &args,
-                    std::shared_ptr<IBundle> data)
+void TLogger::Error(const QString &format, const QVariantList &args, std::shared_ptr<IBundle> data)
 {
     LogFormatted(LogLevel::Error, format, args, std::move(data));
 }
 
-void TLogger::Fatal(const QString &format, const QVariantList &args,
-                    std::shared_ptr<IBundle> data)
+void TLogger::Fatal(const QString &format, const QVariantList &args, std::shared_ptr<IBundle> data)
 {
     LogFormatted(LogLevel::Fatal, format, args, std::move(data));
 }
 
 void TLogger::LogException(const std::exception &exception, std::shared_ptr<IBundle> data)
 {
-    TLoggingEvent event(LogLevel::Error, ExceptionText(exception), weak_from_this().lock(),
-                        std::move(data), &exception);
+    TLoggingEvent event(LogLevel::Error,
+                        ExceptionText(exception),
+                        weak_from_this().lock(),
+                        std::move(data),
+                        &exception);
     Log(event);
 }
 

@@ -81,8 +81,11 @@ class TLoggingEvent : public ILoggingEvent
 {
 public:
     // Time stamp: now; exe and computer names empty; process id -1.
-    TLoggingEvent(TLogLevel level, const QString &message, std::shared_ptr<ILogger> logger = {},
-                  std::shared_ptr<IBundle> data = {}, const std::exception *exception = nullptr);
+    TLoggingEvent(TLogLevel level,
+                  const QString &message,
+                  std::shared_ptr<ILogger> logger = {},
+                  std::shared_ptr<IBundle> data = {},
+                  const std::exception *exception = nullptr);
 
     QString GetComputerName() const override { return m_computerName; }
     void SetComputerName(const QString &value) override { m_computerName = value; }
@@ -144,8 +147,8 @@ public:
     // Dispatches a ready event (fills its exe name, computer name and
     // process id when missing).
     virtual void Log(ILoggingEvent &event) = 0;
-    virtual void Log(TLogLevel level, const QString &message,
-                     std::shared_ptr<IBundle> data = {}) = 0;
+    virtual void Log(TLogLevel level, const QString &message, std::shared_ptr<IBundle> data = {})
+        = 0;
     virtual void Debug(const QString &message, std::shared_ptr<IBundle> data = {}) = 0;
     virtual void Debug2(const QString &message, std::shared_ptr<IBundle> data = {}) = 0;
     virtual void Info(const QString &message, std::shared_ptr<IBundle> data = {}) = 0;
@@ -153,21 +156,27 @@ public:
     virtual void Error(const QString &message, std::shared_ptr<IBundle> data = {}) = 0;
     virtual void Fatal(const QString &message, std::shared_ptr<IBundle> data = {}) = 0;
     // The message is Format(format, args) (lib/core/Formatting.h).
-    virtual void Debug(const QString &format, const QVariantList &args,
-                       std::shared_ptr<IBundle> data = {}) = 0;
-    virtual void Debug2(const QString &format, const QVariantList &args,
-                        std::shared_ptr<IBundle> data = {}) = 0;
-    virtual void Info(const QString &format, const QVariantList &args,
-                      std::shared_ptr<IBundle> data = {}) = 0;
-    virtual void Warn(const QString &format, const QVariantList &args,
-                      std::shared_ptr<IBundle> data = {}) = 0;
-    virtual void Error(const QString &format, const QVariantList &args,
-                       std::shared_ptr<IBundle> data = {}) = 0;
-    virtual void Fatal(const QString &format, const QVariantList &args,
-                       std::shared_ptr<IBundle> data = {}) = 0;
+    virtual void
+    Debug(const QString &format, const QVariantList &args, std::shared_ptr<IBundle> data = {})
+        = 0;
+    virtual void
+    Debug2(const QString &format, const QVariantList &args, std::shared_ptr<IBundle> data = {})
+        = 0;
+    virtual void
+    Info(const QString &format, const QVariantList &args, std::shared_ptr<IBundle> data = {})
+        = 0;
+    virtual void
+    Warn(const QString &format, const QVariantList &args, std::shared_ptr<IBundle> data = {})
+        = 0;
+    virtual void
+    Error(const QString &format, const QVariantList &args, std::shared_ptr<IBundle> data = {})
+        = 0;
+    virtual void
+    Fatal(const QString &format, const QVariantList &args, std::shared_ptr<IBundle> data = {})
+        = 0;
     // An ERROR event with the exception's class name, ": " and its message.
-    virtual void LogException(const std::exception &exception,
-                              std::shared_ptr<IBundle> data = {}) = 0;
+    virtual void LogException(const std::exception &exception, std::shared_ptr<IBundle> data = {})
+        = 0;
     virtual int GetDepth() const = 0;
     virtual bool GetRaiseAppenderErrors() const = 0;
     virtual void SetRaiseAppenderErrors(bool value) = 0;
@@ -203,20 +212,25 @@ public:
     void Warn(const QString &message, std::shared_ptr<IBundle> data = {}) override;
     void Error(const QString &message, std::shared_ptr<IBundle> data = {}) override;
     void Fatal(const QString &message, std::shared_ptr<IBundle> data = {}) override;
-    void Debug(const QString &format, const QVariantList &args,
+    void Debug(const QString &format,
+               const QVariantList &args,
                std::shared_ptr<IBundle> data = {}) override;
-    void Debug2(const QString &format, const QVariantList &args,
+    void Debug2(const QString &format,
+                const QVariantList &args,
                 std::shared_ptr<IBundle> data = {}) override;
-    void Info(const QString &format, const QVariantList &args,
+    void Info(const QString &format,
+              const QVariantList &args,
               std::shared_ptr<IBundle> data = {}) override;
-    void Warn(const QString &format, const QVariantList &args,
+    void Warn(const QString &format,
+              const QVariantList &args,
               std::shared_ptr<IBundle> data = {}) override;
-    void Error(const QString &format, const QVariantList &args,
+    void Error(const QString &format,
+               const QVariantList &args,
                std::shared_ptr<IBundle> data = {}) override;
-    void Fatal(const QString &format, const QVariantList &args,
+    void Fatal(const QString &format,
+               const QVariantList &args,
                std::shared_ptr<IBundle> data = {}) override;
-    void LogException(const std::exception &exception,
-                      std::shared_ptr<IBundle> data = {}) override;
+    void LogException(const std::exception &exception, std::shared_ptr<IBundle> data = {}) override;
     int GetDepth() const override { return m_depth; }
     bool GetRaiseAppenderErrors() const override { return m_raiseAppenderErrors; }
     void SetRaiseAppenderErrors(bool value) override { m_raiseAppenderErrors = value; }
@@ -226,7 +240,9 @@ private:
 
     void configure(IConfiguration &configuration);
     void addAppender(const QString &name, IConfiguration &configuration, QStringList &warnings);
-    void LogFormatted(TLogLevel level, const QString &format, const QVariantList &args,
+    void LogFormatted(TLogLevel level,
+                      const QString &format,
+                      const QVariantList &args,
                       std::shared_ptr<IBundle> data);
     // Writes a warning about the configuration to every appender, whatever
     // the level (the level itself may be the bad value).

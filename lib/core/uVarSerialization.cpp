@@ -255,22 +255,22 @@ bool writeArray(QIODevice &stream, const QVariant &value)
            || writeTypedArray<qint32>(stream, value, S::varInteger, writeLE<qint32>)
            || writeTypedArray<float>(stream, value, S::varSingle, writeFloat)
            || writeTypedArray<double>(stream, value, S::varDouble, writeDouble)
-           || writeTypedArray<Currency>(stream, value, S::varCurrency,
+           || writeTypedArray<Currency>(stream,
+                                        value,
+                                        S::varCurrency,
                                         [](QIODevice &s, Currency c) { writeLE(s, c.scaled); })
-           || writeTypedArray<QDateTime>(stream,
-                                         value,
-                                         S::varDate,
-                                         [](QIODevice &s, const QDateTime &d) {
-                                             writeDouble(s, DateTimeToTDateTime(d));
-                                         })
-           || writeTypedArray<TVarError>(stream, value, S::varError,
-                                         [](QIODevice &s, TVarError e) { writeLE(s, e.code); })
-           || writeTypedArray<bool>(stream,
-                                    value,
-                                    S::varBoolean,
-                                    [](QIODevice &s, bool b) {
-                                        writeLE<quint8>(s, b ? 0xFF : 0x00);
-                                    })
+           || writeTypedArray<QDateTime>(
+               stream,
+               value,
+               S::varDate,
+               [](QIODevice &s, const QDateTime &d) { writeDouble(s, DateTimeToTDateTime(d)); })
+           || writeTypedArray<TVarError>(
+               stream, value, S::varError, [](QIODevice &s, TVarError e) { writeLE(s, e.code); })
+           || writeTypedArray<bool>(
+               stream,
+               value,
+               S::varBoolean,
+               [](QIODevice &s, bool b) { writeLE<quint8>(s, b ? 0xFF : 0x00); })
            || writeTypedArray<qint8>(stream, value, S::varShortInt, writeLE<qint8>)
            || writeTypedArray<quint16>(stream, value, S::varWord, writeLE<quint16>)
            || writeTypedArray<quint32>(stream, value, S::varLongWord, writeLE<quint32>)
@@ -376,13 +376,11 @@ QVariant readArray(QIODevice &stream, int elementCode)
             return Currency::fromScaled(fromLE<qint64>(p));
         });
     case S::varDate:
-        return readBlock<QDateTime>(block, count, size, [](const char *p) {
-            return TDateTimeToDateTime(doubleFrom(p));
-        });
+        return readBlock<QDateTime>(
+            block, count, size, [](const char *p) { return TDateTimeToDateTime(doubleFrom(p)); });
     case S::varError:
-        return readBlock<TVarError>(block, count, size, [](const char *p) {
-            return TVarError{fromLE<qint32>(p)};
-        });
+        return readBlock<TVarError>(
+            block, count, size, [](const char *p) { return TVarError{fromLE<qint32>(p)}; });
     case S::varBoolean:
         return readBlock<bool>(block, count, size, [](const char *p) { return *p != 0; });
     case S::varShortInt:

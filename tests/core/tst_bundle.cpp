@@ -107,11 +107,15 @@ TEST(Bundle, SetTextMerges)
          QStringLiteral("a=1; b = 2 ;c"),
          QStringLiteral("a=1\r\nk=keep\r\nb= 2 \r\n")},
         {"blank text", QStringLiteral("   "), QStringLiteral("a=0\r\nk=keep\r\n")},
-        {"line breaks separate", QStringLiteral("a=1\r\nb=2"), QStringLiteral("a=1\r\nk=keep\r\nb=2\r\n")},
+        {"line breaks separate",
+         QStringLiteral("a=1\r\nb=2"),
+         QStringLiteral("a=1\r\nk=keep\r\nb=2\r\n")},
         {"quoted semicolon",
          QStringLiteral("\"a=x;y\";b=\"q\""),
          QStringLiteral("a=x;y\r\nk=keep\r\nb=\"q\"\r\n")},
-        {"doubled quote", QStringLiteral("\"a=say \"\"hi\"\"\""), QStringLiteral("a=say \"hi\"\r\nk=keep\r\n")},
+        {"doubled quote",
+         QStringLiteral("\"a=say \"\"hi\"\"\""),
+         QStringLiteral("a=say \"hi\"\r\nk=keep\r\n")},
         {"piece without name", QStringLiteral("=1;;x"), QStringLiteral("a=0\r\nk=keep\r\n")},
     };
     for (const Case &c : cases) {
@@ -129,8 +133,7 @@ TEST(Bundle, DelimitedTextPieces)
     TkxStringList list;
     list.Delimiter = QLatin1Char(';');
     list.SetDelimitedText(QStringLiteral("\r\na b;;\"q;\r\nr\";last;"));
-    EXPECT_EQ(list.Lines(),
-              (QStringList{"a b", "", "q;\r\nr", "last", ""}));
+    EXPECT_EQ(list.Lines(), (QStringList{"a b", "", "q;\r\nr", "last", ""}));
 }
 
 TEST(Bundle, ValuesWithSemicolonsAndLineBreaksSurviveTheTextForms)

@@ -56,8 +56,11 @@ TEST(KxPasswordDialog, PropertiesAndValidation)
     dialog->setProperty("MaxTries", 3);
     EXPECT_EQ(dialog->MaxTries(), 3);
 
-    dialog->SetOnValidate([](QObject *sender, const QString &name, const QString &password,
-                             bool &isValid, QString &as) {
+    dialog->SetOnValidate([](QObject *sender,
+                             const QString &name,
+                             const QString &password,
+                             bool &isValid,
+                             QString &as) {
         EXPECT_NE(sender, nullptr);
         isValid = name == "ana" && password == "1";
         as = "ANA";

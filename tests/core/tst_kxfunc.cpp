@@ -20,10 +20,18 @@ TEST(KxFunc, CharacterClasses)
         QChar ch;
         bool alpha, numeric, control;
     } cases[] = {
-        {u'a', true, false, false},  {u'Z', true, false, false}, {u' ', true, false, false},
-        {u'ç', true, false, false},  {u'Õ', true, false, false}, {u'ú', true, false, false},
-        {u'è', false, false, false}, {u'ñ', false, false, false}, {u'ş', false, false, false},
-        {u'7', false, true, false},  {u'-', false, false, false}, {u'\t', false, false, true},
+        {u'a', true, false, false},
+        {u'Z', true, false, false},
+        {u' ', true, false, false},
+        {u'ç', true, false, false},
+        {u'Õ', true, false, false},
+        {u'ú', true, false, false},
+        {u'è', false, false, false},
+        {u'ñ', false, false, false},
+        {u'ş', false, false, false},
+        {u'7', false, true, false},
+        {u'-', false, false, false},
+        {u'\t', false, false, true},
         {QChar(31), false, false, true},
     };
     for (const auto &c : cases) {
@@ -65,8 +73,11 @@ TEST(KxFunc, TextHelpers)
 
 TEST(KxFunc, ScramblerIsByteCompatibleAndReversible)
 {
-    EXPECT_EQ(ScrambleText(QStringLiteral("abcdefghijç")).toHex(), QByteArray("58c4b191ac66ce1a4b9acf"));
-    for (const QString &text : {QString(), QStringLiteral("a"), QStringLiteral("senha123"),
+    EXPECT_EQ(ScrambleText(QStringLiteral("abcdefghijç")).toHex(),
+              QByteArray("58c4b191ac66ce1a4b9acf"));
+    for (const QString &text : {QString(),
+                                QStringLiteral("a"),
+                                QStringLiteral("senha123"),
                                 QStringLiteral("uma senha bem mais longa que nove"),
                                 QStringLiteral("ÿ\x01 çÇ~")}) {
         SCOPED_TRACE(text.toStdString());
@@ -90,8 +101,14 @@ TEST(KxFunc, RoundToDigitTruncatesWithTheSmallAddend)
         int digit;
         double expected;
     } cases[] = {
-        {2.994L, -2, 2.99}, {2.996L, -2, 2.99}, {2.9996L, -2, 3.00}, {2.9949L, -2, 2.99},
-        {10.0L, -2, 10.0},  {1234.0L, 2, 1200.0}, {1.26L, -1, 1.2}, {-2.994L, -2, -2.99},
+        {2.994L, -2, 2.99},
+        {2.996L, -2, 2.99},
+        {2.9996L, -2, 3.00},
+        {2.9949L, -2, 2.99},
+        {10.0L, -2, 10.0},
+        {1234.0L, 2, 1200.0},
+        {1.26L, -1, 1.2},
+        {-2.994L, -2, -2.99},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(double(c.value));
@@ -172,8 +189,8 @@ TEST(KxFunc, ExecuteAndWait)
     const QString longArgument(400, QLatin1Char('x'));
     const QStringList arguments{"com espaço", "a;b", "$HOME", "\"q\"", longArgument};
     // Each argument on its own line, exactly as received.
-    const int code = ExecuteAndWait("sh", QStringList{"-c", "printf '%s\\n' \"$@\" > \"$0\"; exit 7", out}
-                                              + arguments);
+    const int code = ExecuteAndWait(
+        "sh", QStringList{"-c", "printf '%s\\n' \"$@\" > \"$0\"; exit 7", out} + arguments);
     EXPECT_EQ(code, 7);
     QFile file(out);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

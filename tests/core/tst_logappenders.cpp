@@ -16,8 +16,8 @@ namespace {
 const QDateTime kStamp(QDate(2025, 1, 31), QTime(14, 3, 7, 123));
 
 // An event with every field fixed, as the logger would hand it over.
-std::unique_ptr<TLoggingEvent> eventOf(TLogLevel level, const QString &message,
-                                       std::shared_ptr<ILogger> logger = {})
+std::unique_ptr<TLoggingEvent>
+eventOf(TLogLevel level, const QString &message, std::shared_ptr<ILogger> logger = {})
 {
     auto event = std::make_unique<TLoggingEvent>(level, message, std::move(logger));
     event->SetTimeStamp(kStamp);
@@ -42,7 +42,8 @@ struct PatternCase
 };
 
 class PatternLayoutFormat : public testing::TestWithParam<PatternCase>
-{};
+{
+};
 
 TEST_P(PatternLayoutFormat, WritesTheEvent)
 {
@@ -104,9 +105,11 @@ TEST(SimpleLayout, FixedForm)
     auto data = TBundle::Create();
     data->SetString("k", "v");
     event->SetData(data);
-    EXPECT_EQ(TSimpleLayout().Format(*event), QStringLiteral("31/01/2025 14:03:07,123 [ WARN] cuidado\r\n"));
+    EXPECT_EQ(TSimpleLayout().Format(*event),
+              QStringLiteral("31/01/2025 14:03:07,123 [ WARN] cuidado\r\n"));
     event->SetLevel(LogLevel::Debug2);
-    EXPECT_EQ(TSimpleLayout().Format(*event), QStringLiteral("31/01/2025 14:03:07,123 [DEBUG2] cuidado\r\n"));
+    EXPECT_EQ(TSimpleLayout().Format(*event),
+              QStringLiteral("31/01/2025 14:03:07,123 [DEBUG2] cuidado\r\n"));
 }
 
 class FileAppenderTest : public testing::Test
@@ -263,8 +266,9 @@ TEST_F(FileAppenderTest, LoggerRotatesWithoutLosingLines)
         logger->Info("linha %d ação %s", {i, filler});
     ResetLogger();
 
-    const QRegularExpression line(QStringLiteral(
-        "^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d,\\d{3} \\[ INFO\\] \\[ *\\d+\\] linha (\\d+) ação c{900}$"));
+    const QRegularExpression line(
+        QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d,\\d{3} \\[ INFO\\] \\[ *\\d+\\] "
+                       "linha (\\d+) ação c{900}$"));
     QList<int> seen(count, 0);
     const QStringList names = files();
     int logFiles = 0;

@@ -37,7 +37,9 @@ protected:
         if (fail)
             throw Exception(QStringLiteral("disco cheio"));
         const auto logger = event.GetLogger();
-        events.append({event.GetLevel(), event.GetMessage(), event.GetProcessId(),
+        events.append({event.GetLevel(),
+                       event.GetMessage(),
+                       event.GetProcessId(),
                        logger ? logger->GetDepth() : -99});
     }
 };
@@ -75,8 +77,13 @@ TEST(LogLevels, NamesAndParsing)
     {
         const char *text;
         int level;
-    } good[] = {{"FATAL", 1}, {"error", 2}, {"Warn", 3}, {"INFO", 4},
-                {"debug", 5}, {"debug2", 6}, {"all", 7}};
+    } good[] = {{"FATAL", 1},
+                {"error", 2},
+                {"Warn", 3},
+                {"INFO", 4},
+                {"debug", 5},
+                {"debug2", 6},
+                {"all", 7}};
     for (const auto &c : good) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(StrToLogLevel(QString::fromLatin1(c.text)), c.level);
@@ -268,8 +275,10 @@ TEST_F(LoggerConf, UnregisteredAppenderIsShownAndSkipped)
 {
     writeConf("level=INFO\n"
               "appender=FileAppender, Nenhum\n"
-              "appender.FileAppender.FileName=" + path("app.log").toUtf8() + "\n"
-              "appender.FileAppender.Layout.Pattern=%p %m%n\n");
+              "appender.FileAppender.FileName="
+              + path("app.log").toUtf8()
+              + "\n"
+                "appender.FileAppender.Layout.Pattern=%p %m%n\n");
     auto logger = GetLogger();
     ASSERT_EQ(logger->GetAppenders().Count(), 1);
     ASSERT_EQ(m_ui->messages().size(), 1);
@@ -282,13 +291,14 @@ TEST_F(LoggerConf, UnregisteredAppenderIsShownAndSkipped)
 struct BadValueCase
 {
     const char *name;
-    QByteArray conf;        // lines after the file name and pattern
-    QString warningKey;     // the key the one warning names
-    bool infoWritten;       // whether an INFO line passes afterwards
+    QByteArray conf;    // lines after the file name and pattern
+    QString warningKey; // the key the one warning names
+    bool infoWritten;   // whether an INFO line passes afterwards
 };
 
 class LoggerConfBadValue : public LoggerConf, public testing::WithParamInterface<BadValueCase>
-{};
+{
+};
 
 TEST_P(LoggerConfBadValue, FallsBackAndWarnsOnce)
 {
@@ -317,18 +327,27 @@ TEST_P(LoggerConfBadValue, FallsBackAndWarnsOnce)
 INSTANTIATE_TEST_SUITE_P(
     Values,
     LoggerConfBadValue,
-    testing::Values(
-        BadValueCase{"UnknownLevel", "level=TRACE\n", "level=TRACE", false},
-        BadValueCase{"UnknownLayout", "level=INFO\nappender.FileAppender.Layout=Fancy\n",
-                     "appender.FileAppender.Layout=Fancy", true},
-        BadValueCase{"UnknownThreshold", "level=INFO\nappender.FileAppender.Threshold=NADA\n",
-                     "appender.FileAppender.Threshold=NADA", true},
-        BadValueCase{"HugeMaxFileSize", "level=INFO\nappender.FileAppender.MaxFileSize=2048\n",
-                     "appender.FileAppender.MaxFileSize=2048", true},
-        BadValueCase{"TextMaxFileSize", "level=INFO\nappender.FileAppender.MaxFileSize=dez\n",
-                     "MaxFileSize=dez", true},
-        BadValueCase{"BadTraceFlag", "level=INFO\nstack_trace_enabled=talvez\n",
-                     "stack_trace_enabled=talvez", true}),
+    testing::Values(BadValueCase{"UnknownLevel", "level=TRACE\n", "level=TRACE", false},
+                    BadValueCase{"UnknownLayout",
+                                 "level=INFO\nappender.FileAppender.Layout=Fancy\n",
+                                 "appender.FileAppender.Layout=Fancy",
+                                 true},
+                    BadValueCase{"UnknownThreshold",
+                                 "level=INFO\nappender.FileAppender.Threshold=NADA\n",
+                                 "appender.FileAppender.Threshold=NADA",
+                                 true},
+                    BadValueCase{"HugeMaxFileSize",
+                                 "level=INFO\nappender.FileAppender.MaxFileSize=2048\n",
+                                 "appender.FileAppender.MaxFileSize=2048",
+                                 true},
+                    BadValueCase{"TextMaxFileSize",
+                                 "level=INFO\nappender.FileAppender.MaxFileSize=dez\n",
+                                 "MaxFileSize=dez",
+                                 true},
+                    BadValueCase{"BadTraceFlag",
+                                 "level=INFO\nstack_trace_enabled=talvez\n",
+                                 "stack_trace_enabled=talvez",
+                                 true}),
     [](const testing::TestParamInfo<BadValueCase> &info) { return std::string(info.param.name); });
 
 TEST_F(LoggerConf, PercentWithoutLetterFallsBackToTheDefaultPattern)

@@ -24,7 +24,8 @@ struct ExactCase
 };
 
 class ExactBytes : public testing::TestWithParam<ExactCase>
-{};
+{
+};
 
 TEST_P(ExactBytes, SerialisesToTheDocumentedLayoutAndBack)
 {
@@ -57,13 +58,12 @@ INSTANTIATE_TEST_SUITE_P(
         ExactCase{"Byte", QVariant::fromValue<quint8>(200), hex("1100 c8")},
         ExactCase{"Word", QVariant::fromValue<quint16>(0xBEEF), hex("1200 efbe")},
         ExactCase{"LongWord", QVariant::fromValue<quint32>(0xDEADBEEF), hex("1300 efbeadde")},
-        ExactCase{"Int64",
-                  QVariant::fromValue<qint64>(-2),
-                  hex("1400 feffffffffffffff")},
+        ExactCase{"Int64", QVariant::fromValue<qint64>(-2), hex("1400 feffffffffffffff")},
         ExactCase{"IntegerArrayIsOneBlock",
                   QVariant::fromValue(QList<int>{1, 2}),
                   hex("0320 02000000 01000000 02000000")},
-        ExactCase{"BytesAreAByteArray", QVariant(QByteArray("\x01\x02", 2)), hex("1120 02000000 0102")},
+        ExactCase{
+            "BytesAreAByteArray", QVariant(QByteArray("\x01\x02", 2)), hex("1120 02000000 0102")},
         ExactCase{"EmptyIntegerArray", QVariant::fromValue(QList<int>{}), hex("0320 00000000")}),
     [](const testing::TestParamInfo<ExactCase> &info) { return std::string(info.param.name); });
 
@@ -85,7 +85,8 @@ TEST(VarSerialization, VariantArrayRoundTripsElementByElement)
     const QVariantList outer{QVariant(1), QVariant(QStringLiteral("x")), QVariant(inner)};
     const QByteArray bytes = TVarSerialization::Serialize(QVariant(outer));
     // 0x200C, count 3, then complete values: 03 00 <int> ...
-    EXPECT_TRUE(bytes.startsWith(hex("0c20 03000000 0300 01000000 0001 01000000 78 0c20 02000000")));
+    EXPECT_TRUE(
+        bytes.startsWith(hex("0c20 03000000 0300 01000000 0001 01000000 78 0c20 02000000")));
     const QVariant back = TVarSerialization::Deserialize(bytes);
     ASSERT_EQ(back.metaType().id(), QMetaType::QVariantList);
     const QVariantList list = back.toList();
@@ -111,8 +112,8 @@ TEST(VarSerialization, NullAndUnassigned)
 TEST(VarSerialization, NullElementsKeepTheirPlaceInAnArray)
 {
     const QVariantList list{QVariant(1), QVariant::fromValue(nullptr), QVariant(), QVariant(2)};
-    const QVariantList back = TVarSerialization::Deserialize(TVarSerialization::Serialize(list))
-                                  .toList();
+    const QVariantList back
+        = TVarSerialization::Deserialize(TVarSerialization::Serialize(list)).toList();
     ASSERT_EQ(back.size(), 4);
     EXPECT_EQ(back[0], QVariant(1));
     EXPECT_TRUE(back[1].isValid() && back[1].isNull());
@@ -123,9 +124,10 @@ TEST(VarSerialization, NullElementsKeepTheirPlaceInAnArray)
 TEST(VarSerialization, TypedArraysComeBackTyped)
 {
     const QList<double> doubles{0.25, -1e300};
-    EXPECT_EQ(TVarSerialization::Deserialize(TVarSerialization::Serialize(QVariant::fromValue(doubles)))
-                  .value<QList<double>>(),
-              doubles);
+    EXPECT_EQ(
+        TVarSerialization::Deserialize(TVarSerialization::Serialize(QVariant::fromValue(doubles)))
+            .value<QList<double>>(),
+        doubles);
     const QList<bool> flags{true, false, true};
     const QByteArray bytes = TVarSerialization::Serialize(QVariant::fromValue(flags));
     EXPECT_EQ(bytes.toHex(' '), hex("0b20 03000000 ff00ff").toHex(' '));

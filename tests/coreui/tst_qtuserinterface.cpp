@@ -137,7 +137,9 @@ TEST_F(QtUserInterfaceTest, StatusWindowShowsMessageProgressAndInterrupt)
     options.message = "Enviando MDF-e...";
     options.showProgress = true;
     options.maximum = 10;
-    options.onInterrupt = [&] { ++interrupted; };
+    options.onInterrupt = [&] {
+        ++interrupted;
+    };
     auto status = m_ui->showStatusWindow(options);
 
     QWidget *window = nullptr;

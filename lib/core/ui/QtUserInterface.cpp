@@ -106,8 +106,8 @@ void QtUserInterface::showMessage(MessageKind kind, const QString &caption, cons
 
 bool QtUserInterface::confirm(const QString &caption, const QString &text)
 {
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
-                    owner());
+    QMessageBox box(
+        QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner());
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
     box.button(QMessageBox::No)->setText(QStringLiteral("Não"));
     box.setDefaultButton(QMessageBox::Yes);
@@ -128,14 +128,13 @@ void QtUserInterface::setWaitCursor(bool on)
         QGuiApplication::restoreOverrideCursor();
 }
 
-std::unique_ptr<IStatusWindow> QtUserInterface::showStatusWindow(
-    const StatusWindowOptions &options)
+std::unique_ptr<IStatusWindow> QtUserInterface::showStatusWindow(const StatusWindowOptions &options)
 {
     return std::make_unique<QtStatusWindow>(options);
 }
 
-std::optional<QString> QtUserInterface::askText(const QString &caption, const QString &prompt,
-                                                bool secret)
+std::optional<QString>
+QtUserInterface::askText(const QString &caption, const QString &prompt, bool secret)
 {
     QInputDialog dialog(owner());
     dialog.setInputMode(QInputDialog::TextInput);
@@ -149,7 +148,8 @@ std::optional<QString> QtUserInterface::askText(const QString &caption, const QS
     return dialog.textValue();
 }
 
-std::optional<int> QtUserInterface::chooseRow(const QString &caption, const QStringList &headers,
+std::optional<int> QtUserInterface::chooseRow(const QString &caption,
+                                              const QStringList &headers,
                                               const QStringList &rows)
 {
     QDialog dialog(owner());

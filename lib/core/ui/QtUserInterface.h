@@ -18,10 +18,10 @@ public:
     bool confirm(const QString &caption, const QString &text) override;
     void setWaitCursor(bool on) override;
     std::unique_ptr<IStatusWindow> showStatusWindow(const StatusWindowOptions &options) override;
-    std::optional<QString> askText(const QString &caption, const QString &prompt,
-                                   bool secret) override;
-    std::optional<int> chooseRow(const QString &caption, const QStringList &headers,
-                                 const QStringList &rows) override;
+    std::optional<QString>
+    askText(const QString &caption, const QString &prompt, bool secret) override;
+    std::optional<int>
+    chooseRow(const QString &caption, const QStringList &headers, const QStringList &rows) override;
     void processEvents() override;
 };
 

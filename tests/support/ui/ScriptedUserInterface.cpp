@@ -77,7 +77,8 @@ void ScriptedUserInterface::clearRecord()
     m_processEvents = 0;
 }
 
-void ScriptedUserInterface::showMessage(ui::MessageKind kind, const QString &caption,
+void ScriptedUserInterface::showMessage(ui::MessageKind kind,
+                                        const QString &caption,
                                         const QString &text)
 {
     m_messages.append({kind, caption, text});
@@ -85,8 +86,8 @@ void ScriptedUserInterface::showMessage(ui::MessageKind kind, const QString &cap
 
 bool ScriptedUserInterface::confirm(const QString &caption, const QString &text)
 {
-    const bool answer = m_confirmQueue.isEmpty() ? m_defaultConfirmation
-                                                 : m_confirmQueue.takeFirst();
+    const bool answer
+        = m_confirmQueue.isEmpty() ? m_defaultConfirmation : m_confirmQueue.takeFirst();
     m_confirmations.append({caption, text, answer});
     return answer;
 }
@@ -96,8 +97,8 @@ void ScriptedUserInterface::setWaitCursor(bool on)
     m_waitCursor.append(on);
 }
 
-std::unique_ptr<ui::IStatusWindow> ScriptedUserInterface::showStatusWindow(
-    const ui::StatusWindowOptions &options)
+std::unique_ptr<ui::IStatusWindow>
+ScriptedUserInterface::showStatusWindow(const ui::StatusWindowOptions &options)
 {
     auto record = std::make_shared<StatusWindowRecord>();
     record->options = options;
@@ -105,11 +106,10 @@ std::unique_ptr<ui::IStatusWindow> ScriptedUserInterface::showStatusWindow(
     return std::make_unique<ScriptedStatusWindow>(record);
 }
 
-std::optional<QString> ScriptedUserInterface::askText(const QString &caption,
-                                                      const QString &prompt, bool secret)
+std::optional<QString>
+ScriptedUserInterface::askText(const QString &caption, const QString &prompt, bool secret)
 {
-    std::optional<QString> answer = m_textQueue.isEmpty() ? std::nullopt
-                                                          : m_textQueue.takeFirst();
+    std::optional<QString> answer = m_textQueue.isEmpty() ? std::nullopt : m_textQueue.takeFirst();
     m_texts.append({caption, prompt, secret, answer});
     return answer;
 }

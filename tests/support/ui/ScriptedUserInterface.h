@@ -62,9 +62,9 @@ struct AskedRow
 struct StatusWindowRecord
 {
     ui::StatusWindowOptions options;
-    QStringList messages;  // every setMessage, in order
-    QList<int> positions;  // every setProgress, in order
-    bool open = true;      // false once the owner destroyed the window
+    QStringList messages; // every setMessage, in order
+    QList<int> positions; // every setProgress, in order
+    bool open = true;     // false once the owner destroyed the window
 
     // Presses "Interromper": calls the options' callback; false without one.
     bool interrupt() const;
@@ -105,12 +105,12 @@ public:
     void showMessage(ui::MessageKind kind, const QString &caption, const QString &text) override;
     bool confirm(const QString &caption, const QString &text) override;
     void setWaitCursor(bool on) override;
-    std::unique_ptr<ui::IStatusWindow> showStatusWindow(
-        const ui::StatusWindowOptions &options) override;
-    std::optional<QString> askText(const QString &caption, const QString &prompt,
-                                   bool secret) override;
-    std::optional<int> chooseRow(const QString &caption, const QStringList &headers,
-                                 const QStringList &rows) override;
+    std::unique_ptr<ui::IStatusWindow>
+    showStatusWindow(const ui::StatusWindowOptions &options) override;
+    std::optional<QString>
+    askText(const QString &caption, const QString &prompt, bool secret) override;
+    std::optional<int>
+    chooseRow(const QString &caption, const QStringList &headers, const QStringList &rows) override;
     void processEvents() override;
 
 private:
