@@ -118,6 +118,11 @@ QueryDataSet::~QueryDataSet()
         m_updateObject->setDataSet(nullptr);
 }
 
+Database *QueryDataSet::database() const
+{
+    return m_database;
+}
+
 void QueryDataSet::setDatabase(Database *database)
 {
     if (database == m_database)

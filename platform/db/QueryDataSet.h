@@ -55,7 +55,7 @@ public:
     explicit QueryDataSet(QObject *parent = nullptr);
     ~QueryDataSet() override;
 
-    Database *database() const { return m_database; }
+    Database *database() const;
     void setDatabase(Database *database);
     // Null: the database's default transaction.
     Transaction *transaction() const;
