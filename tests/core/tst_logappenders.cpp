@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 const QDateTime kStamp(QDate(2025, 1, 31), QTime(14, 3, 7, 123));
@@ -241,6 +243,30 @@ TEST(AppenderRegistry, NamesAndFailures)
                  uAppCore::EArgumentoInvalido);
     RegisterAppender("OutroAppender", [] { return std::make_shared<TFileAppender>(); });
     EXPECT_TRUE(FindAppenderClass("outroappender"));
+}
+
+TEST_F(FileAppenderTest, RecordsFromSeveralThreadsNeverInterleave)
+{
+    auto logger = TLogger::Create();
+    logger->SetLevel(LogLevel::All);
+    auto file = appender("Layout.Pattern=<%m>%n");
+    logger->GetAppenders().Add(file);
+    const QString body(300, QLatin1Char('t'));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 250; ++i)
+                logger->Info(QStringLiteral("%1:%2:").arg(t).arg(i) + body);
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    const QStringList lines = QString::fromUtf8(readAll(path("prog.log")).mid(3))
+                                  .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1000);
+    const QRegularExpression whole(QStringLiteral("^<[0-3]:\\d+:t{300}>$"));
+    for (const QString &line : lines)
+        ASSERT_TRUE(whole.match(line).hasMatch()) << line.left(60).toStdString();
 }
 
 // The whole road: the logger configured from "logger.conf" writes past its
