@@ -23,7 +23,8 @@ HttpStub::HttpStub(bool tls)
     } else {
         m_server = std::make_unique<httplib::Server>();
     }
-    m_server->set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &) {
+    // After routing: by then the body and the uploaded files have been read.
+    m_server->set_post_routing_handler([this](const httplib::Request &req, httplib::Response &) {
         RecordedRequest record;
         record.method = QString::fromStdString(req.method);
         record.path = QString::fromStdString(req.path);
@@ -41,7 +42,6 @@ HttpStub::HttpStub(bool tls)
                                  QByteArray::fromStdString(file.content)});
         std::lock_guard<std::mutex> guard(m_lock);
         m_requests.append(record);
-        return httplib::Server::HandlerResponse::Unhandled;
     });
 }
 
