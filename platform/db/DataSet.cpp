@@ -1050,6 +1050,8 @@ void DataSet::post()
         return;
     dataEvent(DataEvent::CheckBrowseMode);
     detailsCheckBrowseMode();
+    // Posted detail changes count as a change of this record for the master.
+    const bool wasModified = m_modified;
     if (beforePost)
         beforePost(*this);
     checkRequiredFields();
@@ -1089,7 +1091,7 @@ void DataSet::post()
     m_bof = m_eof = false;
     if (stored)
         rowStored(kind, row);
-    if (m_dataSetField && (stored || m_modified))
+    if (m_dataSetField && (stored || wasModified))
         m_dataSetField->dataSet()->m_modified = true;
     notifyDetails();
     dataEvent(DataEvent::DataSetChange);

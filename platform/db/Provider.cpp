@@ -148,7 +148,7 @@ private:
             "order by s.rdb$field_position"));
         st.param(QStringLiteral("rel")).setValue(table.toUpper());
         st.execute();
-        while (st.next())
+        for (; !st.eof(); st.next())
             columns << st.value(0).toString().trimmed();
         st.close();
         return keys.emplace(table.toUpper(), columns).first->second;

@@ -282,7 +282,8 @@ void QueryDataSet::openData(FieldDefs &defs, std::shared_ptr<RowSet> &rows)
         defs.push_back(fieldDefFor(c));
     rows = std::make_shared<RowSet>();
     try {
-        while (m_statement->next()) {
+        // execute() has already fetched the first row.
+        for (; !m_statement->eof(); m_statement->next()) {
             auto row = std::make_shared<Row>();
             row->id = Row::nextId();
             const QVariantList &values = m_statement->row();

@@ -164,6 +164,22 @@ TEST(NestedDetails, EditingADetailPutsTheMasterInEdit)
     EXPECT_EQ(t.master.changeCount(), 1);
 }
 
+// A change two levels down keeps every level above it modified, so posting
+// the master keeps it instead of cancelling the untouched middle levels.
+TEST(NestedDetails, AGrandchildChangeSurvivesTheMastersPost)
+{
+    Tree t;
+    t.addManifest(1, 1);
+    t.master.mergeChangeLog();
+    t.units.first();
+    t.seals.appendRecord({2, QStringLiteral("L-nova")});
+    EXPECT_EQ(t.units.state(), DataSetState::Edit);
+    EXPECT_EQ(t.docs.state(), DataSetState::Edit);
+    t.master.post();
+    EXPECT_EQ(t.master.changeCount(), 1);
+    EXPECT_EQ(t.seals.recordCount(), 2);
+}
+
 TEST(NestedDetails, CancellingTheMasterUndoesItsDetails)
 {
     Tree t;
