@@ -166,6 +166,11 @@ Statement::~Statement()
         m_database->unregisterStatement(this);
 }
 
+Database *Statement::database() const
+{
+    return m_database;
+}
+
 Transaction *Statement::transaction() const
 {
     if (m_transaction)

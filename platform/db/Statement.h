@@ -92,7 +92,7 @@ public:
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
-    Database *database() const { return m_database; }
+    Database *database() const;
     Transaction *transaction() const;
     void setTransaction(Transaction *transaction);
 

@@ -47,6 +47,11 @@ Transaction::~Transaction()
         m_database->unregisterTransaction(this);
 }
 
+Database *Transaction::defaultDatabase() const
+{
+    return m_database;
+}
+
 void Transaction::setDefaultDatabase(Database *database)
 {
     if (database == m_database)

@@ -36,7 +36,7 @@ public:
     // An active transaction ends with its default action; errors are dropped.
     ~Transaction() override;
 
-    Database *defaultDatabase() const { return m_database; }
+    Database *defaultDatabase() const;
     void setDefaultDatabase(Database *database);
 
     QStringList params() const { return m_params; }
