@@ -4,10 +4,12 @@
 
 #include <curl/curl.h>
 #include <libxml/parser.h>
+#include <libxml/xmlversion.h>
 #include <libxml/xmlIO.h>
 #include <openssl/provider.h>
 #include <xmlsec/base64.h>
 #include <xmlsec/crypto.h>
+#include <xmlsec/errors.h>
 #include <xmlsec/xmlsec.h>
 #include <xmlsec/xmltree.h>
 
@@ -18,6 +20,25 @@ namespace platform::fiscalcom {
 namespace {
 
 QString initError;
+thread_local QString lastSignatureError;
+
+// xmlsec reports through a callback; keep the reason for the caller's
+// message instead of printing it on the terminal.
+void keepXmlsecError(const char *file, int line, const char *func, const char *errorObject,
+                     const char *errorSubject, int reason, const char *msg)
+{
+    Q_UNUSED(file);
+    Q_UNUSED(line);
+    Q_UNUSED(errorObject);
+    Q_UNUSED(reason);
+    if (!lastSignatureError.isEmpty())
+        return;
+    lastSignatureError = QStringLiteral("%1: %2 %3")
+                             .arg(QString::fromUtf8(func ? func : ""),
+                                  QString::fromUtf8(errorSubject ? errorSubject : ""),
+                                  QString::fromUtf8(msg ? msg : ""))
+                             .trimmed();
+}
 
 void initialiseOnce()
 {
@@ -38,6 +59,7 @@ void initialiseOnce()
         initError = QStringLiteral("Versão incompatível da biblioteca de assinatura (xmlsec)");
         return;
     }
+    xmlSecErrorsSetCallback(keepXmlsecError);
     if (xmlSecCryptoAppInit(nullptr) < 0 || xmlSecCryptoInit() < 0) {
         initError = QStringLiteral("Falha ao iniciar o módulo criptográfico da assinatura");
         return;
@@ -58,6 +80,49 @@ void initialiseLibraries()
     std::call_once(once, initialiseOnce);
     if (!initError.isEmpty())
         throw ComponentError(initError);
+}
+
+QString takeSignatureError()
+{
+    QString error = lastSignatureError;
+    lastSignatureError.clear();
+    return error;
+}
+
+QString unavailableReason()
+{
+    try {
+        initialiseLibraries();
+    } catch (const ComponentError &e) {
+        return e.message();
+    }
+    return {};
+}
+
+QString requiredVersions()
+{
+    return QStringLiteral("xmlsec 1.2.30, libcurl 7.71 com OpenSSL");
+}
+
+QString unsupportedReason()
+{
+    const curl_version_info_data *curl = curl_version_info(CURLVERSION_NOW);
+    const bool curlOk = curl && curl->version_num >= 0x074700 && (curl->features & CURL_VERSION_SSL)
+                        && curl->ssl_version
+                        && QString::fromLatin1(curl->ssl_version).startsWith(QLatin1String("OpenSSL"));
+    const bool xmlsecOk = xmlSecCheckVersionExt(1, 2, 30, xmlSecCheckVersionABICompatible) == 1;
+#ifdef LIBXML_SCHEMAS_ENABLED
+    const bool schemasOk = true;
+#else
+    const bool schemasOk = false;
+#endif
+    if (curlOk && xmlsecOk && schemasOk)
+        return {};
+    return QStringLiteral("xmlsec %1, libcurl %2 (%3)%4")
+        .arg(QString::fromLatin1(XMLSEC_VERSION),
+             QString::fromLatin1(curl ? curl->version : "?"),
+             QString::fromLatin1(curl && curl->ssl_version ? curl->ssl_version : "sem TLS"),
+             schemasOk ? QString() : QStringLiteral(", libxml2 sem schemas"));
 }
 
 } // namespace platform::fiscalcom

@@ -4,8 +4,22 @@
 // and libcurl for the whole process. Every entry point of the component calls
 // it; calling it again costs a flag test.
 
+#include <QString>
+
 namespace platform::fiscalcom {
 
 void initialiseLibraries();
+
+// The first failure xmlsec reported on this thread since the last call.
+QString takeSignatureError();
+
+// Empty when the libraries start; otherwise why they cannot.
+QString unavailableReason();
+// Empty when the libraries in use can serve the authority (xmlsec with
+// OpenSSL, libcurl over OpenSSL with HTTPS, libxml2 with schemas); otherwise
+// the versions found.
+QString unsupportedReason();
+// What unsupportedReason asks for, for the message that names it.
+QString requiredVersions();
 
 } // namespace platform::fiscalcom

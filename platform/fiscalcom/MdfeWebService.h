@@ -29,13 +29,13 @@ class MdfeWebService
 public:
     MdfeWebService(int tpAmb, QString cUF, std::shared_ptr<const Credential> credential,
                    ComponentSettings settings);
-    ~MdfeWebService();
+    virtual ~MdfeWebService();
 
-    QByteArray recepcao(const QString &version, const QByteArray &xml);
-    QByteArray recepcaoEvento(const QString &version, const QByteArray &xml);
-    QByteArray consSit(const QString &version, const QByteArray &xml);
-    QByteArray consStatServ(const QString &version, const QByteArray &xml);
-    QByteArray consNaoEnc(const QString &version, const QByteArray &xml);
+    virtual QByteArray recepcao(const QString &version, const QByteArray &xml);
+    virtual QByteArray recepcaoEvento(const QString &version, const QByteArray &xml);
+    virtual QByteArray consSit(const QString &version, const QByteArray &xml);
+    virtual QByteArray consStatServ(const QString &version, const QByteArray &xml);
+    virtual QByteArray consNaoEnc(const QString &version, const QByteArray &xml);
 
 private:
     QByteArray call(MdfeService service, const QString &version, const QByteArray &content);

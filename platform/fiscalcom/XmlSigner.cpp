@@ -128,12 +128,13 @@ void signElement(xmlDoc *doc, const QString &tag, const Credential &credential)
         throw ComponentError(QStringLiteral("Falha ao preparar a chave do certificado digital"));
     }
     context->signKey = key.release();
+    takeSignatureError();
     if (xmlSecDSigCtxSign(context.get(), signature) < 0) {
         xmlUnlinkNode(signature);
         xmlFreeNode(signature);
         throw ComponentError(
-            QStringLiteral("Falha ao assinar o elemento %1 com o certificado %2")
-                .arg(tag, credential.info().serial));
+            QStringLiteral("Falha ao assinar o elemento %1 com o certificado %2: %3")
+                .arg(tag, credential.info().serial, takeSignatureError()));
     }
 }
 

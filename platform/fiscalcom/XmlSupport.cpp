@@ -18,7 +18,7 @@ DocPtr parse(const QByteArray &bytes, QString *error)
     }
     // No XML_PARSE_NOENT / DTDLOAD: entities are never expanded from outside.
     DocPtr doc(xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()), "documento.xml",
-                                 nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING));
+                                 nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR));
     if ((!doc || !xmlDocGetRootElement(doc.get())) && error) {
         const xmlError *last = xmlCtxtGetLastError(ctxt);
         *error = last && last->message

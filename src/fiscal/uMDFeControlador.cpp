@@ -1,0 +1,546 @@
+#include "src/fiscal/uMDFeControlador.h"
+
+#include "lib/core/Formatting.h"
+#include "lib/core/UserInterface.h"
+#include "lib/core/uAppCore.h"
+#include "lib/core/uLoggerImpl.h"
+#include "lib/core/uXMLUtils.h"
+#include "platform/fiscalcom/CertificatePicker.h"
+#include "platform/fiscalcom/Libraries.h"
+#include "platform/fiscalcom/MdfeWebService.h"
+#include "platform/fiscalcom/Prompts.h"
+#include "platform/fiscalcom/XmlDocument.h"
+#include "platform/fiscalcom/XmlSupport.h"
+#include "src/fiscal/uMDFe.h"
+#include "src/fiscal/uMDFeXml.h"
+
+#include <QDir>
+
+#include <libxml/tree.h>
+
+
+namespace fx = platform::fiscalcom::xml;
+using platform::fiscalcom::DocumentFamily;
+using platform::fiscalcom::XmlDocument;
+
+namespace {
+
+const QString kVersao = QStringLiteral("3.00");
+const QString kTitulo = QStringLiteral("MDF-e - Emissão de Documentos Fiscais");
+
+class UserInterfacePrompter final : public platform::fiscalcom::IPrompter
+{
+public:
+    std::optional<QString> askSecret(const QString &caption, const QString &prompt) override
+    {
+        return ui::userInterface().askText(caption, prompt, true);
+    }
+    std::optional<int> chooseRow(const QString &caption, const QStringList &headers,
+                                 const QStringList &rows) override
+    {
+        return ui::userInterface().chooseRow(caption, headers, rows);
+    }
+    void inform(const QString &caption, const QString &text) override
+    {
+        ui::userInterface().showMessage(ui::MessageKind::Information, caption, text);
+    }
+};
+
+// Enter on construction, Exit on destruction: the trace stays balanced when a
+// step in between raises.
+class Rastro
+{
+public:
+    explicit Rastro(const QString &name) { GetLogger()->Enter(name); }
+    ~Rastro() { GetLogger()->Exit(); }
+    Rastro(const Rastro &) = delete;
+    Rastro &operator=(const Rastro &) = delete;
+};
+
+QString textoFilho(xmlNode *parent, const char *name)
+{
+    return fx::text(fx::firstChildElement(parent, name));
+}
+
+xmlNode *raiz(const TXmlDocument &doc)
+{
+    return doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+}
+
+QString somenteDigitos(const QString &text)
+{
+    QString digits;
+    for (QChar c : text)
+        if (c.isDigit())
+            digits += c;
+    return digits;
+}
+
+// The CPF or CNPJ element of a request, chosen by the count of digits.
+void adicionarDocumento(TTagNode *parent, const QString &cnpjCpf)
+{
+    const QString digits = somenteDigitos(cnpjCpf);
+    if (digits.size() == 14)
+        parent->AddChild(QStringLiteral("CNPJ"))->SetText(digits, true);
+    else if (digits.size() == 11)
+        parent->AddChild(QStringLiteral("CPF"))->SetText(digits, true);
+    else
+        throw uAppCore::EValidationError(
+            QStringLiteral("CPF/CNPJ inválido: %1. Informe 11 dígitos (CPF) ou 14 dígitos (CNPJ)")
+                .arg(cnpjCpf));
+}
+
+TDateTime dataHoraResposta(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return 0;
+    const QVariant value = DataHoraXmlToVariant(QVariant(text));
+    return DateTimeToTDateTime(value.toDateTime());
+}
+
+} // namespace
+
+void VincularComponenteFiscalInterface()
+{
+    platform::fiscalcom::setPrompter(std::make_shared<UserInterfacePrompter>());
+}
+
+TMDFe_Controlador102::TMDFe_Controlador102(quint8 tpAmb, const QString &pastaSchemas,
+                                           const QString &uf, const QString &numSerieCertificado,
+                                           int repositorioCertificado,
+                                           platform::fiscalcom::ComponentSettings settings)
+{
+    if (pastaSchemas.isEmpty() || !QDir(pastaSchemas).exists())
+        throw EMDFeCoreError(QStringLiteral("Pasta de Schemas inválida"));
+    if (numSerieCertificado.trimmed().isEmpty())
+        throw EMDFeCoreError(QStringLiteral("Número de Série do certificado não definido"));
+    if (uf.trimmed().isEmpty())
+        throw EMDFeCoreError(QStringLiteral("UF do Emitente inválida"));
+    const QString unavailable = platform::fiscalcom::unavailableReason();
+    if (!unavailable.isEmpty()) {
+        throw EMDFeCoreError(
+            QStringLiteral("Erro: Componente fiscal não disponível: %1. Verifique e tente novamente")
+                .arg(unavailable));
+    }
+    const QString unsupported = platform::fiscalcom::unsupportedReason();
+    if (!unsupported.isEmpty()) {
+        throw EMDFeCoreError(QStringLiteral("Versão do componente fiscal não suportada (%1). Por "
+                                            "favor atualize-a para versão %2 ou superior")
+                                 .arg(unsupported, platform::fiscalcom::requiredVersions()));
+    }
+    m_tpAmb = tpAmb;
+    m_pastaSchemas = pastaSchemas;
+    m_uf = uf;
+    m_numSerie = numSerieCertificado;
+    m_repositorio = repositorioCertificado;
+    m_settings = std::move(settings);
+    VincularComponenteFiscalInterface();
+}
+
+TMDFe_Controlador102::~TMDFe_Controlador102() = default;
+
+QString TMDFe_Controlador102::CarimboTempo()
+{
+    return FormatDateTime(QStringLiteral("yyyymmdd'T'hhnnsszzz"), TRelogioFiscal::Agora());
+}
+
+std::unique_ptr<XmlDocument> TMDFe_Controlador102::PrepararDocumento(const QString &xml,
+                                                                     bool pastaAntes)
+{
+    auto documento = std::make_unique<XmlDocument>(DocumentFamily::Mdfe, m_settings);
+    documento->load(xml);
+    if (pastaAntes) {
+        documento->setSchemaFolder(m_pastaSchemas);
+        documento->setVersion(3);
+    } else {
+        documento->setVersion(3);
+        documento->setSchemaFolder(m_pastaSchemas);
+    }
+    return documento;
+}
+
+QString TMDFe_Controlador102::MontarEnviMDFe(XmlDocument &documento, int lote)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>")
+           + QStringLiteral("<enviMDFe xmlns=\"%1\" versao=\"3.00\">").arg(QLatin1String(MDFeXml::Namespace))
+           + QStringLiteral("<idLote>%1</idLote>").arg(Format(QStringLiteral("%.15d"), {lote}))
+           + ObterXmlMDFe(documento) + QStringLiteral("</enviMDFe>");
+}
+
+QString TMDFe_Controlador102::ObterXmlMDFe(XmlDocument &documento)
+{
+    return TXMLUtils::ExtractMDFeXml(QString::fromUtf8(documento.xml()));
+}
+
+bool TMDFe_Controlador102::SelecionarCertificado(QString &numSerie, int repositorio)
+{
+    VincularComponenteFiscalInterface();
+    return platform::fiscalcom::CertificatePicker().select(numSerie, repositorio);
+}
+
+bool TMDFe_Controlador102::UFVazia() const
+{
+    return m_uf.isEmpty();
+}
+
+void TMDFe_Controlador102::SetGravarXml(bool value)
+{
+    m_gravarXml = value;
+}
+
+bool TMDFe_Controlador102::GetGravarXml() const
+{
+    return m_gravarXml;
+}
+
+void TMDFe_Controlador102::SetPastaXml(const QString &value)
+{
+    m_pastaXml = value;
+}
+
+QString TMDFe_Controlador102::GetPastaXml() const
+{
+    return m_pastaXml;
+}
+
+void TMDFe_Controlador102::GravarArquivoXml(const QString &fileName, const QString &content)
+{
+    QString path = m_pastaXml;
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    path += fileName;
+    Rastro rastro(Format(QStringLiteral("Chamada de função: TMDFe_Controlador102.GravarArquivoXml. "
+                                        "FileName: %s"),
+                         {path}));
+    if (m_gravarXml)
+        TXMLUtils::SaveStringToFile(content, path);
+}
+
+std::unique_ptr<platform::fiscalcom::MdfeWebService> TMDFe_Controlador102::ObterWebService()
+{
+    return platform::fiscalcom::MdfeWebServiceFactory(m_settings)
+        .createWebService(3, m_tpAmb, CodigoUF(m_uf), m_numSerie, m_repositorio);
+}
+
+QString TMDFe_Controlador102::AssinarXml(const QString &xml)
+{
+    auto documento = PrepararDocumento(xml, true);
+    documento->sign(QStringLiteral("infMDFe"), m_numSerie, m_repositorio);
+    const QString assinado = QString::fromUtf8(documento->xml());
+    GravarArquivoXml(Format(QStringLiteral("%s-pre-mdfe.xml"), {CarimboTempo()}), assinado);
+    return assinado;
+}
+
+QString TMDFe_Controlador102::AssinarMDFe(const TMDFe &document)
+{
+    return AssinarXml(document.GerarXml());
+}
+
+bool TMDFe_Controlador102::ValidarXml(const QString &xml)
+{
+    return PrepararDocumento(xml, true)->isValid();
+}
+
+void TMDFe_Controlador102::ValidarModal(const QString &xmlModal)
+{
+    if (xmlModal.trimmed().isEmpty())
+        return;
+    auto documento = PrepararDocumento(xmlModal);
+    QString erro;
+    if (!documento->validate(erro)) {
+        throw EMDFeValidationError::CreateFmt(QStringLiteral("Erro de validação do Lote: %s"),
+                                              {erro}, QString::fromUtf8(documento->xml()));
+    }
+}
+
+QString TMDFe_Controlador102::EnviarLote(int lote, const QString &xml)
+{
+    GravarArquivoXml(Format(QStringLiteral("%s-%15.15d-env-lot.xml"), {CarimboTempo(), lote}), xml);
+    const QString resposta = QString::fromUtf8(
+        ObterWebService()->recepcao(kVersao, xml.toUtf8()));
+    GravarArquivoXml(Format(QStringLiteral("%s-%15.15d-lot.xml"), {CarimboTempo(), lote}), resposta);
+    if (resposta.trimmed().isEmpty() || !resposta.startsWith(QLatin1Char('<')))
+        throw EMDFeRespostaInvalida(resposta);
+    return resposta;
+}
+
+bool TMDFe_Controlador102::EnviarMDFe(const QString &chave, int lote, const QString &xml,
+                                      TmdfeRetornoEnvio &retorno)
+{
+    GravarArquivoXml(Format(QStringLiteral("%s-%s-mdfe.xml"), {CarimboTempo(), chave}), xml);
+    auto documento = PrepararDocumento(xml);
+    QString erro;
+    if (!documento->validate(erro)) {
+        throw EMDFeValidationError::CreateFmt(QStringLiteral("Erro de validação do Lote: %s"),
+                                              {erro}, QString::fromUtf8(documento->xml()));
+    }
+    const QString resposta = EnviarLote(lote, QString::fromUtf8(documento->xml()));
+    const TXmlDocument dom = CarregarXml(resposta);
+    xmlNode *root = raiz(dom);
+    const QString cStat = textoFilho(root, "cStat");
+    if (cStat != QLatin1String("100")) {
+        throw EMDFeException::CreateCodigo(StrToInt(cStat), textoFilho(root, "xMotivo"),
+                                           StrToIntDef(textoFilho(root, "tpAmb"), 0), xml);
+    }
+    xmlNode *prot = fx::firstChildElement(root, "protMDFe");
+    xmlNode *infProt = fx::firstChildElement(prot, "infProt");
+    if (!infProt)
+        throw EMDFeRespostaInvalida(resposta);
+    retorno.tpAmb = StrToIntDef(textoFilho(infProt, "tpAmb"), 0);
+    retorno.verAplic = textoFilho(infProt, "verAplic");
+    retorno.nProt = textoFilho(infProt, "nProt");
+    retorno.cStat = textoFilho(infProt, "cStat");
+    retorno.xMotivo = textoFilho(infProt, "xMotivo");
+    retorno.xml = QString::fromUtf8(fx::serialiseElement(prot));
+    return StrToInt(retorno.cStat) == 100;
+}
+
+bool TMDFe_Controlador102::Enviar(const TMDFe &document, int lote, QString &xml,
+                                  TmdfeRetornoEnvio &retorno)
+{
+    xml = AssinarMDFe(document);
+    return EnviarMDFe(document.infMDFe.ID, lote, xml, retorno);
+}
+
+TXmlDocument TMDFe_Controlador102::ConsultarStatusServico()
+{
+    TXmlBuilder builder(QStringLiteral("1.0"), QStringLiteral("utf-8"),
+                        QStringLiteral("consStatServMDFe"));
+    builder.Root()->AddAttribute(QStringLiteral("versao"), kVersao);
+    builder.Root()->AddAttribute(QStringLiteral("xmlns"), QLatin1String(MDFeXml::Namespace));
+    builder.Root()->AddChild(QStringLiteral("tpAmb"))->SetText(QString::number(m_tpAmb), true);
+    builder.Root()->AddChild(QStringLiteral("xServ"))->SetText(QStringLiteral("STATUS"), true);
+
+    auto documento = PrepararDocumento(builder.GetXml(true));
+    const QString pedido = QString::fromUtf8(documento->xml());
+    GravarArquivoXml(CarimboTempo() + QStringLiteral("-ped-sta.xml"), pedido);
+    const QString resposta = QString::fromUtf8(
+        ObterWebService()->consStatServ(kVersao, documento->xml()));
+    GravarArquivoXml(CarimboTempo() + QStringLiteral("-sta.xml"), resposta);
+    return CarregarXml(resposta);
+}
+
+TXmlDocument TMDFe_Controlador102::ConsultarSituacao(const QString &chave)
+{
+    TXmlBuilder builder(QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("consSitMDFe"));
+    builder.Root()->AddAttribute(QStringLiteral("versao"), kVersao);
+    builder.Root()->AddAttribute(QStringLiteral("xmlns"), QLatin1String(MDFeXml::Namespace));
+    builder.Root()->AddChild(QStringLiteral("tpAmb"))->SetText(QString::number(m_tpAmb), true);
+    builder.Root()->AddChild(QStringLiteral("xServ"))->SetText(QStringLiteral("CONSULTAR"), true);
+    builder.Root()->AddChild(QStringLiteral("chMDFe"))->SetText(chave, true);
+
+    auto documento = PrepararDocumento(builder.GetXml(true));
+    GravarArquivoXml(Format(QStringLiteral("%s-%s-ped-mdfe-sit.xml"), {CarimboTempo(), chave}),
+                     QString::fromUtf8(documento->xml()));
+    const QString resposta = QString::fromUtf8(ObterWebService()->consSit(kVersao, documento->xml()));
+    GravarArquivoXml(Format(QStringLiteral("%s-%s-ret-mdfe-sit.xml"), {CarimboTempo(), chave}),
+                     resposta);
+    return CarregarXml(resposta);
+}
+
+void TMDFe_Controlador102::RegistrarNaoEncerrados(EtapaNaoEncerrados etapa, const QString &texto)
+{
+    if (etapa == EtapaNaoEncerrados::Preparo)
+        GetLogger()->Enter(Format(QStringLiteral("Validar XML: %s"), {texto}));
+    else if (etapa == EtapaNaoEncerrados::AposPreparo)
+        GetLogger()->Exit();
+}
+
+void TMDFe_Controlador103::RegistrarNaoEncerrados(EtapaNaoEncerrados etapa, const QString &texto)
+{
+    switch (etapa) {
+    case EtapaNaoEncerrados::Inicio:
+        GetLogger()->Enter(Format(QStringLiteral("Chamada de função: TMDFe_Controlador103."
+                                                 "ConsultarNaoEncerrados: CPFCNPJ: %s"),
+                                  {texto}));
+        break;
+    case EtapaNaoEncerrados::Chamada:
+        GetLogger()->Enter(
+            Format(QStringLiteral("Chamada de função: WebService.ConsNaoEnc. XML: %s"), {texto}));
+        break;
+    case EtapaNaoEncerrados::AposChamada:
+    case EtapaNaoEncerrados::Fim:
+        GetLogger()->Exit();
+        break;
+    default:
+        break;
+    }
+}
+
+TXmlDocument TMDFe_Controlador102::ConsultarNaoEncerrados(const QString &cnpjCpf)
+{
+    RegistrarNaoEncerrados(EtapaNaoEncerrados::Inicio, cnpjCpf);
+    // The trace's last Exit runs on every way out, like the first Enter.
+    struct Fim
+    {
+        TMDFe_Controlador102 *self;
+        ~Fim() { self->RegistrarNaoEncerrados(EtapaNaoEncerrados::Fim, {}); }
+    } fim{this};
+
+    TXmlBuilder builder(QStringLiteral("1.0"), QStringLiteral("utf-8"),
+                        QStringLiteral("consMDFeNaoEnc"));
+    builder.Root()->AddAttribute(QStringLiteral("versao"), kVersao);
+    builder.Root()->AddAttribute(QStringLiteral("xmlns"), QLatin1String(MDFeXml::Namespace));
+    builder.Root()->AddChild(QStringLiteral("tpAmb"))->SetText(QString::number(m_tpAmb), true);
+    builder.Root()->AddChild(QStringLiteral("xServ"))->SetText(
+        QStringLiteral("CONSULTAR NÃO ENCERRADOS"), true);
+    adicionarDocumento(builder.Root(), cnpjCpf);
+    const QString pedido = builder.GetXml(true);
+
+    RegistrarNaoEncerrados(EtapaNaoEncerrados::Preparo, pedido);
+    std::unique_ptr<XmlDocument> documento;
+    try {
+        documento = PrepararDocumento(pedido);
+    } catch (...) {
+        RegistrarNaoEncerrados(EtapaNaoEncerrados::AposPreparo, {});
+        throw;
+    }
+    RegistrarNaoEncerrados(EtapaNaoEncerrados::AposPreparo, {});
+
+    GravarArquivoXml(Format(QStringLiteral("%s-env-cons-nao_encer.xml"), {CarimboTempo()}),
+                     QString::fromUtf8(documento->xml()));
+    RegistrarNaoEncerrados(EtapaNaoEncerrados::Chamada, QString::fromUtf8(documento->xml()));
+    QString resposta;
+    try {
+        resposta = QString::fromUtf8(ObterWebService()->consNaoEnc(kVersao, documento->xml()));
+    } catch (...) {
+        RegistrarNaoEncerrados(EtapaNaoEncerrados::AposChamada, {});
+        throw;
+    }
+    RegistrarNaoEncerrados(EtapaNaoEncerrados::AposChamada, {});
+    GravarArquivoXml(Format(QStringLiteral("%s-ret-cons-nao_encer.xml"), {CarimboTempo()}),
+                     resposta);
+
+    const TXmlDocument dom = CarregarXml(resposta);
+    xmlNode *principal = nullptr;
+    for (xmlNode *n = dom->children; n; n = n->next) {
+        if (n->type == XML_ELEMENT_NODE && fx::localName(n) == QLatin1String("retConsMDFeNaoEnc"))
+            principal = n;
+    }
+    if (!principal) {
+        throw uAppCore::EValidationError(
+            QStringLiteral("Não foi possível obter o node principal do XML de retorno da função"));
+    }
+    const QString cStat = textoFilho(principal, "cStat");
+    if (cStat == QLatin1String("111") || cStat == QLatin1String("112"))
+        return CarregarXml(resposta);
+    throw EMDFeException::CreateCodigo(StrToInt(cStat), textoFilho(principal, "xMotivo"),
+                                       StrToIntDef(textoFilho(principal, "tpAmb"), 0), resposta);
+}
+
+TXmlDocument TMDFe_Controlador102::EnviarEvento(const QString &tpEvento, const QString &chave,
+                                                const QString &cnpjCpf,
+                                                const std::function<void(TTagNode *)> &grupo,
+                                                const QString &arquivoEnvio,
+                                                const QString &arquivoRetorno, int lote,
+                                                TmdfeRetornoEnvio &retorno)
+{
+    TXmlBuilder builder(QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("eventoMDFe"));
+    TTagNode *root = builder.Root();
+    root->AddAttribute(QStringLiteral("xmlns"), QLatin1String(MDFeXml::Namespace));
+    root->AddAttribute(QStringLiteral("versao"), kVersao);
+    TTagNode *inf = root->AddChild(QStringLiteral("infEvento"));
+    inf->AddAttribute(QStringLiteral("Id"), QStringLiteral("ID") + tpEvento + chave + QStringLiteral("01"));
+    inf->AddChild(QStringLiteral("cOrgao"))->SetText(CodigoUF(m_uf), true);
+    inf->AddChild(QStringLiteral("tpAmb"))->SetText(QString::number(m_tpAmb), true);
+    adicionarDocumento(inf, cnpjCpf);
+    inf->AddChild(QStringLiteral("chMDFe"))->SetText(chave, true);
+    inf->AddChild(QStringLiteral("dhEvento"))
+        ->SetText(DataHoraComFuso(DateTimeToTDateTime(TRelogioFiscal::Agora())), true);
+    inf->AddChild(QStringLiteral("tpEvento"))->SetText(tpEvento, true);
+    inf->AddChild(QStringLiteral("nSeqEvento"))->SetText(QStringLiteral("1"), true);
+    TTagNode *det = inf->AddChild(QStringLiteral("detEvento"));
+    det->AddAttribute(QStringLiteral("versaoEvento"), kVersao);
+    grupo(det);
+
+    auto documento = PrepararDocumento(builder.GetXml(true));
+    documento->sign(QStringLiteral("infEvento"), m_numSerie, m_repositorio);
+    const QString assinado = QString::fromUtf8(documento->xml());
+    GravarArquivoXml(Format(arquivoEnvio, {CarimboTempo(), chave, lote}), assinado);
+    const QString resposta = QString::fromUtf8(
+        ObterWebService()->recepcaoEvento(kVersao, documento->xml()));
+    GravarArquivoXml(Format(arquivoRetorno, {CarimboTempo(), chave, lote}), resposta);
+
+    const TXmlDocument dom = CarregarXml(resposta);
+    xmlNode *infEvento = fx::firstChildElement(raiz(dom), "infEvento");
+    if (!infEvento)
+        throw EMDFeRespostaInvalida(resposta);
+    const QString cStat = textoFilho(infEvento, "cStat");
+    const QString xMotivo = textoFilho(infEvento, "xMotivo");
+    if (cStat != QLatin1String("135") && cStat != QLatin1String("136"))
+        throw EMDFeException::Create(xMotivo, resposta);
+
+    retorno.tpAmb = StrToIntDef(textoFilho(infEvento, "tpAmb"), 0);
+    retorno.verAplic = textoFilho(infEvento, "verAplic");
+    retorno.chMDFe = chave;
+    retorno.dhRegEvento = dataHoraResposta(textoFilho(infEvento, "dhRegEvento"));
+    retorno.nProt = textoFilho(infEvento, "nProt");
+    retorno.cStat = cStat;
+    retorno.xMotivo = xMotivo;
+    retorno.Signature = textoFilho(infEvento, "Signature");
+    retorno.xml = resposta;
+    ui::userInterface().showMessage(ui::MessageKind::Information, kTitulo, xMotivo);
+    return dom;
+}
+
+TXmlDocument TMDFe_Controlador102::CancelarMDFe(const QString &chave, const QString &cnpjCpf,
+                                                const QString &justificativa,
+                                                const QString &protocolo, int lote,
+                                                TmdfeRetornoEnvio &retorno)
+{
+    return EnviarEvento(
+        QStringLiteral("110111"), chave, cnpjCpf,
+        [&](TTagNode *det) {
+            TTagNode *grupo = det->AddChild(QStringLiteral("evCancMDFe"));
+            grupo->AddChild(QStringLiteral("descEvento"))->SetText(QStringLiteral("Cancelamento"), true);
+            grupo->AddChild(QStringLiteral("nProt"))->SetText(protocolo, true);
+            grupo->AddChild(QStringLiteral("xJust"))->SetText(justificativa.trimmed(), true);
+        },
+        QStringLiteral("%s-%s%5.5d-env-canc-mdfe.xml"), QStringLiteral("%s-%s%5.5d-ret-canc-mdfe.xml"),
+        lote, retorno);
+}
+
+TXmlDocument TMDFe_Controlador102::EncerrarMDFe(const QString &chave, const QString &cnpjCpf,
+                                                const QString &ufEncerramento,
+                                                const QString &codigoMunicipio,
+                                                const QString &protocolo, int lote,
+                                                TmdfeRetornoEnvio &retorno)
+{
+    return EnviarEvento(
+        QStringLiteral("110112"), chave, cnpjCpf,
+        [&](TTagNode *det) {
+            TTagNode *grupo = det->AddChild(QStringLiteral("evEncMDFe"));
+            grupo->AddChild(QStringLiteral("descEvento"))->SetText(QStringLiteral("Encerramento"), true);
+            grupo->AddChild(QStringLiteral("nProt"))->SetText(protocolo, true);
+            grupo->AddChild(QStringLiteral("dtEnc"))
+                ->SetText(TRelogioFiscal::Agora().date().toString(QStringLiteral("yyyy-MM-dd")), true);
+            grupo->AddChild(QStringLiteral("cUF"))->SetText(CodigoUF(ufEncerramento), true);
+            grupo->AddChild(QStringLiteral("cMun"))->SetText(codigoMunicipio, true);
+        },
+        QStringLiteral("%s-%s%5.5d-env-evt-encer.xml"), QStringLiteral("%s-%s%5.5d-ret-evt-encer.xml"),
+        lote, retorno);
+}
+
+TXmlDocument TMDFe_Controlador102::IncluirCondutor(const QString &chave, const QString &cnpjCpf,
+                                                   const QString &nomeCondutor,
+                                                   const QString &cpfCondutor, int lote,
+                                                   TmdfeRetornoEnvio &retorno)
+{
+    const QString cpf = somenteDigitos(cpfCondutor);
+    if (cpf.size() != 11) {
+        throw uAppCore::EValidationError(
+            QStringLiteral("CPF do condutor inválido: %1. Informe os 11 dígitos do CPF").arg(cpfCondutor));
+    }
+    return EnviarEvento(
+        QStringLiteral("110114"), chave, cnpjCpf,
+        [&](TTagNode *det) {
+            TTagNode *grupo = det->AddChild(QStringLiteral("evIncCondutorMDFe"));
+            grupo->AddChild(QStringLiteral("descEvento"))
+                ->SetText(QStringLiteral("Inclusao Condutor"), true);
+            TTagNode *condutor = grupo->AddChild(QStringLiteral("condutor"));
+            condutor->AddChild(QStringLiteral("xNome"))->SetText(nomeCondutor, true);
+            condutor->AddChild(QStringLiteral("CPF"))->SetText(cpf, true);
+        },
+        QStringLiteral("%s-%s%5.5d-env-evt-inc-condutor.xml"),
+        QStringLiteral("%s-%s%5.5d-ret-evt-inc-condutor.xml"), lote, retorno);
+}

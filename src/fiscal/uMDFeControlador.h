@@ -1,0 +1,149 @@
+#pragma once
+
+// The MDF-e controller: the one place where the system meets the tax
+// authority. It writes every request (layout "3.00"), has the fiscal
+// component sign, validate and transport it, keeps a copy of each request and
+// reply in the folder of communication files when asked to, and reads the
+// replies. Callers hold it through IMDFeControlador; TMDFe_Controlador103 is
+// the class that is made.
+//
+// Every text crossing this interface is the document's UTF-8 text: toUtf8()
+// of a signed XML gives the signed bytes exactly.
+
+#include "platform/fiscalcom/ComponentSettings.h"
+#include "src/fiscal/uMDFeExceptions.h"
+#include "src/fiscal/uMDFeUtils.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class TMDFe;
+class TTagNode;
+
+namespace platform::fiscalcom {
+class MdfeWebService;
+class XmlDocument;
+} // namespace platform::fiscalcom
+
+class IMDFeControlador
+{
+public:
+    virtual ~IMDFeControlador() = default;
+
+    virtual void SetGravarXml(bool value) = 0;
+    virtual bool GetGravarXml() const = 0;
+    virtual void SetPastaXml(const QString &value) = 0;
+    virtual QString GetPastaXml() const = 0;
+    // Signs the document (xml receives the signed text) and sends it.
+    virtual bool Enviar(const TMDFe &document, int lote, QString &xml, TmdfeRetornoEnvio &retorno) = 0;
+    virtual bool EnviarMDFe(const QString &chave, int lote, const QString &xml,
+                            TmdfeRetornoEnvio &retorno) = 0;
+    virtual TXmlDocument CancelarMDFe(const QString &chave, const QString &cnpjCpf,
+                                      const QString &justificativa, const QString &protocolo,
+                                      int lote, TmdfeRetornoEnvio &retorno) = 0;
+    virtual TXmlDocument ConsultarStatusServico() = 0;
+    virtual QString AssinarMDFe(const TMDFe &document) = 0;
+    virtual QString AssinarXml(const QString &xml) = 0;
+    virtual void ValidarModal(const QString &xmlModal) = 0;
+    virtual TXmlDocument ConsultarSituacao(const QString &chave) = 0;
+    virtual TXmlDocument ConsultarNaoEncerrados(const QString &cnpjCpf) = 0;
+    virtual TXmlDocument IncluirCondutor(const QString &chave, const QString &cnpjCpf,
+                                         const QString &nomeCondutor, const QString &cpfCondutor,
+                                         int lote, TmdfeRetornoEnvio &retorno) = 0;
+    virtual TXmlDocument EncerrarMDFe(const QString &chave, const QString &cnpjCpf,
+                                      const QString &ufEncerramento,
+                                      const QString &codigoMunicipio, const QString &protocolo,
+                                      int lote, TmdfeRetornoEnvio &retorno) = 0;
+};
+
+class TMDFe_Controlador102 : public IMDFeControlador
+{
+public:
+    // Raises EMDFeCoreError when the schema folder does not exist, the serial
+    // or the UF is blank, or the fiscal component cannot start or is of an
+    // unsupported version. The arguments are kept as given (untrimmed).
+    TMDFe_Controlador102(quint8 tpAmb, const QString &pastaSchemas, const QString &uf,
+                         const QString &numSerieCertificado, int repositorioCertificado,
+                         platform::fiscalcom::ComponentSettings settings
+                         = platform::fiscalcom::componentSettings());
+    ~TMDFe_Controlador102() override;
+
+    // The envelope enviMDFe around the MDFe of the component document.
+    static QString MontarEnviMDFe(platform::fiscalcom::XmlDocument &documento, int lote);
+    static QString ObterXmlMDFe(platform::fiscalcom::XmlDocument &documento);
+    // The user picks a certificate of the store; true with its serial.
+    static bool SelecionarCertificado(QString &numSerie, int repositorio);
+
+    bool UFVazia() const;
+
+    void SetGravarXml(bool value) override;
+    bool GetGravarXml() const override;
+    void SetPastaXml(const QString &value) override;
+    QString GetPastaXml() const override;
+
+    virtual QString EnviarLote(int lote, const QString &xml);
+    bool Enviar(const TMDFe &document, int lote, QString &xml, TmdfeRetornoEnvio &retorno) override;
+    bool EnviarMDFe(const QString &chave, int lote, const QString &xml,
+                    TmdfeRetornoEnvio &retorno) override;
+    TXmlDocument ConsultarStatusServico() override;
+    QString AssinarMDFe(const TMDFe &document) override;
+    QString AssinarXml(const QString &xml) override;
+    virtual bool ValidarXml(const QString &xml);
+    void ValidarModal(const QString &xmlModal) override;
+    TXmlDocument CancelarMDFe(const QString &chave, const QString &cnpjCpf,
+                              const QString &justificativa, const QString &protocolo, int lote,
+                              TmdfeRetornoEnvio &retorno) override;
+    TXmlDocument ConsultarSituacao(const QString &chave) override;
+    TXmlDocument ConsultarNaoEncerrados(const QString &cnpjCpf) override;
+    TXmlDocument IncluirCondutor(const QString &chave, const QString &cnpjCpf,
+                                 const QString &nomeCondutor, const QString &cpfCondutor,
+                                 int lote, TmdfeRetornoEnvio &retorno) override;
+    TXmlDocument EncerrarMDFe(const QString &chave, const QString &cnpjCpf,
+                              const QString &ufEncerramento, const QString &codigoMunicipio,
+                              const QString &protocolo, int lote,
+                              TmdfeRetornoEnvio &retorno) override;
+
+protected:
+    virtual void GravarArquivoXml(const QString &fileName, const QString &content);
+    // A new web-service object bound to the environment, state and certificate.
+    virtual std::unique_ptr<platform::fiscalcom::MdfeWebService> ObterWebService();
+    // Log lines of the open-manifest query, which differ between the classes.
+    enum class EtapaNaoEncerrados { Inicio, Preparo, AposPreparo, Chamada, AposChamada, Fim };
+    virtual void RegistrarNaoEncerrados(EtapaNaoEncerrados etapa, const QString &texto);
+
+    std::unique_ptr<platform::fiscalcom::XmlDocument> PrepararDocumento(const QString &xml,
+                                                                        bool pastaAntes = false);
+    static QString CarimboTempo();
+
+private:
+    TXmlDocument EnviarEvento(const QString &tpEvento, const QString &chave,
+                              const QString &cnpjCpf,
+                              const std::function<void(TTagNode *detEvento)> &grupo,
+                              const QString &arquivoEnvio, const QString &arquivoRetorno, int lote,
+                              TmdfeRetornoEnvio &retorno);
+
+    quint8 m_tpAmb;
+    bool m_gravarXml = false;
+    QString m_numSerie;
+    QString m_pastaXml;
+    QString m_pastaSchemas;
+    QString m_uf;
+    int m_repositorio;
+    platform::fiscalcom::ComponentSettings m_settings;
+};
+
+class TMDFe_Controlador103 : public TMDFe_Controlador102
+{
+public:
+    using TMDFe_Controlador102::TMDFe_Controlador102;
+
+protected:
+    void RegistrarNaoEncerrados(EtapaNaoEncerrados etapa, const QString &texto) override;
+};
+
+// Lets the fiscal component ask its questions (certificate password, choice
+// of certificate) through the application's user interface (ui::userInterface()
+// at the moment of the question). Every controller does it when it is made.
+void VincularComponenteFiscalInterface();

@@ -1,0 +1,752 @@
+// The MDF-e controller against the authority stand-in over HTTPS with a client
+// certificate: signing, sending, queries, events, communication files and
+// every way the authority or the transport can answer.
+
+#include "lib/core/uAppCore.h"
+#include "lib/core/uLogAppenders.h"
+#include "lib/core/uLoggerImpl.h"
+#include "platform/fiscalcom/CertificateStore.h"
+#include "platform/fiscalcom/ComponentError.h"
+#include "platform/fiscalcom/MdfeWebService.h"
+#include "platform/fiscalcom/XmlSupport.h"
+#include "src/fiscal/uMDFeControlador.h"
+#include "src/fiscal/uMDFeXml.h"
+#include "tests/support/authority/Environment.h"
+#include "tests/support/authority/SignatureCheck.h"
+#include "tests/support/mdfedoc/MDFeSamples.h"
+#include "tests/support/ui/ScriptedUserInterface.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <libxml/tree.h>
+
+using authority::Failure;
+using platform::fiscalcom::ComponentError;
+namespace fx = platform::fiscalcom::xml;
+namespace svc = authority::service;
+
+namespace {
+
+const QString kStamp = QStringLiteral("20240305T140709000");
+const QString kCnpj = QStringLiteral("12345678000195");
+
+QString schemaFolder()
+{
+    return authority::sourceDir() + QStringLiteral("/schemas");
+}
+
+QString rootText(const TXmlDocument &doc, const char *name)
+{
+    return fx::text(fx::firstChildElement(xmlDocGetRootElement(doc.get()), name));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("<ausente>");
+    return f.readAll();
+}
+
+class CapturingAppender : public IAppender
+{
+public:
+    void Configure(IConfiguration &) override {}
+    void Append(const ILoggingEvent &event) override { lines << event.GetMessage(); }
+    void SetThreshold(TLogLevel) override {}
+    QStringList lines;
+};
+
+// Replies chosen by the test, for answers the transport itself never gives.
+class CannedWebService : public platform::fiscalcom::MdfeWebService
+{
+public:
+    explicit CannedWebService(QByteArray reply)
+        : MdfeWebService(2, QStringLiteral("35"), nullptr, {})
+        , m_reply(std::move(reply))
+    {}
+    QByteArray recepcao(const QString &, const QByteArray &) override { return m_reply; }
+
+private:
+    QByteArray m_reply;
+};
+
+class ControladorComResposta : public TMDFe_Controlador103
+{
+public:
+    using TMDFe_Controlador103::TMDFe_Controlador103;
+    QByteArray resposta;
+
+protected:
+    std::unique_ptr<platform::fiscalcom::MdfeWebService> ObterWebService() override
+    {
+        return std::make_unique<CannedWebService>(resposta);
+    }
+};
+
+class ControladorMdfeTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        env = new authority::Environment;
+        env->server();
+        // The password is typed once per run: here, before the controllers
+        // bind the prompts to the (scripted) user interface.
+        platform::fiscalcom::CertificateStore(env->userStore()).find(env->client().serial);
+    }
+    static void TearDownTestSuite()
+    {
+        delete env;
+        env = nullptr;
+    }
+    void SetUp() override
+    {
+        env->install();
+        env->server().clearRequests();
+        clock = std::make_unique<mdfedoc::FixedFiscalClock>();
+        pasta = std::make_unique<QTemporaryDir>();
+    }
+    void TearDown() override
+    {
+        clock.reset();
+        ResetLogger();
+    }
+
+    std::unique_ptr<TMDFe_Controlador103> controlador(bool gravar = true)
+    {
+        auto c = std::make_unique<TMDFe_Controlador103>(2, schemaFolder(), QStringLiteral("SP"),
+                                                        env->client().serial, 1, env->settings());
+        c->SetGravarXml(gravar);
+        c->SetPastaXml(pasta->path());
+        return c;
+    }
+
+    QString arquivo(const QString &name) const { return pasta->filePath(name); }
+    QStringList arquivos() const { return QDir(pasta->path()).entryList(QDir::Files, QDir::Name); }
+
+    QByteArray ultimaMensagem(const QString &service) const
+    {
+        const auto requests = env->server().requests();
+        for (int i = requests.size() - 1; i >= 0; --i)
+            if (requests[i].service == service)
+                return requests[i].message;
+        return {};
+    }
+
+    QString autorizar(int numero)
+    {
+        const QString chave = mdfedoc::sampleKey(58, numero);
+        authority::ManifestRecord record;
+        record.protocol = QStringLiteral("935240000%1").arg(numero, 6, 10, QLatin1Char('0'));
+        record.emitterDocument = kCnpj;
+        record.authorisedAt = QDateTime::currentDateTimeUtc();
+        env->server().setManifest(chave, record);
+        return chave;
+    }
+
+    testsupport::ScriptedUserInterfaceScope ui;
+    std::unique_ptr<mdfedoc::FixedFiscalClock> clock;
+    std::unique_ptr<QTemporaryDir> pasta;
+    static inline authority::Environment *env = nullptr;
+};
+
+// ---- constructor ----------------------------------------------------------------
+
+TEST_F(ControladorMdfeTest, ConstructorChecksInOrder)
+{
+    const QString serial = env->client().serial;
+    const struct
+    {
+        const char *name;
+        QString schemas, uf, serie, message;
+    } cases[] = {
+        {"schema folder", QStringLiteral("/nao/existe"), QString(), QString(),
+         QStringLiteral("Pasta de Schemas inválida")},
+        {"serial", schemaFolder(), QString(), QStringLiteral("   "),
+         QStringLiteral("Número de Série do certificado não definido")},
+        {"uf", schemaFolder(), QStringLiteral("  "), serial, QStringLiteral("UF do Emitente inválida")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            TMDFe_Controlador103(2, c.schemas, c.uf, c.serie, 1, env->settings());
+            ADD_FAILURE() << "no error";
+        } catch (const EMDFeCoreError &e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
+    // Blanks around UF and serial are kept, not refused.
+    TMDFe_Controlador103 kept(2, schemaFolder(), QStringLiteral(" SP "), QStringLiteral(" ") + serial, 1);
+    EXPECT_FALSE(kept.UFVazia());
+    EXPECT_FALSE(kept.GetGravarXml());
+    EXPECT_TRUE(kept.GetPastaXml().isEmpty());
+}
+
+// ---- sending ---------------------------------------------------------------------
+
+TEST_F(ControladorMdfeTest, SendsTheFullRoadManifestAndKeepsEveryFile)
+{
+    auto manifesto = mdfedoc::fullRoadManifest();
+    auto c = controlador();
+    QString xml;
+    TmdfeRetornoEnvio retorno;
+    retorno.chMDFe = QStringLiteral("intocado");
+    ASSERT_TRUE(c->Enviar(*manifesto, 42, xml, retorno));
+
+    const QString chave = manifesto->infMDFe.ID;
+    EXPECT_EQ(retorno.cStat, QStringLiteral("100"));
+    EXPECT_EQ(retorno.tpAmb, 2);
+    EXPECT_EQ(retorno.xMotivo, QStringLiteral("Autorizado o uso do MDF-e"));
+    EXPECT_EQ(retorno.nProt, env->server().manifest(chave)->protocol);
+    EXPECT_EQ(retorno.nProt.size(), 15);
+    EXPECT_FALSE(retorno.verAplic.isEmpty());
+    EXPECT_TRUE(retorno.xml.startsWith(QStringLiteral("<protMDFe")));
+    EXPECT_TRUE(retorno.xml.endsWith(QStringLiteral("</protMDFe>")));
+    EXPECT_EQ(retorno.chMDFe, QStringLiteral("intocado")) << "a send leaves chMDFe alone";
+
+    // What went out is the signed text, byte for byte, and it verifies.
+    EXPECT_EQ(ultimaMensagem(svc::RecepcaoSinc), xml.toUtf8().mid(xml.toUtf8().indexOf("?>") + 2));
+    EXPECT_TRUE(authority::verifyEnvelopedSignature(xml.toUtf8(), QStringLiteral("infMDFe"),
+                                                    env->pki().caPemPath()));
+
+    const QString lote = QStringLiteral("000000000000042");
+    EXPECT_EQ(arquivos(), (QStringList{kStamp + QLatin1Char('-') + lote + QStringLiteral("-env-lot.xml"),
+                                       kStamp + QLatin1Char('-') + lote + QStringLiteral("-lot.xml"),
+                                       kStamp + QLatin1Char('-') + chave + QStringLiteral("-mdfe.xml"),
+                                       kStamp + QStringLiteral("-pre-mdfe.xml")}));
+    EXPECT_EQ(readFile(arquivo(kStamp + QStringLiteral("-pre-mdfe.xml"))), xml.toUtf8());
+    EXPECT_EQ(readFile(arquivo(kStamp + QLatin1Char('-') + chave + QStringLiteral("-mdfe.xml"))), xml.toUtf8());
+    EXPECT_EQ(readFile(arquivo(kStamp + QLatin1Char('-') + lote + QStringLiteral("-env-lot.xml"))), xml.toUtf8());
+    const QByteArray reply = readFile(arquivo(kStamp + QLatin1Char('-') + lote + QStringLiteral("-lot.xml")));
+    EXPECT_TRUE(reply.startsWith("<retMDFe"));
+    EXPECT_TRUE(reply.contains("<nProt>" + retorno.nProt.toUtf8() + "</nProt>"));
+    // The protocol element carries its namespace, ready to be placed in mdfeProc.
+    EXPECT_TRUE(retorno.xml.startsWith(QStringLiteral("<protMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"")));
+
+    // The same key again: the authority's duplicate refusal, with the signed text.
+    try {
+        c->EnviarMDFe(chave, 43, xml, retorno);
+        FAIL() << "no error";
+    } catch (const EMDFeException &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Erro: 204-Rejeição: Duplicidade de MDF-e")));
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("\r\nAmbiente: 2")));
+        EXPECT_EQ(e.Xml(), xml);
+    }
+}
+
+TEST_F(ControladorMdfeTest, NothingIsWrittenWhenFilesAreOffButEachFileIsTraced)
+{
+    auto logger = GetLogger();
+    auto capture = std::make_shared<CapturingAppender>();
+    logger->GetAppenders().Add(capture);
+    logger->SetLevel(LogLevel::All);
+    logger->SetStackTraceEnabled(true);
+
+    auto c = controlador(false);
+    c->ConsultarStatusServico();
+    EXPECT_TRUE(arquivos().isEmpty());
+    const QString entry = QStringLiteral("Chamada de função: TMDFe_Controlador102.GravarArquivoXml. "
+                                         "FileName: %1/%2()");
+    EXPECT_EQ(capture->lines,
+              (QStringList{entry.arg(pasta->path(), kStamp + QStringLiteral("-ped-sta.xml")),
+                           QStringLiteral("<-"),
+                           entry.arg(pasta->path(), kStamp + QStringLiteral("-sta.xml")),
+                           QStringLiteral("<-")}));
+}
+
+TEST_F(ControladorMdfeTest, SchemaRefusalStopsBeforeTheAuthority)
+{
+    auto c = controlador();
+    auto manifesto = mdfedoc::fullRoadManifest();
+    QString signedXml = c->AssinarMDFe(*manifesto);
+    signedXml.replace(QStringLiteral("<tpAmb>2</tpAmb>"), QStringLiteral("<tpAmb>7</tpAmb>"));
+    TmdfeRetornoEnvio retorno;
+    try {
+        c->EnviarMDFe(manifesto->infMDFe.ID, 1, signedXml, retorno);
+        FAIL() << "no error";
+    } catch (const EMDFeValidationError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Erro de validação do Lote: ")));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("tpAmb")));
+        EXPECT_EQ(e.Xml(), signedXml);
+    }
+    EXPECT_TRUE(ultimaMensagem(svc::RecepcaoSinc).isEmpty());
+    EXPECT_FALSE(c->ValidarXml(signedXml));
+    EXPECT_TRUE(c->ValidarXml(c->AssinarMDFe(*manifesto)));
+}
+
+TEST_F(ControladorMdfeTest, SendReplyBranches)
+{
+    const QString ns = QStringLiteral("xmlns=\"http://www.portalfiscal.inf.br/mdfe\"");
+    auto reply = [&](const QString &rootStat, const QString &prot) {
+        return QStringLiteral("<retMDFe %1 versao=\"3.00\"><tpAmb>2</tpAmb><cUF>35</cUF><verAplic>X"
+                              "</verAplic><cStat>%2</cStat><xMotivo>Motivo raiz</xMotivo>%3</retMDFe>")
+            .arg(ns, rootStat, prot)
+            .toUtf8();
+    };
+    const QString infProt = QStringLiteral(
+        "<protMDFe versao=\"3.00\"><infProt><tpAmb>1</tpAmb><verAplic>V1</verAplic><chMDFe>K"
+        "</chMDFe><dhRecbto>2024-03-05T14:07:10-03:00</dhRecbto><nProt>935240000000777</nProt>"
+        "<digVal>AA==</digVal><cStat>%1</cStat><xMotivo>Motivo protocolo</xMotivo></infProt>"
+        "</protMDFe>");
+
+    auto c = controlador();
+    const QString signedXml = c->AssinarMDFe(*mdfedoc::fullRoadManifest());
+    const QString chave = mdfedoc::fullRoadManifest()->infMDFe.ID;
+
+    // Accepted at the top, refused in the protocol: false with the record filled.
+    env->server().queueReply(svc::RecepcaoSinc, reply(QStringLiteral("100"), infProt.arg(QStringLiteral("110"))));
+    TmdfeRetornoEnvio retorno;
+    EXPECT_FALSE(c->EnviarMDFe(chave, 1, signedXml, retorno));
+    EXPECT_EQ(retorno.cStat, QStringLiteral("110"));
+    EXPECT_EQ(retorno.tpAmb, 1);
+    EXPECT_EQ(retorno.verAplic, QStringLiteral("V1"));
+    EXPECT_EQ(retorno.nProt, QStringLiteral("935240000000777"));
+    EXPECT_EQ(retorno.xMotivo, QStringLiteral("Motivo protocolo"));
+    EXPECT_TRUE(retorno.xml.startsWith(QStringLiteral("<protMDFe")));
+
+    // Four-digit codes are codes like any other.
+    env->server().queueReply(svc::RecepcaoSinc, reply(QStringLiteral("1234"), QString()));
+    try {
+        c->EnviarMDFe(chave, 1, signedXml, retorno);
+        FAIL();
+    } catch (const EMDFeException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Erro: 1234-Motivo raiz\r\nAmbiente: 2"));
+    }
+
+    // Accepted without a protocol: an invalid reply, never a crash.
+    env->server().queueReply(svc::RecepcaoSinc, reply(QStringLiteral("100"), QString()));
+    EXPECT_THROW(c->EnviarMDFe(chave, 1, signedXml, retorno), EMDFeRespostaInvalida);
+    env->server().queueReply(svc::RecepcaoSinc,
+                             reply(QStringLiteral("100"), QStringLiteral("<protMDFe versao=\"3.00\"/>")));
+    EXPECT_THROW(c->EnviarMDFe(chave, 1, signedXml, retorno), EMDFeRespostaInvalida);
+
+    // A code that is not a number reaches the caller as a conversion error.
+    env->server().queueReply(svc::RecepcaoSinc, reply(QStringLiteral("ABC"), QString()));
+    EXPECT_THROW(c->EnviarMDFe(chave, 1, signedXml, retorno), EConvertError);
+}
+
+TEST_F(ControladorMdfeTest, BlankOrNonXmlSendReplyIsInvalid)
+{
+    const QString signedXml = controlador()->AssinarMDFe(*mdfedoc::fullRoadManifest());
+    for (const QByteArray &resposta : {QByteArray(), QByteArray("   "), QByteArray(" <retMDFe/>"),
+                                       QByteArray("\r\n<retMDFe/>"), QByteArray("Erro interno")}) {
+        SCOPED_TRACE(resposta.constData());
+        ControladorComResposta c(2, schemaFolder(), QStringLiteral("SP"), env->client().serial, 1,
+                                 env->settings());
+        c.resposta = resposta;
+        TmdfeRetornoEnvio retorno;
+        try {
+            c.EnviarMDFe(QStringLiteral("K"), 1, signedXml, retorno);
+            FAIL();
+        } catch (const EMDFeRespostaInvalida &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("MDF-E: O servidor retornou uma resposta inválida: ")
+                                       + QString::fromUtf8(resposta));
+        }
+    }
+}
+
+struct TransportCase
+{
+    const char *name;
+    Failure failure;
+};
+
+void PrintTo(const TransportCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ControladorTransport : public ControladorMdfeTest,
+                             public ::testing::WithParamInterface<TransportCase>
+{};
+
+TEST_P(ControladorTransport, EveryOperationRaisesTheComponentError)
+{
+    auto c = controlador();
+    const QString chave = autorizar(900 + int(GetParam().failure));
+    TmdfeRetornoEnvio retorno;
+    const struct
+    {
+        const char *name;
+        QString service;
+        std::function<void()> call;
+    } operations[] = {
+        {"status", svc::StatusServico, [&] { c->ConsultarStatusServico(); }},
+        {"situacao", svc::Consulta, [&] { c->ConsultarSituacao(chave); }},
+        {"nao encerrados", svc::ConsNaoEnc, [&] { c->ConsultarNaoEncerrados(kCnpj); }},
+        {"condutor", svc::RecepcaoEvento,
+         [&] { c->IncluirCondutor(chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, retorno); }},
+    };
+    for (const auto &op : operations) {
+        SCOPED_TRACE(op.name);
+        env->server().queueFailure(GetParam().failure, op.service);
+        EXPECT_THROW(op.call(), ComponentError);
+    }
+    EXPECT_TRUE(ui->messages().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, ControladorTransport,
+                         ::testing::Values(TransportCase{"Timeout", Failure::Timeout},
+                                           TransportCase{"Http500", Failure::Http500},
+                                           TransportCase{"SoapFault", Failure::SoapFault},
+                                           TransportCase{"HtmlBody", Failure::HtmlBody},
+                                           TransportCase{"NotXml", Failure::NotXml},
+                                           TransportCase{"Dropped", Failure::DropAfterProcessing}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ControladorMdfeTest, LostReplyAfterAuthorisingIsFoundByTheSituationQuery)
+{
+    auto manifesto = mdfedoc::fullRoadManifest();
+    manifesto->Ide.nMDF = 8;
+    manifesto->infMDFe.ID = mdfedoc::sampleKey(58, 8);
+    env->server().queueFailure(Failure::DropAfterProcessing, svc::RecepcaoSinc);
+    auto c = controlador();
+    QString xml;
+    TmdfeRetornoEnvio retorno;
+    EXPECT_THROW(c->Enviar(*manifesto, 5, xml, retorno), ComponentError);
+    EXPECT_FALSE(xml.isEmpty()) << "the signed text is handed out before the send";
+    // Files written before the failure stay.
+    EXPECT_TRUE(arquivos().contains(kStamp + QStringLiteral("-000000000000005-env-lot.xml")));
+    EXPECT_FALSE(arquivos().contains(kStamp + QStringLiteral("-000000000000005-lot.xml")));
+    const TXmlDocument situacao = c->ConsultarSituacao(manifesto->infMDFe.ID);
+    EXPECT_EQ(rootText(situacao, "cStat"), QStringLiteral("100"));
+}
+
+// ---- queries ---------------------------------------------------------------------
+
+TEST_F(ControladorMdfeTest, StatusQueryRequestAndReplyFiles)
+{
+    auto c = controlador();
+    const TXmlDocument reply = c->ConsultarStatusServico();
+    xmlNode *root = xmlDocGetRootElement(reply.get());
+    EXPECT_EQ(fx::localName(root), QStringLiteral("retConsStatServMDFe"));
+    EXPECT_EQ(fx::attribute(root, "versao"), QStringLiteral("3.00"));
+    EXPECT_EQ(rootText(reply, "cStat"), QStringLiteral("107"));
+    const QByteArray request = "<?xml version=\"1.0\" encoding=\"utf-8\"?><consStatServMDFe versao=\"3.00\" "
+                               "xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><tpAmb>2</tpAmb>"
+                               "<xServ>STATUS</xServ></consStatServMDFe>";
+    EXPECT_EQ(readFile(arquivo(kStamp + QStringLiteral("-ped-sta.xml"))), request);
+    const QByteArray replyFile = readFile(arquivo(kStamp + QStringLiteral("-sta.xml")));
+    EXPECT_TRUE(replyFile.startsWith("<retConsStatServMDFe"));
+    EXPECT_EQ(ultimaMensagem(svc::StatusServico), request.mid(request.indexOf("?>") + 2));
+
+    // The reply is returned as it came, whatever its code.
+    env->server().setStatusCode(108);
+    EXPECT_EQ(rootText(c->ConsultarStatusServico(), "cStat"), QStringLiteral("108"));
+    env->server().setStatusCode(107);
+}
+
+TEST_F(ControladorMdfeTest, SituationQueryReturnsEachStateUnchecked)
+{
+    auto c = controlador();
+    const QString chave = autorizar(21);
+    EXPECT_EQ(rootText(c->ConsultarSituacao(chave), "cStat"), QStringLiteral("100"));
+    authority::ManifestRecord r = *env->server().manifest(chave);
+    r.status = authority::ManifestStatus::Cancelled;
+    env->server().setManifest(chave, r);
+    EXPECT_EQ(rootText(c->ConsultarSituacao(chave), "cStat"), QStringLiteral("101"));
+    r.status = authority::ManifestStatus::Closed;
+    env->server().setManifest(chave, r);
+    EXPECT_EQ(rootText(c->ConsultarSituacao(chave), "cStat"), QStringLiteral("132"));
+    EXPECT_EQ(rootText(c->ConsultarSituacao(mdfedoc::sampleKey(58, 22)), "cStat"), QStringLiteral("217"));
+
+    const QByteArray request = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><consSitMDFe versao=\"3.00\" "
+        "xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><tpAmb>2</tpAmb><xServ>CONSULTAR</xServ>"
+        "<chMDFe>%1</chMDFe></consSitMDFe>").arg(chave).toUtf8();
+    EXPECT_EQ(readFile(arquivo(kStamp + QLatin1Char('-') + chave + QStringLiteral("-ped-mdfe-sit.xml"))), request);
+    EXPECT_TRUE(readFile(arquivo(kStamp + QLatin1Char('-') + chave + QStringLiteral("-ret-mdfe-sit.xml")))
+                    .startsWith("<retConsSitMDFe"));
+}
+
+TEST_F(ControladorMdfeTest, OpenManifestQueryListsOrReturnsEmptyOrRaises)
+{
+    auto c = controlador();
+    const QString cpf = QStringLiteral("52998224725");
+    // None open for this CPF: 112, an empty list.
+    TXmlDocument reply = c->ConsultarNaoEncerrados(cpf);
+    EXPECT_EQ(rootText(reply, "cStat"), QStringLiteral("112"));
+    EXPECT_FALSE(fx::firstChildElement(xmlDocGetRootElement(reply.get()), "infMDFe"));
+
+    const QString chave = autorizar(31);
+    reply = c->ConsultarNaoEncerrados(QStringLiteral("12.345.678/0001-95"));
+    EXPECT_EQ(rootText(reply, "cStat"), QStringLiteral("111"));
+    bool found = false;
+    for (xmlNode *n = xmlDocGetRootElement(reply.get())->children; n; n = n->next)
+        if (fx::localName(n) == QLatin1String("infMDFe") && fx::text(fx::firstChildElement(n, "chMDFe")) == chave)
+            found = true;
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(ultimaMensagem(svc::ConsNaoEnc).endsWith("<CNPJ>12345678000195</CNPJ></consMDFeNaoEnc>"));
+    EXPECT_TRUE(QFile::exists(arquivo(kStamp + QStringLiteral("-env-cons-nao_encer.xml"))));
+    EXPECT_TRUE(QFile::exists(arquivo(kStamp + QStringLiteral("-ret-cons-nao_encer.xml"))));
+
+    // Any other code is a refusal carrying the code.
+    env->server().queueReply(svc::ConsNaoEnc,
+                             "<retConsMDFeNaoEnc xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
+                             "<tpAmb>2</tpAmb><verAplic>X</verAplic><cStat>215</cStat><xMotivo>Falha no "
+                             "schema</xMotivo><cUF>35</cUF></retConsMDFeNaoEnc>");
+    try {
+        c->ConsultarNaoEncerrados(cpf);
+        FAIL();
+    } catch (const EMDFeException &e) {
+        EXPECT_EQ(e.Codigo(), 215);
+        EXPECT_EQ(e.message(), QStringLiteral("Erro: 215-Falha no schema\r\nAmbiente: 2"));
+    }
+    // A reply of another kind.
+    env->server().queueReply(svc::ConsNaoEnc,
+                             "<retConsSitMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
+                             "<cStat>111</cStat></retConsSitMDFe>");
+    try {
+        c->ConsultarNaoEncerrados(cpf);
+        FAIL();
+    } catch (const uAppCore::EValidationError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Não foi possível obter o node principal do XML de retorno da função"));
+    }
+}
+
+TEST_F(ControladorMdfeTest, CpfOrCnpjIsChosenByItsDigits)
+{
+    auto c = controlador();
+    const struct
+    {
+        const char *name;
+        QString argument;
+        QByteArray element; // empty: refused
+    } cases[] = {
+        {"cnpj", kCnpj, "<CNPJ>12345678000195</CNPJ>"},
+        {"cnpj punctuated", QStringLiteral("12.345.678/0001-95"), "<CNPJ>12345678000195</CNPJ>"},
+        {"cpf", QStringLiteral("52998224725"), "<CPF>52998224725</CPF>"},
+        {"cpf punctuated", QStringLiteral("529.982.247-25"), "<CPF>52998224725</CPF>"},
+        {"twelve digits", QStringLiteral("123456789012"), {}},
+        {"empty", QString(), {}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        env->server().clearRequests();
+        if (k.element.isEmpty()) {
+            EXPECT_THROW(c->ConsultarNaoEncerrados(k.argument), uAppCore::EValidationError);
+            EXPECT_TRUE(env->server().requests().isEmpty());
+        } else {
+            c->ConsultarNaoEncerrados(k.argument);
+            EXPECT_TRUE(ultimaMensagem(svc::ConsNaoEnc).contains(k.element));
+        }
+    }
+}
+
+TEST_F(ControladorMdfeTest, OpenManifestQueryTraceDiffersBetweenTheClasses)
+{
+    auto logger = GetLogger();
+    auto capture = std::make_shared<CapturingAppender>();
+    logger->GetAppenders().Add(capture);
+    logger->SetLevel(LogLevel::All);
+    logger->SetStackTraceEnabled(true);
+    auto onlyOwn = [&] {
+        QStringList own;
+        for (const QString &line : std::as_const(capture->lines))
+            if (!line.contains(QStringLiteral("GravarArquivoXml")))
+                own << line;
+        return own;
+    };
+    const QString cpf = QStringLiteral("52998224725");
+
+    TMDFe_Controlador102 antigo(2, schemaFolder(), QStringLiteral("SP"), env->client().serial, 1,
+                                env->settings());
+    antigo.ConsultarNaoEncerrados(cpf);
+    QStringList lines = onlyOwn();
+    ASSERT_GE(lines.size(), 1);
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Validar XML: <?xml")));
+    EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("TMDFe_Controlador103")));
+
+    capture->lines.clear();
+    controlador(false)->ConsultarNaoEncerrados(cpf);
+    lines = onlyOwn();
+    ASSERT_EQ(lines.size(), 6) << qPrintable(lines.join(QLatin1Char('\n')));
+    EXPECT_EQ(lines[0], QStringLiteral("Chamada de função: TMDFe_Controlador103.ConsultarNaoEncerrados: "
+                                       "CPFCNPJ: 52998224725()"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("<-")));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Chamada de função: WebService.ConsNaoEnc. XML: <?xml")));
+    EXPECT_EQ(lines.mid(3), (QStringList{QStringLiteral("<-"), QStringLiteral("<-"), QStringLiteral("<-")}));
+}
+
+// ---- events ----------------------------------------------------------------------
+
+TEST_F(ControladorMdfeTest, CancellationIsRegisteredAndReported)
+{
+    auto c = controlador();
+    const QString chave = autorizar(41);
+    const QString protocolo = env->server().manifest(chave)->protocol;
+    TmdfeRetornoEnvio retorno;
+    retorno.tpAmb = 99;
+    const TXmlDocument reply = c->CancelarMDFe(chave, kCnpj, QStringLiteral("  Erro na digitacao do manifesto  "),
+                                               protocolo, 7, retorno);
+    EXPECT_EQ(env->server().manifest(chave)->status, authority::ManifestStatus::Cancelled);
+    EXPECT_EQ(retorno.cStat, QStringLiteral("135"));
+    EXPECT_EQ(retorno.tpAmb, 2);
+    EXPECT_EQ(retorno.chMDFe, chave);
+    EXPECT_EQ(retorno.nProt, env->server().manifest(chave)->eventProtocol);
+    EXPECT_EQ(retorno.xMotivo, QStringLiteral("Evento registrado e vinculado a MDF-e"));
+    EXPECT_GT(retorno.dhRegEvento, 45000.0);
+    EXPECT_TRUE(retorno.Signature.isEmpty());
+    ASSERT_EQ(ui->messages().size(), 1);
+    EXPECT_EQ(ui->messages()[0].text, retorno.xMotivo);
+
+    const QString sent = QString::fromUtf8(ultimaMensagem(svc::RecepcaoEvento));
+    EXPECT_TRUE(sent.startsWith(QStringLiteral("<eventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" "
+                                               "versao=\"3.00\"><infEvento Id=\"ID110111%1%2\">").arg(chave, QStringLiteral("01"))));
+    EXPECT_TRUE(sent.contains(QStringLiteral("<cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>12345678000195</CNPJ>")));
+    EXPECT_TRUE(sent.contains(QStringLiteral("<dhEvento>2024-03-05T14:07:09-03:00</dhEvento><tpEvento>110111"
+                                             "</tpEvento><nSeqEvento>1</nSeqEvento>")));
+    EXPECT_TRUE(sent.contains(QStringLiteral("<xJust>Erro na digitacao do manifesto</xJust>")));
+
+    const QString envio = kStamp + QLatin1Char('-') + chave + QStringLiteral("00007-env-canc-mdfe.xml");
+    const QString volta = kStamp + QLatin1Char('-') + chave + QStringLiteral("00007-ret-canc-mdfe.xml");
+    EXPECT_EQ(readFile(arquivo(envio)), "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + sent.toUtf8());
+    EXPECT_EQ(QString::fromUtf8(readFile(arquivo(volta))), retorno.xml);
+    EXPECT_TRUE(retorno.xml.startsWith(QStringLiteral("<retEventoMDFe")));
+    EXPECT_EQ(fx::localName(xmlDocGetRootElement(reply.get())), QStringLiteral("retEventoMDFe"));
+
+    // A second cancellation is refused by the authority: its reason, no box.
+    ui->clearRecord();
+    try {
+        c->CancelarMDFe(chave, kCnpj, QStringLiteral("Outra justificativa qualquer"), protocolo, 8, retorno);
+        FAIL();
+    } catch (const EMDFeException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Rejeição: MDF-e já está cancelado na base de dados da SEFAZ"));
+        EXPECT_TRUE(e.Xml().startsWith(QStringLiteral("<retEventoMDFe")));
+    }
+    EXPECT_TRUE(ui->messages().isEmpty());
+}
+
+TEST_F(ControladorMdfeTest, ClosingAndDriverInclusion)
+{
+    auto c = controlador();
+    const QString chave = autorizar(51);
+    TmdfeRetornoEnvio retorno;
+    c->IncluirCondutor(chave, QStringLiteral("529.982.247-25"), QStringLiteral("MARIA & FILHOS"),
+                       QStringLiteral("123.456.789-09"), 123456, retorno);
+    EXPECT_EQ(env->server().manifest(chave)->driverCpfs, QStringList{QStringLiteral("12345678909")});
+    const QString sent = QString::fromUtf8(ultimaMensagem(svc::RecepcaoEvento));
+    EXPECT_TRUE(sent.contains(QStringLiteral("<CPF>52998224725</CPF><chMDFe>")));
+    EXPECT_TRUE(sent.contains(QStringLiteral("<evIncCondutorMDFe><descEvento>Inclusao Condutor</descEvento>"
+                                             "<condutor><xNome>MARIA &amp; FILHOS</xNome><CPF>12345678909"
+                                             "</CPF></condutor></evIncCondutorMDFe>")));
+    EXPECT_TRUE(arquivos().contains(kStamp + QLatin1Char('-') + chave + QStringLiteral("123456-env-evt-inc-condutor.xml")));
+    EXPECT_TRUE(arquivos().contains(kStamp + QLatin1Char('-') + chave + QStringLiteral("123456-ret-evt-inc-condutor.xml")));
+    EXPECT_THROW(c->IncluirCondutor(chave, kCnpj, QStringLiteral("X"), QStringLiteral("123"), 1, retorno),
+                 uAppCore::EValidationError);
+
+    c->EncerrarMDFe(chave, kCnpj, QStringLiteral("RJ"), QStringLiteral("3304557"),
+                    env->server().manifest(chave)->protocol, 9, retorno);
+    EXPECT_EQ(env->server().manifest(chave)->status, authority::ManifestStatus::Closed);
+    EXPECT_TRUE(QString::fromUtf8(ultimaMensagem(svc::RecepcaoEvento))
+                    .contains(QStringLiteral("<dtEnc>2024-03-05</dtEnc><cUF>33</cUF><cMun>3304557</cMun>")));
+    EXPECT_TRUE(arquivos().contains(kStamp + QLatin1Char('-') + chave + QStringLiteral("00009-env-evt-encer.xml")));
+
+    // Closed already: 609.
+    try {
+        c->EncerrarMDFe(chave, kCnpj, QStringLiteral("RJ"), QStringLiteral("3304557"),
+                        env->server().manifest(chave)->protocol, 10, retorno);
+        FAIL();
+    } catch (const EMDFeException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Rejeição: MDF-e já está encerrado na base de dados da SEFAZ"));
+    }
+}
+
+TEST_F(ControladorMdfeTest, EventAcceptanceIsExactlyTheTwoCodes)
+{
+    auto c = controlador();
+    const QString chave = autorizar(61);
+    auto reply = [](const QString &cStat, const QString &extra = {}) {
+        return QStringLiteral("<retEventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
+                              "<infEvento><tpAmb>2</tpAmb><verAplic>V</verAplic><cOrgao>35</cOrgao>"
+                              "<cStat>%1</cStat><xMotivo>Motivo %1</xMotivo>%2</infEvento></retEventoMDFe>")
+            .arg(cStat, extra)
+            .toUtf8();
+    };
+    const struct
+    {
+        const char *name;
+        QByteArray reply;
+        bool accepted;
+    } cases[] = {
+        {"135", reply(QStringLiteral("135")), true},
+        {"136", reply(QStringLiteral("136"), QStringLiteral("<Signature>ASSINATURA</Signature>")), true},
+        {"573", reply(QStringLiteral("573")), false},
+        {"13", reply(QStringLiteral("13")), false},
+        {"35", reply(QStringLiteral("35")), false},
+        {"1355", reply(QStringLiteral("1355")), false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        env->server().queueReply(svc::RecepcaoEvento, k.reply);
+        TmdfeRetornoEnvio retorno;
+        if (k.accepted) {
+            c->IncluirCondutor(chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, retorno);
+            EXPECT_EQ(retorno.cStat, QString::fromLatin1(k.name));
+        } else {
+            try {
+                c->IncluirCondutor(chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, retorno);
+                ADD_FAILURE() << "accepted";
+            } catch (const EMDFeException &e) {
+                EXPECT_EQ(e.message(), QStringLiteral("Motivo ") + QString::fromLatin1(k.name));
+            }
+        }
+    }
+    // The signature text of the reply, when there is one, reaches the record.
+    env->server().queueReply(svc::RecepcaoEvento, reply(QStringLiteral("136"), QStringLiteral("<Signature>ABC</Signature>")));
+    TmdfeRetornoEnvio retorno;
+    c->IncluirCondutor(chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, retorno);
+    EXPECT_EQ(retorno.Signature, QStringLiteral("ABC"));
+
+    // No infEvento at all: an invalid reply.
+    env->server().queueReply(svc::RecepcaoEvento,
+                             "<retEventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
+                             "<cStat>135</cStat></retEventoMDFe>");
+    EXPECT_THROW(c->IncluirCondutor(chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, retorno),
+                 EMDFeRespostaInvalida);
+}
+
+// ---- modal and certificate -------------------------------------------------------------
+
+TEST_F(ControladorMdfeTest, ModalValidation)
+{
+    auto c = controlador();
+    auto manifesto = mdfedoc::fullRoadManifest();
+    const QString xml = c->AssinarMDFe(*manifesto);
+    EXPECT_NO_THROW(c->ValidarModal(QString()));
+    EXPECT_NO_THROW(c->ValidarModal(QStringLiteral("   ")));
+    const QString rodo = QString::fromUtf8(MDFeXml::ObterXmlModal(xml, 0));
+    ASSERT_FALSE(rodo.isEmpty());
+    EXPECT_NO_THROW(c->ValidarModal(rodo));
+    QString broken = rodo;
+    broken.replace(QStringLiteral("<RNTRC>"), QStringLiteral("<RNTRC>X"));
+    try {
+        c->ValidarModal(broken);
+        FAIL();
+    } catch (const EMDFeValidationError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Erro de validação do Lote: ")));
+        EXPECT_EQ(e.Xml(), broken);
+    }
+}
+
+TEST_F(ControladorMdfeTest, CertificateChoiceGoesThroughTheUserInterface)
+{
+    QString serial;
+    ui->queueRow(0);
+    ASSERT_TRUE(TMDFe_Controlador102::SelecionarCertificado(serial, 1));
+    EXPECT_EQ(serial, env->client().serial);
+    ASSERT_EQ(ui->rowChoices().size(), 1);
+    EXPECT_TRUE(ui->rowChoices()[0].rows.first().contains(QStringLiteral("12.345.678/0001-95")));
+
+    ui->queueRow(std::nullopt);
+    serial.clear();
+    EXPECT_FALSE(TMDFe_Controlador102::SelecionarCertificado(serial, 1));
+    EXPECT_TRUE(serial.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,285 @@
+// The MDF-e and NF-e web services over HTTPS against the authority stand-in:
+// envelopes, the synchronous reception, the URL table and every way a call
+// can fail.
+
+#include "platform/fiscalcom/ComponentError.h"
+#include "platform/fiscalcom/MdfeWebService.h"
+#include "platform/fiscalcom/NfeWebService.h"
+#include "platform/fiscalcom/SoapClient.h"
+#include "platform/fiscalcom/XmlDocument.h"
+#include "tests/support/authority/Environment.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace platform::fiscalcom;
+using authority::Failure;
+
+namespace {
+
+const QString kKey = QStringLiteral("35240312345678000195580010000001241012345677");
+
+QByteArray statusRequest()
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><consStatServMDFe "
+                      "xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><tpAmb>2"
+                      "</tpAmb><xServ>STATUS</xServ></consStatServMDFe>");
+}
+
+QByteArray signedManifest(const authority::Environment &env)
+{
+    QFile f(authority::sourceDir() + QStringLiteral("/tests/platform/data/mdfe_rodo.xml"));
+    f.open(QIODevice::ReadOnly);
+    XmlDocument doc;
+    doc.load(f.readAll());
+    doc.sign(QStringLiteral("infMDFe"), env.client().serial, 1);
+    return doc.xml();
+}
+
+// Replies of the stand-in must themselves be valid against the reply schemas.
+void expectValidReply(const QByteArray &reply, DocumentFamily family = DocumentFamily::Mdfe)
+{
+    XmlDocument doc(family);
+    doc.load(reply);
+    doc.setVersion(family == DocumentFamily::Mdfe ? 3 : 5);
+    doc.setSchemaFolder(authority::sourceDir()
+                        + (family == DocumentFamily::Mdfe ? QStringLiteral("/schemas")
+                                                          : QStringLiteral("/schemas/nfe")));
+    QString error;
+    EXPECT_TRUE(doc.validate(error)) << qPrintable(error) << "\n" << reply.constData();
+}
+
+class WebServiceTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        env = new authority::Environment;
+        env->server();
+    }
+    static void TearDownTestSuite()
+    {
+        delete env;
+        env = nullptr;
+    }
+    void SetUp() override
+    {
+        env->install();
+        env->server().clearRequests();
+    }
+
+    std::unique_ptr<MdfeWebService> service()
+    {
+        return MdfeWebServiceFactory(env->settings())
+            .createWebService(3, 2, QStringLiteral("35"), env->client().serial, 1);
+    }
+
+    static inline authority::Environment *env = nullptr;
+};
+
+TEST_F(WebServiceTest, StatusCallSendsSoap12AndReturnsTheReplyDocument)
+{
+    const QByteArray reply = service()->consStatServ(QStringLiteral("3.00"), statusRequest());
+    EXPECT_TRUE(reply.startsWith("<retConsStatServMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\""));
+    EXPECT_TRUE(reply.contains("<cStat>107</cStat>"));
+    expectValidReply(reply);
+
+    const auto requests = env->server().requests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].soapAction,
+              QStringLiteral("http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeStatusServico/mdfeStatusServicoMDF"));
+    EXPECT_TRUE(requests[0].envelope.contains(
+        "<mdfeCabecMsg xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeStatusServico\">"
+        "<cUF>35</cUF><versaoDados>3.00</versaoDados></mdfeCabecMsg>"));
+    // The message goes without its declaration, byte for byte.
+    EXPECT_EQ(requests[0].message, withoutDeclaration(statusRequest()));
+}
+
+TEST_F(WebServiceTest, ReceptionSendsTheSignedBytesCompressedAndGetsTheProtocol)
+{
+    const QByteArray signedXml = signedManifest(*env);
+    const QByteArray reply = service()->recepcao(QStringLiteral("3.00"), signedXml);
+    EXPECT_TRUE(reply.contains("<cStat>100</cStat>")) << reply.constData();
+    EXPECT_TRUE(reply.contains("<protMDFe versao=\"3.00\">"));
+    expectValidReply(reply);
+    const auto requests = env->server().requests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].message, withoutDeclaration(signedXml));
+    ASSERT_TRUE(env->server().manifest(kKey));
+
+    // The same key again is a duplicate, answered by the authority (not a failure).
+    const QByteArray again = service()->recepcao(QStringLiteral("3.00"), signedXml);
+    EXPECT_TRUE(again.contains("<cStat>204</cStat>"));
+    expectValidReply(again);
+}
+
+TEST_F(WebServiceTest, GzipBase64RoundTrips)
+{
+    const QByteArray text = QStringLiteral("<a>ÇÃO</a>").toUtf8().repeated(500);
+    const QByteArray packed = gzipBase64(text);
+    EXPECT_LT(packed.size(), text.size());
+    EXPECT_EQ(QByteArray::fromBase64(packed).left(2), QByteArray("\x1f\x8b"));
+    EXPECT_EQ(gunzipBase64(packed), text);
+    EXPECT_THROW(gunzipBase64("bm90IGd6aXA="), ComponentError);
+}
+
+struct FailureCase
+{
+    const char *name;
+    Failure failure;
+    const char *fragment; // expected in the message
+};
+
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TransportFailure : public WebServiceTest, public ::testing::WithParamInterface<FailureCase>
+{};
+
+TEST_P(TransportFailure, RaisesTheComponentError)
+{
+    env->server().queueFailure(GetParam().failure);
+    try {
+        service()->consStatServ(QStringLiteral("3.00"), statusRequest());
+        FAIL() << "no error";
+    } catch (const ComponentError &e) {
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(GetParam().fragment)))
+            << qPrintable(e.message());
+    }
+    // The next call goes through again.
+    EXPECT_TRUE(service()->consStatServ(QStringLiteral("3.00"), statusRequest()).contains("107"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, TransportFailure,
+    ::testing::Values(FailureCase{"Timeout", Failure::Timeout, "Tempo esgotado"},
+                      FailureCase{"Http500", Failure::Http500, "código HTTP 500"},
+                      FailureCase{"SoapFault", Failure::SoapFault, "Erro interno no servidor"},
+                      FailureCase{"HtmlBody", Failure::HtmlBody, "HTML"},
+                      FailureCase{"NotXml", Failure::NotXml, "não é XML"},
+                      FailureCase{"Dropped", Failure::DropAfterProcessing, "Falha na comunicação"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(WebServiceTest, DroppedConnectionAfterAuthorisingStillChangedTheState)
+{
+    env->server().queueFailure(Failure::DropAfterProcessing, authority::service::RecepcaoSinc);
+    QByteArray xml = signedManifest(*env);
+    // A different key than the other tests use.
+    authority::ManifestRecord none;
+    EXPECT_THROW(service()->recepcao(QStringLiteral("3.00"), xml), ComponentError);
+    EXPECT_TRUE(env->server().manifest(kKey).has_value());
+}
+
+TEST_F(WebServiceTest, RepliesWithoutStatusOrOutsideTheNamespaceAreFailures)
+{
+    env->server().queueReply(authority::service::StatusServico,
+                             "<retConsStatServMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" "
+                             "versao=\"3.00\"><tpAmb>2</tpAmb></retConsStatServMDFe>");
+    EXPECT_THROW(service()->consStatServ(QStringLiteral("3.00"), statusRequest()), ComponentError);
+    env->server().queueReply(authority::service::StatusServico, "<outro><cStat>107</cStat></outro>");
+    EXPECT_THROW(service()->consStatServ(QStringLiteral("3.00"), statusRequest()), ComponentError);
+}
+
+TEST_F(WebServiceTest, TlsIsVerifiedAndConnectionsRefusedAreReported)
+{
+    ComponentSettings untrusted = env->settings();
+    untrusted.caBundle = env->client().certificatePemPath; // not the server's CA
+    auto ws = MdfeWebServiceFactory(untrusted).createWebService(3, 2, QStringLiteral("35"),
+                                                                env->client().serial, 1);
+    EXPECT_THROW(ws->consStatServ(QStringLiteral("3.00"), statusRequest()), ComponentError);
+
+    ComponentSettings missingBundle = env->settings();
+    missingBundle.caBundle = env->path() + QStringLiteral("/nao-existe.pem");
+    ws = MdfeWebServiceFactory(missingBundle).createWebService(3, 2, QStringLiteral("35"),
+                                                               env->client().serial, 1);
+    EXPECT_THROW(ws->consStatServ(QStringLiteral("3.00"), statusRequest()), ComponentError);
+
+    ComponentSettings refused = env->settings();
+    refused.mdfeUrlBase = QStringLiteral("https://127.0.0.1:9");
+    ws = MdfeWebServiceFactory(refused).createWebService(3, 2, QStringLiteral("35"),
+                                                         env->client().serial, 1);
+    try {
+        ws->consStatServ(QStringLiteral("3.00"), statusRequest());
+        FAIL();
+    } catch (const ComponentError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Falha na comunicação")));
+    }
+
+    ComponentSettings plain = env->settings();
+    plain.mdfeUrlBase = QStringLiteral("http://127.0.0.1:%1").arg(env->server().port());
+    ws = MdfeWebServiceFactory(plain).createWebService(3, 2, QStringLiteral("35"),
+                                                       env->client().serial, 1);
+    EXPECT_THROW(ws->consStatServ(QStringLiteral("3.00"), statusRequest()), ComponentError);
+}
+
+TEST_F(WebServiceTest, FactoryRefusesWhatItCannotServe)
+{
+    MdfeWebServiceFactory factory(env->settings());
+    const struct
+    {
+        const char *name;
+        std::function<void()> action;
+    } cases[] = {
+        {"layout", [&] { factory.createWebService(2, 2, QStringLiteral("35"), env->client().serial, 1); }},
+        {"environment", [&] { factory.createWebService(3, 3, QStringLiteral("35"), env->client().serial, 1); }},
+        {"state code", [&] { factory.createWebService(3, 2, QString(), env->client().serial, 1); }},
+        {"serial", [&] { factory.createWebService(3, 2, QStringLiteral("35"), QStringLiteral("AB"), 1); }},
+        {"nfe layout", [&] { NfeWebServiceFactory(env->settings()).createWebService(4, 2, QStringLiteral("SP"), QStringLiteral("35"), env->client().serial, 1); }},
+        {"nfe state", [&] { NfeWebServiceFactory(ComponentSettings{}).createWebService(5, 2, QStringLiteral("XX"), QStringLiteral("35"), env->client().serial, 1); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(c.action(), ComponentError);
+    }
+}
+
+TEST(ServiceUrls, TableAndStationOverride)
+{
+    ComponentSettings none;
+    EXPECT_EQ(mdfeServiceUrl(MdfeService::RecepcaoSinc, 1, none),
+              QStringLiteral("https://mdfe.svrs.rs.gov.br/ws/MDFeRecepcaoSinc/MDFeRecepcaoSinc.asmx"));
+    EXPECT_EQ(mdfeServiceUrl(MdfeService::StatusServico, 2, none),
+              QStringLiteral("https://mdfe-homologacao.svrs.rs.gov.br/ws/MDFeStatusServico/MDFeStatusServico.asmx"));
+    ComponentSettings local;
+    local.mdfeUrlBase = QStringLiteral("https://127.0.0.1:8443/");
+    local.nfeUrlBase = QStringLiteral("https://127.0.0.1:8443");
+    EXPECT_EQ(mdfeServiceUrl(MdfeService::ConsNaoEnc, 1, local),
+              QStringLiteral("https://127.0.0.1:8443/ws/MDFeConsNaoEnc/MDFeConsNaoEnc.asmx"));
+    EXPECT_EQ(nfeServiceUrl(NfeService::StatusServico, QStringLiteral("SP"), 1, none),
+              QStringLiteral("https://nfe.fazenda.sp.gov.br/ws/nfestatusservico4.asmx"));
+    EXPECT_EQ(nfeServiceUrl(NfeService::Autorizacao, QStringLiteral("SC"), 2, none),
+              QStringLiteral("https://nfe-homologacao.svrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao4.asmx"));
+    EXPECT_EQ(nfeServiceUrl(NfeService::RecepcaoEpec, QString(), 1, none),
+              QStringLiteral("https://www.nfe.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx"));
+    EXPECT_EQ(nfeServiceUrl(NfeService::ConsultaProtocolo, QStringLiteral("BA"), 1, local),
+              QStringLiteral("https://127.0.0.1:8443/ws/NfeConsulta/NfeConsulta4.asmx"));
+    EXPECT_THROW(nfeServiceUrl(NfeService::StatusServico, QStringLiteral("XX"), 1, none), ComponentError);
+    EXPECT_THROW(mdfeServiceUrl(MdfeService::Consulta, 0, none), ComponentError);
+}
+
+TEST_F(WebServiceTest, NfeServicesAnswerThroughTheSameTransport)
+{
+    auto state = NfeWebServiceFactory(env->settings())
+                     .createWebService(5, 2, QStringLiteral("SP"), QStringLiteral("35"),
+                                       env->client().serial, 1);
+    const QByteArray status = state->consStatServ(
+        QStringLiteral("4.00"),
+        "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+        "<cUF>35</cUF><xServ>STATUS</xServ></consStatServ>");
+    EXPECT_TRUE(status.contains("<cStat>107</cStat>"));
+    expectValidReply(status, DocumentFamily::Nfe);
+    EXPECT_EQ(env->server().requests().last().soapAction,
+              QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4/nfeStatusServicoNF"));
+
+    auto national = NfeWebServiceFactory(env->settings())
+                        .createWebServiceNacional(5, 2, QStringLiteral("35"), env->client().serial, 1);
+    const QByteArray gtin = national->consGtin(
+        QStringLiteral("1.00"), "<consGTIN xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+                                "versao=\"1.00\"><GTIN>7891234567895</GTIN></consGTIN>");
+    EXPECT_TRUE(gtin.contains("<cStat>9490</cStat>")) << "four-digit status codes pass through";
+}
+
+} // namespace
