@@ -1,0 +1,35 @@
+#pragma once
+
+// Printing of the DAMDFE. The system does not draw it: it hands the
+// authorised document (mdfeProc) to an outside printing program, which gets
+// the document as a file and its options on the command line, and waits until
+// that program ends.
+
+#include <QString>
+
+struct TImprimirDAMDFeParams
+{
+    // Folder of the printing program (station key NFe.PastaUNIDANFE).
+    QString pasta;
+    // The program itself (station key MDFe.ProgramaDAMDFE); empty: "unidanfe"
+    // in pasta.
+    QString programa;
+    QString xml;           // the document to print, handed over byte for byte (UTF-8)
+    QString chave;         // the 44-digit access key; names the file
+    int copias = 1;        // p=
+    quint8 visualizar = 1; // v= when not 0 ...
+    QString impressora;    // ... otherwise i= (the printer, unquoted)
+    QString email;         // e= when not empty
+    bool iex = true;       // iex=0 when set, iex=123 otherwise
+};
+
+// Raises uAppCore::EArgumentoInvalido when the program's folder does not exist
+// ("A pasta do aplicativo UniDANFE não está definida ou é inválida"), the xml
+// or the key is blank, or the key cannot name a file; a plain Exception when
+// the program is not there ("Aplicativo para impressão do DAMDFE não
+// encontrado"), cannot be started or ends with an exit code other than 0.
+// The document is written to a private temporary folder as
+// "<chave>-mdfe.xml" and is removed whatever happens. The program receives
+// the arguments a=<file>, p=<copias>, v=<visualizar> or i=<impressora>,
+// e=<email> when given, and iex=0 or iex=123, each as one argument.
+void ImprimirDAMDFe(const TImprimirDAMDFeParams &params);

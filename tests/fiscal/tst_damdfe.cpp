@@ -1,0 +1,278 @@
+#include "src/fiscal/uDAMDFe.h"
+
+#include "lib/core/uAppCore.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+const QString kChave = QStringLiteral("43250112345678000190580010000001231000012345");
+const QString kXml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                                    "<mdfeProc versao=\"3.00\"><x>Região São João</x></mdfeProc>");
+
+// Stands in for the printing program: records its arguments one per line, a
+// copy of the file it was given and that file's folder mode, then ends with
+// the code written in "exitcode" (0 when absent).
+const char kScript[] = R"SH(#!/bin/sh
+dir=$(dirname "$0")
+: > "$dir/args.txt"
+for arg in "$@"; do
+  printf '%s\n' "$arg" >> "$dir/args.txt"
+  case "$arg" in
+    a=*) file=${arg#a=}
+         cp "$file" "$dir/received.xml"
+         stat -c %a "$(dirname "$file")" > "$dir/mode.txt" ;;
+  esac
+done
+if [ -f "$dir/exitcode" ]; then exit "$(cat "$dir/exitcode")"; fi
+exit 0
+)SH";
+
+class DAMDFeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        writeProgram(programPath());
+    }
+
+    QString folder() const { return m_dir.path(); }
+    QString programPath() const { return m_dir.filePath(QStringLiteral("unidanfe")); }
+    QString recorded(const QString &name) const { return m_dir.filePath(name); }
+
+    static void writeProgram(const QString &path)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kScript);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QStringList arguments() const
+    {
+        QFile file(recorded(QStringLiteral("args.txt")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    QByteArray readRecorded(const QString &name) const
+    {
+        QFile file(recorded(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    TImprimirDAMDFeParams partCall() const
+    {
+        TImprimirDAMDFeParams params;
+        params.pasta = folder();
+        params.xml = kXml;
+        params.chave = kChave;
+        params.copias = 1;
+        params.visualizar = 1;
+        params.impressora = QStringLiteral("selecionar");
+        params.iex = true;
+        return params;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+struct CommandCase
+{
+    const char *name;
+    std::function<void(TImprimirDAMDFeParams &)> change;
+    QStringList expectedAfterFile;
+};
+
+class DAMDFeCommandLine : public DAMDFeTest, public ::testing::WithParamInterface<CommandCase>
+{
+};
+
+TEST_P(DAMDFeCommandLine, PassesTheOptionsInOrderAndRemovesTheFile)
+{
+    TImprimirDAMDFeParams params = partCall();
+    GetParam().change(params);
+
+    ImprimirDAMDFe(params);
+
+    const QStringList args = arguments();
+    ASSERT_FALSE(args.isEmpty());
+    ASSERT_TRUE(args.first().startsWith(QStringLiteral("a=")));
+    EXPECT_EQ(args.mid(1), GetParam().expectedAfterFile);
+
+    const QString file = args.first().mid(2);
+    EXPECT_EQ(QFileInfo(file).fileName(), kChave + QStringLiteral("-mdfe.xml"));
+    // Present, byte for byte, while the program ran; in a folder of its own.
+    EXPECT_EQ(readRecorded(QStringLiteral("received.xml")), kXml.toUtf8());
+    EXPECT_EQ(readRecorded(QStringLiteral("mode.txt")).trimmed(), QByteArray("700"));
+    // Gone afterwards, its folder too.
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(file).absolutePath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    DAMDFeCommandLine,
+    ::testing::Values(CommandCase{"PrintActionOfTheForms",
+                                  [](TImprimirDAMDFeParams &) {},
+                                  {"p=1", "v=1", "iex=0"}},
+                      CommandCase{"NoPreviewGivesThePrinter",
+                                  [](TImprimirDAMDFeParams &p) { p.visualizar = 0; },
+                                  {"p=1", "i=selecionar", "iex=0"}},
+                      CommandCase{"EmailBeforeIex",
+                                  [](TImprimirDAMDFeParams &p) { p.email = QStringLiteral("abc"); },
+                                  {"p=1", "v=1", "e=abc", "iex=0"}},
+                      CommandCase{"IexOff",
+                                  [](TImprimirDAMDFeParams &p) { p.iex = false; },
+                                  {"p=1", "v=1", "iex=123"}},
+                      CommandCase{"CopiesAndPrinterWithBlanks",
+                                  [](TImprimirDAMDFeParams &p) {
+                                      p.copias = 3;
+                                      p.visualizar = 0;
+                                      p.impressora = QStringLiteral("Sala 2 \"fundos\"");
+                                  },
+                                  {"p=3", "i=Sala 2 \"fundos\"", "iex=0"}}),
+    [](const ::testing::TestParamInfo<CommandCase> &info) { return info.param.name; });
+
+TEST_F(DAMDFeTest, ExplicitProgramIsUsedInsteadOfTheFolderDefault)
+{
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    const QString program = other.filePath(QStringLiteral("imprime-damdfe"));
+    writeProgram(program);
+
+    TImprimirDAMDFeParams params = partCall();
+    params.pasta = QStringLiteral("/pasta/que/nao/existe");
+    params.programa = program;
+    ImprimirDAMDFe(params);
+
+    EXPECT_TRUE(QFileInfo::exists(other.filePath(QStringLiteral("args.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(recorded(QStringLiteral("args.txt"))));
+}
+
+struct RefusalCase
+{
+    const char *name;
+    std::function<void(TImprimirDAMDFeParams &, const QString &folder)> change;
+    QString message;
+    bool argumentError; // EArgumentoInvalido rather than the plain base
+};
+
+class DAMDFeRefusal : public DAMDFeTest, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(DAMDFeRefusal, RaisesBeforeRunningAnything)
+{
+    TImprimirDAMDFeParams params = partCall();
+    GetParam().change(params, folder());
+    try {
+        ImprimirDAMDFe(params);
+        FAIL() << "no exception";
+    } catch (const uAppCore::EArgumentoInvalido &e) {
+        EXPECT_TRUE(GetParam().argumentError);
+        EXPECT_EQ(e.message(), GetParam().message);
+    } catch (const Exception &e) {
+        EXPECT_FALSE(GetParam().argumentError);
+        EXPECT_EQ(e.message(), GetParam().message);
+    }
+    EXPECT_FALSE(QFileInfo::exists(recorded(QStringLiteral("args.txt"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    DAMDFeRefusal,
+    ::testing::Values(
+        RefusalCase{
+            "MissingFolder",
+            [](TImprimirDAMDFeParams &p, const QString &f) {
+                p.pasta = f + QStringLiteral("/nada");
+                p.xml.clear(); // the folder is checked first
+            },
+            QStringLiteral("A pasta do aplicativo UniDANFE não está definida ou é inválida"),
+            true},
+        RefusalCase{
+            "EmptyFolder",
+            [](TImprimirDAMDFeParams &p, const QString &) { p.pasta = QStringLiteral("  "); },
+            QStringLiteral("A pasta do aplicativo UniDANFE não está definida ou é inválida"),
+            true},
+        RefusalCase{"BlankXml",
+                    [](TImprimirDAMDFeParams &p, const QString &) {
+                        p.xml = QStringLiteral(" \r\n ");
+                        p.chave.clear();
+                    },
+                    QStringLiteral("O Xml não pode estar vazio"),
+                    true},
+        RefusalCase{
+            "BlankKey",
+            [](TImprimirDAMDFeParams &p, const QString &) { p.chave = QStringLiteral("  "); },
+            QStringLiteral("A chave de acesso não pode estar vazia"),
+            true},
+        RefusalCase{"KeyLeavingTheFolder",
+                    [](TImprimirDAMDFeParams &p, const QString &) {
+                        p.chave = QStringLiteral("../../etc/x");
+                    },
+                    QStringLiteral("A chave de acesso é inválida: ../../etc/x"),
+                    true},
+        RefusalCase{"FolderWithoutProgram",
+                    [](TImprimirDAMDFeParams &p, const QString &f) {
+                        QDir(f).mkdir(QStringLiteral("vazia"));
+                        p.pasta = f + QStringLiteral("/vazia");
+                    },
+                    QStringLiteral("Aplicativo para impressão do DAMDFE não encontrado"),
+                    false}),
+    [](const ::testing::TestParamInfo<RefusalCase> &info) { return info.param.name; });
+
+TEST_F(DAMDFeTest, ProgramEndingWithAnErrorIsReportedAndTheFileRemoved)
+{
+    QFile exitCode(recorded(QStringLiteral("exitcode")));
+    ASSERT_TRUE(exitCode.open(QIODevice::WriteOnly));
+    exitCode.write("3");
+    exitCode.close();
+
+    try {
+        ImprimirDAMDFe(partCall());
+        FAIL() << "no exception";
+    } catch (const Exception &e) {
+        EXPECT_EQ(
+            e.message(),
+            QStringLiteral("O aplicativo de impressão do DAMDFE terminou com erro (código 3)"));
+    }
+    const QStringList args = arguments();
+    ASSERT_FALSE(args.isEmpty());
+    EXPECT_EQ(readRecorded(QStringLiteral("received.xml")), kXml.toUtf8());
+    EXPECT_FALSE(QFileInfo::exists(args.first().mid(2)));
+}
+
+TEST_F(DAMDFeTest, ProgramThatCannotStartIsReported)
+{
+    QFile::setPermissions(programPath(), QFile::ReadOwner | QFile::WriteOwner);
+    try {
+        ImprimirDAMDFe(partCall());
+        FAIL() << "no exception";
+    } catch (const uAppCore::EArgumentoInvalido &) {
+        FAIL() << "wrong family";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("Não foi possível executar o aplicativo de impressão do DAMDFE")))
+            << e.message().toStdString();
+    }
+    // No leftovers of ours in the temporary folder.
+    const QStringList left
+        = QDir(QDir::tempPath()).entryList({QStringLiteral("damdfe-*")}, QDir::Dirs);
+    for (const QString &name : left)
+        EXPECT_FALSE(QFileInfo::exists(QDir::tempPath() + QLatin1Char('/') + name + QLatin1Char('/')
+                                       + kChave + QStringLiteral("-mdfe.xml")));
+}
+
+} // namespace
