@@ -1,53 +1,55 @@
 #!/usr/bin/env bash
 # shellcheck shell=bash
-# Sourced by ./test.sh: fb_server_start runs a private Firebird server on
-# 127.0.0.1 for the tests of the server path, fb_server_stop ends it.
+# Sourced by ./test.sh: fb_server_start makes a Firebird server on 127.0.0.1
+# available to the tests of the server path, fb_server_stop ends it.
 #
-# The server gets a root folder of its own (configuration, a copy of the
-# security database, lock files), so creating users for tests leaves the
-# machine's installation untouched. The init system is not used: the server
-# is started by hand and stopped by its process id.
+# The init system is not used: the server is started by hand on a free port
+# and stopped by its process id. A server already listening on the standard
+# port 3050 is used as it is and left running (two servers cannot share the
+# security database). Before the tests are told about the server, a SYSDBA
+# login is tried; only a server that accepts it is exported.
 #
 # On success the tests find:
 #   MDFE_FB_SERVER            "127.0.0.1/<port>" (prefix of "host/port:path")
-#   MDFE_FB_SYSDBA_PASSWORD   the SYSDBA password of that server
-# When the server cannot start, nothing is exported, a message says why and
-# the server tests skip; the test run itself goes on.
+#   MDFE_FB_SYSDBA_PASSWORD   the SYSDBA password (from SYSDBA.password)
+# When no usable server is there, nothing is exported, a message says why
+# and the server tests skip; the test run itself goes on.
 #
 # Can also be run directly: firebird-server.sh start|stop (state kept in
 # $MDFE_FB_STATE, default /tmp/mdfe-fb-server.state).
 
-_fb_server_lib=/usr/lib/x86_64-linux-gnu/firebird/3.0
-_fb_server_bin=/usr/sbin/firebird
-_fb_server_root=""
 _fb_server_pid=""
+_fb_server_log_file=""
 
 _fb_server_log() {
   echo "firebird-server: $*" >&2
-}
-
-_fb_server_port_free() {
-  # A refused connection means nobody listens there.
-  ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
 
 _fb_server_listening() {
   (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
 
+# A SYSDBA login through isql. The login is checked before the database is
+# opened, so a missing file tells that the login itself went through.
+_fb_server_login_ok() {
+  local port="$1" password="$2" out
+  command -v isql-fb >/dev/null 2>&1 || return 0
+  out=$(printf 'select 1 from rdb$database;\n' |
+    ISC_USER=SYSDBA ISC_PASSWORD="$password" timeout 20 \
+      isql-fb -q "127.0.0.1/$port:/nonexistent/mdfe-login-check.fdb" 2>&1)
+  case "$out" in
+  *"user name and password"* | *"during login"* | *"Unable to complete network request"*) return 1 ;;
+  esac
+  return 0
+}
+
 fb_server_start() {
   unset MDFE_FB_SERVER MDFE_FB_SYSDBA_PASSWORD
-  local lib="${MDFE_FB_LIB_DIR:-$_fb_server_lib}"
-  local bin="${MDFE_FB_SERVER_BIN:-$_fb_server_bin}"
+  local bin="${MDFE_FB_SERVER_BIN:-/usr/sbin/firebird}"
   local pwfile="${MDFE_FB_PASSWORD_FILE:-/etc/firebird/3.0/SYSDBA.password}"
-  local secdb="${MDFE_FB_SECURITY_DB:-/var/lib/firebird/3.0/system/security3.fdb}"
 
-  if [ ! -x "$bin" ] || [ ! -d "$lib" ]; then
-    _fb_server_log "no Firebird server installed ($bin); server tests will be skipped"
-    return 0
-  fi
-  if [ ! -r "$pwfile" ] || [ ! -r "$secdb" ]; then
-    _fb_server_log "cannot read $pwfile or $secdb (run as root); server tests will be skipped"
+  if [ ! -r "$pwfile" ]; then
+    _fb_server_log "cannot read $pwfile (run as root); server tests will be skipped"
     return 0
   fi
   local password
@@ -57,71 +59,61 @@ fb_server_start() {
     return 0
   fi
 
-  local root
-  if ! root=$(mktemp -d "${TMPDIR:-/tmp}/mdfe-fbserver.XXXXXX"); then
-    _fb_server_log "cannot create a folder for the server; server tests will be skipped"
-    return 0
-  fi
-  local item
-  for item in UDF intl lib plugins firebird.msg plugins.conf fbtrace.conf; do
-    [ -e "$lib/$item" ] && ln -s "$lib/$item" "$root/$item"
-  done
-  mkdir -p "$root/lock"
-  if ! cp "$secdb" "$root/security3.fdb" || ! cp "$lib/firebird.conf" "$root/firebird.conf"; then
-    _fb_server_log "cannot copy the server files; server tests will be skipped"
-    rm -rf "$root"
-    return 0
-  fi
-
-  local port
-  for port in $(seq 3151 3250); do
-    _fb_server_port_free "$port" && break
-    port=""
-  done
-  if [ -z "$port" ]; then
-    _fb_server_log "no free port between 3151 and 3250; server tests will be skipped"
-    rm -rf "$root"
-    return 0
-  fi
-  {
-    echo ""
-    echo "# Private test server"
-    echo "RemoteBindAddress = 127.0.0.1"
-    echo "RemoteServicePort = $port"
-    echo "SecurityDatabase = $root/security3.fdb"
-  } >>"$root/firebird.conf"
-  echo "security.db = $root/security3.fdb" >"$root/databases.conf"
-
-  FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" "$bin" -p "$port" >"$root/server.log" 2>&1 </dev/null &
-  local pid=$!
-
-  local i
-  for i in $(seq 1 50); do
-    if _fb_server_listening "$port"; then
-      _fb_server_root="$root"
-      _fb_server_pid="$pid"
-      export MDFE_FB_SERVER="127.0.0.1/$port"
-      export MDFE_FB_SYSDBA_PASSWORD="$password"
-      _fb_server_log "listening on 127.0.0.1:$port (pid $pid)"
+  local port=""
+  if _fb_server_listening 3050; then
+    port=3050
+    _fb_server_log "using the server already listening on 127.0.0.1:3050"
+  else
+    if [ ! -x "$bin" ]; then
+      _fb_server_log "no Firebird server installed ($bin); server tests will be skipped"
       return 0
     fi
-    if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
-      break
+    local p
+    for p in $(seq 3151 3250); do
+      if ! _fb_server_listening "$p"; then
+        port="$p"
+        break
+      fi
+    done
+    if [ -z "$port" ]; then
+      _fb_server_log "no free port between 3151 and 3250; server tests will be skipped"
+      return 0
     fi
-    sleep 0.2
-  done
-  _fb_server_log "the server did not start; server tests will be skipped"
-  [ -s "$root/server.log" ] && sed 's/^/firebird-server:   /' "$root/server.log" >&2
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-    kill "$pid" 2>/dev/null
+    _fb_server_log_file=$(mktemp "${TMPDIR:-/tmp}/mdfe-fbserver.XXXXXX.log")
+    "$bin" -p "$port" >"$_fb_server_log_file" 2>&1 </dev/null &
+    _fb_server_pid=$!
+    local i up=""
+    for i in $(seq 1 50); do
+      if _fb_server_listening "$port"; then
+        up=1
+        break
+      fi
+      kill -0 "$_fb_server_pid" 2>/dev/null || break
+      sleep 0.2
+    done
+    if [ -z "$up" ]; then
+      _fb_server_log "the server did not start; server tests will be skipped"
+      [ -s "$_fb_server_log_file" ] && sed 's/^/firebird-server:   /' "$_fb_server_log_file" >&2
+      fb_server_stop
+      return 0
+    fi
   fi
-  rm -rf "$root"
+
+  if ! _fb_server_login_ok "$port" "$password"; then
+    _fb_server_log "the server on port $port refuses the SYSDBA login; server tests will be skipped"
+    fb_server_stop
+    return 0
+  fi
+  export MDFE_FB_SERVER="127.0.0.1/$port"
+  export MDFE_FB_SYSDBA_PASSWORD="$password"
+  if [ -n "$_fb_server_pid" ]; then
+    _fb_server_log "listening on 127.0.0.1:$port (pid $_fb_server_pid)"
+  fi
   return 0
 }
 
 fb_server_stop() {
   local pid="$_fb_server_pid"
-  local root="$_fb_server_root"
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
     kill "$pid" 2>/dev/null
     local i
@@ -133,11 +125,11 @@ fb_server_stop() {
       kill -9 "$pid" 2>/dev/null
     fi
   fi
-  if [ -n "$root" ] && [ -d "$root" ]; then
-    rm -rf "$root"
+  if [ -n "$_fb_server_log_file" ]; then
+    rm -f "$_fb_server_log_file"
   fi
   _fb_server_pid=""
-  _fb_server_root=""
+  _fb_server_log_file=""
   unset MDFE_FB_SERVER MDFE_FB_SYSDBA_PASSWORD
   return 0
 }
@@ -148,15 +140,14 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   start)
     fb_server_start
     if [ -n "${MDFE_FB_SERVER:-}" ]; then
-      printf '%s\n%s\n%s\n%s\n' "$_fb_server_pid" "$_fb_server_root" "$MDFE_FB_SERVER" \
-        "$MDFE_FB_SYSDBA_PASSWORD" >"$state"
+      printf '%s\n%s\n' "$_fb_server_pid" "$_fb_server_log_file" >"$state"
       echo "export MDFE_FB_SERVER=$MDFE_FB_SERVER MDFE_FB_SYSDBA_PASSWORD=$MDFE_FB_SYSDBA_PASSWORD"
     fi
     ;;
   stop)
     if [ -r "$state" ]; then
       _fb_server_pid=$(sed -n 1p "$state")
-      _fb_server_root=$(sed -n 2p "$state")
+      _fb_server_log_file=$(sed -n 2p "$state")
       fb_server_stop
       rm -f "$state"
     fi
