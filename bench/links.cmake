@@ -1,1 +1,2 @@
 target_link_libraries(bench_stringbuilder PRIVATE mdfe_core)
+target_link_libraries(bench_firebird PRIVATE platform_db)
