@@ -248,6 +248,16 @@ namespace {
 FieldDefs levelDefs(QueryDataSet &query)
 {
     FieldDefs defs = query.active() ? query.fieldDefs() : query.describe();
+    // The query's field properties (labels, masks, formats, flags, required)
+    // travel with the packet.
+    for (FieldDef &def : defs)
+        if (Field *f = query.findField(def.name); f && f->fieldKind() == FieldKind::Data) {
+            FieldDef withProps = f->toDef();
+            withProps.name = def.name;
+            withProps.type = def.type;
+            withProps.children = def.children;
+            def = withProps;
+        }
     for (QueryDataSet *detail : query.detailQueries()) {
         FieldDef def = FieldDef::of(detail->objectName(), FieldType::DataSet);
         def.providerFlags = 0;

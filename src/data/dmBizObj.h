@@ -63,7 +63,7 @@ private:
         std::unique_ptr<T> guard(owner ? nullptr : module);
         if (bind)
             module->BindComponents(tr, db);
-        module->AfterConstruction();
+        static_cast<TBizObj *>(module)->AfterConstruction();
         module->m_owned = owner != nullptr;
         if (owner)
             return std::shared_ptr<T>(module, [](T *) {});
