@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Prepares, on first run, the embedded demo database and the station file
+# "pd_config.ini" beside the executable. Later runs leave both as they are.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${1:-build}
+bin_dir="$build_dir/bin"
+data_dir="$(pwd)/$build_dir/demo"
+db="$data_dir/mdfe.fdb"
+ini="$bin_dir/pd_config.ini"
+
+mkdir -p "$data_dir" "$bin_dir"
+
+if [ ! -f "$db" ]; then
+  echo "Creating the demo database $db"
+  tmp_sql=$(mktemp)
+  trap 'rm -f "$tmp_sql"' EXIT
+  {
+    echo "create database '$db' user 'SYSDBA' page_size 8192 default character set ISO8859_1;"
+    cat db/schema.sql
+    echo
+    echo "commit;"
+    [ -f db/seed.sql ] && cat db/seed.sql
+    echo
+    echo "commit;"
+  } > "$tmp_sql"
+  if ! isql-fb -q -b -e -i "$tmp_sql" > "$data_dir/create.log" 2>&1; then
+    echo "Could not create the demo database; see $data_dir/create.log" >&2
+    rm -f "$db"
+    exit 1
+  fi
+fi
+
+if [ ! -f "$ini" ]; then
+  cat > "$ini" <<INI
+[Data Location]
+pradelo=$db
+servername=embedded
+INI
+fi
