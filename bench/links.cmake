@@ -1,2 +1,3 @@
 target_link_libraries(bench_stringbuilder PRIVATE mdfe_core)
 target_link_libraries(bench_firebird PRIVATE platform_db)
+target_link_libraries(bench_apply PRIVATE platform_db mdfe_testsupport_db)
