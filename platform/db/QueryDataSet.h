@@ -46,6 +46,7 @@ enum class UpdateAction { Fail, Abort, Skip, Retry, Applied };
 class QueryDataSet : public DataSet
 {
     Q_OBJECT
+    Q_PROPERTY(QStringList SQL READ sql WRITE setSql)
 
 public:
     using UpdateRecordEvent = std::function<void(QueryDataSet &, UpdateKind, UpdateAction &)>;

@@ -243,3 +243,48 @@ TEST(DataSetEvents, FieldLinkWritesPendingTextOnPost)
 }
 
 } // namespace
+
+namespace {
+
+// A grid-like link: a window of rows around the cursor, each row readable
+// without moving the cursor.
+class WindowLink : public DataLink
+{
+public:
+    QList<int> scrolls;
+
+protected:
+    void dataSetScrolled(int distance) override { scrolls << distance; }
+};
+
+TEST(DataLinkWindow, FollowsTheCursorAndShowsOtherRows)
+{
+    ClientDataSet ds;
+    ds.createDataSet({FieldDef::of(QStringLiteral("n"), FieldType::Integer)});
+    for (int i = 1; i <= 10; ++i)
+        ds.appendRecord({i});
+    ds.first();
+    DataSource source;
+    source.setDataSet(&ds);
+    WindowLink link;
+    link.setDataSource(&source);
+    link.setBufferCount(3);
+    EXPECT_EQ(link.recordCount(), 3);
+    EXPECT_EQ(link.activeRecord(), 0);
+    ds.moveBy(4); // cursor on row 5: the window moves so that it ends there
+    EXPECT_EQ(link.firstRecord(), 2);
+    EXPECT_EQ(link.activeRecord(), 2);
+    EXPECT_EQ(link.scrolls, QList<int>{2});
+    Field *n = ds.fieldByName(QStringLiteral("n"));
+    link.setActiveRecord(0);
+    EXPECT_EQ(n->asInteger(), 3);
+    link.setActiveRecord(-1);
+    EXPECT_EQ(n->asInteger(), 5);
+    ds.prior();
+    EXPECT_EQ(link.firstRecord(), 2);
+    EXPECT_EQ(link.scrolls, (QList<int>{2, 0}));
+    ds.close();
+    EXPECT_FALSE(link.active());
+}
+
+} // namespace
