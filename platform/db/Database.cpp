@@ -27,6 +27,7 @@ constexpr DpbItem kDpbItems[] = {
     {"num_buffers", isc_dpb_num_buffers, true, false},
     {"connect_timeout", isc_dpb_connect_timeout, true, false},
     {"page_size", isc_dpb_page_size, true, true},
+    {"force_write", isc_dpb_force_write, true, false},
 };
 
 const DpbItem *findItem(const QString &name)

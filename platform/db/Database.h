@@ -11,7 +11,8 @@
 // of the original system kept them:
 //   user_name, password, lc_ctype (connection character set),
 //   sql_role_name, sql_dialect (default 3), num_buffers, connect_timeout,
-//   page_size (used when creating).
+//   page_size (used when creating), force_write (0: writes are not synced
+//   to disk; kept by the database file, for throw-away databases).
 // An isc_dpb_ prefix is accepted. An unknown name raises DbError (Usage).
 //
 // Closing ends every transaction still active on the connection with its

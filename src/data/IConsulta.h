@@ -7,6 +7,8 @@
 // factory are reference-counted: a std::shared_ptr holds them, and the last
 // reference frees them.
 
+#include "lib/core/uSQL.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -24,9 +26,6 @@ class ParamList;
 class Transaction;
 struct DataPacket;
 } // namespace platform::db
-
-class ISQLObj;
-using ISQLObjPtr = std::shared_ptr<ISQLObj>;
 
 // The SQL text of a query object: a list of lines with a change
 // notification. Every change (setting the text, even to the same text,

@@ -4,6 +4,7 @@
 #include "platform/db/DataSetError.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Provider.h"
 #include "platform/db/QueryDataSet.h"
 #include "platform/db/Transaction.h"
 #include "src/data/dmConnection.h"
@@ -73,80 +74,33 @@ void TSQLStrings::Changed()
         m_onChange();
 }
 
-// ------------------------------------------------------------------ provider
-
-namespace {
-
-// dspDados: runs the client's command text through qryDados and hands back
-// the rows, or the rows a command affected.
-class ConsultaProvider : public DataProvider
-{
-public:
-    explicit ConsultaProvider(QueryDataSet &query)
-        : m_query(query)
-    {}
-
-    DataPacket getData(const QString &commandText, const ParamList &params) override
-    {
-        prepare(commandText, params);
-        m_query.open();
-        DataPacket packet;
-        packet.defs = m_query.fieldDefs();
-        packet.rows = m_query.rowSet();
-        m_query.close();
-        return packet;
-    }
-
-    ApplyResult applyUpdates(const FieldDefs &, const RowSet &, int) override
-    {
-        throw DataSetError(QStringLiteral("dspDados: updates are not supported"));
-    }
-
-    int execute(const QString &commandText, const ParamList &params) override
-    {
-        prepare(commandText, params);
-        m_query.execSQL();
-        return static_cast<int>(m_query.rowsAffected());
-    }
-
-private:
-    void prepare(const QString &commandText, const ParamList &params)
-    {
-        m_query.close();
-        if (!commandText.isEmpty())
-            m_query.setSqlText(commandText);
-        ParamList &target = m_query.params();
-        for (int i = 0; i < target.count(); ++i) {
-            if (const Param *source = params.find(target[i].name()))
-                target[i] = *source;
-        }
-    }
-
-    QueryDataSet &m_query;
-};
-
-} // namespace
-
 // ------------------------------------------------------------------ TConsulta
 
 TConsulta::TConsulta(QObject *owner, Transaction *transaction, Database *database)
     : QObject(owner)
     , qryDados(new QueryDataSet(this))
+    , dspDados(new DataSetProvider(this))
     , cdsDados(new ClientDataSet(this))
-    , m_provider(std::make_unique<ConsultaProvider>(*qryDados))
+    , m_sqlObj(std::make_shared<TSQL>(0))
     , m_owned(owner != nullptr)
 {
     setObjectName(QStringLiteral("dmConsulta"));
     qryDados->setObjectName(QStringLiteral("qryDados"));
+    dspDados->setObjectName(QStringLiteral("dspDados"));
     cdsDados->setObjectName(QStringLiteral("cdsDados"));
     qryDados->setDatabase(database);
     qryDados->setTransaction(transaction);
-    cdsDados->setProvider(m_provider.get());
+    dspDados->setDataSet(qryDados);
+    dspDados->setAllowCommandText(true);
+    cdsDados->setProvider(dspDados);
+    m_sqlObj->SetOnChange([this](ISQLObj &sender) { m_sql.SetText(sender.GetSQL()); });
     m_sql.SetOnChange([this] { SQLChanged(); });
 }
 
 TConsulta::~TConsulta()
 {
+    // A caller may keep the builder longer than the query object.
+    m_sqlObj->SetOnChange(nullptr);
     cdsDados->setProvider(nullptr);
 }
 

@@ -4,10 +4,12 @@
 //
 // Three layers, as the query objects have always been built: qryDados runs
 // the statement, the provider dspDados passes rows and commands between it
-// and the client data set, and cdsDados holds the rows in memory with their
-// change log; every IConsulta operation acts on cdsDados. Changing the SQL
-// text closes cdsDados and makes the statement's named parameters available
-// through Params() and ParamByName().
+// and the client data set (the client may replace the statement text), and
+// cdsDados holds the rows in memory with their change log; every IConsulta
+// operation acts on cdsDados. Changing the SQL text closes cdsDados and
+// makes the statement's named parameters available through Params() and
+// ParamByName(). The select builder (GetSQLObj(), dialect 0) writes its
+// text into the SQL list whenever it builds.
 
 #include "src/data/IConsulta.h"
 
@@ -17,7 +19,7 @@
 
 namespace platform::db {
 class ClientDataSet;
-class DataProvider;
+class DataSetProvider;
 class QueryDataSet;
 } // namespace platform::db
 
@@ -39,8 +41,8 @@ public:
     bool IsOwned() const { return m_owned; }
 
     platform::db::QueryDataSet *const qryDados;
+    platform::db::DataSetProvider *const dspDados;
     platform::db::ClientDataSet *const cdsDados;
-    platform::db::DataProvider *dspDados() const { return m_provider.get(); }
 
     // IConsulta
     bool Eof() override;
@@ -81,7 +83,6 @@ private:
 
     TSQLStrings m_sql;
     ISQLObjPtr m_sqlObj;
-    std::unique_ptr<platform::db::DataProvider> m_provider;
     int m_rowsAffected = 0;
     bool m_owned;
 };

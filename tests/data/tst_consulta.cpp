@@ -209,6 +209,73 @@ TEST_F(Consulta, EditsStayInTheChangeLog)
         << "nothing reaches the database before ApplyUpdates";
 }
 
+TEST_F(Consulta, ApplyUpdatesWritesTheChangeLogInTheQueryTransaction)
+{
+    IConsultaPtr q = selectAll();
+    q->First();
+    q->Edit();
+    q->SetFieldValue("observacoes", QStringLiteral("alterada"));
+    q->Post();
+    q->Last();
+    q->Delete();
+    q->Insert();
+    q->SetFieldValue("id", 70);
+    q->SetFieldValue("observacoes", QStringLiteral("nova"));
+    q->Post();
+    EXPECT_EQ(q->ApplyUpdates(), 0);
+    EXPECT_EQ(q->DataSet()->changeCount(), 0);
+    EXPECT_EQ(testDatabase().scalar("select observacoes from log_sys where id = 1").toString(),
+              QStringLiteral("linha 1"))
+        << "applied in the default transaction, not yet committed";
+
+    conn->GetTransaction()->commitRetaining();
+    const QList<QVariantList> rows = testDatabase().select("select id, observacoes from log_sys order by id");
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0], (QVariantList{1, QStringLiteral("alterada")}));
+    EXPECT_EQ(rows[1], (QVariantList{2, QStringLiteral("linha 2")}));
+    EXPECT_EQ(rows[2], (QVariantList{70, QStringLiteral("nova")}));
+}
+
+TEST_F(Consulta, ApplyUpdatesStopsAtTheFirstError)
+{
+    IConsultaPtr q = selectAll();
+    q->Insert();
+    q->SetFieldValue("id", 2); // taken
+    q->Post();
+    q->Insert();
+    q->SetFieldValue("id", 80);
+    q->Post();
+    EXPECT_EQ(q->ApplyUpdates(), 1);
+    EXPECT_EQ(q->DataSet()->changeCount(), 2) << "nothing counts as applied";
+    conn->GetTransaction()->commitRetaining();
+    EXPECT_EQ(testDatabase().scalar("select count(*) from log_sys").toInt(), 3);
+}
+
+TEST_F(Consulta, SelectBuilderRewritesTheText)
+{
+    IConsultaPtr q = selectAll();
+    ISQLObjPtr builder = q->GetSQLObj();
+    ASSERT_NE(builder, nullptr);
+    EXPECT_EQ(builder, q->GetSQLObj());
+    builder->SetFields("id, observacoes");
+    builder->SetFrom("log_sys");
+    builder->GetConditions() << "id >= :minimo";
+    builder->SetOrderBy("id desc");
+    EXPECT_TRUE(q->DataSet()->active()) << "setting clauses does not rebuild";
+    builder->BuildSQL();
+    EXPECT_FALSE(q->DataSet()->active());
+    EXPECT_EQ(q->GetSQL().Text(), builder->GetSQL());
+    EXPECT_EQ(q->GetSQL().Lines(),
+              (QStringList{"select id, observacoes", "from log_sys", "where (id >= :minimo)", "order by id desc"}));
+    q->ParamByName("minimo").setAsInteger(2);
+    q->Open();
+    EXPECT_EQ(q->DataSet()->recordCount(), 2);
+    EXPECT_EQ(q->FieldByName("id")->asInteger(), 3);
+
+    q.reset();
+    builder->BuildSQL(); // the query object is gone; the builder outlives it safely
+}
+
 TEST_F(Consulta, ReleasingTheLastReferenceFreesTheObject)
 {
     QPointer<TConsulta> unowned;

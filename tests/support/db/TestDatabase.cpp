@@ -34,7 +34,10 @@ TestDatabase::TestDatabase(Content content)
     m_path = m_dir.filePath(QStringLiteral("test.fdb"));
     Database db;
     db.setDatabaseName(m_path);
-    db.setParams(connectParams() << QStringLiteral("page_size=8192"));
+    // Throw-away databases need no synced writes; with them every DDL
+    // commit of the schema waits for the disk.
+    db.setParams(connectParams() << QStringLiteral("page_size=8192")
+                                 << QStringLiteral("force_write=0"));
     db.createDatabase();
     if (content == Content::Schema) {
         QFile file(schemaFile());
