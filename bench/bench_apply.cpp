@@ -36,14 +36,18 @@ struct Fixture
     Fixture()
     {
         for (const char *ddl :
-             {"create table tm (row_id integer not null primary key, documento varchar(9), obs varchar(40))",
+             {"create table tm (row_id integer not null primary key, documento varchar(9), obs "
+              "varchar(40))",
               "create table td (row_id integer not null primary key, tm_row_id integer not null"
               " references tm(row_id), chave varchar(44), valor numeric(15,2))",
               "create table tu (row_id integer not null primary key, td_row_id integer not null"
               " references td(row_id), cod varchar(20))",
               "create table ts (row_id integer not null primary key, tu_row_id integer not null"
               " references tu(row_id), numero varchar(20))",
-              "create generator g0", "create generator g1", "create generator g2", "create generator g3"})
+              "create generator g0",
+              "create generator g1",
+              "create generator g2",
+              "create generator g3"})
             tdb.execute(QString::fromLatin1(ddl));
         db = tdb.connect();
         tr.setDefaultDatabase(db.get());
@@ -70,9 +74,13 @@ struct Fixture
         qu.setDataSource(&dd);
         qs.setDataSource(&du);
         provider.setDataSet(&qm);
-        provider.beforeUpdateRecord = [this](DataSetProvider &p, DataSet *source, ClientDataSet &delta,
-                                             UpdateKind kind, bool &) {
-            p.setUpdateMode(kind == UpdateKind::Delete ? UpdateMode::WhereKeyOnly : UpdateMode::WhereChanged);
+        provider.beforeUpdateRecord = [this](DataSetProvider &p,
+                                             DataSet *source,
+                                             ClientDataSet &delta,
+                                             UpdateKind kind,
+                                             bool &) {
+            p.setUpdateMode(kind == UpdateKind::Delete ? UpdateMode::WhereKeyOnly
+                                                       : UpdateMode::WhereChanged);
             if (kind != UpdateKind::Insert)
                 return;
             const int level = source->objectName() == QLatin1String("qm")   ? 0
@@ -84,7 +92,8 @@ struct Fixture
             static const char *parentKey[] = {nullptr, "tm_row_id", "td_row_id", "tu_row_id"};
             if (level > 0)
                 delta.fieldByName(QLatin1String(parentKey[level]))
-                    ->setNewValue(delta.masterDataSet()->fieldByName(QStringLiteral("row_id"))->value());
+                    ->setNewValue(
+                        delta.masterDataSet()->fieldByName(QStringLiteral("row_id"))->value());
         };
     }
 };
@@ -109,7 +118,8 @@ void BM_ApplyManifestTree(benchmark::State &state)
         master.fieldByName(QStringLiteral("documento"))->setAsString(QStringLiteral("000000001"));
         for (int d = 0; d < kDocs; ++d) {
             docs.append();
-            docs.fieldByName(QStringLiteral("chave"))->setAsString(QStringLiteral("%1").arg(d, 44, 10, QLatin1Char('0')));
+            docs.fieldByName(QStringLiteral("chave"))
+                ->setAsString(QStringLiteral("%1").arg(d, 44, 10, QLatin1Char('0')));
             docs.fieldByName(QStringLiteral("valor"))->setAsString(QStringLiteral("10.25"));
             docs.post();
             units.append();
@@ -117,7 +127,8 @@ void BM_ApplyManifestTree(benchmark::State &state)
             units.post();
             for (int s = 0; s < kSealsPerUnit; ++s) {
                 seals.append();
-                seals.fieldByName(QStringLiteral("numero"))->setAsString(QStringLiteral("S%1").arg(s));
+                seals.fieldByName(QStringLiteral("numero"))
+                    ->setAsString(QStringLiteral("S%1").arg(s));
                 seals.post();
             }
         }

@@ -64,7 +64,8 @@ void ClientDataSet::openData(FieldDefs &defs, std::shared_ptr<RowSet> &rows)
             throw DataSetError(QStringLiteral("Cannot open file \"%1\"").arg(m_fileName));
         packet = DataPacket::read(file);
     } else {
-        throw DataSetError(QStringLiteral("%1: Missing data provider or data packet").arg(objectName()));
+        throw DataSetError(
+            QStringLiteral("%1: Missing data provider or data packet").arg(objectName()));
     }
     defs = std::move(packet.defs);
     rows = std::move(packet.rows);
@@ -171,20 +172,22 @@ int ClientDataSet::applyUpdates(int maxErrors)
     if (changeCount() == 0)
         return 0;
     if (!m_provider)
-        throw DataSetError(QStringLiteral("%1: Missing data provider or data packet").arg(objectName()));
+        throw DataSetError(
+            QStringLiteral("%1: Missing data provider or data packet").arg(objectName()));
 
     ApplyResult result = m_provider->applyUpdates(fieldDefs(), *rowSet(), maxErrors);
     for (const auto &failure : result.failed)
         m_lastErrors << failure.message;
-    const bool tooMany = result.aborted
-                         || (maxErrors >= 0 && int(result.failed.size()) > maxErrors);
+    const bool tooMany
+        = result.aborted || (maxErrors >= 0 && int(result.failed.size()) > maxErrors);
     if (!tooMany) {
         std::unordered_map<const Row *, const QVector<QVariant> *> applied;
         for (const auto &a : result.applied)
             applied.emplace(a.row, &a.values);
         auto log = changeLog();
         auto &entries = log->entries;
-        entries.erase(std::remove_if(entries.begin(), entries.end(),
+        entries.erase(std::remove_if(entries.begin(),
+                                     entries.end(),
                                      [&](const ChangeLog::Entry &e) {
                                          return applied.count(e.row.get()) > 0;
                                      }),
@@ -215,11 +218,11 @@ int ClientDataSet::applyUpdates(int maxErrors)
             break;
         if (action == ReconcileAction::Cancel && row) {
             if (row->status == UpdateStatus::Inserted) {
-                owner->rows.erase(std::remove_if(owner->rows.begin(), owner->rows.end(),
-                                                 [&](const std::shared_ptr<Row> &r) {
-                                                     return r.get() == row;
-                                                 }),
-                                  owner->rows.end());
+                owner->rows.erase(
+                    std::remove_if(owner->rows.begin(),
+                                   owner->rows.end(),
+                                   [&](const std::shared_ptr<Row> &r) { return r.get() == row; }),
+                    owner->rows.end());
             } else if (!row->original.isEmpty()) {
                 row->values = row->original;
                 row->original.clear();
@@ -235,11 +238,12 @@ int ClientDataSet::applyUpdates(int maxErrors)
     return int(result.failed.size());
 }
 
-void ClientDataSet::mergeApplied(RowSet &set,
-                                 const std::unordered_map<const Row *, const QVector<QVariant> *> &applied)
+void ClientDataSet::mergeApplied(
+    RowSet &set, const std::unordered_map<const Row *, const QVector<QVariant> *> &applied)
 {
     auto &rows = set.rows;
-    rows.erase(std::remove_if(rows.begin(), rows.end(),
+    rows.erase(std::remove_if(rows.begin(),
+                              rows.end(),
                               [&](const std::shared_ptr<Row> &row) {
                                   return row->status == UpdateStatus::Deleted
                                          && applied.count(row.get()) > 0;
@@ -261,7 +265,8 @@ void ClientDataSet::mergeApplied(RowSet &set,
 void ClientDataSet::execute()
 {
     if (!m_provider)
-        throw DataSetError(QStringLiteral("%1: Missing data provider or data packet").arg(objectName()));
+        throw DataSetError(
+            QStringLiteral("%1: Missing data provider or data packet").arg(objectName()));
     m_rowsAffected = m_provider->execute(m_commandText, m_params);
 }
 

@@ -68,8 +68,8 @@ class ClientDataSet : public DataSet
 
 public:
     // The failed row is the active record of the data set passed in.
-    using ReconcileEvent = std::function<void(ClientDataSet &, const UpdateError &error,
-                                              UpdateKind kind, ReconcileAction &action)>;
+    using ReconcileEvent = std::function<void(
+        ClientDataSet &, const UpdateError &error, UpdateKind kind, ReconcileAction &action)>;
 
     explicit ClientDataSet(QObject *parent = nullptr);
     ~ClientDataSet() override;
@@ -128,7 +128,8 @@ protected:
     void refreshData(FieldDefs &defs, std::shared_ptr<RowSet> &rows) override;
 
 private:
-    void mergeApplied(RowSet &set, const std::unordered_map<const Row *, const QVector<QVariant> *> &applied);
+    void mergeApplied(RowSet &set,
+                      const std::unordered_map<const Row *, const QVector<QVariant> *> &applied);
 
     DataProvider *m_provider = nullptr;
     QString m_commandText;

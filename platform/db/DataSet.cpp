@@ -51,19 +51,22 @@ int compareValues(const QVariant &a, const QVariant &b, bool caseInsensitive = f
             QTime x = a.toTime(), y = b.toTime();
             return x < y ? -1 : (x > y ? 1 : 0);
         }
-        QDateTime x = a.typeId() == QMetaType::QDate ? QDateTime(a.toDate(), QTime(0, 0)) : a.toDateTime();
-        QDateTime y = b.typeId() == QMetaType::QDate ? QDateTime(b.toDate(), QTime(0, 0)) : b.toDateTime();
+        QDateTime x
+            = a.typeId() == QMetaType::QDate ? QDateTime(a.toDate(), QTime(0, 0)) : a.toDateTime();
+        QDateTime y
+            = b.typeId() == QMetaType::QDate ? QDateTime(b.toDate(), QTime(0, 0)) : b.toDateTime();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     if (a.typeId() == QMetaType::QByteArray && b.typeId() == QMetaType::QByteArray) {
-        int c = std::memcmp(a.toByteArray().constData(), b.toByteArray().constData(),
+        int c = std::memcmp(a.toByteArray().constData(),
+                            b.toByteArray().constData(),
                             size_t(std::min(a.toByteArray().size(), b.toByteArray().size())));
         if (c == 0)
             c = int(a.toByteArray().size() - b.toByteArray().size());
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
-    int c = QString::compare(a.toString(), b.toString(),
-                             caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    int c = QString::compare(
+        a.toString(), b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -352,7 +355,8 @@ void DataSet::bindFields()
                 if (m_defs[i].name.compare(f->fieldName(), Qt::CaseInsensitive) == 0)
                     f->m_fieldNo = int(i);
             if (f->m_fieldNo < 0)
-                throw DataSetError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), f->fieldName()));
+                throw DataSetError(
+                    QStringLiteral("%1: Field '%2' not found").arg(objectName(), f->fieldName()));
             const FieldDef &def = m_defs[size_t(f->m_fieldNo)];
             if (f->m_size == 0)
                 f->m_size = def.size;
@@ -431,20 +435,24 @@ void DataSet::writeValue(Field *field, const QVariant &value)
     checkActive();
     if (field->fieldKind() != FieldKind::Data) {
         if (!m_calcTarget)
-            throw DataSetError(QStringLiteral("Field '%1' cannot be modified").arg(field->displayName()));
+            throw DataSetError(
+                QStringLiteral("Field '%1' cannot be modified").arg(field->displayName()));
         (*m_calcTarget)[field->m_fieldNo] = field->convertForStore(value);
         return;
     }
     if (field->dataType() == FieldType::DataSet)
-        throw DataSetError(QStringLiteral("Field '%1' cannot be modified").arg(field->displayName()));
+        throw DataSetError(
+            QStringLiteral("Field '%1' cannot be modified").arg(field->displayName()));
     if (m_state == DataSetState::SetKey) {
         m_keyBuffer[field->m_fieldNo] = field->convertForStore(value);
         return;
     }
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
-        throw DataSetError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(objectName()));
+        throw DataSetError(
+            QStringLiteral("%1: Dataset not in edit or insert mode").arg(objectName()));
     if (field->readOnly())
-        throw DataSetError(QStringLiteral("Field '%1' cannot be modified").arg(field->displayName()));
+        throw DataSetError(
+            QStringLiteral("Field '%1' cannot be modified").arg(field->displayName()));
     m_displayRow = nullptr;
     // Texts are cut to the field's size before validation sees them.
     const QVariant stored = field->convertForStore(value);
@@ -510,8 +518,8 @@ void DataSet::computeCalcFields(const Row *row, QVector<QVariant> &calc)
             for (Field *k : fieldsFromNames(f->keyFields()))
                 keys << k->value();
             QVariant key = keys.size() == 1 ? keys.front() : QVariant(keys);
-            calc[f->m_fieldNo] = f->lookupDataSet()->lookup(f->lookupKeyFields(), key,
-                                                            f->lookupResultField());
+            calc[f->m_fieldNo]
+                = f->lookupDataSet()->lookup(f->lookupKeyFields(), key, f->lookupResultField());
         }
         if (onCalcFields)
             onCalcFields(*this);
@@ -788,7 +796,8 @@ int DataSet::compareBookmarks(const QByteArray &a, const QByteArray &b) const
     return pa < pb ? -1 : 1;
 }
 
-int DataSet::matchRow(const std::vector<Field *> &keys, const QVariantList &values,
+int DataSet::matchRow(const std::vector<Field *> &keys,
+                      const QVariantList &values,
                       LocateOptions options) const
 {
     if (keys.empty() || values.size() < int(keys.size()))
@@ -853,8 +862,8 @@ bool DataSet::locate(const QString &keyFields, const QVariant &values, LocateOpt
     return true;
 }
 
-QVariant DataSet::lookup(const QString &keyFields, const QVariant &values,
-                         const QString &resultFields) const
+QVariant
+DataSet::lookup(const QString &keyFields, const QVariant &values, const QString &resultFields) const
 {
     if (!active())
         return {};
@@ -902,7 +911,8 @@ void DataSet::checkActive() const
 void DataSet::checkCanModify() const
 {
     if (!canModify())
-        throw DataSetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(objectName()));
+        throw DataSetError(
+            QStringLiteral("%1: Cannot modify a read-only dataset").arg(objectName()));
 }
 
 void DataSet::setState(DataSetState state)
@@ -1256,8 +1266,10 @@ void DataSet::storeRow(UpdateKind, Row &, const QVector<QVariant> &) {}
 
 void DataSet::rowStored(UpdateKind, const std::shared_ptr<Row> &) {}
 
-void DataSet::logChange(ChangeLog::Kind kind, const std::shared_ptr<RowSet> &set,
-                        const std::shared_ptr<Row> &row, int position)
+void DataSet::logChange(ChangeLog::Kind kind,
+                        const std::shared_ptr<RowSet> &set,
+                        const std::shared_ptr<Row> &row,
+                        int position)
 {
     ChangeLog::Entry entry{kind, set, row, row->values, row->status, position};
     m_log->entries.push_back(std::move(entry));
@@ -1377,8 +1389,8 @@ bool DataSet::findKey(const QVariantList &values)
 {
     setKey();
     for (int i = 0; i < values.size() && i < int(m_indexFields.size()); ++i)
-        m_keyBuffer[m_indexFields[size_t(i)]->m_fieldNo] =
-            m_indexFields[size_t(i)]->convertForStore(values.at(i));
+        m_keyBuffer[m_indexFields[size_t(i)]->m_fieldNo]
+            = m_indexFields[size_t(i)]->convertForStore(values.at(i));
     return gotoKey();
 }
 
@@ -1386,8 +1398,8 @@ void DataSet::findNearest(const QVariantList &values)
 {
     setKey();
     for (int i = 0; i < values.size() && i < int(m_indexFields.size()); ++i)
-        m_keyBuffer[m_indexFields[size_t(i)]->m_fieldNo] =
-            m_indexFields[size_t(i)]->convertForStore(values.at(i));
+        m_keyBuffer[m_indexFields[size_t(i)]->m_fieldNo]
+            = m_indexFields[size_t(i)]->convertForStore(values.at(i));
     gotoNearest();
 }
 
@@ -1527,14 +1539,17 @@ void DataSet::revertRecord()
     if (!current || current->status == UpdateStatus::Unmodified)
         return;
     auto &entries = m_log->entries;
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
+    entries.erase(std::remove_if(entries.begin(),
+                                 entries.end(),
                                  [&](const ChangeLog::Entry &e) { return e.row.get() == current; }),
                   entries.end());
     if (current->status == UpdateStatus::Inserted) {
         auto &rows = m_rows->rows;
-        rows.erase(std::remove_if(rows.begin(), rows.end(),
-                                  [&](const std::shared_ptr<Row> &r) { return r.get() == current; }),
-                   rows.end());
+        rows.erase(
+            std::remove_if(rows.begin(),
+                           rows.end(),
+                           [&](const std::shared_ptr<Row> &r) { return r.get() == current; }),
+            rows.end());
     } else {
         current->values = current->original;
         current->original.clear();
@@ -1599,7 +1614,8 @@ void DataSet::setDataSetFieldInternal(Field *field)
     if (field == m_dataSetField)
         return;
     if (field && field->dataType() != FieldType::DataSet)
-        throw DataSetError(QStringLiteral("Field '%1' is not a nested dataset field").arg(field->fieldName()));
+        throw DataSetError(
+            QStringLiteral("Field '%1' is not a nested dataset field").arg(field->fieldName()));
     close();
     if (m_dataSetField) {
         if (DataSet *master = m_dataSetField->dataSet())

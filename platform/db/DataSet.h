@@ -81,8 +81,8 @@ public:
     // --- fields -------------------------------------------------------------
     // Persistent fields: created before opening; data fields bind to the
     // column of their name, calculated and lookup fields are computed.
-    Field *addField(const QString &name, FieldType type, int size = 0,
-                    FieldKind kind = FieldKind::Data);
+    Field *
+    addField(const QString &name, FieldType type, int size = 0, FieldKind kind = FieldKind::Data);
     const std::vector<Field *> &fields() const { return m_fieldList; }
     int fieldCount() const { return int(m_fieldList.size()); }
     Field *field(int index) const { return m_fieldList.at(size_t(index)); }
@@ -121,8 +121,8 @@ public:
     // one value or a QVariantList. False leaves the cursor where it was.
     bool locate(const QString &keyFields, const QVariant &values, LocateOptions options = 0);
     // The result fields of the first matching row without moving the cursor.
-    QVariant lookup(const QString &keyFields, const QVariant &values,
-                    const QString &resultFields) const;
+    QVariant
+    lookup(const QString &keyFields, const QVariant &values, const QString &resultFields) const;
 
     // --- editing ------------------------------------------------------------
     void edit();
@@ -255,7 +255,8 @@ private:
     void computeCalcFields(const Row *row, QVector<QVariant> &calc);
     void refreshCalc();
     int indexOfId(quint64 id) const;
-    int matchRow(const std::vector<Field *> &keys, const QVariantList &values,
+    int matchRow(const std::vector<Field *> &keys,
+                 const QVariantList &values,
                  LocateOptions options) const;
     std::vector<Field *> fieldsFromNames(const QString &names) const;
     QVariant readValue(const Field *field) const;
@@ -266,8 +267,10 @@ private:
     void detachDetail(DataSet *detail);
     void addSource(DataSource *source);
     void removeSource(DataSource *source);
-    void logChange(ChangeLog::Kind kind, const std::shared_ptr<RowSet> &set,
-                   const std::shared_ptr<Row> &row, int position);
+    void logChange(ChangeLog::Kind kind,
+                   const std::shared_ptr<RowSet> &set,
+                   const std::shared_ptr<Row> &row,
+                   int position);
     void afterLogChange();
     void resyncTree();
     void cancelTree();

@@ -218,9 +218,9 @@ void DataLink::updateActive()
 void DataLink::updateEditing()
 {
     const DataSetState s = m_source ? m_source->state() : DataSetState::Inactive;
-    const bool editing = !m_readOnly
-                         && (s == DataSetState::Edit || s == DataSetState::Insert
-                             || s == DataSetState::SetKey);
+    const bool editing
+        = !m_readOnly
+          && (s == DataSetState::Edit || s == DataSetState::Insert || s == DataSetState::SetKey);
     if (editing == m_editing)
         return;
     m_editing = editing;

@@ -139,9 +139,9 @@ public:
     void reset();
     bool canModify() const;
 
-    Notify onDataChange;   // show the field's value again
+    Notify onDataChange; // show the field's value again
     Notify onEditingChange;
-    Notify onUpdateData;   // write the control's text into the field
+    Notify onUpdateData; // write the control's text into the field
     Notify onActiveChange;
     std::function<void(FieldDataLink &)> onFocusControl;
 

@@ -33,7 +33,8 @@ int bcdScale(const Field &f)
 
 [[noreturn]] void convertError(const QString &text, const char *what)
 {
-    throw EConvertError(QStringLiteral("'%1' is not a valid %2 value").arg(text, QLatin1String(what)));
+    throw EConvertError(
+        QStringLiteral("'%1' is not a valid %2 value").arg(text, QLatin1String(what)));
 }
 
 // Exact decimal text ("-12.345", "1e3" refused) to an integer scaled by 10^scale,
@@ -128,10 +129,16 @@ bool parseBool(const QString &text, bool &out)
 
 QDateTime parseDateTimeText(const QString &text, bool &ok)
 {
-    static const char *formats[] = {"dd/MM/yyyy HH:mm:ss.zzz", "dd/MM/yyyy HH:mm:ss",
-                                    "dd/MM/yyyy HH:mm", "dd/MM/yyyy", "d/M/yyyy", "dd/MM/yy",
-                                    "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
-                                    "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd"};
+    static const char *formats[] = {"dd/MM/yyyy HH:mm:ss.zzz",
+                                    "dd/MM/yyyy HH:mm:ss",
+                                    "dd/MM/yyyy HH:mm",
+                                    "dd/MM/yyyy",
+                                    "d/M/yyyy",
+                                    "dd/MM/yy",
+                                    "yyyy-MM-ddTHH:mm:ss.zzz",
+                                    "yyyy-MM-ddTHH:mm:ss",
+                                    "yyyy-MM-dd HH:mm:ss",
+                                    "yyyy-MM-dd"};
     const QString t = text.trimmed();
     for (const char *f : formats) {
         QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
@@ -158,20 +165,34 @@ QString variantText(const QVariant &v)
 const char *fieldTypeName(FieldType type)
 {
     switch (type) {
-    case FieldType::Unknown: return "Unknown";
-    case FieldType::String: return "String";
-    case FieldType::Smallint: return "Smallint";
-    case FieldType::Integer: return "Integer";
-    case FieldType::LargeInt: return "LargeInt";
-    case FieldType::Boolean: return "Boolean";
-    case FieldType::Float: return "Float";
-    case FieldType::BCD: return "BCD";
-    case FieldType::Date: return "Date";
-    case FieldType::Time: return "Time";
-    case FieldType::DateTime: return "DateTime";
-    case FieldType::Memo: return "Memo";
-    case FieldType::Blob: return "Blob";
-    case FieldType::DataSet: return "DataSet";
+    case FieldType::Unknown:
+        return "Unknown";
+    case FieldType::String:
+        return "String";
+    case FieldType::Smallint:
+        return "Smallint";
+    case FieldType::Integer:
+        return "Integer";
+    case FieldType::LargeInt:
+        return "LargeInt";
+    case FieldType::Boolean:
+        return "Boolean";
+    case FieldType::Float:
+        return "Float";
+    case FieldType::BCD:
+        return "BCD";
+    case FieldType::Date:
+        return "Date";
+    case FieldType::Time:
+        return "Time";
+    case FieldType::DateTime:
+        return "DateTime";
+    case FieldType::Memo:
+        return "Memo";
+    case FieldType::Blob:
+        return "Blob";
+    case FieldType::DataSet:
+        return "DataSet";
     }
     return "Unknown";
 }
@@ -253,15 +274,24 @@ int Field::displayWidth() const
     if (m_displayWidth >= 0)
         return m_displayWidth;
     switch (m_type) {
-    case FieldType::String: return m_size > 0 ? m_size : 20;
-    case FieldType::Smallint: return 6;
-    case FieldType::Integer: return 11;
-    case FieldType::LargeInt: return 15;
-    case FieldType::Boolean: return 5;
-    case FieldType::Date: return 10;
-    case FieldType::Time: return 8;
-    case FieldType::DateTime: return 18;
-    default: return 10;
+    case FieldType::String:
+        return m_size > 0 ? m_size : 20;
+    case FieldType::Smallint:
+        return 6;
+    case FieldType::Integer:
+        return 11;
+    case FieldType::LargeInt:
+        return 15;
+    case FieldType::Boolean:
+        return 5;
+    case FieldType::Date:
+        return 10;
+    case FieldType::Time:
+        return 8;
+    case FieldType::DateTime:
+        return 18;
+    default:
+        return 10;
     }
 }
 
@@ -687,8 +717,13 @@ QVariant Field::convertForStore(const QVariant &value) const
         const qint64 lo = m_type == FieldType::Smallint ? -32768 : std::numeric_limits<int>::min();
         const qint64 hi = m_type == FieldType::Smallint ? 32767 : std::numeric_limits<int>::max();
         if (v < lo || v > hi)
-            throw DataSetError(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
-                                   .arg(v).arg(displayName()).arg(lo).arg(hi));
+            throw DataSetError(
+                QStringLiteral(
+                    "%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
+                    .arg(v)
+                    .arg(displayName())
+                    .arg(lo)
+                    .arg(hi));
         return QVariant(int(v));
     }
     case FieldType::Boolean: {
@@ -807,9 +842,11 @@ QString Field::formatValue(const QVariant &raw, bool display) const
 {
     const DisplaySettings &s = displaySettings();
     if (m_type == FieldType::Memo && display)
-        return raw.isNull() || raw.toString().isEmpty() ? QStringLiteral("(memo)") : QStringLiteral("(MEMO)");
+        return raw.isNull() || raw.toString().isEmpty() ? QStringLiteral("(memo)")
+                                                        : QStringLiteral("(MEMO)");
     if (m_type == FieldType::Blob)
-        return raw.isNull() || raw.toByteArray().isEmpty() ? QStringLiteral("(blob)") : QStringLiteral("(BLOB)");
+        return raw.isNull() || raw.toByteArray().isEmpty() ? QStringLiteral("(blob)")
+                                                           : QStringLiteral("(BLOB)");
     if (m_type == FieldType::DataSet)
         return QStringLiteral("(DATASET)");
     if (raw.isNull())
@@ -915,8 +952,8 @@ QString formatMaskText(const QString &editMask, const QString &value)
     QStringList parts = editMask.split(QLatin1Char(';'));
     const QString mask = parts.value(0);
     const bool saveLiterals = parts.size() < 2 || parts.at(1).trimmed() != QLatin1String("0");
-    const QChar blank = parts.size() >= 3 && !parts.at(2).isEmpty() ? parts.at(2).at(0)
-                                                                     : QLatin1Char(' ');
+    const QChar blank
+        = parts.size() >= 3 && !parts.at(2).isEmpty() ? parts.at(2).at(0) : QLatin1Char(' ');
     if (saveLiterals)
         return value;
     QString out;
@@ -925,7 +962,9 @@ QString formatMaskText(const QString &editMask, const QString &value)
     for (int i = 0; i < mask.size(); ++i) {
         QChar c = mask[i];
         switch (c.unicode()) {
-        case '>': caseMode = 1; continue;
+        case '>':
+            caseMode = 1;
+            continue;
         case '<':
             if (i + 1 < mask.size() && mask[i + 1] == QLatin1Char('>')) {
                 caseMode = 0;
@@ -934,12 +973,21 @@ QString formatMaskText(const QString &editMask, const QString &value)
                 caseMode = -1;
             }
             continue;
-        case '!': continue;
+        case '!':
+            continue;
         case '\\':
             if (i + 1 < mask.size())
                 out += mask[++i];
             continue;
-        case '0': case '9': case '#': case 'L': case 'l': case 'A': case 'a': case 'C': case 'c': {
+        case '0':
+        case '9':
+        case '#':
+        case 'L':
+        case 'l':
+        case 'A':
+        case 'a':
+        case 'C':
+        case 'c': {
             QChar v = vi < value.size() ? value[vi++] : blank;
             if (caseMode > 0)
                 v = v.toUpper();
@@ -1076,7 +1124,9 @@ QString formatFloatPicture(const QString &picture, double value, const DisplaySe
         return QString::number(value);
     // Round half away from zero at the last shown decimal.
     const double factor = std::pow(10.0, sec.maxFrac);
-    double rounded = std::round(std::fabs(value) * factor + 1e-9 * (std::fabs(value) * factor > 1 ? 1 : 0)) / factor;
+    double rounded
+        = std::round(std::fabs(value) * factor + 1e-9 * (std::fabs(value) * factor > 1 ? 1 : 0))
+          / factor;
     if (rounded == 0 && sections.size() >= 3 && !sections.at(2).isEmpty()) {
         sec = parseSection(sections.at(2));
         negativeSection = true;
@@ -1120,14 +1170,28 @@ QString formatDateTimePicture(const QString &picture, const QDateTime &value)
 {
     const QDate d = value.date();
     const QTime t = value.time();
-    static const char *shortMonths[] = {"jan", "fev", "mar", "abr", "mai", "jun",
-                                        "jul", "ago", "set", "out", "nov", "dez"};
-    static const char *longMonths[] = {"janeiro", "fevereiro", "março", "abril",
-                                       "maio", "junho", "julho", "agosto",
-                                       "setembro", "outubro", "novembro", "dezembro"};
+    static const char *shortMonths[]
+        = {"jan", "fev", "mar", "abr", "mai", "jun", "jul", "ago", "set", "out", "nov", "dez"};
+    static const char *longMonths[] = {"janeiro",
+                                       "fevereiro",
+                                       "março",
+                                       "abril",
+                                       "maio",
+                                       "junho",
+                                       "julho",
+                                       "agosto",
+                                       "setembro",
+                                       "outubro",
+                                       "novembro",
+                                       "dezembro"};
     static const char *shortDays[] = {"dom", "seg", "ter", "qua", "qui", "sex", "sáb"};
-    static const char *longDays[] = {"domingo", "segunda-feira", "terça-feira", "quarta-feira",
-                                     "quinta-feira", "sexta-feira", "sábado"};
+    static const char *longDays[] = {"domingo",
+                                     "segunda-feira",
+                                     "terça-feira",
+                                     "quarta-feira",
+                                     "quinta-feira",
+                                     "sexta-feira",
+                                     "sábado"};
     const QString p = picture;
     QString out;
     bool lastWasHour = false;
@@ -1153,11 +1217,21 @@ QString formatDateTimePicture(const QString &picture, const QDateTime &value)
             int n = count(lc);
             int dow = d.dayOfWeek() % 7;
             switch (n) {
-            case 1: out += QString::number(d.day()); break;
-            case 2: out += QString::number(d.day()).rightJustified(2, QLatin1Char('0')); break;
-            case 3: out += QString::fromUtf8(shortDays[dow]); break;
-            case 4: out += QString::fromUtf8(longDays[dow]); break;
-            default: out += d.toString(QStringLiteral("dd/MM/yyyy")); break;
+            case 1:
+                out += QString::number(d.day());
+                break;
+            case 2:
+                out += QString::number(d.day()).rightJustified(2, QLatin1Char('0'));
+                break;
+            case 3:
+                out += QString::fromUtf8(shortDays[dow]);
+                break;
+            case 4:
+                out += QString::fromUtf8(longDays[dow]);
+                break;
+            default:
+                out += d.toString(QStringLiteral("dd/MM/yyyy"));
+                break;
             }
             i += n;
             lastWasHour = false;
@@ -1170,10 +1244,18 @@ QString formatDateTimePicture(const QString &picture, const QDateTime &value)
                               : QString::number(t.minute()).rightJustified(2, QLatin1Char('0'));
             } else {
                 switch (n) {
-                case 1: out += QString::number(d.month()); break;
-                case 2: out += QString::number(d.month()).rightJustified(2, QLatin1Char('0')); break;
-                case 3: out += QString::fromUtf8(shortMonths[d.month() - 1]); break;
-                default: out += QString::fromUtf8(longMonths[d.month() - 1]); break;
+                case 1:
+                    out += QString::number(d.month());
+                    break;
+                case 2:
+                    out += QString::number(d.month()).rightJustified(2, QLatin1Char('0'));
+                    break;
+                case 3:
+                    out += QString::fromUtf8(shortMonths[d.month() - 1]);
+                    break;
+                default:
+                    out += QString::fromUtf8(longMonths[d.month() - 1]);
+                    break;
                 }
             }
             i += n;

@@ -27,14 +27,14 @@ enum class FieldType {
     Integer,  // 32-bit integer
     LargeInt, // 64-bit integer
     Boolean,
-    Float,    // double precision
-    BCD,      // exact decimal: precision() digits, size() of them after the point
+    Float, // double precision
+    BCD,   // exact decimal: precision() digits, size() of them after the point
     Date,
     Time,
     DateTime,
-    Memo,     // text blob
-    Blob,     // binary blob
-    DataSet,  // nested data set (the rows of a detail table)
+    Memo,    // text blob
+    Blob,    // binary blob
+    DataSet, // nested data set (the rows of a detail table)
 };
 
 enum class FieldKind { Data, Calculated, Lookup, InternalCalc };
@@ -67,7 +67,7 @@ struct FieldDef
     QString editMask;
     QString displayFormat;
     QString editFormat;
-    QString origin; // "RELATION.COLUMN" when known
+    QString origin;                 // "RELATION.COLUMN" when known
     std::vector<FieldDef> children; // columns of a nested data set
 
     static FieldDef of(const QString &name, FieldType type, int size = 0)
@@ -97,7 +97,10 @@ public:
     // Persistent fields are created before the data set opens; they bind to
     // the column of the same name (data fields) or are computed (calculated
     // and lookup fields). Default fields are created by the data set.
-    Field(DataSet *dataSet, const QString &fieldName, FieldType type, int size = 0,
+    Field(DataSet *dataSet,
+          const QString &fieldName,
+          FieldType type,
+          int size = 0,
           FieldKind kind = FieldKind::Data);
     virtual ~Field();
     Field(const Field &) = delete;

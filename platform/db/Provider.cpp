@@ -18,7 +18,8 @@ void cascadeDeletes(RowSet &set, bool parentDeleted)
 {
     auto &rows = set.rows;
     if (parentDeleted)
-        rows.erase(std::remove_if(rows.begin(), rows.end(),
+        rows.erase(std::remove_if(rows.begin(),
+                                  rows.end(),
                                   [](const std::shared_ptr<Row> &r) {
                                       return r->status == UpdateStatus::Inserted;
                                   }),
@@ -57,15 +58,18 @@ QString columnOf(const Field *f)
     return dot < 0 ? QString() : f->origin().mid(dot + 1);
 }
 
-constexpr unsigned allRows = DataSet::ShowUnmodified | DataSet::ShowModified
-                             | DataSet::ShowInserted | DataSet::ShowDeleted;
+constexpr unsigned allRows = DataSet::ShowUnmodified | DataSet::ShowModified | DataSet::ShowInserted
+                             | DataSet::ShowDeleted;
 
 } // namespace
 
 class DataSetProvider::Resolver
 {
 public:
-    Resolver(DataSetProvider &provider, Database &database, Transaction &transaction, int maxErrors,
+    Resolver(DataSetProvider &provider,
+             Database &database,
+             Transaction &transaction,
+             int maxErrors,
              const RowSet &clientRows)
         : p(provider)
         , db(database)
@@ -184,8 +188,9 @@ private:
                         st.close();
                     if (kind != UpdateKind::Insert && affected != 1)
                         throw RecordChangedError(
-                            affected == 0 ? QStringLiteral("Record not found or changed by another user")
-                                          : QStringLiteral("More than one record changed"),
+                            affected == 0
+                                ? QStringLiteral("Record not found or changed by another user")
+                                : QStringLiteral("More than one record changed"),
                             kind);
                 }
             }
@@ -210,8 +215,8 @@ private:
             }
             Row *row = delta.currentRow();
             auto client = row ? clientById.find(row->id) : clientById.end();
-            result.failed.push_back({client == clientById.end() ? nullptr : client->second, kind,
-                                     e.message(), code});
+            result.failed.push_back(
+                {client == clientById.end() ? nullptr : client->second, kind, e.message(), code});
             ++errors;
             if (response == ResolverResponse::Abort || (maxErrors >= 0 && errors > maxErrors))
                 stopped = true;
@@ -335,9 +340,11 @@ int DataSetProvider::execute(const QString &commandText, const ParamList &params
     return int(query.rowsAffected());
 }
 
-DataSetProvider::GeneratedStatement DataSetProvider::generateStatement(
-    UpdateKind kind, const QString &tableName, const DataSet &delta,
-    const QStringList &primaryKey) const
+DataSetProvider::GeneratedStatement
+DataSetProvider::generateStatement(UpdateKind kind,
+                                   const QString &tableName,
+                                   const DataSet &delta,
+                                   const QStringList &primaryKey) const
 {
     // Columns this table can take: a field read from another table (a
     // join) is never written, and an alias of a column that another field
@@ -423,7 +430,9 @@ DataSetProvider::GeneratedStatement DataSetProvider::generateStatement(
         if (names.isEmpty())
             throw DataSetError(QStringLiteral("No fields to insert into %1").arg(tableName));
         gen.sql = QStringLiteral("insert into %1 (%2) values (%3)")
-                      .arg(tableName, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+                      .arg(tableName,
+                           names.join(QStringLiteral(", ")),
+                           marks.join(QStringLiteral(", ")));
         break;
     }
     case UpdateKind::Modify: {
@@ -452,7 +461,8 @@ ApplyResult DataSetProvider::applyUpdates(const FieldDefs &defs, const RowSet &r
     Database &db = *m_dataSet->database();
     Transaction *tr = m_dataSet->transaction();
     if (!tr)
-        throw DataSetError(QStringLiteral("%1: Transaction not assigned").arg(m_dataSet->objectName()));
+        throw DataSetError(
+            QStringLiteral("%1: Transaction not assigned").arg(m_dataSet->objectName()));
     const bool ownTransaction = !tr->inTransaction();
     if (ownTransaction)
         tr->start();

@@ -39,15 +39,17 @@ class DataSetProvider : public QObject, public DataProvider
     Q_OBJECT
 
 public:
-    using BeforeUpdateRecordEvent = std::function<void(DataSetProvider &, DataSet *source,
-                                                       ClientDataSet &delta, UpdateKind,
-                                                       bool &applied)>;
-    using AfterUpdateRecordEvent =
-        std::function<void(DataSetProvider &, DataSet *source, ClientDataSet &delta, UpdateKind)>;
-    using UpdateErrorEvent = std::function<void(DataSetProvider &, ClientDataSet &delta,
-                                                const UpdateError &, UpdateKind, ResolverResponse &)>;
-    using GetTableNameEvent =
-        std::function<void(DataSetProvider &, DataSet *source, QString &tableName)>;
+    using BeforeUpdateRecordEvent = std::function<void(
+        DataSetProvider &, DataSet *source, ClientDataSet &delta, UpdateKind, bool &applied)>;
+    using AfterUpdateRecordEvent
+        = std::function<void(DataSetProvider &, DataSet *source, ClientDataSet &delta, UpdateKind)>;
+    using UpdateErrorEvent = std::function<void(DataSetProvider &,
+                                                ClientDataSet &delta,
+                                                const UpdateError &,
+                                                UpdateKind,
+                                                ResolverResponse &)>;
+    using GetTableNameEvent
+        = std::function<void(DataSetProvider &, DataSet *source, QString &tableName)>;
     using UpdateDataEvent = std::function<void(DataSetProvider &, ClientDataSet &delta)>;
     using Notify = std::function<void(DataSetProvider &)>;
 
@@ -84,8 +86,10 @@ public:
         QString sql;
         QVariantList values;
     };
-    GeneratedStatement generateStatement(UpdateKind kind, const QString &tableName,
-                                         const DataSet &delta, const QStringList &primaryKey) const;
+    GeneratedStatement generateStatement(UpdateKind kind,
+                                         const QString &tableName,
+                                         const DataSet &delta,
+                                         const QStringList &primaryKey) const;
 
 private:
     class Resolver;

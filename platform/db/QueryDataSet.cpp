@@ -49,9 +49,10 @@ FieldDef QueryDataSet::fieldDefFor(const Column &c)
             def.size = c.scale;
             def.precision = c.type == SqlType::SmallInt ? 4 : (c.type == SqlType::Integer ? 9 : 18);
         } else {
-            def.type = c.type == SqlType::SmallInt
-                           ? FieldType::Smallint
-                           : (c.type == SqlType::Integer ? FieldType::Integer : FieldType::LargeInt);
+            def.type
+                = c.type == SqlType::SmallInt
+                      ? FieldType::Smallint
+                      : (c.type == SqlType::Integer ? FieldType::Integer : FieldType::LargeInt);
             def.size = 0;
         }
         break;
@@ -330,7 +331,8 @@ void QueryDataSet::writeRow(UpdateKind kind)
                     throw EAbort();
             }
             if (!m_updateObject)
-                throw DataSetError(QStringLiteral("%1: Update failed: no update object").arg(objectName()));
+                throw DataSetError(
+                    QStringLiteral("%1: Update failed: no update object").arg(objectName()));
             m_updateObject->apply(kind);
             return;
         } catch (const EAbort &) {
@@ -380,10 +382,10 @@ void QueryDataSet::writeUpdates()
         return;
     prepare();
     visitChanges([this](Row &row) {
-        const UpdateKind kind = row.status == UpdateStatus::Inserted
-                                    ? UpdateKind::Insert
-                                    : (row.status == UpdateStatus::Deleted ? UpdateKind::Delete
-                                                                           : UpdateKind::Modify);
+        const UpdateKind kind
+            = row.status == UpdateStatus::Inserted
+                  ? UpdateKind::Insert
+                  : (row.status == UpdateStatus::Deleted ? UpdateKind::Delete : UpdateKind::Modify);
         writeRow(kind);
     });
 }

@@ -50,8 +50,8 @@ class QueryDataSet : public DataSet
 
 public:
     using UpdateRecordEvent = std::function<void(QueryDataSet &, UpdateKind, UpdateAction &)>;
-    using UpdateErrorEvent =
-        std::function<void(QueryDataSet &, const Exception &, UpdateKind, UpdateAction &)>;
+    using UpdateErrorEvent
+        = std::function<void(QueryDataSet &, const Exception &, UpdateKind, UpdateAction &)>;
 
     explicit QueryDataSet(QObject *parent = nullptr);
     ~QueryDataSet() override;

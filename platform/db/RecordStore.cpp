@@ -79,7 +79,8 @@ int countChanges(const RowSet &set)
 void mergeChanges(RowSet &set)
 {
     auto &rows = set.rows;
-    rows.erase(std::remove_if(rows.begin(), rows.end(),
+    rows.erase(std::remove_if(rows.begin(),
+                              rows.end(),
                               [](const std::shared_ptr<Row> &row) {
                                   return row->status == UpdateStatus::Deleted;
                               }),
@@ -96,7 +97,8 @@ void mergeChanges(RowSet &set)
 void revertChanges(RowSet &set)
 {
     auto &rows = set.rows;
-    rows.erase(std::remove_if(rows.begin(), rows.end(),
+    rows.erase(std::remove_if(rows.begin(),
+                              rows.end(),
                               [](const std::shared_ptr<Row> &row) {
                                   return row->status == UpdateStatus::Inserted;
                               }),

@@ -15,9 +15,12 @@ UpdateSql::UpdateSql(QObject *parent)
 const QString &UpdateSql::sqlFor(UpdateKind kind) const
 {
     switch (kind) {
-    case UpdateKind::Insert: return insertSql;
-    case UpdateKind::Delete: return deleteSql;
-    case UpdateKind::Modify: break;
+    case UpdateKind::Insert:
+        return insertSql;
+    case UpdateKind::Delete:
+        return deleteSql;
+    case UpdateKind::Modify:
+        break;
     }
     return modifySql;
 }
@@ -40,7 +43,8 @@ void UpdateSql::bindFields(Statement &statement, const DataSet &dataSet)
         }
         Field *f = dataSet.findField(name);
         if (!f)
-            throw DataSetError(QStringLiteral("%1: Field '%2' not found").arg(dataSet.objectName(), name));
+            throw DataSetError(
+                QStringLiteral("%1: Field '%2' not found").arg(dataSet.objectName(), name));
         p.setValue(old ? f->dbOldValue() : f->dbValue());
     }
 }
@@ -51,14 +55,16 @@ void UpdateSql::apply(UpdateKind kind)
         throw DataSetError(QStringLiteral("Update object has no data set"));
     const QString &sql = sqlFor(kind);
     if (sql.trimmed().isEmpty())
-        throw DataSetError(QStringLiteral("%1: No SQL for this update kind").arg(m_dataSet->objectName()));
+        throw DataSetError(
+            QStringLiteral("%1: No SQL for this update kind").arg(m_dataSet->objectName()));
     Statement statement(*m_dataSet->database(), m_dataSet->transaction());
     statement.setSql(sql);
     statement.prepare();
     bindFields(statement, *m_dataSet);
     statement.execute();
     if (kind != UpdateKind::Insert && statement.rowsAffected() == 0)
-        throw RecordChangedError(QStringLiteral("Record not found or changed by another user"), kind);
+        throw RecordChangedError(QStringLiteral("Record not found or changed by another user"),
+                                 kind);
 }
 
 } // namespace platform::db

@@ -34,15 +34,17 @@ public:
     void BindComponents(platform::db::Transaction *transaction, platform::db::Database *database);
     bool IsOwned() const { return m_owned; }
 
-    template <class T, class... Args>
-    static std::shared_ptr<T> Create(QObject *owner, platform::db::Transaction *transaction,
-                                     platform::db::Database *database, Args &&...args)
+    template<class T, class... Args>
+    static std::shared_ptr<T> Create(QObject *owner,
+                                     platform::db::Transaction *transaction,
+                                     platform::db::Database *database,
+                                     Args &&...args)
     {
-        return finish<T>(owner, new T(owner, std::forward<Args>(args)...), transaction, database,
-                         true);
+        return finish<T>(
+            owner, new T(owner, std::forward<Args>(args)...), transaction, database, true);
     }
 
-    template <class T, class... Args>
+    template<class T, class... Args>
     static std::shared_ptr<T> New(QObject *owner, Args &&...args)
     {
         return finish<T>(owner, new T(owner, std::forward<Args>(args)...), nullptr, nullptr, false);
@@ -56,9 +58,12 @@ protected:
     static platform::db::Transaction *DesignTransaction();
 
 private:
-    template <class T>
-    static std::shared_ptr<T> finish(QObject *owner, T *module, platform::db::Transaction *tr,
-                                      platform::db::Database *db, bool bind)
+    template<class T>
+    static std::shared_ptr<T> finish(QObject *owner,
+                                     T *module,
+                                     platform::db::Transaction *tr,
+                                     platform::db::Database *db,
+                                     bool bind)
     {
         std::unique_ptr<T> guard(owner ? nullptr : module);
         if (bind)

@@ -19,7 +19,8 @@ TDataSetBizObj::TDataSetBizObj(QObject *owner)
     qryFind->setObjectName(QStringLiteral("qryFind"));
     dspDados->setObjectName(QStringLiteral("dspDados"));
     trsConsulta->setObjectName(QStringLiteral("trsConsulta"));
-    trsConsulta->setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+    trsConsulta->setParams({QStringLiteral("read_committed"),
+                            QStringLiteral("rec_version"),
                             QStringLiteral("nowait")});
     trsConsulta->setDefaultAction(Transaction::Action::Rollback);
     for (QueryDataSet *q : {static_cast<QueryDataSet *>(qryDados), qryFind}) {
@@ -28,20 +29,34 @@ TDataSetBizObj::TDataSetBizObj(QObject *owner)
     }
     qryDados->setCachedUpdates(true);
     qryDados->setUpdateObject(IBUpdateSQL1);
-    qryDados->afterPost = [this](platform::db::DataSet &ds) { qryDadosAfterPost(ds); };
-    qryDados->afterDelete = [this](platform::db::DataSet &ds) { qryDadosAfterDelete(ds); };
-    qryDados->afterCancel = [this](platform::db::DataSet &ds) { qryDadosAfterCancel(ds); };
-    // An update error is neither retried nor skipped: it reaches the caller.
-    qryDados->onUpdateError = [](QueryDataSet &, const Exception &, UpdateKind, UpdateAction &action) {
-        action = UpdateAction::Fail;
+    qryDados->afterPost = [this](platform::db::DataSet &ds) {
+        qryDadosAfterPost(ds);
     };
+    qryDados->afterDelete = [this](platform::db::DataSet &ds) {
+        qryDadosAfterDelete(ds);
+    };
+    qryDados->afterCancel = [this](platform::db::DataSet &ds) {
+        qryDadosAfterCancel(ds);
+    };
+    // An update error is neither retried nor skipped: it reaches the caller.
+    qryDados->onUpdateError
+        = [](QueryDataSet &, const Exception &, UpdateKind, UpdateAction &action) {
+              action = UpdateAction::Fail;
+          };
     dspDados->setDataSet(qryDados);
-    dspDados->beforeUpdateRecord = [this](DataSetProvider &p, platform::db::DataSet *source,
-                                          ClientDataSet &delta, UpdateKind kind, bool &applied) {
+    dspDados->beforeUpdateRecord = [this](DataSetProvider &p,
+                                          platform::db::DataSet *source,
+                                          ClientDataSet &delta,
+                                          UpdateKind kind,
+                                          bool &applied) {
         dspDadosBeforeUpdateRecord(p, source, delta, kind, applied);
     };
-    dspDados->beforeApplyUpdates = [this](DataSetProvider &p) { dspDadosBeforeApplyUpdates(p); };
-    dspDados->afterApplyUpdates = [this](DataSetProvider &p) { dspDadosAfterApplyUpdates(p); };
+    dspDados->beforeApplyUpdates = [this](DataSetProvider &p) {
+        dspDadosBeforeApplyUpdates(p);
+    };
+    dspDados->afterApplyUpdates = [this](DataSetProvider &p) {
+        dspDadosAfterApplyUpdates(p);
+    };
 }
 
 TDataSetBizObj::~TDataSetBizObj() = default;
@@ -138,7 +153,8 @@ void TDataSetBizObj::Close()
 
 void TDataSetBizObj::Execute()
 {
-    throw uAppCore::EOperacaoInvalida(QStringLiteral("Ainda não há suporte a essa função. Desculpe"));
+    throw uAppCore::EOperacaoInvalida(
+        QStringLiteral("Ainda não há suporte a essa função. Desculpe"));
 }
 
 void TDataSetBizObj::First()
@@ -293,8 +309,8 @@ void TDataSetBizObj::qryDadosAfterCancel(platform::db::DataSet &)
         CancelUpdates();
 }
 
-void TDataSetBizObj::dspDadosBeforeUpdateRecord(DataSetProvider &provider, platform::db::DataSet *,
-                                                ClientDataSet &, UpdateKind kind, bool &)
+void TDataSetBizObj::dspDadosBeforeUpdateRecord(
+    DataSetProvider &provider, platform::db::DataSet *, ClientDataSet &, UpdateKind kind, bool &)
 {
     provider.setUpdateMode(kind == UpdateKind::Delete ? UpdateMode::WhereKeyOnly
                                                       : UpdateMode::WhereChanged);

@@ -179,7 +179,8 @@ protected:
     virtual void dspDadosBeforeUpdateRecord(platform::db::DataSetProvider &provider,
                                             platform::db::DataSet *source,
                                             platform::db::ClientDataSet &delta,
-                                            platform::db::UpdateKind kind, bool &applied);
+                                            platform::db::UpdateKind kind,
+                                            bool &applied);
     virtual void dspDadosBeforeApplyUpdates(platform::db::DataSetProvider &provider);
     virtual void dspDadosAfterApplyUpdates(platform::db::DataSetProvider &provider);
 

@@ -6,33 +6,107 @@
 TPessoas::TPessoas(QObject *owner)
     : TAddrBizObj(owner)
 {
-    qryDados->afterOpen = [this](platform::db::DataSet &ds) { qryDadosAfterOpen(ds); };
+    qryDados->afterOpen = [this](platform::db::DataSet &ds) {
+        qryDadosAfterOpen(ds);
+    };
 }
 
-void TPessoas::SetRazaoSocial(const QString &value) { SetText(QStringLiteral("ARazaoSocial"), value); }
-QString TPessoas::GetRazaoSocial() { return GetText(QStringLiteral("ARazaoSocial")); }
-void TPessoas::SetFantasia(const QString &value) { SetText(QStringLiteral("AFantasia"), value); }
-QString TPessoas::GetFantasia() { return GetText(QStringLiteral("AFantasia")); }
-void TPessoas::SetApelido(const QString &value) { SetText(QStringLiteral("AApelido"), value); }
-QString TPessoas::GetApelido() { return GetText(QStringLiteral("AApelido")); }
-void TPessoas::SetTipo(const QString &value) { SetText(QStringLiteral("ATipo"), value); }
-QString TPessoas::GetTipo() { return GetText(QStringLiteral("ATipo")); }
-void TPessoas::SetCgc(const QString &value) { SetText(QStringLiteral("ACGC"), value); }
-QString TPessoas::GetCgc() { return GetText(QStringLiteral("ACGC")); }
-void TPessoas::SetCgf(const QString &value) { SetText(QStringLiteral("ACGF"), value); }
-QString TPessoas::GetCgf() { return GetText(QStringLiteral("ACGF")); }
-void TPessoas::SetCpf(const QString &value) { SetText(QStringLiteral("ACPF"), value); }
-QString TPessoas::GetCpf() { return GetText(QStringLiteral("ACPF")); }
-void TPessoas::SetRg(const QString &value) { SetText(QStringLiteral("ARG"), value); }
-QString TPessoas::GetRg() { return GetText(QStringLiteral("ARG")); }
-void TPessoas::SetObservacoes(const QString &value) { SetText(QStringLiteral("Observacoes"), value); }
-QString TPessoas::GetObservacoes() { return GetText(QStringLiteral("Observacoes")); }
-void TPessoas::SetCodBanco(const QString &value) { SetText(QStringLiteral("ACodBanco"), value); }
-QString TPessoas::GetCodBanco() { return GetText(QStringLiteral("ACodBanco")); }
-void TPessoas::SetAgencia(const QString &value) { SetText(QStringLiteral("AAgencia"), value); }
-QString TPessoas::GetAgencia() { return GetText(QStringLiteral("AAgencia")); }
-void TPessoas::SetConta(const QString &value) { SetText(QStringLiteral("AConta"), value); }
-QString TPessoas::GetConta() { return GetText(QStringLiteral("AConta")); }
+void TPessoas::SetRazaoSocial(const QString &value)
+{
+    SetText(QStringLiteral("ARazaoSocial"), value);
+}
+QString TPessoas::GetRazaoSocial()
+{
+    return GetText(QStringLiteral("ARazaoSocial"));
+}
+void TPessoas::SetFantasia(const QString &value)
+{
+    SetText(QStringLiteral("AFantasia"), value);
+}
+QString TPessoas::GetFantasia()
+{
+    return GetText(QStringLiteral("AFantasia"));
+}
+void TPessoas::SetApelido(const QString &value)
+{
+    SetText(QStringLiteral("AApelido"), value);
+}
+QString TPessoas::GetApelido()
+{
+    return GetText(QStringLiteral("AApelido"));
+}
+void TPessoas::SetTipo(const QString &value)
+{
+    SetText(QStringLiteral("ATipo"), value);
+}
+QString TPessoas::GetTipo()
+{
+    return GetText(QStringLiteral("ATipo"));
+}
+void TPessoas::SetCgc(const QString &value)
+{
+    SetText(QStringLiteral("ACGC"), value);
+}
+QString TPessoas::GetCgc()
+{
+    return GetText(QStringLiteral("ACGC"));
+}
+void TPessoas::SetCgf(const QString &value)
+{
+    SetText(QStringLiteral("ACGF"), value);
+}
+QString TPessoas::GetCgf()
+{
+    return GetText(QStringLiteral("ACGF"));
+}
+void TPessoas::SetCpf(const QString &value)
+{
+    SetText(QStringLiteral("ACPF"), value);
+}
+QString TPessoas::GetCpf()
+{
+    return GetText(QStringLiteral("ACPF"));
+}
+void TPessoas::SetRg(const QString &value)
+{
+    SetText(QStringLiteral("ARG"), value);
+}
+QString TPessoas::GetRg()
+{
+    return GetText(QStringLiteral("ARG"));
+}
+void TPessoas::SetObservacoes(const QString &value)
+{
+    SetText(QStringLiteral("Observacoes"), value);
+}
+QString TPessoas::GetObservacoes()
+{
+    return GetText(QStringLiteral("Observacoes"));
+}
+void TPessoas::SetCodBanco(const QString &value)
+{
+    SetText(QStringLiteral("ACodBanco"), value);
+}
+QString TPessoas::GetCodBanco()
+{
+    return GetText(QStringLiteral("ACodBanco"));
+}
+void TPessoas::SetAgencia(const QString &value)
+{
+    SetText(QStringLiteral("AAgencia"), value);
+}
+QString TPessoas::GetAgencia()
+{
+    return GetText(QStringLiteral("AAgencia"));
+}
+void TPessoas::SetConta(const QString &value)
+{
+    SetText(QStringLiteral("AConta"), value);
+}
+QString TPessoas::GetConta()
+{
+    return GetText(QStringLiteral("AConta"));
+}
 
 void TPessoas::CarregarFoto(QImage &picture)
 {

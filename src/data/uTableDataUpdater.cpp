@@ -14,7 +14,8 @@ bool isDataField(const Field *f)
 
 QStringList keyNames(const QVariant &keyFields)
 {
-    if (keyFields.typeId() == QMetaType::QStringList || keyFields.typeId() == QMetaType::QVariantList) {
+    if (keyFields.typeId() == QMetaType::QStringList
+        || keyFields.typeId() == QMetaType::QVariantList) {
         QStringList names;
         for (const QVariant &v : keyFields.toList())
             names << v.toString();
@@ -43,8 +44,10 @@ void appendKeyConditions(IStringBuilder &sb, const DataSet &dataSet, const QStri
 
 } // namespace
 
-QString TTableDataUpdater::BuildStatement(const QString &tableName, const DataSet &dataSet,
-                                          const QString &excludedFields, const QVariant &keyFields,
+QString TTableDataUpdater::BuildStatement(const QString &tableName,
+                                          const DataSet &dataSet,
+                                          const QString &excludedFields,
+                                          const QVariant &keyFields,
                                           UpdateKind updateKind)
 {
     const QStringList keys = keyNames(keyFields);
@@ -100,18 +103,27 @@ QString TTableDataUpdater::BuildStatement(const QString &tableName, const DataSe
     return sb.ToString();
 }
 
-void TTableDataUpdater::UpdateRecord(const QString &tableName, QueryDataSet &dataSet,
-                                     const QString &excludedFields, const QVariant &keyFields,
-                                     UpdateAction &updateAction, UpdateKind updateKind)
+void TTableDataUpdater::UpdateRecord(const QString &tableName,
+                                     QueryDataSet &dataSet,
+                                     const QString &excludedFields,
+                                     const QVariant &keyFields,
+                                     UpdateAction &updateAction,
+                                     UpdateKind updateKind)
 {
     const QString sql = BuildStatement(tableName, dataSet, excludedFields, keyFields, updateKind);
     if (!sql.isEmpty()) {
         UpdateSql updater;
         updater.setDataSet(&dataSet);
         switch (updateKind) {
-        case UpdateKind::Modify: updater.modifySql = sql; break;
-        case UpdateKind::Insert: updater.insertSql = sql; break;
-        case UpdateKind::Delete: updater.deleteSql = sql; break;
+        case UpdateKind::Modify:
+            updater.modifySql = sql;
+            break;
+        case UpdateKind::Insert:
+            updater.insertSql = sql;
+            break;
+        case UpdateKind::Delete:
+            updater.deleteSql = sql;
+            break;
         }
         updater.apply(updateKind);
     }

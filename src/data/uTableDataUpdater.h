@@ -21,13 +21,17 @@ public:
     // A modify that changes no column runs nothing; a modify or delete that
     // reaches no row raises RecordChangedError. updateAction becomes Applied
     // once the row is written (or needs no writing).
-    static void UpdateRecord(const QString &tableName, platform::db::QueryDataSet &dataSet,
-                             const QString &excludedFields, const QVariant &keyFields,
+    static void UpdateRecord(const QString &tableName,
+                             platform::db::QueryDataSet &dataSet,
+                             const QString &excludedFields,
+                             const QVariant &keyFields,
                              platform::db::UpdateAction &updateAction,
                              platform::db::UpdateKind updateKind);
 
     // The statement UpdateRecord runs (empty when nothing is to be written).
-    static QString BuildStatement(const QString &tableName, const platform::db::DataSet &dataSet,
-                                  const QString &excludedFields, const QVariant &keyFields,
+    static QString BuildStatement(const QString &tableName,
+                                  const platform::db::DataSet &dataSet,
+                                  const QString &excludedFields,
+                                  const QVariant &keyFields,
                                   platform::db::UpdateKind updateKind);
 };

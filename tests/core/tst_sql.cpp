@@ -20,7 +20,8 @@ struct BuildCase
 };
 
 class SqlBuild : public ::testing::TestWithParam<BuildCase>
-{};
+{
+};
 
 TEST_P(SqlBuild, WritesTheClausesInOrder)
 {
@@ -41,18 +42,45 @@ TEST_P(SqlBuild, WritesTheClausesInOrder)
 
 const BuildCase buildCases[] = {
     {"Plain", 0, -1, 0, false, {}, {}, {}, {}, "select a, b\r\nfrom t\r\n"},
-    {"FirstSkipDistinct", 0, 10, 20, true, {"x = 1", "y = 2"}, {}, {}, "a",
-     "select first 10 skip 20 distinct a, b\r\nfrom t\r\nwhere (x = 1) and (y = 2)\r\norder by a\r\n"},
+    {"FirstSkipDistinct",
+     0,
+     10,
+     20,
+     true,
+     {"x = 1", "y = 2"},
+     {},
+     {},
+     "a",
+     "select first 10 skip 20 distinct a, b\r\nfrom t\r\nwhere (x = 1) and (y = 2)\r\norder by "
+     "a\r\n"},
     {"TopIgnoresSkip", 1, 10, 5, false, {}, {}, {}, {}, "select top 10 a, b\r\nfrom t\r\n"},
     {"UnknownDialectNoLimit", 2, 10, 5, false, {}, {}, {}, {}, "select a, b\r\nfrom t\r\n"},
     {"FirstZero", 0, 0, 0, false, {}, {}, {}, {}, "select first 0 a, b\r\nfrom t\r\n"},
-    {"GroupHavingOrder", 0, -1, 0, false, {"c"}, "a", "count(*) > 1", "b",
+    {"GroupHavingOrder",
+     0,
+     -1,
+     0,
+     false,
+     {"c"},
+     "a",
+     "count(*) > 1",
+     "b",
      "select a, b\r\nfrom t\r\nwhere (c)\r\ngroup by a\r\nhaving count(*) > 1\r\norder by b\r\n"},
-    {"HavingWithoutGroup", 0, -1, 0, false, {}, {}, "x", {}, "select a, b\r\nfrom t\r\nhaving x\r\n"},
+    {"HavingWithoutGroup",
+     0,
+     -1,
+     0,
+     false,
+     {},
+     {},
+     "x",
+     {},
+     "select a, b\r\nfrom t\r\nhaving x\r\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(TSQL, SqlBuild, ::testing::ValuesIn(buildCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(TSQL, SqlBuild, ::testing::ValuesIn(buildCases), [](const auto &info) {
+    return std::string(info.param.name);
+});
 
 TEST(TSQLBuilder, SettingAClauseDoesNotRebuildOrNotify)
 {

@@ -66,8 +66,14 @@ public:
     }
     QVariant GetCodigo() override { return FieldByName(QStringLiteral("acodigo"))->value(); }
     QString GetNome() override { return FieldByName(QStringLiteral("anome"))->asString(); }
-    void SetCodigo(const QVariant &value) override { FieldByName(QStringLiteral("acodigo"))->setValue(value); }
-    void SetNome(const QString &value) override { FieldByName(QStringLiteral("anome"))->setAsString(value); }
+    void SetCodigo(const QVariant &value) override
+    {
+        FieldByName(QStringLiteral("acodigo"))->setValue(value);
+    }
+    void SetNome(const QString &value) override
+    {
+        FieldByName(QStringLiteral("anome"))->setAsString(value);
+    }
 
 private:
     QString m_fields;
@@ -84,8 +90,9 @@ public:
             "create table pessoa (acodigo integer not null primary key, anome varchar(40),"
             " acgc varchar(14), acpf varchar(11), aendereco varchar(40), nnumero integer,"
             " cod_municipio varchar(7), gfoto blob sub_type binary)"));
-        g_db->execute(QStringLiteral("insert into pessoa (acodigo, anome, acgc, nnumero, cod_municipio)"
-                                     " values (1, 'Primeira', '12345678000195', 10, '2304400')"));
+        g_db->execute(
+            QStringLiteral("insert into pessoa (acodigo, anome, acgc, nnumero, cod_municipio)"
+                           " values (1, 'Primeira', '12345678000195', 10, '2304400')"));
     }
     static void TearDownTestSuite() { g_db.reset(); }
 
@@ -94,12 +101,13 @@ protected:
     {
         db = g_db->connect();
         tr = std::make_unique<Transaction>(db.get());
-        tr->setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+        tr->setParams({QStringLiteral("read_committed"),
+                       QStringLiteral("rec_version"),
                        QStringLiteral("nowait")});
         tr->setDefaultAction(Transaction::Action::Rollback);
     }
-    std::shared_ptr<TPessoaTeste> make(QObject *owner = nullptr, const QString &fields = QStringLiteral("*"),
-                                       bool client = false)
+    std::shared_ptr<TPessoaTeste>
+    make(QObject *owner = nullptr, const QString &fields = QStringLiteral("*"), bool client = false)
     {
         return TBizObj::Create<TPessoaTeste>(owner, tr.get(), db.get(), fields, client);
     }
@@ -179,14 +187,17 @@ struct MaskCase
 };
 
 class PersonMasks : public BizObj, public ::testing::WithParamInterface<MaskCase>
-{};
+{
+};
 
 TEST_P(PersonMasks, OnlyTheFieldsPresentGetMasks)
 {
     auto reg = make(nullptr, QString::fromLatin1(GetParam().fields));
     ASSERT_TRUE(reg->Find(1));
-    EXPECT_EQ(reg->FieldByName(QStringLiteral("ACGC"))->editMask(), QStringLiteral("99.999.999/9999-99;0;_"));
-    EXPECT_EQ(reg->FieldByName(QStringLiteral("ACGC"))->displayText(), QStringLiteral("12.345.678/0001-95"));
+    EXPECT_EQ(reg->FieldByName(QStringLiteral("ACGC"))->editMask(),
+              QStringLiteral("99.999.999/9999-99;0;_"));
+    EXPECT_EQ(reg->FieldByName(QStringLiteral("ACGC"))->displayText(),
+              QStringLiteral("12.345.678/0001-95"));
     Field *cpf = reg->FindField(QStringLiteral("ACPF"));
     EXPECT_EQ(cpf != nullptr, GetParam().hasCpf);
     if (cpf) {
@@ -194,9 +205,11 @@ TEST_P(PersonMasks, OnlyTheFieldsPresentGetMasks)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(TPessoas, PersonMasks,
+INSTANTIATE_TEST_SUITE_P(TPessoas,
+                         PersonMasks,
                          ::testing::Values(MaskCase{"AllColumns", "*", true},
-                                           MaskCase{"WithoutCpf", "acodigo, anome, acgc, gfoto", false}),
+                                           MaskCase{
+                                               "WithoutCpf", "acodigo, anome, acgc, gfoto", false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(BizObj, ClientRegisterCarriesMasksAndReportsAFailedSave)
@@ -206,7 +219,8 @@ TEST_F(BizObj, ClientRegisterCarriesMasksAndReportsAFailedSave)
         delta.fieldByName(QStringLiteral("acodigo"))->setProviderFlags(InUpdate | InWhere | InKey);
     };
     ASSERT_TRUE(reg->Find(1));
-    EXPECT_EQ(reg->FieldByName(QStringLiteral("ACGC"))->displayText(), QStringLiteral("12.345.678/0001-95"));
+    EXPECT_EQ(reg->FieldByName(QStringLiteral("ACGC"))->displayText(),
+              QStringLiteral("12.345.678/0001-95"));
 
     // Somebody else renamed the person meanwhile: the save fails with the
     // conflict's message when no reconcile handler shows it...
@@ -225,10 +239,11 @@ TEST_F(BizObj, ClientRegisterCarriesMasksAndReportsAFailedSave)
     EXPECT_TRUE(reg->HasPendingChanges());
     // ...and silently once a handler has shown it.
     QString shown;
-    reg->cdsDados.onReconcileError = [&](ClientDataSet &, const UpdateError &e, UpdateKind, ReconcileAction &a) {
-        shown = e.message();
-        a = ReconcileAction::Abort;
-    };
+    reg->cdsDados.onReconcileError
+        = [&](ClientDataSet &, const UpdateError &e, UpdateKind, ReconcileAction &a) {
+              shown = e.message();
+              a = ReconcileAction::Abort;
+          };
     EXPECT_THROW(reg->Save(), EAbort);
     EXPECT_FALSE(shown.isEmpty());
 
@@ -272,10 +287,14 @@ TEST(ImageLists, ListsKeepTheirSizesAndTheSearchGlyph)
         QSize size;
         int count;
     } expected[] = {
-        {&lists.NavigatorImages, {30, 20}, 6},   {&lists.NavigatorHotImages, {30, 20}, 5},
-        {&lists.ImagesDaBarra, {16, 16}, 73},    {&lists.imgMainMenu, {16, 16}, 101},
-        {&lists.ImagesDaBarraDisabled, {16, 16}, 69}, {&lists.imgMainMenuDisabled, {16, 16}, 101},
-        {&lists.ilProdutosComposicao, {16, 16}, 7}, {&lists.imgSemFotoUsuario, {150, 150}, 1},
+        {&lists.NavigatorImages, {30, 20}, 6},
+        {&lists.NavigatorHotImages, {30, 20}, 5},
+        {&lists.ImagesDaBarra, {16, 16}, 73},
+        {&lists.imgMainMenu, {16, 16}, 101},
+        {&lists.ImagesDaBarraDisabled, {16, 16}, 69},
+        {&lists.imgMainMenuDisabled, {16, 16}, 101},
+        {&lists.ilProdutosComposicao, {16, 16}, 7},
+        {&lists.imgSemFotoUsuario, {150, 150}, 1},
     };
     for (const auto &e : expected) {
         EXPECT_EQ(e.list->Count(), e.count);

@@ -63,11 +63,12 @@ struct Module
         qryDocs.setObjectName(QStringLiteral("qryDocs"));
         qryUnits.setObjectName(QStringLiteral("qryUnits"));
         qrySeals.setObjectName(QStringLiteral("qrySeals"));
-        qryDados.setSqlText(QStringLiteral("select m.*, m.row_id mdfe_id from tm m where m.row_id = :row_id"));
-        qryDocs.setSqlText(QStringLiteral(
-            "select d.*, d.row_id doc_row_id from td d where d.tm_row_id = :mdfe_id order by d.row_id"));
-        qryUnits.setSqlText(QStringLiteral(
-            "select u.*, u.row_id unit_row_id from tu u where u.td_row_id = :doc_row_id order by u.row_id"));
+        qryDados.setSqlText(
+            QStringLiteral("select m.*, m.row_id mdfe_id from tm m where m.row_id = :row_id"));
+        qryDocs.setSqlText(QStringLiteral("select d.*, d.row_id doc_row_id from td d where "
+                                          "d.tm_row_id = :mdfe_id order by d.row_id"));
+        qryUnits.setSqlText(QStringLiteral("select u.*, u.row_id unit_row_id from tu u where "
+                                           "u.td_row_id = :doc_row_id order by u.row_id"));
         qrySeals.setSqlText(QStringLiteral(
             "select s.* from ts s where s.tu_row_id = :unit_row_id order by s.row_id"));
         dsDados.setDataSet(&qryDados);
@@ -78,8 +79,11 @@ struct Module
         qrySeals.setDataSource(&dsUnits);
 
         dspDados.setDataSet(&qryDados);
-        dspDados.beforeUpdateRecord = [this](DataSetProvider &p, DataSet *source, ClientDataSet &delta,
-                                             UpdateKind kind, bool &) {
+        dspDados.beforeUpdateRecord = [this](DataSetProvider &p,
+                                             DataSet *source,
+                                             ClientDataSet &delta,
+                                             UpdateKind kind,
+                                             bool &) {
             p.setUpdateMode(kind == UpdateKind::Delete ? UpdateMode::WhereKeyOnly
                                                        : UpdateMode::WhereChanged);
             if (kind != UpdateKind::Insert)
@@ -96,7 +100,8 @@ struct Module
                 id->setNewValue(genId(QLatin1String(level.first)));
             if (level.second)
                 delta.fieldByName(QLatin1String(level.second))
-                    ->setNewValue(delta.masterDataSet()->fieldByName(QStringLiteral("row_id"))->value());
+                    ->setNewValue(
+                        delta.masterDataSet()->fieldByName(QStringLiteral("row_id"))->value());
         };
 
         cdsDados.setObjectName(QStringLiteral("cdsDados"));
@@ -110,11 +115,11 @@ struct Module
                 for (Field *f : cds->fields())
                     f->setRequired(false);
         };
-        cdsDados.onReconcileError = [this](ClientDataSet &, const UpdateError &, UpdateKind,
-                                           ReconcileAction &action) {
-            ++reconciled;
-            action = ReconcileAction::Abort;
-        };
+        cdsDados.onReconcileError
+            = [this](ClientDataSet &, const UpdateError &, UpdateKind, ReconcileAction &action) {
+                  ++reconciled;
+                  action = ReconcileAction::Abort;
+              };
     }
 
     int genId(const QString &generator)
@@ -171,11 +176,10 @@ struct Module
 
 QList<QVariantList> tree(int masterId)
 {
-    return g_db->select(QStringLiteral(
-                            "select d.chave, u.cod, s.numero from td d"
-                            " left join tu u on u.td_row_id = d.row_id"
-                            " left join ts s on s.tu_row_id = u.row_id"
-                            " where d.tm_row_id = ? order by d.chave, u.cod, s.numero"),
+    return g_db->select(QStringLiteral("select d.chave, u.cod, s.numero from td d"
+                                       " left join tu u on u.td_row_id = d.row_id"
+                                       " left join ts s on s.tu_row_id = u.row_id"
+                                       " where d.tm_row_id = ? order by d.chave, u.cod, s.numero"),
                         {masterId});
 }
 
@@ -214,8 +218,9 @@ TEST_F(ApplyTree, InsertEditAndDeleteAFourLevelTreeInOneApply)
     m.cdsDocs.first();
     EXPECT_EQ(m.cdsDocs.fieldByName(QStringLiteral("tm_row_id"))->asInteger(), id);
     const int doc1 = m.cdsDocs.fieldByName(QStringLiteral("row_id"))->asInteger();
-    EXPECT_EQ(g_db->scalar(QStringLiteral("select chave from td where row_id = ?"), {doc1}).toString(),
-              QStringLiteral("K1"));
+    EXPECT_EQ(
+        g_db->scalar(QStringLiteral("select chave from td where row_id = ?"), {doc1}).toString(),
+        QStringLiteral("K1"));
 
     // Reload and change every level at once.
     m.find(id);
@@ -233,7 +238,8 @@ TEST_F(ApplyTree, InsertEditAndDeleteAFourLevelTreeInOneApply)
     m.cdsUnits.last();
     m.cdsSeals.appendRecord({0, 0, QStringLiteral("S4")});
     m.cdsDados.post();
-    ASSERT_EQ(m.cdsDados.applyUpdates(0), 0) << m.cdsDados.lastApplyErrors().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(m.cdsDados.applyUpdates(0), 0)
+        << m.cdsDados.lastApplyErrors().join(QLatin1Char('|')).toStdString();
     m.tr.commitRetaining();
     EXPECT_EQ(flat(tree(id)), (QStringList{"K1/U1b/S1", "K2/U2/S3", "K2/U3/S4"}));
     EXPECT_EQ(g_db->scalar(QStringLiteral("select obs from tm where row_id = ?"), {id}).toString(),
@@ -242,12 +248,16 @@ TEST_F(ApplyTree, InsertEditAndDeleteAFourLevelTreeInOneApply)
     // Deleting the master takes every row below it, children first.
     m.find(id);
     m.cdsDados.deleteRecord();
-    ASSERT_EQ(m.cdsDados.applyUpdates(0), 0) << m.cdsDados.lastApplyErrors().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(m.cdsDados.applyUpdates(0), 0)
+        << m.cdsDados.lastApplyErrors().join(QLatin1Char('|')).toStdString();
     m.tr.commitRetaining();
-    EXPECT_EQ(g_db->scalar(QStringLiteral("select count(*) from tm where row_id = ?"), {id}).toInt(), 0);
+    EXPECT_EQ(
+        g_db->scalar(QStringLiteral("select count(*) from tm where row_id = ?"), {id}).toInt(), 0);
     EXPECT_TRUE(tree(id).isEmpty());
     EXPECT_EQ(g_db->scalar(QStringLiteral("select count(*) from ts")).toInt(),
-              g_db->scalar(QStringLiteral("select count(*) from ts s join tu u on u.row_id = s.tu_row_id")).toInt());
+              g_db->scalar(QStringLiteral(
+                               "select count(*) from ts s join tu u on u.row_id = s.tu_row_id"))
+                  .toInt());
 }
 
 TEST_F(ApplyTree, ARowChangedElsewhereFailsTheApplyWithNothingWritten)
@@ -272,11 +282,13 @@ TEST_F(ApplyTree, ARowChangedElsewhereFailsTheApplyWithNothingWritten)
 
     EXPECT_EQ(m.cdsDados.applyUpdates(0), 1);
     EXPECT_EQ(m.reconciled, 1);
-    EXPECT_TRUE(m.cdsDados.lastApplyErrors().value(0).contains(QStringLiteral("changed by another user")));
+    EXPECT_TRUE(
+        m.cdsDados.lastApplyErrors().value(0).contains(QStringLiteral("changed by another user")));
     m.tr.commitRetaining();
     EXPECT_EQ(g_db->scalar(QStringLiteral("select obs from tm where row_id = ?"), {id}).toString(),
               QStringLiteral("primeiro"));
-    EXPECT_EQ(g_db->scalar(QStringLiteral("select count(*) from ts where numero = 'S9'")).toInt(), 0);
+    EXPECT_EQ(g_db->scalar(QStringLiteral("select count(*) from ts where numero = 'S9'")).toInt(),
+              0);
     EXPECT_EQ(m.cdsDados.changeCount(), pending);
 }
 
@@ -288,7 +300,8 @@ struct DeleteModeCase
 };
 
 class DeleteCondition : public ApplyTree, public ::testing::WithParamInterface<DeleteModeCase>
-{};
+{
+};
 
 // Another user changed a column that is not part of the key: a delete by
 // key still finds the row, a delete that checks every column does not.
@@ -297,9 +310,11 @@ TEST_P(DeleteCondition, UsesTheKeyOnly)
     const DeleteModeCase &c = GetParam();
     Module m;
     const int id = m.insertManifest();
-    m.dspDados.beforeUpdateRecord = [&, hook = m.dspDados.beforeUpdateRecord](
-                                        DataSetProvider &p, DataSet *source, ClientDataSet &delta,
-                                        UpdateKind kind, bool &applied) {
+    m.dspDados.beforeUpdateRecord = [&, hook = m.dspDados.beforeUpdateRecord](DataSetProvider &p,
+                                                                              DataSet *source,
+                                                                              ClientDataSet &delta,
+                                                                              UpdateKind kind,
+                                                                              bool &applied) {
         hook(p, source, delta, kind, applied);
         if (kind == UpdateKind::Delete)
             p.setUpdateMode(c.deleteMode);
@@ -312,11 +327,13 @@ TEST_P(DeleteCondition, UsesTheKeyOnly)
     m.cdsDocs.deleteRecord();
     EXPECT_EQ(m.cdsDados.applyUpdates(0), c.errors);
     m.tr.commitRetaining();
-    EXPECT_EQ(g_db->scalar(QStringLiteral("select count(*) from td where row_id = ?"), {doc2}).toInt(),
-              c.errors);
+    EXPECT_EQ(
+        g_db->scalar(QStringLiteral("select count(*) from td where row_id = ?"), {doc2}).toInt(),
+        c.errors);
 }
 
-INSTANTIATE_TEST_SUITE_P(Provider, DeleteCondition,
+INSTANTIATE_TEST_SUITE_P(Provider,
+                         DeleteCondition,
                          ::testing::Values(DeleteModeCase{"KeyOnly", UpdateMode::WhereKeyOnly, 0},
                                            DeleteModeCase{"AllColumns", UpdateMode::WhereAll, 1}),
                          [](const auto &info) { return std::string(info.param.name); });
@@ -335,12 +352,13 @@ TEST_F(ApplyTree, GeneratedStatementsNameTheRightColumns)
     delta.fieldByName(QStringLiteral("doc_row_id"))->setAsInteger(999); // an alias of row_id
     delta.post();
     m.dspDados.setUpdateMode(UpdateMode::WhereChanged);
-    auto upd = m.dspDados.generateStatement(UpdateKind::Modify, QStringLiteral("TD"), delta,
-                                            {QStringLiteral("ROW_ID")});
-    EXPECT_EQ(upd.sql, QStringLiteral("update TD set NOTA = :p1 where ROW_ID = :p2 and NOTA is null"));
+    auto upd = m.dspDados.generateStatement(
+        UpdateKind::Modify, QStringLiteral("TD"), delta, {QStringLiteral("ROW_ID")});
+    EXPECT_EQ(upd.sql,
+              QStringLiteral("update TD set NOTA = :p1 where ROW_ID = :p2 and NOTA is null"));
     m.dspDados.setUpdateMode(UpdateMode::WhereKeyOnly);
-    auto del = m.dspDados.generateStatement(UpdateKind::Delete, QStringLiteral("TD"), delta,
-                                            {QStringLiteral("ROW_ID")});
+    auto del = m.dspDados.generateStatement(
+        UpdateKind::Delete, QStringLiteral("TD"), delta, {QStringLiteral("ROW_ID")});
     EXPECT_EQ(del.sql, QStringLiteral("delete from TD where ROW_ID = :p1"));
     EXPECT_EQ(del.values, QVariantList{m.cdsDocs.fieldByName(QStringLiteral("row_id"))->value()});
 }
@@ -375,7 +393,8 @@ TEST_F(ApplyTree, CachedUpdatesThroughTheUpdateObject)
     q.setSqlText(QStringLiteral("select * from td where tm_row_id = :m order by row_id"));
     q.paramByName(QStringLiteral("m")).setValue(id);
     UpdateSql upd;
-    upd.modifySql = QStringLiteral("update td set nota = :nota where row_id = :OLD_row_id and nota is not distinct from :OLD_nota");
+    upd.modifySql = QStringLiteral("update td set nota = :nota where row_id = :OLD_row_id and nota "
+                                   "is not distinct from :OLD_nota");
     upd.deleteSql = QStringLiteral("delete from td where row_id = :OLD_row_id");
     q.setCachedUpdates(true);
     q.setUpdateObject(&upd);
@@ -384,10 +403,12 @@ TEST_F(ApplyTree, CachedUpdatesThroughTheUpdateObject)
     q.fieldByName(QStringLiteral("nota"))->setAsString(QStringLiteral("cache"));
     q.post();
     EXPECT_TRUE(q.updatesPending());
-    EXPECT_EQ(g_db->scalar(QStringLiteral("select count(*) from td where nota = 'cache'")).toInt(), 0);
+    EXPECT_EQ(g_db->scalar(QStringLiteral("select count(*) from td where nota = 'cache'")).toInt(),
+              0);
     applyCachedUpdates(m.tr, {&q});
     EXPECT_FALSE(q.updatesPending());
-    EXPECT_EQ(g_db->scalar(QStringLiteral("select count(*) from td where nota = 'cache'")).toInt(), 1);
+    EXPECT_EQ(g_db->scalar(QStringLiteral("select count(*) from td where nota = 'cache'")).toInt(),
+              1);
 
     // A row changed meanwhile: the update reaches nothing, the work is
     // rolled back and the change stays cached.

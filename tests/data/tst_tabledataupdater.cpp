@@ -27,7 +27,8 @@ struct StatementCase
 };
 
 class UpdaterStatement : public ::testing::TestWithParam<StatementCase>
-{};
+{
+};
 
 TEST_P(UpdaterStatement, WritesTheExpectedText)
 {
@@ -45,7 +46,8 @@ TEST_P(UpdaterStatement, WritesTheExpectedText)
     ds.edit();
     c.change(ds);
     ds.post();
-    EXPECT_EQ(TTableDataUpdater::BuildStatement(QStringLiteral("EMPRESA"), ds, c.excluded, c.keys, c.kind),
+    EXPECT_EQ(TTableDataUpdater::BuildStatement(
+                  QStringLiteral("EMPRESA"), ds, c.excluded, c.keys, c.kind),
               c.expected);
 }
 
@@ -55,39 +57,63 @@ void set(DataSet &ds, const char *field, const QVariant &v)
 }
 
 const StatementCase statementCases[] = {
-    {"OnlyExcludedChanged", UpdateKind::Modify, "UPDATED", QStringLiteral("ACODEMPRESA"),
-     [](DataSet &ds) { set(ds, "UPDATED", 2); }, QString()},
+    {"OnlyExcludedChanged",
+     UpdateKind::Modify,
+     "UPDATED",
+     QStringLiteral("ACODEMPRESA"),
+     [](DataSet &ds) { set(ds, "UPDATED", 2); },
+     QString()},
     // USUARIO contains no excluded name as a whole: it is written.
-    {"ExclusionByWholeName", UpdateKind::Modify, "ACODUSUARIO,UPDATED", QStringLiteral("ACODEMPRESA"),
+    {"ExclusionByWholeName",
+     UpdateKind::Modify,
+     "ACODUSUARIO,UPDATED",
+     QStringLiteral("ACODEMPRESA"),
      [](DataSet &ds) {
          set(ds, "USUARIO", "v");
          set(ds, "UPDATED", 2);
      },
      "update EMPRESA set\r\nUSUARIO = :USUARIO\r\nwhere\r\n ACODEMPRESA = :OLD_ACODEMPRESA\r\n"
      " and USUARIO = :OLD_USUARIO\r\n and UPDATED = :OLD_UPDATED\r\n"},
-    {"OldNullUsesIsNull", UpdateKind::Modify, "UPDATED", QStringLiteral("ACODEMPRESA"),
+    {"OldNullUsesIsNull",
+     UpdateKind::Modify,
+     "UPDATED",
+     QStringLiteral("ACODEMPRESA"),
      [](DataSet &ds) {
          set(ds, "NOME", "b");
          set(ds, "OBS", "x");
      },
-     "update EMPRESA set\r\nNOME = :NOME\r\n,OBS = :OBS\r\nwhere\r\n ACODEMPRESA = :OLD_ACODEMPRESA\r\n"
+     "update EMPRESA set\r\nNOME = :NOME\r\n,OBS = :OBS\r\nwhere\r\n ACODEMPRESA = "
+     ":OLD_ACODEMPRESA\r\n"
      " and NOME = :OLD_NOME\r\n and OBS IS NULL\r\n"},
-    {"ArrayKeysNoSecondCondition", UpdateKind::Modify, "", QVariantList{"ACODEMPRESA", "NOME"},
+    {"ArrayKeysNoSecondCondition",
+     UpdateKind::Modify,
+     "",
+     QVariantList{"ACODEMPRESA", "NOME"},
      [](DataSet &ds) {
          set(ds, "NOME", "b");
          set(ds, "FOTO", QByteArray("img"));
      },
-     "update EMPRESA set\r\nNOME = :NOME\r\n,FOTO = :FOTO\r\nwhere\r\n ACODEMPRESA = :OLD_ACODEMPRESA\r\n"
+     "update EMPRESA set\r\nNOME = :NOME\r\n,FOTO = :FOTO\r\nwhere\r\n ACODEMPRESA = "
+     ":OLD_ACODEMPRESA\r\n"
      " and NOME = :OLD_NOME\r\n"},
-    {"DeleteByKeyAndChanged", UpdateKind::Delete, "", QStringLiteral("ACODEMPRESA"),
-     [](DataSet &) {}, "delete from EMPRESA where\r\n ACODEMPRESA = :OLD_ACODEMPRESA\r\n"},
-    {"InsertNonNullOnly", UpdateKind::Insert, "UPDATED", QStringLiteral("ACODEMPRESA"),
+    {"DeleteByKeyAndChanged",
+     UpdateKind::Delete,
+     "",
+     QStringLiteral("ACODEMPRESA"),
+     [](DataSet &) {},
+     "delete from EMPRESA where\r\n ACODEMPRESA = :OLD_ACODEMPRESA\r\n"},
+    {"InsertNonNullOnly",
+     UpdateKind::Insert,
+     "UPDATED",
+     QStringLiteral("ACODEMPRESA"),
      [](DataSet &) {},
      "insert into EMPRESA (ACODEMPRESA\r\n,NOME\r\n,USUARIO\r\n,UPDATED\r\n) values (\r\n"
      ":ACODEMPRESA\r\n,:NOME\r\n,:USUARIO\r\n,:UPDATED\r\n)\r\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(TTableDataUpdater, UpdaterStatement, ::testing::ValuesIn(statementCases),
+INSTANTIATE_TEST_SUITE_P(TTableDataUpdater,
+                         UpdaterStatement,
+                         ::testing::ValuesIn(statementCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TTableDataUpdaterDb, WritesThroughTheUpdateHookAndReportsConflicts)
@@ -98,15 +124,21 @@ TEST(TTableDataUpdaterDb, WritesThroughTheUpdateHookAndReportsConflicts)
     tdb.execute(QStringLiteral("insert into empresa values (1, 'a', 1)"));
     auto db = tdb.connect();
     Transaction tr(db.get());
-    tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    tr.setParams({QStringLiteral("read_committed"),
+                  QStringLiteral("rec_version"),
+                  QStringLiteral("nowait")});
     QueryDataSet q;
     q.setDatabase(db.get());
     q.setTransaction(&tr);
     q.setSqlText(QStringLiteral("select * from empresa order by acodempresa"));
     q.setCachedUpdates(true);
     q.onUpdateRecord = [](QueryDataSet &ds, UpdateKind kind, UpdateAction &action) {
-        TTableDataUpdater::UpdateRecord(QStringLiteral("EMPRESA"), ds, QStringLiteral("UPDATED"),
-                                        QStringLiteral("ACODEMPRESA"), action, kind);
+        TTableDataUpdater::UpdateRecord(QStringLiteral("EMPRESA"),
+                                        ds,
+                                        QStringLiteral("UPDATED"),
+                                        QStringLiteral("ACODEMPRESA"),
+                                        action,
+                                        kind);
     };
     q.open();
     q.edit();
@@ -119,8 +151,10 @@ TEST(TTableDataUpdaterDb, WritesThroughTheUpdateHookAndReportsConflicts)
     q.post();
     q.applyUpdates();
     tr.commit();
-    EXPECT_EQ(tdb.select(QStringLiteral("select acodempresa, nome, updated from empresa order by 1")),
-              (QList<QVariantList>{{1, QStringLiteral("b"), 1}, {2, QStringLiteral("nova"), QVariant()}}));
+    EXPECT_EQ(
+        tdb.select(QStringLiteral("select acodempresa, nome, updated from empresa order by 1")),
+        (QList<QVariantList>{{1, QStringLiteral("b"), 1},
+                             {2, QStringLiteral("nova"), QVariant()}}));
 
     // The row is gone by the time the change is written: a clear conflict,
     // not a silent success.

@@ -24,10 +24,12 @@ FieldDefs tripDefs()
     FieldDef docs = FieldDef::of(QStringLiteral("qryDocs"), FieldType::DataSet);
     docs.children = {FieldDef::of(QStringLiteral("row_id"), FieldType::Integer),
                      FieldDef::of(QStringLiteral("chave"), FieldType::String, 44),
-                     FieldDef::of(QStringLiteral("valor"), FieldType::BCD, 2), units};
+                     FieldDef::of(QStringLiteral("valor"), FieldType::BCD, 2),
+                     units};
     return {FieldDef::of(QStringLiteral("row_id"), FieldType::Integer),
             FieldDef::of(QStringLiteral("documento"), FieldType::String, 9),
-            FieldDef::of(QStringLiteral("dh"), FieldType::DateTime), docs};
+            FieldDef::of(QStringLiteral("dh"), FieldType::DateTime),
+            docs};
 }
 
 // A manifest-like tree: master, documents, units, seals.
@@ -52,10 +54,13 @@ struct Tree
     {
         master.append();
         master.fieldByName(QStringLiteral("row_id"))->setAsInteger(id);
-        master.fieldByName(QStringLiteral("documento"))->setAsString(QString::number(id).rightJustified(9, QLatin1Char('0')));
-        master.fieldByName(QStringLiteral("dh"))->setAsDateTime(QDateTime(QDate(2024, 5, id), QTime(8, 30)));
+        master.fieldByName(QStringLiteral("documento"))
+            ->setAsString(QString::number(id).rightJustified(9, QLatin1Char('0')));
+        master.fieldByName(QStringLiteral("dh"))
+            ->setAsDateTime(QDateTime(QDate(2024, 5, id), QTime(8, 30)));
         for (int d = 1; d <= docCount; ++d) {
-            docs.appendRecord({d, QStringLiteral("chave-%1-%2").arg(id).arg(d), QStringLiteral("%1.25").arg(d)});
+            docs.appendRecord(
+                {d, QStringLiteral("chave-%1-%2").arg(id).arg(d), QStringLiteral("%1.25").arg(d)});
             units.appendRecord({1, QStringLiteral("UNIT%1").arg(d)});
             seals.appendRecord({1, QStringLiteral("L%1").arg(d)});
         }
@@ -124,7 +129,8 @@ TEST(ChangeLog, SavePointUndoesLaterChangesOnly)
 
     t.master.setSavePoint(sp);
     EXPECT_EQ(t.master.changeCount(), 1);
-    EXPECT_EQ(t.master.fieldByName(QStringLiteral("documento"))->asString(), QStringLiteral("000000001"));
+    EXPECT_EQ(t.master.fieldByName(QStringLiteral("documento"))->asString(),
+              QStringLiteral("000000001"));
     EXPECT_EQ(t.docs.recordCount(), 2);
     t.docs.first();
     EXPECT_EQ(t.docs.fieldByName(QStringLiteral("chave"))->asString(), QStringLiteral("kept"));
@@ -140,8 +146,10 @@ TEST(NestedDetails, FollowTheMasterRow)
     t.master.next();
     EXPECT_EQ(t.docs.recordCount(), 3);
     t.docs.last();
-    EXPECT_EQ(t.units.fieldByName(QStringLiteral("cod_identificacao"))->asString(), QStringLiteral("UNIT3"));
-    EXPECT_EQ(t.seals.fieldByName(QStringLiteral("numero_lacre"))->asString(), QStringLiteral("L3"));
+    EXPECT_EQ(t.units.fieldByName(QStringLiteral("cod_identificacao"))->asString(),
+              QStringLiteral("UNIT3"));
+    EXPECT_EQ(t.seals.fieldByName(QStringLiteral("numero_lacre"))->asString(),
+              QStringLiteral("L3"));
     EXPECT_EQ(t.master.changeCount(), 2 + 5 * 3);
     EXPECT_EQ(t.docs.masterDataSet(), &t.master);
     EXPECT_EQ(t.seals.rootDataSet(), &t.master);
@@ -250,7 +258,8 @@ TEST(SaveToFile, NestedDataSetLoadsBackEqual)
     EXPECT_EQ(loaded.docs.fieldByName(QStringLiteral("valor"))->asCurrency(), 999900);
     EXPECT_EQ(loaded.docs.fieldByName(QStringLiteral("valor"))->oldValue().toDouble(), 1.25);
     loaded.units.first();
-    EXPECT_EQ(loaded.seals.fieldByName(QStringLiteral("numero_lacre"))->asString(), QStringLiteral("L1"));
+    EXPECT_EQ(loaded.seals.fieldByName(QStringLiteral("numero_lacre"))->asString(),
+              QStringLiteral("L1"));
     EXPECT_EQ(loaded.master.fieldByName(QStringLiteral("dh"))->asDateTime(),
               QDateTime(QDate(2024, 5, 1), QTime(8, 30)));
 }
@@ -288,7 +297,8 @@ TEST(Navigation, CursorBookmarksLocateAndIndex)
     const QByteArray pi = ds.bookmark();
 
     ds.setIndexFieldNames(QStringLiteral("uf"));
-    EXPECT_EQ(ds.fieldByName(QStringLiteral("uf"))->asString(), QStringLiteral("PI")); // cursor kept
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("uf"))->asString(),
+              QStringLiteral("PI")); // cursor kept
     ds.first();
     EXPECT_EQ(ds.fieldByName(QStringLiteral("uf"))->asString(), QStringLiteral("CE"));
     EXPECT_LT(ds.compareBookmarks(ds.bookmark(), pi), 0);
@@ -296,7 +306,8 @@ TEST(Navigation, CursorBookmarksLocateAndIndex)
     ds.first();
     EXPECT_EQ(ds.fieldByName(QStringLiteral("uf"))->asString(), QStringLiteral("AL"));
 
-    EXPECT_TRUE(ds.locate(QStringLiteral("nome"), QStringLiteral("pia"), CaseInsensitive | PartialKey));
+    EXPECT_TRUE(
+        ds.locate(QStringLiteral("nome"), QStringLiteral("pia"), CaseInsensitive | PartialKey));
     EXPECT_EQ(ds.bookmark(), pi);
     EXPECT_FALSE(ds.locate(QStringLiteral("nome"), QStringLiteral("pia")));
     EXPECT_EQ(ds.bookmark(), pi);

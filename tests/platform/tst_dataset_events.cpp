@@ -29,7 +29,9 @@ struct Recorder
     Recorder()
     {
         auto hook = [this](const char *name) {
-            return [this, name](DataSet &) { log << QLatin1String(name); };
+            return [this, name](DataSet &) {
+                log << QLatin1String(name);
+            };
         };
         ds.beforeOpen = hook("BeforeOpen");
         ds.afterOpen = hook("AfterOpen");
@@ -90,7 +92,8 @@ struct OrderCase
 };
 
 class EventOrder : public ::testing::TestWithParam<OrderCase>
-{};
+{
+};
 
 TEST_P(EventOrder, FollowsThePlatformOrder)
 {
@@ -103,66 +106,126 @@ TEST_P(EventOrder, FollowsThePlatformOrder)
 }
 
 const OrderCase orderCases[] = {
-    {"InsertTypePost", 1,
+    {"InsertTypePost",
+     1,
      [](ClientDataSet &ds) {
          ds.insert();
          ds.fieldByName(QStringLiteral("name"))->setAsString(QStringLiteral("new"));
          ds.post();
      },
-     {"BeforeInsert", "BeforeScroll", "State:Insert", "OnNewRecord", "DataChange", "AfterInsert",
-      "AfterScroll", "Validate:name=new", "Change:name", "DataChange:name", "BeforePost",
-      "State:Browse", "DataChange", "AfterPost"}},
-    {"EditThenCancel", 2,
+     {"BeforeInsert",
+      "BeforeScroll",
+      "State:Insert",
+      "OnNewRecord",
+      "DataChange",
+      "AfterInsert",
+      "AfterScroll",
+      "Validate:name=new",
+      "Change:name",
+      "DataChange:name",
+      "BeforePost",
+      "State:Browse",
+      "DataChange",
+      "AfterPost"}},
+    {"EditThenCancel",
+     2,
      [](ClientDataSet &ds) {
          ds.edit();
          ds.fieldByName(QStringLiteral("name"))->setAsString(QStringLiteral("x"));
          ds.cancel();
      },
-     {"BeforeEdit", "State:Edit", "DataChange", "AfterEdit", "Validate:name=x", "Change:name",
-      "DataChange:name", "BeforeCancel", "State:Browse", "DataChange", "AfterCancel"}},
-    {"ScrollPostsAModifiedEdit", 2,
+     {"BeforeEdit",
+      "State:Edit",
+      "DataChange",
+      "AfterEdit",
+      "Validate:name=x",
+      "Change:name",
+      "DataChange:name",
+      "BeforeCancel",
+      "State:Browse",
+      "DataChange",
+      "AfterCancel"}},
+    {"ScrollPostsAModifiedEdit",
+     2,
      [](ClientDataSet &ds) {
          ds.edit();
          ds.fieldByName(QStringLiteral("name"))->setAsString(QStringLiteral("y"));
          ds.next();
      },
-     {"BeforeEdit", "State:Edit", "DataChange", "AfterEdit", "Validate:name=y", "Change:name",
-      "DataChange:name", "BeforePost", "State:Browse", "DataChange", "AfterPost", "BeforeScroll",
-      "DataChange", "AfterScroll"}},
-    {"ScrollCancelsAnUntouchedInsert", 1,
+     {"BeforeEdit",
+      "State:Edit",
+      "DataChange",
+      "AfterEdit",
+      "Validate:name=y",
+      "Change:name",
+      "DataChange:name",
+      "BeforePost",
+      "State:Browse",
+      "DataChange",
+      "AfterPost",
+      "BeforeScroll",
+      "DataChange",
+      "AfterScroll"}},
+    {"ScrollCancelsAnUntouchedInsert",
+     1,
      [](ClientDataSet &ds) {
          ds.append();
          ds.first();
      },
-     {"BeforeInsert", "BeforeScroll", "State:Insert", "OnNewRecord", "DataChange", "AfterInsert",
-      "AfterScroll", "BeforeCancel", "State:Browse", "DataChange", "AfterCancel", "BeforeScroll",
-      "DataChange", "AfterScroll"}},
-    {"Delete", 2, [](ClientDataSet &ds) { ds.deleteRecord(); },
+     {"BeforeInsert",
+      "BeforeScroll",
+      "State:Insert",
+      "OnNewRecord",
+      "DataChange",
+      "AfterInsert",
+      "AfterScroll",
+      "BeforeCancel",
+      "State:Browse",
+      "DataChange",
+      "AfterCancel",
+      "BeforeScroll",
+      "DataChange",
+      "AfterScroll"}},
+    {"Delete",
+     2,
+     [](ClientDataSet &ds) { ds.deleteRecord(); },
      {"BeforeDelete", "BeforeScroll", "DataChange", "AfterDelete", "AfterScroll"}},
-    {"NextAtTheEndStillScrolls", 1,
+    {"NextAtTheEndStillScrolls",
+     1,
      [](ClientDataSet &ds) {
          ds.last();
          ds.next();
      },
      {"BeforeScroll", "DataChange", "AfterScroll", "BeforeScroll", "AfterScroll"}},
-    {"CloseAndOpen", 1,
+    {"CloseAndOpen",
+     1,
      [](ClientDataSet &ds) {
          DataPacket packet = ds.data();
          ds.close();
          ds.setData(packet);
      },
-     {"BeforeClose", "State:Inactive", "AfterClose", "BeforeOpen", "State:Browse", "DataChange",
-      "AfterOpen", "AfterScroll"}},
+     {"BeforeClose",
+      "State:Inactive",
+      "AfterClose",
+      "BeforeOpen",
+      "State:Browse",
+      "DataChange",
+      "AfterOpen",
+      "AfterScroll"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(DataSet, EventOrder, ::testing::ValuesIn(orderCases),
+INSTANTIATE_TEST_SUITE_P(DataSet,
+                         EventOrder,
+                         ::testing::ValuesIn(orderCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DataSetEvents, AFailingBeforePostKeepsTheEdit)
 {
     Recorder r;
     r.fill(1);
-    r.ds.beforePost = [](DataSet &) { throw Exception(QStringLiteral("refused")); };
+    r.ds.beforePost = [](DataSet &) {
+        throw Exception(QStringLiteral("refused"));
+    };
     r.ds.edit();
     r.ds.fieldByName(QStringLiteral("name"))->setAsString(QStringLiteral("changed"));
     EXPECT_THROW(r.ds.post(), Exception);
@@ -175,7 +238,9 @@ TEST(DataSetEvents, AFailingOnNewRecordStartsNoRow)
 {
     Recorder r;
     r.fill(1);
-    r.ds.onNewRecord = [](DataSet &) { throw Exception(QStringLiteral("limit")); };
+    r.ds.onNewRecord = [](DataSet &) {
+        throw Exception(QStringLiteral("limit"));
+    };
     EXPECT_THROW(r.ds.append(), Exception);
     EXPECT_EQ(r.ds.state(), DataSetState::Browse);
     EXPECT_EQ(r.ds.recordCount(), 1);
@@ -209,7 +274,8 @@ TEST(DataSetEvents, DisabledControlsHearOneChangeWhenEnabled)
     r.ds.fieldByName(QStringLiteral("name"))->setAsString(QStringLiteral("z"));
     r.ds.post();
     r.ds.enableControls();
-    QStringList sourceEvents = r.log.filter(QRegularExpression(QStringLiteral("^(State|DataChange)")));
+    QStringList sourceEvents
+        = r.log.filter(QRegularExpression(QStringLiteral("^(State|DataChange)")));
     EXPECT_TRUE(sourceEvents.isEmpty()) << sourceEvents.join(QLatin1Char(' ')).toStdString();
     r.ds.enableControls();
     sourceEvents = r.log.filter(QRegularExpression(QStringLiteral("^(State|DataChange)")));
@@ -226,8 +292,12 @@ TEST(DataSetEvents, FieldLinkWritesPendingTextOnPost)
     QString shown;
     QString typed;
     FieldDataLink link;
-    link.onDataChange = [&](FieldDataLink &l) { shown = l.field() ? l.field()->displayText() : QString(); };
-    link.onUpdateData = [&](FieldDataLink &l) { l.field()->setAsString(typed); };
+    link.onDataChange = [&](FieldDataLink &l) {
+        shown = l.field() ? l.field()->displayText() : QString();
+    };
+    link.onUpdateData = [&](FieldDataLink &l) {
+        l.field()->setAsString(typed);
+    };
     link.setDataSource(&r.source);
     link.setFieldName(QStringLiteral("name"));
     EXPECT_EQ(shown, QStringLiteral("item 1"));

@@ -22,7 +22,8 @@ struct ConversionCase
 };
 
 class FieldConversion : public ::testing::TestWithParam<ConversionCase>
-{};
+{
+};
 
 TEST_P(FieldConversion, StoresAndShows)
 {
@@ -42,25 +43,57 @@ TEST_P(FieldConversion, StoresAndShows)
 const ConversionCase conversionCases[] = {
     {"TextToInteger", FieldType::Integer, 0, QStringLiteral(" 42 "), "42", "42", {}, {}},
     {"IntegerPicture", FieldType::Integer, 0, 7, "7", "000007", QStringLiteral("000000"), {}},
-    {"FloatBrazilian", FieldType::Float, 0, 1234.5, "1234,5", "1.234,50",
-     QStringLiteral("##,###,##0.00"), {}},
+    {"FloatBrazilian",
+     FieldType::Float,
+     0,
+     1234.5,
+     "1234,5",
+     "1.234,50",
+     QStringLiteral("##,###,##0.00"),
+     {}},
     {"NegativeFloat", FieldType::Float, 0, -0.125, "-0,125", "-0,13", QStringLiteral("0.00"), {}},
     {"BcdFromTextIsExact", FieldType::BCD, 2, QStringLiteral("0.105"), "0,11", "0,11", {}, {}},
     {"BcdRoundsHalfAway", FieldType::BCD, 2, -2.675, "-2,68", "-2,68", {}, {}},
-    {"DateFromText", FieldType::Date, 0, QStringLiteral("05/03/2024"), "05/03/2024",
-     "05/03/2024", {}, {}},
-    {"DateTimePicture", FieldType::DateTime, 0, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)),
-     "05/03/2024 14:07:09", "05/03/24 14:07", QStringLiteral("dd/mm/yy hh:nn"), {}},
-    {"CnpjMask", FieldType::String, 14, QStringLiteral("12345678000195"), "12345678000195",
-     "12.345.678/0001-95", {}, QStringLiteral("99.999.999/9999-99;0;_")},
-    {"CpfMaskShortValue", FieldType::String, 11, QStringLiteral("123456789"), "123456789",
-     "123.456.789-__", {}, QStringLiteral("999.999.999-99;0;_")},
+    {"DateFromText",
+     FieldType::Date,
+     0,
+     QStringLiteral("05/03/2024"),
+     "05/03/2024",
+     "05/03/2024",
+     {},
+     {}},
+    {"DateTimePicture",
+     FieldType::DateTime,
+     0,
+     QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)),
+     "05/03/2024 14:07:09",
+     "05/03/24 14:07",
+     QStringLiteral("dd/mm/yy hh:nn"),
+     {}},
+    {"CnpjMask",
+     FieldType::String,
+     14,
+     QStringLiteral("12345678000195"),
+     "12345678000195",
+     "12.345.678/0001-95",
+     {},
+     QStringLiteral("99.999.999/9999-99;0;_")},
+    {"CpfMaskShortValue",
+     FieldType::String,
+     11,
+     QStringLiteral("123456789"),
+     "123456789",
+     "123.456.789-__",
+     {},
+     QStringLiteral("999.999.999-99;0;_")},
     {"StringCutToSize", FieldType::String, 3, QStringLiteral("ABCDE"), "ABC", "ABC", {}, {}},
     {"EmptyStringIsNull", FieldType::String, 5, QString(), "", "", {}, {}},
     {"BooleanFromT", FieldType::Boolean, 0, QStringLiteral("T"), "True", "True", {}, {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Field, FieldConversion, ::testing::ValuesIn(conversionCases),
+INSTANTIATE_TEST_SUITE_P(Field,
+                         FieldConversion,
+                         ::testing::ValuesIn(conversionCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 struct BadInputCase
@@ -71,7 +104,8 @@ struct BadInputCase
 };
 
 class FieldBadInput : public ::testing::TestWithParam<BadInputCase>
-{};
+{
+};
 
 TEST_P(FieldBadInput, RefusesAndKeepsTheValue)
 {
@@ -94,7 +128,9 @@ const BadInputCase badInputCases[] = {
     {"BadBoolean", FieldType::Boolean, QStringLiteral("maybe")},
 };
 
-INSTANTIATE_TEST_SUITE_P(Field, FieldBadInput, ::testing::ValuesIn(badInputCases),
+INSTANTIATE_TEST_SUITE_P(Field,
+                         FieldBadInput,
+                         ::testing::ValuesIn(badInputCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 class FieldRules : public ::testing::Test
@@ -115,7 +151,9 @@ TEST_F(FieldRules, TextIsCutBeforeValidateSeesIt)
 {
     Field *plate = ds.fieldByName(QStringLiteral("plate"));
     QString seen;
-    plate->onValidate = [&](Field &f) { seen = f.asString(); };
+    plate->onValidate = [&](Field &f) {
+        seen = f.asString();
+    };
     ds.edit();
     plate->setAsString(QStringLiteral("XYZ98765432"));
     EXPECT_EQ(seen, QStringLiteral("XYZ9876"));
@@ -179,7 +217,9 @@ TEST_F(FieldRules, SetTextParsesTheDisplayedForm)
     price->setText(QStringLiteral("1.234,5"));
     EXPECT_EQ(price->asCurrency(), 12345000);
     EXPECT_THROW(price->setText(QStringLiteral("1,2,3")), Exception);
-    price->onSetText = [](Field &f, const QString &t) { f.setAsString(t + QStringLiteral("0")); };
+    price->onSetText = [](Field &f, const QString &t) {
+        f.setAsString(t + QStringLiteral("0"));
+    };
     price->setText(QStringLiteral("7"));
     EXPECT_EQ(price->asInteger(), 70);
 }
@@ -200,9 +240,11 @@ TEST(FieldKinds, CalculatedAndLookupFieldsFollowTheRecord)
     name->setKeyFields(QStringLiteral("uf"));
     name->setLookupKeyFields(QStringLiteral("auf"));
     name->setLookupResultField(QStringLiteral("anomeuf"));
-    Field *twice = route.addField(QStringLiteral("twice"), FieldType::Integer, 0, FieldKind::Calculated);
+    Field *twice
+        = route.addField(QStringLiteral("twice"), FieldType::Integer, 0, FieldKind::Calculated);
     route.onCalcFields = [](DataSet &ds) {
-        ds.fieldByName(QStringLiteral("twice"))->setAsInteger(ds.fieldByName(QStringLiteral("qty"))->asInteger() * 2);
+        ds.fieldByName(QStringLiteral("twice"))
+            ->setAsInteger(ds.fieldByName(QStringLiteral("qty"))->asInteger() * 2);
     };
     route.createDataSet();
     route.appendRecord({QStringLiteral("PI"), 4});
