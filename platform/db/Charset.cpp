@@ -59,10 +59,9 @@ QByteArray encodeText(const QString &text, Charset charset, const QString &field
                                          "pode ser gravado no banco de dados (ISO-8859-1).")
                               .arg(fieldName,
                                    shown,
-                                   QStringLiteral("%1").arg(static_cast<uint>(code),
-                                                            4,
-                                                            16,
-                                                            QLatin1Char('0')).toUpper()));
+                                   QStringLiteral("%1")
+                                       .arg(static_cast<uint>(code), 4, 16, QLatin1Char('0'))
+                                       .toUpper()));
         }
         bytes[i] = static_cast<char>(c);
     }

@@ -45,8 +45,9 @@ const DpbItem *findItem(const QString &name)
 void appendString(QByteArray &dpb, unsigned char tag, const QByteArray &value)
 {
     if (value.size() > 255)
-        throw DbError(DbError::Category::Usage,
-                      QStringLiteral("Parâmetro de conexão longo demais (%1 bytes)").arg(value.size()));
+        throw DbError(
+            DbError::Category::Usage,
+            QStringLiteral("Parâmetro de conexão longo demais (%1 bytes)").arg(value.size()));
     dpb.append(static_cast<char>(tag));
     dpb.append(static_cast<char>(value.size()));
     dpb.append(value);
@@ -74,8 +75,9 @@ QByteArray buildDpb(const QStringList &params, bool create)
         const QString value = eq < 0 ? QString() : line.mid(eq + 1);
         const DpbItem *item = findItem(name);
         if (!item)
-            throw DbError(DbError::Category::Usage,
-                          QStringLiteral("Parâmetro de conexão desconhecido: %1").arg(name.trimmed()));
+            throw DbError(
+                DbError::Category::Usage,
+                QStringLiteral("Parâmetro de conexão desconhecido: %1").arg(name.trimmed()));
         if (item->createOnly && !create)
             continue;
         if (item->numeric) {
@@ -174,7 +176,8 @@ Charset Database::charset() const
 QString Database::resolveName(const QString &name)
 {
     const qsizetype colon = name.indexOf(QLatin1Char(':'));
-    if (colon > 0 && name.left(colon).trimmed().compare(QLatin1String("embedded"), Qt::CaseInsensitive) == 0)
+    if (colon > 0
+        && name.left(colon).trimmed().compare(QLatin1String("embedded"), Qt::CaseInsensitive) == 0)
         return name.mid(colon + 1);
     return name;
 }
@@ -205,7 +208,8 @@ void Database::attachOrCreate(bool create)
     if (isConnected())
         return;
     if (m_databaseName.trimmed().isEmpty())
-        throw DbError(DbError::Category::Usage, QStringLiteral("Nome do banco de dados não informado"));
+        throw DbError(DbError::Category::Usage,
+                      QStringLiteral("Nome do banco de dados não informado"));
     if (m_beforeConnect)
         m_beforeConnect();
     const QByteArray dpb = buildDpb(m_params, create);
@@ -213,15 +217,17 @@ void Database::attachOrCreate(bool create)
     fb::Status status;
     Firebird::IAttachment *att = nullptr;
     if (create)
-        att = fb::provider()->createDatabase(status.get(),
-                                             file.constData(),
-                                             static_cast<unsigned>(dpb.size()),
-                                             reinterpret_cast<const unsigned char *>(dpb.constData()));
+        att = fb::provider()->createDatabase(
+            status.get(),
+            file.constData(),
+            static_cast<unsigned>(dpb.size()),
+            reinterpret_cast<const unsigned char *>(dpb.constData()));
     else
-        att = fb::provider()->attachDatabase(status.get(),
-                                             file.constData(),
-                                             static_cast<unsigned>(dpb.size()),
-                                             reinterpret_cast<const unsigned char *>(dpb.constData()));
+        att = fb::provider()->attachDatabase(
+            status.get(),
+            file.constData(),
+            static_cast<unsigned>(dpb.size()),
+            reinterpret_cast<const unsigned char *>(dpb.constData()));
     status.check();
     m_attachment = att;
     if (m_afterConnect)
@@ -236,7 +242,8 @@ void Database::open()
 void Database::createDatabase()
 {
     if (isConnected())
-        throw DbError(DbError::Category::Usage, QStringLiteral("O banco de dados já está conectado"));
+        throw DbError(DbError::Category::Usage,
+                      QStringLiteral("O banco de dados já está conectado"));
     attachOrCreate(true);
 }
 

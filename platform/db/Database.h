@@ -62,8 +62,14 @@ public:
     // cancels the operation.
     void setBeforeConnect(std::function<void()> handler) { m_beforeConnect = std::move(handler); }
     void setAfterConnect(std::function<void()> handler) { m_afterConnect = std::move(handler); }
-    void setBeforeDisconnect(std::function<void()> handler) { m_beforeDisconnect = std::move(handler); }
-    void setAfterDisconnect(std::function<void()> handler) { m_afterDisconnect = std::move(handler); }
+    void setBeforeDisconnect(std::function<void()> handler)
+    {
+        m_beforeDisconnect = std::move(handler);
+    }
+    void setAfterDisconnect(std::function<void()> handler)
+    {
+        m_afterDisconnect = std::move(handler);
+    }
 
     void open();
     void close();

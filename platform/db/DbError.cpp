@@ -82,7 +82,9 @@ DbError::Category DbError::categorize(const QList<int> &codes, const QString &sq
     // The specific codes come after the generic ones ("lock conflict" is
     // followed by "concurrent transaction"), so every code is looked at and
     // the most telling one wins.
-    auto has = [&codes](ISC_STATUS code) { return codes.contains(static_cast<int>(code)); };
+    auto has = [&codes](ISC_STATUS code) {
+        return codes.contains(static_cast<int>(code));
+    };
 
     if (has(isc_deadlock) && !has(isc_update_conflict) && !has(isc_concurrent_transaction)
         && !has(isc_lock_conflict))
@@ -115,9 +117,9 @@ DbError::Category DbError::categorize(const QList<int> &codes, const QString &sq
         return Category::Permission;
     if (has(isc_bad_trans_handle) || has(isc_read_only_trans) || has(isc_req_no_trans))
         return Category::Transaction;
-    if (has(isc_dsql_error) || has(isc_sqlerr) || has(isc_gennotdef)
-        || has(isc_dsql_relation_err) || has(isc_dsql_field_err) || has(isc_dsql_procedure_err)
-        || has(isc_dsql_token_unk_err) || has(isc_dsql_command_err))
+    if (has(isc_dsql_error) || has(isc_sqlerr) || has(isc_gennotdef) || has(isc_dsql_relation_err)
+        || has(isc_dsql_field_err) || has(isc_dsql_procedure_err) || has(isc_dsql_token_unk_err)
+        || has(isc_dsql_command_err))
         return Category::Syntax;
 
     const QString cls = sqlState.left(2);

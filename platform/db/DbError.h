@@ -21,20 +21,20 @@ class DbError : public Exception
 public:
     enum class Category {
         Unknown,
-        Connection,          // server unreachable, connection lost, database file not found
-        Authentication,      // wrong user name or password
-        LockConflict,        // update conflict, nowait lock conflict, lock time-out
+        Connection,     // server unreachable, connection lost, database file not found
+        Authentication, // wrong user name or password
+        LockConflict,   // update conflict, nowait lock conflict, lock time-out
         Deadlock,
-        UniqueViolation,     // primary or unique key
+        UniqueViolation, // primary or unique key
         ForeignKeyViolation,
         CheckViolation,
         NotNullViolation,
-        Syntax,              // statement text, unknown table, column, generator or procedure
+        Syntax, // statement text, unknown table, column, generator or procedure
         Permission,
-        Conversion,          // value conversion, overflow, string truncation
-        CharacterSet,        // a text the connection's character set cannot hold
-        Transaction,         // operation on a transaction in the wrong state
-        Usage,               // misuse of this layer (unknown parameter or column, ...)
+        Conversion,   // value conversion, overflow, string truncation
+        CharacterSet, // a text the connection's character set cannot hold
+        Transaction,  // operation on a transaction in the wrong state
+        Usage,        // misuse of this layer (unknown parameter or column, ...)
     };
 
     DbError(Category category,

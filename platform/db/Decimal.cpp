@@ -77,7 +77,8 @@ std::optional<Decimal> Decimal::fromString(const QString &text)
         if (scale >= 0)
             ++scale;
         // The most negative value has one more unit of magnitude.
-        const __int128 limit = static_cast<__int128>(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
+        const __int128 limit
+            = static_cast<__int128>(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
         if (value > limit || scale > kMaxScale)
             return std::nullopt;
     }
@@ -101,7 +102,8 @@ QString Decimal::toString() const
 {
     const bool negative = m_value < 0;
     // Work in unsigned to print the most negative value too.
-    quint64 magnitude = negative ? 0 - static_cast<quint64>(m_value) : static_cast<quint64>(m_value);
+    quint64 magnitude
+        = negative ? 0 - static_cast<quint64>(m_value) : static_cast<quint64>(m_value);
     QString digits = QString::number(magnitude);
     if (m_scale > 0) {
         if (digits.size() <= m_scale)
@@ -158,8 +160,9 @@ void Decimal::registerMetaType()
         QMetaType::registerConverter<Decimal, QString>(&Decimal::toString);
         QMetaType::registerConverter<Decimal, qlonglong>(
             [](const Decimal &d) -> qlonglong { return d.unscaled() / pow10(d.scale()); });
-        QMetaType::registerConverter<Decimal, int>(
-            [](const Decimal &d) -> int { return static_cast<int>(d.unscaled() / pow10(d.scale())); });
+        QMetaType::registerConverter<Decimal, int>([](const Decimal &d) -> int {
+            return static_cast<int>(d.unscaled() / pow10(d.scale()));
+        });
         return true;
     }();
     Q_UNUSED(registered);

@@ -11,7 +11,8 @@ bool isNameStart(QChar c)
 
 bool isNameChar(QChar c)
 {
-    return c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'));
+    return c.unicode() < 128
+           && (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'));
 }
 
 QChar closingDelimiter(QChar open)
@@ -50,8 +51,8 @@ qsizetype skipNonCode(const QString &s, qsizetype i)
         }
         return n;
     }
-    if ((c == QLatin1Char('q') || c == QLatin1Char('Q')) && i + 2 < n && s.at(i + 1) == QLatin1Char('\'')
-        && (i == 0 || !isNameChar(s.at(i - 1)))) {
+    if ((c == QLatin1Char('q') || c == QLatin1Char('Q')) && i + 2 < n
+        && s.at(i + 1) == QLatin1Char('\'') && (i == 0 || !isNameChar(s.at(i - 1)))) {
         const QChar close = closingDelimiter(s.at(i + 2));
         for (qsizetype j = i + 3; j + 1 < n; ++j) {
             if (s.at(j) == close && s.at(j + 1) == QLatin1Char('\''))

@@ -188,8 +188,7 @@ Transaction &Statement::activeTransaction() const
 {
     Transaction *tr = transaction();
     if (!tr)
-        throw DbError(DbError::Category::Usage,
-                      QStringLiteral("O comando não tem transação"));
+        throw DbError(DbError::Category::Usage, QStringLiteral("O comando não tem transação"));
     if (!tr->inTransaction())
         throw DbError(DbError::Category::Transaction, QStringLiteral("A transação não está ativa"));
     return *tr;
@@ -239,13 +238,13 @@ void Statement::prepare()
     Transaction &tr = activeTransaction();
     const QByteArray text = encodeText(m_rewritten, m_database->charset(), QStringLiteral("SQL"));
     fb::Status status;
-    Firebird::IStatement *stmt = m_database->attachment()->prepare(
-        status.get(),
-        tr.handle(),
-        static_cast<unsigned>(text.size()),
-        text.constData(),
-        3,
-        Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+    Firebird::IStatement *stmt
+        = m_database->attachment()->prepare(status.get(),
+                                            tr.handle(),
+                                            static_cast<unsigned>(text.size()),
+                                            text.constData(),
+                                            3,
+                                            Firebird::IStatement::PREPARE_PREFETCH_METADATA);
     status.check();
     m_statement = stmt;
     try {
@@ -459,7 +458,8 @@ void Statement::execute()
             f.scale = m_inMeta->getScale(status.get(), static_cast<unsigned>(i));
             status.check();
             f.null = true;
-            f.data = QByteArray(static_cast<qsizetype>(f.type == SQL_VARYING ? f.length + 2 : f.length), '\0');
+            f.data = QByteArray(
+                static_cast<qsizetype>(f.type == SQL_VARYING ? f.length + 2 : f.length), '\0');
             continue;
         }
 
@@ -594,14 +594,17 @@ void Statement::execute()
             const short nullFlag = f.null ? -1 : 0;
             std::memcpy(inBuffer.data() + nullOffset, &nullFlag, sizeof nullFlag);
             if (!f.null)
-                std::memcpy(inBuffer.data() + offset, f.data.constData(), static_cast<size_t>(f.data.size()));
+                std::memcpy(inBuffer.data() + offset,
+                            f.data.constData(),
+                            static_cast<size_t>(f.data.size()));
         }
     }
 
     auto *inData = inBuffer.isEmpty() ? nullptr : inBuffer.data();
     m_rowsAffected = 0;
     if (m_type == StatementType::Select || m_type == StatementType::SelectForUpdate) {
-        m_cursor = m_statement->openCursor(status.get(), tr.handle(), inMeta.get(), inData, m_outMeta, 0);
+        m_cursor = m_statement->openCursor(
+            status.get(), tr.handle(), inMeta.get(), inData, m_outMeta, 0);
         status.check();
         m_eof = false;
         next();
@@ -756,7 +759,8 @@ QVariant Statement::value(const QString &name) const
 {
     const int i = columnIndex(name);
     if (i < 0)
-        throw DbError(DbError::Category::Usage, QStringLiteral("Campo não encontrado: %1").arg(name));
+        throw DbError(DbError::Category::Usage,
+                      QStringLiteral("Campo não encontrado: %1").arg(name));
     return value(i);
 }
 

@@ -65,8 +65,8 @@ struct Column
     QString fieldName; // the table column behind it, empty for expressions
     QString relation;  // the table, empty for expressions
     SqlType type = SqlType::Unknown;
-    int scale = 0;     // decimal places of a numeric/decimal (0 for integers)
-    int size = 0;      // characters for text, bytes otherwise
+    int scale = 0; // decimal places of a numeric/decimal (0 for integers)
+    int size = 0;  // characters for text, bytes otherwise
     bool nullable = true;
     bool binaryText = false; // OCTETS char/varchar, read as QByteArray
 };

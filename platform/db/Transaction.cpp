@@ -57,8 +57,9 @@ void Transaction::setDefaultDatabase(Database *database)
     if (database == m_database)
         return;
     if (inTransaction())
-        throw DbError(DbError::Category::Transaction,
-                      QStringLiteral("Não é possível trocar o banco de dados de uma transação ativa"));
+        throw DbError(
+            DbError::Category::Transaction,
+            QStringLiteral("Não é possível trocar o banco de dados de uma transação ativa"));
     if (m_database)
         m_database->unregisterTransaction(this);
     m_database = database;
@@ -84,8 +85,9 @@ QByteArray Transaction::buildTpb(const QStringList &params)
             }
         }
         if (!found)
-            throw DbError(DbError::Category::Usage,
-                          QStringLiteral("Parâmetro de transação desconhecido: %1").arg(line.trimmed()));
+            throw DbError(
+                DbError::Category::Usage,
+                QStringLiteral("Parâmetro de transação desconhecido: %1").arg(line.trimmed()));
         tpb.append(static_cast<char>(found->tag));
     }
     return tpb;

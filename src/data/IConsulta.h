@@ -112,7 +112,8 @@ public:
     virtual IConsultaPtr NewConsulta() = 0;
     virtual IConsultaPtr CreateConsulta() = 0;
     virtual IConsultaPtr NewConsultaOn(platform::db::Database *database,
-                                       platform::db::Transaction *transaction) = 0;
+                                       platform::db::Transaction *transaction)
+        = 0;
 };
 using IConsultaFactoryPtr = std::shared_ptr<IConsultaFactory>;
 

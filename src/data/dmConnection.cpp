@@ -109,7 +109,8 @@ TConnection::~TConnection()
 
 QStringList TConnection::DefaultSessionParams()
 {
-    return {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")};
+    return {
+        QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")};
 }
 
 QStringList TConnection::SplitParams(const QString &params)
@@ -171,7 +172,8 @@ int TConnection::GenId(const QString &generator, int step)
         throw DbError(DbError::Category::Usage,
                       QStringLiteral("Nome de gerador inválido: \"%1\"").arg(generator));
     IConsultaPtr query = ConsultaFactory()->NewConsultaOn(Database1, IBTransaction1);
-    query->GetSQL().SetText(QStringLiteral("select gen_id(%1,%2) from rdb$database ").arg(name).arg(step));
+    query->GetSQL().SetText(
+        QStringLiteral("select gen_id(%1,%2) from rdb$database ").arg(name).arg(step));
     query->Open();
     const QVariant value = query->Fields().at(0)->value();
     query->Close();

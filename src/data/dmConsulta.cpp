@@ -277,7 +277,8 @@ TConnection &processConnection()
 {
     TConnection *connection = Connection();
     if (!connection)
-        throw DbError(DbError::Category::Usage, QStringLiteral("A conexão com o banco de dados não foi criada"));
+        throw DbError(DbError::Category::Usage,
+                      QStringLiteral("A conexão com o banco de dados não foi criada"));
     return *connection;
 }
 

@@ -31,11 +31,14 @@ public:
     // Binds the query to the given database and transaction. With an owner,
     // the owner frees the object and Interface() does not; without one, the
     // last reference from Interface() frees it.
-    TConsulta(QObject *owner, platform::db::Transaction *transaction, platform::db::Database *database);
+    TConsulta(QObject *owner,
+              platform::db::Transaction *transaction,
+              platform::db::Database *database);
     ~TConsulta() override;
 
     // A new query object without owner, held by the returned reference.
-    static IConsultaPtr New(platform::db::Database *database, platform::db::Transaction *transaction);
+    static IConsultaPtr New(platform::db::Database *database,
+                            platform::db::Transaction *transaction);
     // A reference to this object; for an owned object it never frees it.
     IConsultaPtr Interface();
     bool IsOwned() const { return m_owned; }

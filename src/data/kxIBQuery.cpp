@@ -23,8 +23,9 @@ QString TkxIBQuery::GetWhereClause() const
 
 QString TkxIBQuery::BuiltSQL() const
 {
-    QString sql = QLatin1String("SELECT") + (Distinct ? QLatin1String(" DISTINCT ") : QLatin1String(" ALL "))
-                  + FieldList + kCrLf;
+    QString sql = QLatin1String("SELECT")
+                  + (Distinct ? QLatin1String(" DISTINCT ") : QLatin1String(" ALL ")) + FieldList
+                  + kCrLf;
     sql += QLatin1String(" FROM ") + TableName + kCrLf;
     const QString where = GetWhereClause();
     if (!where.isEmpty())

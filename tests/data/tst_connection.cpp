@@ -67,7 +67,8 @@ TEST_F(DataConnection, DesignSettings)
     TConnection fresh;
     EXPECT_EQ(fresh.Database1->params(),
               (QStringList{"user_name=PRADELO", "password=r4Vn8e!Qz", "lc_ctype=ISO8859_1"}));
-    EXPECT_EQ(fresh.IBTransaction1->params(), (QStringList{"read_committed", "rec_version", "nowait"}));
+    EXPECT_EQ(fresh.IBTransaction1->params(),
+              (QStringList{"read_committed", "rec_version", "nowait"}));
     EXPECT_EQ(fresh.IBTransaction1->defaultAction(), Transaction::Action::CommitRetaining);
     EXPECT_EQ(fresh.GetDatabase(), fresh.Database1);
     EXPECT_EQ(fresh.GetTransaction(), fresh.IBTransaction1);
@@ -90,7 +91,21 @@ TEST_F(DataConnection, OpeningStartsTheDefaultSession)
     other.IBTransaction1->setParams(QString("read_committed,no_rec_version,wait").split(','));
     other.Open();
     EXPECT_TRUE(other.IBTransaction1->inTransaction());
-    EXPECT_EQ(other.IBTransaction1->params(), (QStringList{"read_committed", "no_rec_version", "wait"}));
+    EXPECT_EQ(other.IBTransaction1->params(),
+              (QStringList{"read_committed", "no_rec_version", "wait"}));
+}
+
+TEST_F(DataConnection, EmbeddedEngineChecksNoPassword)
+{
+    TConnection other;
+    other.SetDatabaseName(QStringLiteral("embedded:") + testDatabase().path());
+    other.Database1->setParam("password", "qualquer outra");
+    other.Open();
+    EXPECT_TRUE(other.Database1->isConnected());
+    IConsultaPtr q = ConsultaFactory()->NewConsultaOn(other.Database1, other.IBTransaction1);
+    q->GetSQL().SetText("select current_user from rdb$database");
+    q->Open();
+    EXPECT_EQ(q->Fields().at(0)->asString(), QStringLiteral("PRADELO"));
 }
 
 TEST_F(DataConnection, WorkOnTheDefaultTransactionEndsRetaining)
@@ -137,7 +152,9 @@ TEST_F(DataConnection, NewSessionOwnsAnIdleTransaction)
         QStringList expected;
     } cases[] = {
         {"Empty", QString(), {"read_committed", "rec_version", "nowait"}},
-        {"DefaultText", "read_committed\r\nrec_version\r\nnowait", {"read_committed", "rec_version", "nowait"}},
+        {"DefaultText",
+         "read_committed\r\nrec_version\r\nnowait",
+         {"read_committed", "rec_version", "nowait"}},
         {"Other", "concurrency\r\nwait", {"concurrency", "wait"}},
     };
     for (const auto &c : cases) {
@@ -207,7 +224,8 @@ TEST_F(DataConnection, QueriesOfOneSessionShareItsTransaction)
     writer->Execute();
 
     EXPECT_EQ(countIn(reader, 9), 1) << "the session sees its own uncommitted row";
-    EXPECT_EQ(countIn(ConsultaFactory()->NewConsulta(), 9), 0) << "the default transaction does not";
+    EXPECT_EQ(countIn(ConsultaFactory()->NewConsulta(), 9), 0)
+        << "the default transaction does not";
     EXPECT_EQ(countIn(conn->DefaultSession()->NewConsulta(), 9), 0);
     session->Commit();
     EXPECT_EQ(countIn(ConsultaFactory()->NewConsulta(), 9), 1) << "read committed sees it now";
@@ -260,7 +278,8 @@ TEST_F(DataConnection, GenIdSendsTheUpperCasedGeneratorAndStep)
     EXPECT_EQ(recorder->texts(),
               (QStringList{"select gen_id(MDFE_IDGEN,1) from rdb$database \r\n",
                            "select gen_id(MDFE_IDGEN,5) from rdb$database \r\n"}));
-    EXPECT_FALSE(recorder->kept.front()->DataSet()->active()) << "the query is closed after reading";
+    EXPECT_FALSE(recorder->kept.front()->DataSet()->active())
+        << "the query is closed after reading";
 }
 
 TEST_F(DataConnection, GenIdAdvancesOutsideTransactions)

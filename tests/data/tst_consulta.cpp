@@ -115,7 +115,8 @@ TEST_F(Consulta, SqlChangesCloseTheDataSet)
 TEST_F(Consulta, NamedParametersBecomeAvailableWithTheText)
 {
     IConsultaPtr q = ConsultaFactory()->NewConsulta();
-    q->GetSQL().SetText("select id from log_sys where id >= :minimo and id <= :maximo and id <> :MINIMO");
+    q->GetSQL().SetText(
+        "select id from log_sys where id >= :minimo and id <= :maximo and id <> :MINIMO");
     EXPECT_EQ(q->Params().names(), (QStringList{"minimo", "maximo"}));
     q->ParamByName("MINIMO").setAsInteger(1);
     q->ParamByName("maximo").setAsString("3");
@@ -149,8 +150,9 @@ TEST_F(Consulta, TypedParametersAndFieldReads)
     stream.open(QIODevice::ReadOnly);
 
     IConsultaPtr q = ConsultaFactory()->NewConsulta();
-    q->GetSQL().SetText("insert into log_sys (id, data, hora, observacoes, acodusuario, tipo, sestacao, arq_xml)"
-                        " values (:id, :data, :hora, :obs, :usuario, :tipo, :estacao, :arq_xml)");
+    q->GetSQL().SetText(
+        "insert into log_sys (id, data, hora, observacoes, acodusuario, tipo, sestacao, arq_xml)"
+        " values (:id, :data, :hora, :obs, :usuario, :tipo, :estacao, :arq_xml)");
     q->ParamByName("id").setAsInteger(50);
     q->ParamByName("data").setAsDateTime(when);
     q->ParamByName("hora").setAsDateTime(when);
@@ -229,7 +231,8 @@ TEST_F(Consulta, ApplyUpdatesWritesTheChangeLogInTheQueryTransaction)
         << "applied in the default transaction, not yet committed";
 
     conn->GetTransaction()->commitRetaining();
-    const QList<QVariantList> rows = testDatabase().select("select id, observacoes from log_sys order by id");
+    const QList<QVariantList> rows
+        = testDatabase().select("select id, observacoes from log_sys order by id");
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0], (QVariantList{1, QStringLiteral("alterada")}));
     EXPECT_EQ(rows[1], (QVariantList{2, QStringLiteral("linha 2")}));
@@ -266,7 +269,10 @@ TEST_F(Consulta, SelectBuilderRewritesTheText)
     EXPECT_FALSE(q->DataSet()->active());
     EXPECT_EQ(q->GetSQL().Text(), builder->GetSQL());
     EXPECT_EQ(q->GetSQL().Lines(),
-              (QStringList{"select id, observacoes", "from log_sys", "where (id >= :minimo)", "order by id desc"}));
+              (QStringList{"select id, observacoes",
+                           "from log_sys",
+                           "where (id >= :minimo)",
+                           "order by id desc"}));
     q->ParamByName("minimo").setAsInteger(2);
     q->Open();
     EXPECT_EQ(q->DataSet()->recordCount(), 2);

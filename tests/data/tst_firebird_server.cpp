@@ -34,9 +34,10 @@ public:
         if (serverPrefix().isEmpty() || qEnvironmentVariable("MDFE_FB_SYSDBA_PASSWORD").isEmpty())
             return;
         s_dir = std::make_unique<QTemporaryDir>();
-        QFile::setPermissions(s_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                 | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                                 | QFileDevice::WriteOther | QFileDevice::ExeOther);
+        QFile::setPermissions(s_dir->path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                  | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                  | QFileDevice::WriteOther | QFileDevice::ExeOther);
         s_path = s_dir->filePath("server.fdb");
 
         // The administrator creates the database and the application's user,
@@ -134,7 +135,8 @@ TEST_F(FirebirdServer, OneWorkstationSeesWhatTheOtherCommits)
     auto a = workstation();
     auto b = workstation();
     IConsultaPtr insert = ConsultaFactory()->NewConsultaOn(a->Database1, a->IBTransaction1);
-    insert->GetSQL().SetText("insert into estoque (id, descricao, qtd) values (:id, :descricao, 0)");
+    insert->GetSQL().SetText(
+        "insert into estoque (id, descricao, qtd) values (:id, :descricao, 0)");
     insert->ParamByName("id").setAsInteger(1);
     insert->ParamByName("descricao").setAsString(QString::fromUtf8("Caminhão baú"));
     insert->Execute();

@@ -24,7 +24,8 @@ struct BuildCase
 };
 
 class KxIBQueryBuild : public ::testing::TestWithParam<BuildCase>
-{};
+{
+};
 
 TEST_P(KxIBQueryBuild, BuildsTheStatement)
 {
@@ -49,17 +50,63 @@ INSTANTIATE_TEST_SUITE_P(
     Cases,
     KxIBQueryBuild,
     ::testing::Values(
-        BuildCase{"SelectAndFromOnly", {}, false, "*", "USUARIOS", "", "", "", "SELECT ALL *\r\n FROM USUARIOS\r\n"},
-        BuildCase{"OneCondition", {"ACODUSUARIO = :codigo"}, false, "*", "USUARIOS", "", "", "",
+        BuildCase{"SelectAndFromOnly",
+                  {},
+                  false,
+                  "*",
+                  "USUARIOS",
+                  "",
+                  "",
+                  "",
+                  "SELECT ALL *\r\n FROM USUARIOS\r\n"},
+        BuildCase{"OneCondition",
+                  {"ACODUSUARIO = :codigo"},
+                  false,
+                  "*",
+                  "USUARIOS",
+                  "",
+                  "",
+                  "",
                   "SELECT ALL *\r\n FROM USUARIOS\r\n WHERE (ACODUSUARIO = :codigo)\r\n"},
-        BuildCase{"ThreeConditions", {"a = 1", "b = 2 or c = 3", "d is null"}, false, "*", "USUARIOS", "", "", "",
-                  "SELECT ALL *\r\n FROM USUARIOS\r\n WHERE (a = 1) AND (b = 2 or c = 3) AND (d is null)\r\n"},
+        BuildCase{"ThreeConditions",
+                  {"a = 1", "b = 2 or c = 3", "d is null"},
+                  false,
+                  "*",
+                  "USUARIOS",
+                  "",
+                  "",
+                  "",
+                  "SELECT ALL *\r\n FROM USUARIOS\r\n WHERE (a = 1) AND (b = 2 or c = 3) AND (d is "
+                  "null)\r\n"},
         BuildCase{"EmptyFieldList", {}, false, "", "t", "", "", "", "SELECT ALL \r\n FROM t\r\n"},
-        BuildCase{"Distinct", {}, true, "m.uf", "mdfe m", "", "", "m.uf", "SELECT DISTINCT m.uf\r\n FROM mdfe m\r\n ORDER BY m.uf\r\n"},
-        BuildCase{"HavingWithoutGroupBy", {}, false, "count(*)", "t", "", "count(*) > 1", "",
+        BuildCase{"Distinct",
+                  {},
+                  true,
+                  "m.uf",
+                  "mdfe m",
+                  "",
+                  "",
+                  "m.uf",
+                  "SELECT DISTINCT m.uf\r\n FROM mdfe m\r\n ORDER BY m.uf\r\n"},
+        BuildCase{"HavingWithoutGroupBy",
+                  {},
+                  false,
+                  "count(*)",
+                  "t",
+                  "",
+                  "count(*) > 1",
+                  "",
                   "SELECT ALL count(*)\r\n FROM t\r\n HAVING count(*) > 1\r\n"},
-        BuildCase{"Everything", {"x > 0"}, false, "a, count(*)", "t", "a", "count(*) > 1", "a desc",
-                  "SELECT ALL a, count(*)\r\n FROM t\r\n WHERE (x > 0)\r\n GROUP BY a\r\n HAVING count(*) > 1\r\n ORDER BY a desc\r\n"}),
+        BuildCase{"Everything",
+                  {"x > 0"},
+                  false,
+                  "a, count(*)",
+                  "t",
+                  "a",
+                  "count(*) > 1",
+                  "a desc",
+                  "SELECT ALL a, count(*)\r\n FROM t\r\n WHERE (x > 0)\r\n GROUP BY a\r\n HAVING "
+                  "count(*) > 1\r\n ORDER BY a desc\r\n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(KxIBQuery, WhereClause)
@@ -75,7 +122,8 @@ TEST(KxIBQuery, WhereClause)
 }
 
 class KxIBQueryDb : public DatabaseTest
-{};
+{
+};
 
 TEST_F(KxIBQueryDb, BuiltStatementRunsWithItsParametersAndStates)
 {

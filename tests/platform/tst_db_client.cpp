@@ -96,7 +96,8 @@ struct RoundTrip
 };
 
 class ClientRoundTrip : public Client, public ::testing::WithParamInterface<RoundTrip>
-{};
+{
+};
 
 QString latin1Text(int length)
 {
@@ -134,7 +135,8 @@ TEST_P(ClientRoundTrip, ValueComesBackAsWritten)
     const QVariant got = sel.value(0);
     EXPECT_EQ(got.metaType(), c.expected.metaType()) << got.metaType().name();
     if (c.expected.metaType() == QMetaType::fromType<Decimal>())
-        EXPECT_EQ(got.value<Decimal>(), c.expected.value<Decimal>()) << got.toString().toStdString();
+        EXPECT_EQ(got.value<Decimal>(), c.expected.value<Decimal>())
+            << got.toString().toStdString();
     else
         EXPECT_EQ(got, c.expected);
 }
@@ -147,12 +149,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RoundTrip{"SmallInt", "c_smallint", -32768, -32768},
         RoundTrip{"Integer", "c_integer", 2147483647, 2147483647},
-        RoundTrip{"BigInt", "c_bigint", qlonglong(9007199254740993LL), qlonglong(9007199254740993LL)},
+        RoundTrip{
+            "BigInt", "c_bigint", qlonglong(9007199254740993LL), qlonglong(9007199254740993LL)},
         RoundTrip{"IntegerFromText", "c_integer", QStringLiteral("42"), 42},
-        RoundTrip{"NumericFromDecimal", "c_num152", QVariant::fromValue(Decimal(123456789012345LL, 2)),
+        RoundTrip{"NumericFromDecimal",
+                  "c_num152",
+                  QVariant::fromValue(Decimal(123456789012345LL, 2)),
                   QVariant::fromValue(Decimal(123456789012345LL, 2))},
         RoundTrip{"NumericFromDouble", "c_num152", 0.1 + 0.2, QVariant::fromValue(Decimal(30, 2))},
-        RoundTrip{"NumericFromText", "c_num184", QStringLiteral("-12.3456"),
+        RoundTrip{"NumericFromText",
+                  "c_num184",
+                  QStringLiteral("-12.3456"),
                   QVariant::fromValue(Decimal(-123456, 4))},
         RoundTrip{"DecimalFromInteger", "c_dec93", 7, QVariant::fromValue(Decimal(7000, 3))},
         RoundTrip{"Double", "c_double", 1.5e300, 1.5e300},
@@ -161,9 +168,14 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"DateBeforeEngineEpoch", "c_date", QDate(1800, 1, 1), QDate(1800, 1, 1)},
         RoundTrip{"Time", "c_time", QTime(23, 59, 59, 999), QTime(23, 59, 59, 999)},
         RoundTrip{"Timestamp", "c_timestamp", kStamp, kStamp},
-        RoundTrip{"DateIntoTimestamp", "c_timestamp", QDate(2024, 1, 2), QDateTime(QDate(2024, 1, 2), QTime(0, 0))},
+        RoundTrip{"DateIntoTimestamp",
+                  "c_timestamp",
+                  QDate(2024, 1, 2),
+                  QDateTime(QDate(2024, 1, 2), QTime(0, 0))},
         RoundTrip{"CharLosesPadding", "c_char", QStringLiteral("ab"), QStringLiteral("ab")},
-        RoundTrip{"VarCharLatin1", "c_varchar", QString::fromUtf8("Ação ÿ ÇÃÕ éü ª º"),
+        RoundTrip{"VarCharLatin1",
+                  "c_varchar",
+                  QString::fromUtf8("Ação ÿ ÇÃÕ éü ª º"),
                   QString::fromUtf8("Ação ÿ ÇÃÕ éü ª º")},
         RoundTrip{"EmptyTextIsNotNull", "c_varchar", QString(""), QString("")},
         RoundTrip{"FlagTrue", "c_flag", true, QStringLiteral("T")},
@@ -172,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"BooleanFromFlagText", "c_bool", QStringLiteral("F"), false},
         RoundTrip{"TextBlob", "c_memo", latin1Text(100000), latin1Text(100000)},
         RoundTrip{"BinaryBlob", "c_blob", allBytes(300), allBytes(300)},
-        RoundTrip{"Octets", "c_octets", QByteArray("\x00\xff\x10", 3), QByteArray("\x00\xff\x10", 3)}),
+        RoundTrip{
+            "Octets", "c_octets", QByteArray("\x00\xff\x10", 3), QByteArray("\x00\xff\x10", 3)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Client, NullsRoundTripInEveryColumn)
@@ -283,7 +296,8 @@ TEST_F(Client, TextOutsideLatin1IsRefusedNamingTheField)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Statement ins(*db, tr.get());
-        ins.setSql(QStringLiteral("insert into types_t (id, %1) values (:id, :%2)").arg(c.column, c.name));
+        ins.setSql(
+            QStringLiteral("insert into types_t (id, %1) values (:id, :%2)").arg(c.column, c.name));
         ins.param("id").setAsInteger(nextId());
         ins.param(c.name).setAsString(c.text);
         try {
@@ -319,7 +333,8 @@ struct ErrorCase
 };
 
 class ClientErrors : public Client, public ::testing::WithParamInterface<ErrorCase>
-{};
+{
+};
 
 TEST_P(ClientErrors, MapToCategory)
 {
@@ -334,7 +349,8 @@ TEST_P(ClientErrors, MapToCategory)
         st.execute();
         FAIL() << "no error";
     } catch (const DbError &e) {
-        EXPECT_EQ(DbError::categoryName(e.category()), DbError::categoryName(c.category)) << e.what();
+        EXPECT_EQ(DbError::categoryName(e.category()), DbError::categoryName(c.category))
+            << e.what();
         EXPECT_NE(e.firebirdCode(), 0);
         EXPECT_LT(e.sqlCode(), 0);
         EXPECT_TRUE(e.sqlState().startsWith(QString::fromLatin1(c.sqlStateClass)))
@@ -347,16 +363,40 @@ INSTANTIATE_TEST_SUITE_P(
     Firebird,
     ClientErrors,
     ::testing::Values(
-        ErrorCase{"PrimaryKey", "insert into parent_t (id, nome) values (1, 'outro')", DbError::Category::UniqueViolation, "23"},
-        ErrorCase{"UniqueKey", "insert into parent_t (id, nome) values (2, 'um')", DbError::Category::UniqueViolation, "23"},
-        ErrorCase{"ForeignKey", "insert into child_t (id, parent_id) values (1, 999)", DbError::Category::ForeignKeyViolation, "23"},
-        ErrorCase{"Check", "insert into parent_t (id, nome, qtd) values (3, 'tres', -1)", DbError::Category::CheckViolation, "23"},
-        ErrorCase{"NotNull", "insert into parent_t (id) values (4)", DbError::Category::NotNullViolation, "23"},
+        ErrorCase{"PrimaryKey",
+                  "insert into parent_t (id, nome) values (1, 'outro')",
+                  DbError::Category::UniqueViolation,
+                  "23"},
+        ErrorCase{"UniqueKey",
+                  "insert into parent_t (id, nome) values (2, 'um')",
+                  DbError::Category::UniqueViolation,
+                  "23"},
+        ErrorCase{"ForeignKey",
+                  "insert into child_t (id, parent_id) values (1, 999)",
+                  DbError::Category::ForeignKeyViolation,
+                  "23"},
+        ErrorCase{"Check",
+                  "insert into parent_t (id, nome, qtd) values (3, 'tres', -1)",
+                  DbError::Category::CheckViolation,
+                  "23"},
+        ErrorCase{"NotNull",
+                  "insert into parent_t (id) values (4)",
+                  DbError::Category::NotNullViolation,
+                  "23"},
         ErrorCase{"Syntax", "selec 1 from rdb$database", DbError::Category::Syntax, "42"},
         ErrorCase{"UnknownTable", "select * from nao_existe", DbError::Category::Syntax, "42"},
-        ErrorCase{"UnknownGenerator", "select gen_id(nao_existe, 1) from rdb$database", DbError::Category::Syntax, "42"},
-        ErrorCase{"BadNumber", "insert into types_t (id, c_integer) values (0, 'abc')", DbError::Category::Conversion, "22"},
-        ErrorCase{"Truncation", "insert into parent_t (id, nome) values (5, '123456789012345678901')", DbError::Category::Conversion, "22"}),
+        ErrorCase{"UnknownGenerator",
+                  "select gen_id(nao_existe, 1) from rdb$database",
+                  DbError::Category::Syntax,
+                  "42"},
+        ErrorCase{"BadNumber",
+                  "insert into types_t (id, c_integer) values (0, 'abc')",
+                  DbError::Category::Conversion,
+                  "22"},
+        ErrorCase{"Truncation",
+                  "insert into parent_t (id, nome) values (5, '123456789012345678901')",
+                  DbError::Category::Conversion,
+                  "22"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Client, NowaitLockConflictIsAClearError)
@@ -653,7 +693,8 @@ TEST(ClientNames, EmbeddedServerMeansABarePath)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Database::resolveName(QString::fromLatin1(c.name)), QString::fromLatin1(c.resolved));
+        EXPECT_EQ(Database::resolveName(QString::fromLatin1(c.name)),
+                  QString::fromLatin1(c.resolved));
     }
     EXPECT_EQ(Database::connectionString("embedded", "/x.fdb"), QStringLiteral("/x.fdb"));
     EXPECT_EQ(Database::connectionString("", "/x.fdb"), QStringLiteral("/x.fdb"));
@@ -693,16 +734,21 @@ TEST_F(Client, HandlersRunAroundConnectAndDisconnect)
     other.setDatabaseName("embedded:" + g_db->path());
     other.setParams(TestDatabase::connectParams());
     QStringList order;
-    other.setBeforeConnect([&] { order << QStringLiteral("beforeConnect:%1").arg(other.isConnected()); });
-    other.setAfterConnect([&] { order << QStringLiteral("afterConnect:%1").arg(other.isConnected()); });
-    other.setBeforeDisconnect([&] { order << QStringLiteral("beforeDisconnect:%1").arg(other.isConnected()); });
-    other.setAfterDisconnect([&] { order << QStringLiteral("afterDisconnect:%1").arg(other.isConnected()); });
+    other.setBeforeConnect(
+        [&] { order << QStringLiteral("beforeConnect:%1").arg(other.isConnected()); });
+    other.setAfterConnect(
+        [&] { order << QStringLiteral("afterConnect:%1").arg(other.isConnected()); });
+    other.setBeforeDisconnect(
+        [&] { order << QStringLiteral("beforeDisconnect:%1").arg(other.isConnected()); });
+    other.setAfterDisconnect(
+        [&] { order << QStringLiteral("afterDisconnect:%1").arg(other.isConnected()); });
     other.open();
     other.open();
     other.close();
     other.close();
     EXPECT_EQ(order,
-              (QStringList{"beforeConnect:0", "afterConnect:1", "beforeDisconnect:1", "afterDisconnect:0"}));
+              (QStringList{
+                  "beforeConnect:0", "afterConnect:1", "beforeDisconnect:1", "afterDisconnect:0"}));
 }
 
 } // namespace

@@ -18,8 +18,8 @@ QStringList splitSqlScript(const QString &script)
     QString current;
     const qsizetype n = script.size();
     qsizetype i = 0;
-    static const QRegularExpression setTerm(
-        QStringLiteral("^\\s*SET\\s+TERM\\s+(\\S+)\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression setTerm(QStringLiteral("^\\s*SET\\s+TERM\\s+(\\S+)\\s*$"),
+                                            QRegularExpression::CaseInsensitiveOption);
 
     auto flush = [&]() {
         const QString text = current.trimmed();
