@@ -36,7 +36,7 @@ _fb_server_login_ok() {
   command -v isql-fb >/dev/null 2>&1 || return 0
   out=$(printf 'select 1 from rdb$database;\n' |
     ISC_USER=SYSDBA ISC_PASSWORD="$password" timeout 20 \
-      isql-fb -q "127.0.0.1/$port:/nonexistent/mdfe-login-check.fdb" 2>&1)
+      isql-fb -q "127.0.0.1/$port:/nonexistent/mdfe-login-check.fdb" 2>&1 || true)
   case "$out" in
   *"user name and password"* | *"during login"* | *"Unable to complete network request"*) return 1 ;;
   esac
