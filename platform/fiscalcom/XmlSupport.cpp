@@ -109,8 +109,10 @@ DocPtr copyToDocument(const xmlNode *element)
 {
     DocPtr doc(xmlNewDoc(reinterpret_cast<const xmlChar *>("1.0")));
     xmlNode *copy = xmlDocCopyNode(const_cast<xmlNode *>(element), doc.get(), 1);
+    // The copy declares on itself the namespaces it took from outside; a
+    // reconciliation afterwards would give a nested default namespace (the
+    // signature's) a made-up prefix.
     xmlDocSetRootElement(doc.get(), copy);
-    xmlReconciliateNs(doc.get(), copy);
     return doc;
 }
 

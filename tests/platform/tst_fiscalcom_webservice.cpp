@@ -183,6 +183,21 @@ TEST_F(WebServiceTest, RepliesWithoutStatusOrOutsideTheNamespaceAreFailures)
     EXPECT_THROW(service()->consStatServ(QStringLiteral("3.00"), statusRequest()), ComponentError);
 }
 
+TEST_F(WebServiceTest, ReplyElementKeepsItsNestedSignatureUnprefixed)
+{
+    // The authority signs its protocols: the reply element taken out of the
+    // envelope must keep the signature's own default namespace.
+    env->server().queueReply(
+        authority::service::StatusServico,
+        "<retConsStatServMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><tpAmb>2"
+        "</tpAmb><cStat>107</cStat><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo/>"
+        "</Signature></retConsStatServMDFe>");
+    const QByteArray reply = service()->consStatServ(QStringLiteral("3.00"), statusRequest());
+    EXPECT_FALSE(reply.contains(":SignedInfo")) << reply.constData();
+    EXPECT_TRUE(reply.contains("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo/>"))
+        << reply.constData();
+}
+
 TEST_F(WebServiceTest, TlsIsVerifiedAndConnectionsRefusedAreReported)
 {
     ComponentSettings untrusted = env->settings();
