@@ -57,3 +57,16 @@ public:
     public:                                                                                        \
         using Parent::Parent;                                                                      \
     }
+
+// Errors of the runtime library that several units raise by name. They live
+// here, once, so that a unit may include any mix of the others' headers.
+
+// A number outside the range of what it is read into.
+MDFE_DECLARE_EXCEPTION(ERangeError, Exception);
+// An index outside a list.
+MDFE_DECLARE_EXCEPTION(EListError, Exception);
+// An index outside a list of text lines.
+MDFE_DECLARE_EXCEPTION(EStringListError, EListError);
+// A file could not be opened for reading / created for writing.
+MDFE_DECLARE_EXCEPTION(EFOpenError, Exception);
+MDFE_DECLARE_EXCEPTION(EFCreateError, Exception);

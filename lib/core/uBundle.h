@@ -24,12 +24,6 @@
 
 #include <memory>
 
-// A file could not be opened for reading / created for writing.
-MDFE_DECLARE_EXCEPTION(EFOpenError, Exception);
-MDFE_DECLARE_EXCEPTION(EFCreateError, Exception);
-// A line index outside the list.
-MDFE_DECLARE_EXCEPTION(EStringListError, Exception);
-
 // An ordered list of name=value lines. Names are the part before the first
 // "=", trimmed; they compare without regard to case.
 class TkxStringList

@@ -18,8 +18,6 @@
 
 // "Class %s not found": a JSON node names no registered class.
 MDFE_DECLARE_EXCEPTION(EClassNotFound, Exception);
-// A JSON number that does not fit the member it is read into.
-MDFE_DECLARE_EXCEPTION(ERangeError, Exception);
 
 using TCritValues = QList<ICritValuePtr>;
 

@@ -15,9 +15,6 @@
 #include <functional>
 #include <memory>
 
-// A pattern with a "%" that no letter follows.
-MDFE_DECLARE_EXCEPTION(ERangeError, Exception);
-
 class IAppender
 {
 public:

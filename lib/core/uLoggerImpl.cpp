@@ -97,7 +97,7 @@ void TAppenderList::Add(std::shared_ptr<IAppender> appender)
 std::shared_ptr<IAppender> TAppenderList::Get(int index) const
 {
     if (index < 0 || index >= Count())
-        throw EStringListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
     return m_items[size_t(index)];
 }
 

@@ -12,9 +12,6 @@
 
 #include <memory>
 
-// An index outside a list.
-MDFE_DECLARE_EXCEPTION(EListError, Exception);
-
 class IPermissao;
 using IPermissaoPtr = std::shared_ptr<IPermissao>;
 

@@ -22,13 +22,6 @@
 
 namespace uMDFe {
 
-// Raised by TCollection::Items for an index outside 0 .. Count() - 1.
-class EListError : public Exception
-{
-public:
-    using Exception::Exception;
-};
-
 // Base of every part of the model: parts are owned in place and never copied.
 class TPersistent
 {
@@ -52,6 +45,7 @@ private:
     TCollection *m_collection = nullptr;
 };
 
+// Items() of an index outside 0 .. Count() - 1 raises EListError.
 class TCollection : public TPersistent
 {
 public:

@@ -81,7 +81,7 @@ TEST(MDFeModel, CollectionsOwnTheirItems)
         try {
             lista.Items(bad);
             ADD_FAILURE() << "no error";
-        } catch (const uMDFe::EListError &e) {
+        } catch (const EListError &e) {
             EXPECT_EQ(e.message(), QStringLiteral("List index out of bounds (%1)").arg(bad));
         }
     }
