@@ -1429,23 +1429,41 @@ QString DateTimeToStr(const QDateTime &value, const FormatSettings &settings)
     return FormatDateTime(QStringLiteral("c"), value, settings);
 }
 
+TDateTime EncodeDateTime(const QDate &date, const QTime &time)
+{
+    const double days = double(DayZero.daysTo(date));
+    const double fraction = double(time.msecsSinceStartOfDay()) / double(MSecsPerDay);
+    return days < 0 ? days - fraction : days + fraction;
+}
+
+bool DecodeDateTime(TDateTime value, QDate &date, QTime &time)
+{
+    date = DayZero;
+    time = QTime(0, 0);
+    if (!std::isfinite(value) || std::fabs(value) > 3000000.0)
+        return false;
+    const qint64 total = std::llround(value * double(MSecsPerDay));
+    const qint64 days = total / MSecsPerDay;
+    const qint64 msecs = (total < 0 ? -total : total) % MSecsPerDay;
+    date = DayZero.addDays(days);
+    time = QTime::fromMSecsSinceStartOfDay(int(msecs));
+    return true;
+}
+
 TDateTime DateTimeToTDateTime(const QDateTime &value)
 {
     if (!value.isValid())
         return 0.0;
-    const double days = double(DayZero.daysTo(value.date()));
-    const double fraction = double(value.time().msecsSinceStartOfDay()) / double(MSecsPerDay);
-    return days < 0 ? days - fraction : days + fraction;
+    return EncodeDateTime(value.date(), value.time());
 }
 
 QDateTime TDateTimeToDateTime(TDateTime value)
 {
-    if (!std::isfinite(value) || std::fabs(value) > 3000000.0)
+    QDate date;
+    QTime time;
+    if (!DecodeDateTime(value, date, time))
         return QDateTime();
-    const qint64 total = std::llround(value * double(MSecsPerDay));
-    const qint64 days = total / MSecsPerDay;
-    const qint64 msecs = (total < 0 ? -total : total) % MSecsPerDay;
-    return QDateTime(DayZero.addDays(days), QTime::fromMSecsSinceStartOfDay(int(msecs)));
+    return QDateTime(date, time);
 }
 
 bool TryStrToInt(const QString &text, int &value)

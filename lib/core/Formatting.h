@@ -90,10 +90,18 @@ QString TimeToStr(const QDateTime &value,
 QString DateTimeToStr(const QDateTime &value,
                       const FormatSettings &settings = FormatSettings::brazilian());
 
-// Day-count date-times: days since 1899-12-30, time of day as the fraction.
+// Day-count date-times: days since 1899-12-30, time of day as the fraction
+// (before day zero the fraction still counts forwards: -1.25 is 1899-12-29
+// 06:00). An invalid QDateTime gives 0; a value that is not finite or lies
+// beyond the years 1..9999 gives an invalid QDateTime.
 using TDateTime = double;
 TDateTime DateTimeToTDateTime(const QDateTime &value);
 QDateTime TDateTimeToDateTime(TDateTime value);
+// The same from and to a date and a time of day, with no time zone involved
+// (a local QDateTime can fall into a daylight-saving gap). DecodeDateTime
+// answers false, with 1899-12-30 00:00, for a value it cannot decode.
+TDateTime EncodeDateTime(const QDate &date, const QTime &time);
+bool DecodeDateTime(TDateTime value, QDate &date, QTime &time);
 
 // Strict conversions; failures raise EConvertError with the standard message
 // ("'%s' is not a valid integer value", "'%s' is not a valid floating point value",

@@ -16,9 +16,6 @@ using uAppCore::EValidationError;
 
 namespace {
 
-constexpr qint64 MSecsPerDay = 86400000;
-const QDate DayZero(1899, 12, 30);
-
 std::mutex &clockMutex()
 {
     static std::mutex m;
@@ -429,23 +426,12 @@ QVariant DataHoraXmlToVariant(const QVariant &value)
 
 TDateTime EncodeDataHora(const QDate &date, const QTime &time)
 {
-    const double days = double(DayZero.daysTo(date));
-    const double fraction = double(time.msecsSinceStartOfDay()) / double(MSecsPerDay);
-    return days < 0 ? days - fraction : days + fraction;
+    return EncodeDateTime(date, time);
 }
 
 void DecodeDataHora(TDateTime dt, QDate &date, QTime &time)
 {
-    if (!std::isfinite(dt) || std::fabs(dt) > 3000000.0) {
-        date = DayZero;
-        time = QTime(0, 0);
-        return;
-    }
-    const qint64 total = std::llround(dt * double(MSecsPerDay));
-    const qint64 days = total / MSecsPerDay;
-    const qint64 msecs = (total < 0 ? -total : total) % MSecsPerDay;
-    date = DayZero.addDays(days);
-    time = QTime::fromMSecsSinceStartOfDay(int(msecs));
+    DecodeDateTime(dt, date, time);
 }
 
 // ---- DOM loading ---------------------------------------------------------------------------

@@ -125,7 +125,8 @@ TDateTime StrToDataHora(const QString &text);
 QVariant DataHoraXmlToVariant(const QVariant &value);
 
 // Days-since-1899-12-30 values to and from a date and time, with no time zone
-// involved.
+// involved (EncodeDateTime and DecodeDateTime of lib/core/Formatting.h); a
+// value that cannot be decoded gives 1899-12-30 00:00.
 TDateTime EncodeDataHora(const QDate &date, const QTime &time);
 void DecodeDataHora(TDateTime dt, QDate &date, QTime &time);
 

@@ -347,10 +347,25 @@ TEST(Formatting, DayCountDateTimes)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(TDateTimeToDateTime(c.days), c.value);
         EXPECT_NEAR(DateTimeToTDateTime(c.value), c.days, 1e-9);
+        // The date and time pair form agrees with the QDateTime form.
+        QDate date;
+        QTime time;
+        EXPECT_TRUE(DecodeDateTime(c.days, date, time));
+        EXPECT_EQ(date, c.value.date());
+        EXPECT_EQ(time, c.value.time());
+        EXPECT_NEAR(EncodeDateTime(c.value.date(), c.value.time()), c.days, 1e-9);
     }
     EXPECT_EQ(TDateTimeToDateTime(45658.99999999999), at(2025, 1, 2));
     EXPECT_EQ(DateTimeToTDateTime(QDateTime()), 0.0);
-    EXPECT_FALSE(TDateTimeToDateTime(NAN).isValid());
+    for (const double bad : {double(NAN), double(INFINITY), 4e6, -4e6}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(TDateTimeToDateTime(bad).isValid());
+        QDate date(2020, 1, 1);
+        QTime time(1, 2);
+        EXPECT_FALSE(DecodeDateTime(bad, date, time));
+        EXPECT_EQ(date, QDate(1899, 12, 30));
+        EXPECT_EQ(time, QTime(0, 0));
+    }
     const QDateTime now = at(2031, 7, 15, 23, 59, 59, 999);
     EXPECT_EQ(TDateTimeToDateTime(DateTimeToTDateTime(now)), now);
 }
