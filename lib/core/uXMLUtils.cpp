@@ -12,39 +12,18 @@ namespace {
 
 const char NFeNamespace[] = "http://www.portalfiscal.inf.br/nfe";
 
-struct DocFree
-{
-    void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
-};
-using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
-
 bool hasName(const xmlNode *node, const char *name)
 {
     return node->type == XML_ELEMENT_NODE
            && xmlStrcmp(node->name, reinterpret_cast<const xmlChar *>(name)) == 0;
 }
 
-DocPtr parseDocument(const QString &xml)
+std::shared_ptr<xmlDoc> parseDocument(const QString &xml)
 {
     if (xml.trimmed().isEmpty())
         throw uAppCore::EValidationError(
             QStringLiteral("XML não informado. Verifique e tente novamente"));
-    const QByteArray bytes = xml.toUtf8();
-    // Never fetch anything from outside the text.
-    DocPtr doc(xmlReadMemory(bytes.constData(),
-                             int(bytes.size()),
-                             nullptr,
-                             "UTF-8",
-                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    if (!doc) {
-        const xmlError *error = xmlGetLastError();
-        QString detail = error && error->message ? QString::fromUtf8(error->message).trimmed()
-                                                 : QStringLiteral("unknown error");
-        if (error)
-            detail += QStringLiteral(" (line %1, column %2)").arg(error->line).arg(error->int2);
-        throw EXmlParseError(QStringLiteral("XML parse error: %1").arg(detail));
-    }
-    return doc;
+    return TXMLUtils::ParseXml(xml.toUtf8());
 }
 
 xmlNode *topLevelElement(xmlDoc *doc, const char *name)
@@ -56,21 +35,9 @@ xmlNode *topLevelElement(xmlDoc *doc, const char *name)
     throw EXmlNodeNotFound(QStringLiteral("Node \"%1\" not found").arg(QLatin1StringView(name)));
 }
 
-// The element as a document of its own, so that namespaces declared on its
-// ancestors are declared on it.
 QString serialise(xmlNode *node)
 {
-    const DocPtr copy(xmlNewDoc(reinterpret_cast<const xmlChar *>("1.0")));
-    xmlNode *element = xmlDocCopyNode(node, copy.get(), 1);
-    xmlDocSetRootElement(copy.get(), element);
-    xmlBuffer *buffer = xmlBufferCreate();
-    xmlSaveCtxt *ctxt = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL);
-    xmlSaveTree(ctxt, element);
-    xmlSaveClose(ctxt);
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(xmlBufferContent(buffer)),
-                                           xmlBufferLength(buffer));
-    xmlBufferFree(buffer);
-    return text;
+    return QString::fromUtf8(TXMLUtils::ElementXml(node));
 }
 
 } // namespace
@@ -185,15 +152,54 @@ QString TXmlBuilder::GetXml(bool selfClosing) const
     return out;
 }
 
+std::shared_ptr<xmlDoc> TXMLUtils::ParseXml(const QByteArray &utf8)
+{
+    std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> ctxt(xmlNewParserCtxt(),
+                                                                    xmlFreeParserCtxt);
+    if (!ctxt)
+        throw EXmlParseError(QStringLiteral("Não foi possível criar o leitor de XML"));
+    xmlDoc *doc = xmlCtxtReadMemory(ctxt.get(),
+                                    utf8.constData(),
+                                    int(utf8.size()),
+                                    nullptr,
+                                    "UTF-8",
+                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!doc) {
+        const xmlError *error = xmlCtxtGetLastError(ctxt.get());
+        const QString detail = error && error->message
+                                   ? QString::fromUtf8(error->message).trimmed()
+                                   : QStringLiteral("documento vazio");
+        throw EXmlParseError(QStringLiteral("XML inválido (linha %1, coluna %2): %3")
+                                 .arg(error ? error->line : 0)
+                                 .arg(error ? error->int2 : 0)
+                                 .arg(detail));
+    }
+    return std::shared_ptr<xmlDoc>(doc, xmlFreeDoc);
+}
+
+QByteArray TXMLUtils::ElementXml(xmlNode *element)
+{
+    std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> copy(
+        xmlNewDoc(reinterpret_cast<const xmlChar *>("1.0")), xmlFreeDoc);
+    xmlNode *root = xmlDocCopyNode(element, copy.get(), 1);
+    xmlDocSetRootElement(copy.get(), root);
+    std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> buffer(xmlBufferCreate(), xmlBufferFree);
+    xmlSaveCtxt *ctxt = xmlSaveToBuffer(buffer.get(), "UTF-8", XML_SAVE_NO_DECL);
+    xmlSaveTree(ctxt, root);
+    xmlSaveClose(ctxt);
+    return QByteArray(reinterpret_cast<const char *>(xmlBufferContent(buffer.get())),
+                      xmlBufferLength(buffer.get()));
+}
+
 QString TXMLUtils::ExtractMDFeXml(const QString &xml)
 {
-    const DocPtr doc = parseDocument(xml);
+    const auto doc = parseDocument(xml);
     return serialise(topLevelElement(doc.get(), "MDFe"));
 }
 
 QString TXMLUtils::ExtractNFeXml(const QString &xml)
 {
-    const DocPtr doc = parseDocument(xml);
+    const auto doc = parseDocument(xml);
     xmlNode *root = xmlDocGetRootElement(doc.get());
     if (!root || !hasName(root, "enviNFe"))
         return serialise(topLevelElement(doc.get(), "NFe"));
@@ -209,10 +215,10 @@ void TXMLUtils::SaveStringToFile(const QString &text, const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFileCreateError(
+        throw EFCreateError(
             QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
     const QByteArray bytes = text.toUtf8();
     if (file.write(bytes) != bytes.size())
-        throw EFileCreateError(
+        throw EFCreateError(
             QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
 }

@@ -13,12 +13,13 @@
 #include <memory>
 #include <vector>
 
+struct _xmlDoc;
+struct _xmlNode;
+
 // A document handed to the extraction operations does not parse.
 MDFE_DECLARE_EXCEPTION(EXmlParseError, Exception);
 // The element looked up in a document is not there.
 MDFE_DECLARE_EXCEPTION(EXmlNodeNotFound, Exception);
-// A file could not be created.
-MDFE_DECLARE_EXCEPTION(EFileCreateError, Exception);
 
 class TTagNode
 {
@@ -93,6 +94,14 @@ public:
     // of the NF-e namespace.
     static QString ExtractNFeXml(const QString &xml);
     // Creates (or replaces) the file and writes the text as UTF-8: no byte
-    // order mark, nothing added. Raises EFileCreateError naming the file.
+    // order mark, nothing added. Raises EFCreateError naming the file.
     static void SaveStringToFile(const QString &text, const QString &fileName);
+
+    // The text parsed with libxml2, which never fetches anything from outside
+    // it (no network, entities not substituted); the document is freed with
+    // its last reference. Text that does not parse raises EXmlParseError.
+    static std::shared_ptr<_xmlDoc> ParseXml(const QByteArray &utf8);
+    // An element as the UTF-8 text of a document of its own (no declaration),
+    // so that the namespaces it inherits from its ancestors are declared on it.
+    static QByteArray ElementXml(_xmlNode *element);
 };

@@ -6,7 +6,6 @@
 #include <QCryptographicHash>
 #include <QRegularExpression>
 
-#include <libxml/parser.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -55,11 +54,6 @@ void checkField(const char *name, qint64 value, qint64 max)
                                    .arg(QLatin1String(name))
                                    .arg(value));
 }
-
-struct XmlDocDeleter
-{
-    void operator()(_xmlDoc *doc) const { xmlFreeDoc(doc); }
-};
 
 } // namespace
 
@@ -438,25 +432,7 @@ void DecodeDataHora(TDateTime dt, QDate &date, QTime &time)
 
 TXmlDocument CarregarXml(const QByteArray &utf8)
 {
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-    if (!ctxt)
-        throw EXmlParseError(QStringLiteral("Não foi possível criar o leitor de XML"));
-    _xmlDoc *doc = xmlCtxtReadMemory(ctxt,
-                                     utf8.constData(),
-                                     int(utf8.size()),
-                                     nullptr,
-                                     "UTF-8",
-                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!doc) {
-        const xmlError *erro = xmlCtxtGetLastError(ctxt);
-        const QString detalhe = erro && erro->message ? QString::fromUtf8(erro->message).trimmed()
-                                                      : QStringLiteral("documento vazio");
-        const int linha = erro ? erro->line : 0;
-        xmlFreeParserCtxt(ctxt);
-        throw EXmlParseError(QStringLiteral("XML inválido (linha %1): %2").arg(linha).arg(detalhe));
-    }
-    xmlFreeParserCtxt(ctxt);
-    return TXmlDocument(doc, XmlDocDeleter());
+    return TXMLUtils::ParseXml(utf8);
 }
 
 TXmlDocument CarregarXml(const QString &text)

@@ -635,15 +635,9 @@ QByteArray ObterXmlModal(const QString &xml, int modal)
     if (!node)
         return QByteArray();
 
-    // A copy as the root of a document of its own carries the namespace
-    // declaration that the original inherits from MDFe.
-    std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> copia(xmlNewDoc(BAD_CAST "1.0"), xmlFreeDoc);
-    xmlNodePtr raiz = xmlDocCopyNode(node, copia.get(), 1);
-    xmlDocSetRootElement(copia.get(), raiz);
-    std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> buffer(xmlBufferCreate(), xmlBufferFree);
-    xmlNodeDump(buffer.get(), copia.get(), raiz, 0, 0);
-    return QByteArray(reinterpret_cast<const char *>(xmlBufferContent(buffer.get())),
-                      xmlBufferLength(buffer.get()));
+    // As the root of a document of its own the element carries the namespace
+    // declaration that it inherits from MDFe.
+    return TXMLUtils::ElementXml(node);
 }
 
 } // namespace MDFeXml

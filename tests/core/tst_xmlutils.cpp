@@ -195,7 +195,7 @@ TEST(TXMLUtils, SaveStringToFileWritesUtf8BytesOnly)
     try {
         TXMLUtils::SaveStringToFile("x", bad);
         ADD_FAILURE() << "no error";
-    } catch (const EFileCreateError &e) {
+    } catch (const EFCreateError &e) {
         EXPECT_TRUE(e.message().contains(bad)) << e.message().toStdString();
     }
     EXPECT_FALSE(QFile::exists(bad));
