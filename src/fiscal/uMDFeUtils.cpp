@@ -113,7 +113,7 @@ QString GerarChaveAcesso(int cUF,
     checkField("modelo", modelo, 99);
     checkField("serie", serie, 999);
     checkField("nMDF", nMDF, 999999999);
-    checkField("tpEmis", qint64(tpEmis) + 1, 9);
+    checkField("tpEmis", tpEmis, 8); // the ordinal: its digit is tpEmis + 1
     checkField("cMDF", cMDF, 99999999);
 
     QDate data;

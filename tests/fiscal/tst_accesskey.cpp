@@ -109,6 +109,7 @@ TEST(AccessKeyParts, RefusesWhatCannotMakeA44DigitKey)
         int serie;
         int nMDF;
         int cMDF;
+        int tpEmis = 0;
     } cases[] = {
         {"1234567800019", 1, 1, 1},   // 13 digits
         {"123456780001950", 1, 1, 1}, // 15 digits
@@ -117,14 +118,22 @@ TEST(AccessKeyParts, RefusesWhatCannotMakeA44DigitKey)
         {"12345678000195", 1, 1000000000, 1},
         {"12345678000195", 1, 1, 100000000},
         {"12345678000195", -1, 1, 1},
+        {"12345678000195", 1, 1, 1, -1}, // no emission type has the digit 0
+        {"12345678000195", 1, 1, 1, 9},  // nor two digits
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.issuer);
         SCOPED_TRACE(c.serie);
-        EXPECT_THROW(
-            GerarChaveAcesso(
-                35, QString::fromLatin1(c.issuer), 58, march2024(), c.serie, c.nMDF, 0, c.cMDF),
-            uAppCore::EValidationError);
+        SCOPED_TRACE(c.tpEmis);
+        EXPECT_THROW(GerarChaveAcesso(35,
+                                      QString::fromLatin1(c.issuer),
+                                      58,
+                                      march2024(),
+                                      c.serie,
+                                      c.nMDF,
+                                      c.tpEmis,
+                                      c.cMDF),
+                     uAppCore::EValidationError);
     }
 }
 
