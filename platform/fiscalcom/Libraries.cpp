@@ -59,7 +59,6 @@ void initialiseOnce()
         initError = QStringLiteral("Versão incompatível da biblioteca de assinatura (xmlsec)");
         return;
     }
-    xmlSecErrorsSetCallback(keepXmlsecError);
     if (xmlSecCryptoAppInit(nullptr) < 0 || xmlSecCryptoInit() < 0) {
         initError = QStringLiteral("Falha ao iniciar o módulo criptográfico da assinatura");
         return;
@@ -68,6 +67,7 @@ void initialiseOnce()
     // without the indentation and base64 line wrapping xmlsec adds by default.
     xmlSecSetDefaultLineFeed(reinterpret_cast<const xmlChar *>(""));
     xmlSecBase64SetDefaultLineSize(1 << 24);
+    xmlSecErrorsSetCallback(keepXmlsecError);
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
         initError = QStringLiteral("Falha ao iniciar a biblioteca de comunicação (libcurl)");
 }

@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -709,6 +710,65 @@ TEST_F(ControladorMdfeTest, EventAcceptanceIsExactlyTheTwoCodes)
                              "<cStat>135</cStat></retEventoMDFe>");
     EXPECT_THROW(c->IncluirCondutor(chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, retorno),
                  EMDFeRespostaInvalida);
+}
+
+// ---- independent checks of what is signed --------------------------------------------
+
+TEST_F(ControladorMdfeTest, SignedManifestAndEventsHoldUpToIndependentChecks)
+{
+    auto c = controlador(false);
+    auto cliVerifies = [&](const QByteArray &xml, const char *element) {
+        const QString file = pasta->filePath(QStringLiteral("verificar.xml"));
+        QFile f(file);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(xml);
+        f.close();
+        QProcess p;
+        p.start(QStringLiteral("xmlsec1"),
+                {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), env->pki().caPemPath(),
+                 QStringLiteral("--id-attr:Id"),
+                 QStringLiteral("http://www.portalfiscal.inf.br/mdfe:") + QLatin1String(element), file});
+        p.waitForFinished(30000);
+        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    auto inProcess = [&](const QByteArray &xml, const char *element) {
+        return authority::verifyEnvelopedSignature(xml, QLatin1String(element), env->pki().caPemPath());
+    };
+    auto tamperName = [](QByteArray xml) {
+        const int at = xml.indexOf("<xNome>") + int(qstrlen("<xNome>"));
+        xml[at] = xml[at] == 'Z' ? 'Y' : 'Z';
+        return xml;
+    };
+
+    const QString manifest = c->AssinarMDFe(*mdfedoc::fullRoadManifest());
+    EXPECT_TRUE(c->ValidarXml(manifest));
+    EXPECT_NO_THROW(c->ValidarModal(QString::fromUtf8(MDFeXml::ObterXmlModal(manifest, 0))));
+    EXPECT_TRUE(inProcess(manifest.toUtf8(), "infMDFe"));
+    EXPECT_TRUE(cliVerifies(manifest.toUtf8(), "infMDFe"));
+    EXPECT_FALSE(inProcess(tamperName(manifest.toUtf8()), "infMDFe"));
+    EXPECT_FALSE(cliVerifies(tamperName(manifest.toUtf8()), "infMDFe"));
+
+    TmdfeRetornoEnvio retorno;
+    const QString driver = autorizar(81);
+    c->IncluirCondutor(driver, kCnpj, QStringLiteral("ANA LIMA"), QStringLiteral("12345678909"), 1, retorno);
+    const QByteArray inclusion = ultimaMensagem(svc::RecepcaoEvento);
+    const QString closing = autorizar(82);
+    c->EncerrarMDFe(closing, kCnpj, QStringLiteral("RJ"), QStringLiteral("3304557"),
+                    env->server().manifest(closing)->protocol, 1, retorno);
+    const QByteArray closure = ultimaMensagem(svc::RecepcaoEvento);
+    const QString cancelling = autorizar(83);
+    c->CancelarMDFe(cancelling, kCnpj, QStringLiteral("Manifesto emitido com erro"),
+                    env->server().manifest(cancelling)->protocol, 1, retorno);
+    const QByteArray cancellation = ultimaMensagem(svc::RecepcaoEvento);
+
+    for (const QByteArray &event : {inclusion, closure, cancellation}) {
+        SCOPED_TRACE(event.left(120).constData());
+        EXPECT_TRUE(c->ValidarXml(QString::fromUtf8(event))) << "eventoMDFe and its detail schema";
+        EXPECT_TRUE(inProcess(event, "infEvento"));
+        EXPECT_TRUE(cliVerifies(event, "infEvento"));
+    }
+    EXPECT_FALSE(inProcess(tamperName(inclusion), "infEvento"));
+    EXPECT_FALSE(cliVerifies(tamperName(inclusion), "infEvento"));
 }
 
 // ---- modal and certificate -------------------------------------------------------------

@@ -114,6 +114,60 @@ TEST_F(WebServiceTest, ReceptionSendsTheSignedBytesCompressedAndGetsTheProtocol)
     expectValidReply(again);
 }
 
+TEST_F(WebServiceTest, StandInChecksEachMessageLikeTheAuthority)
+{
+    const QByteArray signedXml = signedManifest(*env);
+    QByteArray badDigit = QFile(authority::sourceDir() + QStringLiteral("/tests/platform/data/mdfe_rodo.xml"))
+                              .fileName()
+                              .toUtf8();
+    {
+        QFile f(QString::fromUtf8(badDigit));
+        f.open(QIODevice::ReadOnly);
+        QByteArray text = f.readAll();
+        text.replace("1012345677", "1012345678"); // the key's check digit, inside Id only
+        XmlDocument doc;
+        doc.load(text);
+        doc.sign(QStringLiteral("infMDFe"), env->client().serial, 1);
+        badDigit = doc.xml();
+    }
+    QByteArray tampered = signedXml;
+    tampered.replace("TRANSPORTES EXEMPLO", "TRANSPORTES EXEMPLA");
+    QByteArray invalid = signedXml;
+    invalid.replace("<tpAmb>2</tpAmb>", "<tpAmb>9</tpAmb>");
+    QByteArray lineBreaks = signedXml;
+    lineBreaks.replace("</ide><emit>", "</ide>\n  <emit>");
+    QByteArray prefixed = signedXml;
+    prefixed.replace("<MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\">",
+                     "<m:MDFe xmlns:m=\"http://www.portalfiscal.inf.br/mdfe\">");
+    prefixed.replace("</MDFe>", "</m:MDFe>");
+
+    const struct
+    {
+        const char *name;
+        QByteArray message;
+        const char *cStat;
+    } cases[] = {
+        {"schema", invalid, "215"},
+        {"signature", tampered, "297"},
+        {"check digit", badDigit, "236"},
+        {"line breaks", lineBreaks, "599"},
+        {"prefix", prefixed, "404"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray reply = service()->recepcao(QStringLiteral("3.00"), c.message);
+        EXPECT_TRUE(reply.contains("<cStat>" + QByteArray(c.cStat) + "</cStat>")) << reply.constData();
+        EXPECT_FALSE(reply.contains("<protMDFe"));
+        expectValidReply(reply);
+    }
+    // Bytes that are not UTF-8 spoil the whole envelope: a failure, never an answer.
+    const QByteArray latin1 = "<consStatServMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" "
+                              "versao=\"3.00\"><tpAmb>2</tpAmb><xServ>STATUS\xc7</xServ>"
+                              "</consStatServMDFe>";
+    EXPECT_THROW(service()->consStatServ(QStringLiteral("3.00"), latin1), ComponentError);
+    EXPECT_THROW(service()->recepcao(QStringLiteral("3.00"), latin1), ComponentError);
+}
+
 TEST_F(WebServiceTest, GzipBase64RoundTrips)
 {
     const QByteArray text = QStringLiteral("<a>ÇÃO</a>").toUtf8().repeated(500);
