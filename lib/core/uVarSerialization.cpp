@@ -55,7 +55,8 @@ void writeFloat(QIODevice &stream, float value)
 
 QByteArray readBytes(QIODevice &stream, qint64 size)
 {
-    if (size < 0)
+    // A damaged length must not make us reserve memory the data cannot fill.
+    if (size < 0 || (!stream.isSequential() && size > stream.bytesAvailable()))
         throw EReadError(QStringLiteral("Stream read error"));
     QByteArray data = stream.read(size);
     if (data.size() != size)
@@ -338,8 +339,14 @@ QVariant readBlock(const QByteArray &block, int count, int size, Reader read)
     return QVariant::fromValue(list);
 }
 
-QVariant readArray(QIODevice &stream, int elementCode)
+// Deeper nesting than any value the program writes: damaged data must not
+// exhaust the stack.
+constexpr int kMaxNesting = 64;
+
+QVariant readArray(QIODevice &stream, int elementCode, int depth = 0)
 {
+    if (depth > kMaxNesting)
+        throw EReadError(QStringLiteral("Stream read error"));
     const qint32 count = readLE<qint32>(stream);
     if (count < 0)
         throw EReadError(QStringLiteral("Stream read error"));
@@ -352,7 +359,8 @@ QVariant readArray(QIODevice &stream, int elementCode)
             else if (code == kElementNull)
                 list.append(QVariant::fromValue(nullptr));
             else if (code & TVarSerialization::varArray)
-                list.append(readArray(stream, code & TVarSerialization::varTypeMask));
+                list.append(
+                    readArray(stream, code & TVarSerialization::varTypeMask, depth + 1));
             else
                 list.append(readValue(stream, code & TVarSerialization::varTypeMask));
         }

@@ -148,6 +148,12 @@ TEST(VarSerialization, Failures)
         {"text longer than data", hex("0001 05000000 6162"), QStringLiteral("Stream read error")},
         {"truncated code", hex("03"), QStringLiteral("Stream read error")},
         {"array block cut", hex("0320 02000000 01000000"), QStringLiteral("Stream read error")},
+        // Damaged lengths and nesting must fail cleanly, not exhaust memory or stack.
+        {"huge text length", hex("0001 ffffff7f 61"), QStringLiteral("Stream read error")},
+        {"huge array count", hex("1420 ffffff7f 01"), QStringLiteral("Stream read error")},
+        {"arrays nested too deep",
+         hex("0c20 01000000").repeated(100) + hex("0300 01000000"),
+         QStringLiteral("Stream read error")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
