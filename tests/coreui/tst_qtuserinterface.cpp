@@ -177,6 +177,22 @@ TEST_F(QtUserInterfaceTest, StatusWindowShowsMessageProgressAndInterrupt)
     plain->setProgress(3); // no bar: nothing happens
 }
 
+TEST_F(QtUserInterfaceTest, StatusWindowSurvivesItsWindowClosingFirst)
+{
+    auto status = m_ui->showStatusWindow({"Enviando", true, 10, {}});
+    QWidget *window = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == "statusWindow" && w->isVisible())
+            window = w;
+    }
+    ASSERT_TRUE(window);
+    // What happens when the owner form closes and deletes its children.
+    delete window;
+    status->setMessage("Aguardando retorno");
+    status->setProgress(5);
+    status.reset();
+}
+
 TEST_F(QtUserInterfaceTest, AskTextHidesSecretsAndCanBeCancelled)
 {
     QLineEdit::EchoMode echo = QLineEdit::Normal;

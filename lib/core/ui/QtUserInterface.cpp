@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -71,17 +72,21 @@ public:
         repaint();
     }
 
-    ~QtStatusWindow() override { delete m_window; }
+    // The owner window may close before the operation ends and take the
+    // status window with it.
+    ~QtStatusWindow() override { delete m_window.data(); }
 
     void setMessage(const QString &message) override
     {
+        if (!m_window)
+            return;
         m_label->setText(message);
         repaint();
     }
 
     void setProgress(int position) override
     {
-        if (!m_progress)
+        if (!m_window || !m_progress)
             return;
         m_progress->setValue(position);
         repaint();
@@ -91,7 +96,7 @@ private:
     // Long work runs on the user-interface thread; let the window paint.
     void repaint() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
-    QWidget *m_window;
+    QPointer<QWidget> m_window;
     QLabel *m_label = nullptr;
     QProgressBar *m_progress = nullptr;
 };
