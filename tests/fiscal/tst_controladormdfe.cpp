@@ -8,6 +8,7 @@
 #include "platform/fiscalcom/CertificateStore.h"
 #include "platform/fiscalcom/ComponentError.h"
 #include "platform/fiscalcom/MdfeWebService.h"
+#include "platform/fiscalcom/XmlDocument.h"
 #include "platform/fiscalcom/XmlSupport.h"
 #include "src/fiscal/uMDFeControlador.h"
 #include "src/fiscal/uMDFeXml.h"
@@ -769,6 +770,28 @@ TEST_F(ControladorMdfeTest, SignedManifestAndEventsHoldUpToIndependentChecks)
     }
     EXPECT_FALSE(inProcess(tamperName(inclusion), "infEvento"));
     EXPECT_FALSE(cliVerifies(tamperName(inclusion), "infEvento"));
+}
+
+TEST_F(ControladorMdfeTest, LotEnvelopeHoldsTheSignedManifest)
+{
+    const QString signedXml = controlador(false)->AssinarMDFe(*mdfedoc::fullRoadManifest());
+    platform::fiscalcom::XmlDocument documento;
+    documento.load(signedXml);
+    const QString mdfe = TMDFe_Controlador102::ObterXmlMDFe(documento);
+    EXPECT_TRUE(mdfe.startsWith(QStringLiteral("<MDFe")));
+    EXPECT_TRUE(mdfe.endsWith(QStringLiteral("</MDFe>")));
+    const QString envelope = TMDFe_Controlador102::MontarEnviMDFe(documento, 42);
+    EXPECT_TRUE(envelope.startsWith(QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><enviMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" "
+        "versao=\"3.00\"><idLote>000000000000042</idLote><MDFe")));
+    platform::fiscalcom::XmlDocument lote;
+    lote.load(envelope);
+    lote.setVersion(3);
+    lote.setSchemaFolder(schemaFolder());
+    QString erro;
+    EXPECT_TRUE(lote.validate(erro)) << qPrintable(erro);
+    EXPECT_TRUE(authority::verifyEnvelopedSignature(envelope.toUtf8(), QStringLiteral("infMDFe"),
+                                                    env->pki().caPemPath()));
 }
 
 // ---- modal and certificate -------------------------------------------------------------
