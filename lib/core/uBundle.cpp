@@ -3,6 +3,7 @@
 #include "lib/core/Formatting.h"
 #include "lib/core/uAppCore.h"
 #include "lib/core/uVarSerialization.h"
+#include "lib/core/uXMLUtils.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -137,31 +138,11 @@ bool isXmlName(const QString &name)
 
 QString xmlEscaped(const QString &text)
 {
-    QString result;
-    result.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            result += QLatin1String("&amp;");
-            break;
-        case '<':
-            result += QLatin1String("&lt;");
-            break;
-        case '>':
-            result += QLatin1String("&gt;");
-            break;
-        // Line breaks are kept as references so that the document stays on
-        // one line without losing them.
-        case '\r':
-            result += QLatin1String("&#13;");
-            break;
-        case '\n':
-            result += QLatin1String("&#10;");
-            break;
-        default:
-            result += c;
-        }
-    }
+    QString result = TTagNode::EscapeText(text);
+    // Line breaks are kept as references so that the document stays on one
+    // line without losing them.
+    result.replace(QLatin1Char('\r'), QLatin1String("&#13;"));
+    result.replace(QLatin1Char('\n'), QLatin1String("&#10;"));
     return result;
 }
 
@@ -550,18 +531,15 @@ void TBundle::SaveToXml(QByteArray &document) const
     Locker lock(&m_lock);
     TkxStringList lines;
     lines.SetLines(Lines());
-    const QString root = ClassName();
-    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><%1>").arg(root);
+    TXmlBuilder builder(QStringLiteral("1.0"), QStringLiteral("utf-8"), ClassName());
     for (int i = 0; i < lines.Count(); ++i) {
         const QString name = lines.NameAt(i);
         if (!isXmlName(name))
             throw uAppCore::EArgumentoInvalido(
                 QStringLiteral("A chave \"%1\" não é um nome de elemento XML válido").arg(name));
-        const QString value = xmlEscaped(lines.ValueFromIndex(i));
-        xml += QStringLiteral("<%1>%2</%1>").arg(name, value);
+        builder.Root()->AddChild(name)->SetText(xmlEscaped(lines.ValueFromIndex(i)), false);
     }
-    xml += QStringLiteral("</%1>").arg(root);
-    document = xml.toUtf8();
+    document = builder.GetXml(false).toUtf8();
 }
 
 void TBundle::LoadFromXml(const QByteArray &document)

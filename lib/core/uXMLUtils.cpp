@@ -55,10 +55,11 @@ void TTagNode::AddAttribute(const QString &name, const QString &value)
 
 void TTagNode::SetText(const QString &text, bool escape)
 {
-    if (!escape) {
-        m_text = text;
-        return;
-    }
+    m_text = escape ? EscapeText(text) : text;
+}
+
+QString TTagNode::EscapeText(const QString &text)
+{
     QString escaped;
     escaped.reserve(text.size() + text.size() / 8);
     for (const QChar c : text) {
@@ -83,7 +84,7 @@ void TTagNode::SetText(const QString &text, bool escape)
             break;
         }
     }
-    m_text = escaped;
+    return escaped;
 }
 
 TTagNode *TTagNode::AddChild(const QString &name)

@@ -43,6 +43,8 @@ public:
     // With escape true, & < > " and ' become entities (each exactly once: a
     // text that already holds an entity gets its ampersand escaped too).
     void SetText(const QString &text, bool escape);
+    // The text as SetText(text, true) stores it.
+    static QString EscapeText(const QString &text);
     TTagNode *AddChild(const QString &name);
     // Takes ownership of `node`.
     TTagNode *AddChildNode(std::unique_ptr<TTagNode> node);

@@ -229,11 +229,14 @@ TEST(Bundle, XmlForm)
     auto b = TBundle::Create();
     b->SetString("a", "1");
     b->SetString("b", "2 < 3 & x\r\ny");
+    b->SetString("c", "");
+    b->SetString("d", "\"ç\"");
     QByteArray xml;
     b->SaveToXml(xml);
     EXPECT_EQ(xml,
               QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><TBundle><a>1</a>"
-                         "<b>2 &lt; 3 &amp; x&#13;&#10;y</b></TBundle>"));
+                         "<b>2 &lt; 3 &amp; x&#13;&#10;y</b><c></c><d>&quot;\xc3\xa7&quot;</d>"
+                         "</TBundle>"));
     EXPECT_FALSE(xml.contains('\n'));
 
     auto back = TConfiguration::Create();
