@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -94,6 +96,11 @@ struct CommandCase
     QStringList expectedAfterFile;
 };
 
+void PrintTo(const CommandCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class DAMDFeCommandLine : public DAMDFeTest, public ::testing::WithParamInterface<CommandCase>
 {
 };
@@ -167,6 +174,11 @@ struct RefusalCase
     QString message;
     bool argumentError; // EArgumentoInvalido rather than the plain base
 };
+
+void PrintTo(const RefusalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DAMDFeRefusal : public DAMDFeTest, public ::testing::WithParamInterface<RefusalCase>
 {
