@@ -376,9 +376,30 @@ std::shared_ptr<ILogger> &processLogger()
 
 std::shared_ptr<ILogger> GetLogger()
 {
+    {
+        QMutexLocker lock(&processLoggerLock());
+        if (processLogger())
+            return processLogger();
+    }
+    // Making the logger may show a message box about a bad appender, whose
+    // event loop can run code that logs. The lock is not held meanwhile (it
+    // would deadlock), and such a nested call gets a silent logger instead
+    // of making, and showing its errors, a second time.
+    thread_local bool creating = false;
+    if (creating)
+        return TLogger::Create();
+    creating = true;
+    std::shared_ptr<ILogger> made;
+    try {
+        made = NewLogger();
+    } catch (...) {
+        creating = false;
+        throw;
+    }
+    creating = false;
     QMutexLocker lock(&processLoggerLock());
     if (!processLogger())
-        processLogger() = NewLogger();
+        processLogger() = std::move(made);
     return processLogger();
 }
 

@@ -263,6 +263,8 @@ std::shared_ptr<ILogger> NewLogger(std::shared_ptr<IConfiguration> parent = {});
 void NewLogger(std::shared_ptr<IConfiguration> parent, std::shared_ptr<ILogger> &logger);
 
 // The process's logger, made by NewLogger on first use and kept for the run.
+// A call made while that first logger is being made (from the event loop of a
+// message box it shows) gets a logger without appenders.
 std::shared_ptr<ILogger> GetLogger();
 void GetLogger(std::shared_ptr<ILogger> &logger);
 // Drops the process's logger; the next GetLogger reads "logger.conf" again.

@@ -288,6 +288,36 @@ TEST_F(LoggerConf, UnregisteredAppenderIsShownAndSkipped)
     EXPECT_EQ(readLog(path("app.log")), QStringLiteral("INFO ok\r\n"));
 }
 
+// Stands for an event handler that logs while the error box is open.
+class LoggingWhileShownUserInterface : public testsupport::ScriptedUserInterface
+{
+public:
+    void showMessage(ui::MessageKind kind, const QString &caption, const QString &text) override
+    {
+        nested = GetLogger();
+        nested->Error(QStringLiteral("durante a caixa"));
+        ScriptedUserInterface::showMessage(kind, caption, text);
+    }
+    std::shared_ptr<ILogger> nested;
+};
+
+TEST_F(LoggerConf, LoggingWhileTheFirstLoggerShowsAnErrorDoesNotHang)
+{
+    writeConf("appender=FileAppender,Nenhum\n"
+              "appender.FileAppender.FileName="
+              + path("app.log").toUtf8() + "\n");
+    auto shown = std::make_shared<LoggingWhileShownUserInterface>();
+    ui::setUserInterface(shown);
+    auto logger = GetLogger();
+    ui::setUserInterface(nullptr);
+
+    ASSERT_EQ(shown->messages().size(), 1) << "the error was shown again";
+    ASSERT_TRUE(shown->nested);
+    EXPECT_NE(shown->nested, logger);
+    EXPECT_EQ(GetLogger(), logger) << "the nested logger was kept for the run";
+    EXPECT_EQ(logger->GetAppenders().Count(), 1);
+}
+
 struct BadValueCase
 {
     const char *name;
