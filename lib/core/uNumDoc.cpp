@@ -9,30 +9,22 @@ bool isAsciiDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-bool isAsciiLetter(QChar c)
+const TCharSet &digitSet()
 {
-    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-           || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+    static const TCharSet set = TString::CharRange(u'0', u'9');
+    return set;
 }
 
 QString digitsOf(const QString &text)
 {
-    QString result;
-    for (QChar c : text) {
-        if (isAsciiDigit(c))
-            result.append(c);
-    }
-    return result;
+    return TString::FilterChars(text, digitSet(), true);
 }
 
 QString digitsAndLettersOf(const QString &text)
 {
-    QString result;
-    for (QChar c : text) {
-        if (isAsciiDigit(c) || isAsciiLetter(c))
-            result.append(c);
-    }
-    return result;
+    static const TCharSet set = digitSet() | TString::CharRange(u'A', u'Z')
+                                | TString::CharRange(u'a', u'z');
+    return TString::FilterChars(text, set, true);
 }
 
 // Modulo-11 check digit shared by both numbers: 0 for a remainder of 0 or 1.

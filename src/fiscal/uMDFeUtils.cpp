@@ -178,14 +178,7 @@ void TChaveAcesso::Validar() const
 
 QString FiltrarCaracteres(const QString &text, const TCharSet &charSet, bool exclude)
 {
-    QString result;
-    result.reserve(text.size());
-    for (const QChar c : text) {
-        const bool member = c.unicode() < 256 && charSet.test(c.unicode());
-        if (member != exclude)
-            result.append(c);
-    }
-    return result;
+    return TString::FilterChars(text, charSet, !exclude);
 }
 
 const TCharSet &DigitosSet()
