@@ -1,9 +1,9 @@
 #include "lib/core/uSendMail.h"
 
 #include "lib/core/CurlHttp.h"
+#include "lib/core/Exception.h"
 #include "lib/core/UserInterface.h"
 #include "lib/core/kxFunc.h"
-#include "lib/core/uBundle.h"
 #include "lib/core/uLoggerImpl.h"
 
 #include <QDateTime>
@@ -307,7 +307,7 @@ void SendMail(const TSMTPData &settings,
         throw Exception(QStringLiteral("Não conectado à internet"));
 
     if (settings.SmtpServerPort < 0 || settings.SmtpServerPort > 65535)
-        throw Exception(QStringLiteral("Range check error"));
+        throw ERangeError(QStringLiteral("Range check error"));
 
     Upload upload;
     upload.data = ComposeMessage(settings, recipients, subject, htmlBody, attachments);

@@ -10,7 +10,7 @@ namespace ecf_detail {
 
 void ThrowListIndexError(qint32 index)
 {
-    throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+    throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
 }
 
 } // namespace ecf_detail

@@ -1,7 +1,6 @@
 #include "lib/core/uSendMail.h"
 
 #include "lib/core/CurlHttp.h"
-#include "lib/core/uBundle.h"
 #include "tests/support/net/HttpStub.h"
 #include "tests/support/net/SmtpStub.h"
 #include "tests/support/net/TestPki.h"

@@ -283,12 +283,12 @@ TEST(EcfRecords, ListOperations)
     lista.SetCount(1);
     EXPECT_EQ(lista.Last(), b);
 
-    EXPECT_THROW(lista.Get(1), Exception);
-    EXPECT_THROW(lista.Get(-1), Exception);
-    EXPECT_THROW(lista.Insert(3, a), Exception);
+    EXPECT_THROW(lista.Get(1), EListError);
+    EXPECT_THROW(lista.Get(-1), EListError);
+    EXPECT_THROW(lista.Insert(3, a), EListError);
     lista.SetCount(0);
-    EXPECT_THROW(lista.First(), Exception);
-    EXPECT_THROW(lista.Last(), Exception);
+    EXPECT_THROW(lista.First(), EListError);
+    EXPECT_THROW(lista.Last(), EListError);
 }
 
 TEST(EcfRecords, PrinterErrorCarriesCode)
