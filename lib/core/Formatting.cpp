@@ -1299,8 +1299,9 @@ QString Format(const QString &format, const QVariantList &args, const FormatSett
         }
         out.append(QStringView(format).mid(r.pos, percent - r.pos));
         r.pos = percent + 1;
+        // A lone "%" closing the pattern writes nothing ("%.2f%" of a rate).
         if (r.pos >= n)
-            invalidFormat(format);
+            break;
         if (format.at(r.pos) == QLatin1Char('%')) {
             out.append(QLatin1Char('%'));
             ++r.pos;

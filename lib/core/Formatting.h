@@ -60,6 +60,7 @@ Q_DECLARE_METATYPE(Currency)
 // from the arguments). Arguments are taken in order unless an index is given.
 // d u x take integer types; e f g n m take double, Currency or integers;
 // s takes QString, QChar or UTF-8 QByteArray. Rounding is half away from zero.
+// A lone "%" at the very end writes nothing.
 // A missing or ill-typed argument or a bad specifier raises EConvertError
 // ("No argument for format '...'", "Format '...' invalid or incompatible
 // with argument").

@@ -105,6 +105,11 @@ TEST(Format, PatternTable)
         {"%x 64-bit", "%x", {qlonglong(-1)}, "FFFFFFFFFFFFFFFF"},
         {"%u reads the bits unsigned", "%u", {-1}, "4294967295"},
         {"%% alone", "100%%", {}, "100%"},
+        {"a lone % at the end writes nothing",
+         "Aliquota de crédito SIMPLES NACIONAL: %.2f%",
+         {2.5},
+         "Aliquota de crédito SIMPLES NACIONAL: 2,50"},
+        {"a lone % after plain text", "50%", {}, "50"},
         {"%0:s repeated index",
          "update t set %0:s = %d where %0:s = %2:d",
          {QString("nnumero"), 5, 4},
@@ -171,7 +176,6 @@ TEST(Format, MismatchesRaiseConvertError)
          "Format '%.2f' invalid or incompatible with argument"},
         {"null for %s", "%s", {QVariant()}, "Format '%s' invalid or incompatible with argument"},
         {"unknown type", "%z", {1}, "Format '%z' invalid or incompatible with argument"},
-        {"percent at the end", "50%", {}, "Format '50%' invalid or incompatible with argument"},
         {"unfinished specifier", "%5", {1}, "Format '%5' invalid or incompatible with argument"},
     };
     for (const Case &c : cases) {
