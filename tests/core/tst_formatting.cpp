@@ -287,6 +287,9 @@ TEST(FormatFloat, PatternTable)
         {"scientific", "0.00E+00", 1234.5, "1,23E+03"},
         {"scientific negative exponent", "0.0E-0", 0.00025, "2,5E-4"},
         {"invariant", "#,##0.00", 1234.5, "1234.50", &INV},
+        {"grouping flag alone", ",0.00", 1234.5, "1.234,50"},
+        {"edit pattern without decimals", "#################0.", 1234.5, "1235"},
+        {"edit pattern with optional decimals", "#################0.##", 1234.5, "1234,5"},
         {"empty format", "", 0.5, "0,5"},
         {"infinity", "0.00", INFINITY, "INF"},
     };
