@@ -156,6 +156,20 @@ void writeProp(TTagNode *veiculo, const TProp &prop, bool ieSempre)
     add(n, "tpProp", TipoProprietarioToInt(prop.tpProp));
 }
 
+// The elements the traction vehicle and a trailer open with.
+template<typename Veiculo>
+TTagNode *addVeiculo(TTagNode *rodo, const char *name, const Veiculo &veiculo)
+{
+    TTagNode *n = rodo->AddChild(QLatin1String(name));
+    if (!blank(veiculo.cInt))
+        add(n, "cInt", veiculo.cInt);
+    add(n, "placa", veiculo.placa);
+    if (!blank(veiculo.RENAVAN))
+        add(n, "RENAVAM", veiculo.RENAVAN);
+    add(n, "tara", veiculo.tara);
+    return n;
+}
+
 void writeInfPag(TTagNode *infANTT, const TinfPagCollectionItem &pag)
 {
     TTagNode *n = infANTT->AddChild(QStringLiteral("infPag"));
@@ -235,13 +249,7 @@ void writeRodo(TTagNode *infModal, const TRodo &rodo)
         writeInfPag(a, pag);
 
     const TVeicTracao &tracao = rodo.veicTracao;
-    TTagNode *t = n->AddChild(QStringLiteral("veicTracao"));
-    if (!blank(tracao.cInt))
-        add(t, "cInt", tracao.cInt);
-    add(t, "placa", tracao.placa);
-    if (!blank(tracao.RENAVAN))
-        add(t, "RENAVAM", tracao.RENAVAN);
-    add(t, "tara", tracao.tara);
+    TTagNode *t = addVeiculo(n, "veicTracao", tracao);
     if (tracao.capKG != 0)
         add(t, "capKG", tracao.capKG);
     if (tracao.capM3 != 0)
@@ -258,13 +266,7 @@ void writeRodo(TTagNode *infModal, const TRodo &rodo)
         add(t, "UF", tracao.UF);
 
     for (const auto &reboque : rodo.veicReboque) {
-        TTagNode *r = n->AddChild(QStringLiteral("veicReboque"));
-        if (!blank(reboque.cInt))
-            add(r, "cInt", reboque.cInt);
-        add(r, "placa", reboque.placa);
-        if (!blank(reboque.RENAVAN))
-            add(r, "RENAVAM", reboque.RENAVAN);
-        add(r, "tara", reboque.tara);
+        TTagNode *r = addVeiculo(n, "veicReboque", reboque);
         add(r, "capKG", reboque.capKG);
         if (reboque.capM3 != 0)
             add(r, "capM3", reboque.capM3);
