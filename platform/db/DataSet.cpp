@@ -389,6 +389,21 @@ Row *DataSet::currentRow() const
     return m_view[size_t(m_cursor)];
 }
 
+quint64 DataSet::liveCurrentId() const
+{
+    if (m_state == DataSetState::Insert && m_newRow)
+        return m_newRow->id;
+    if (m_cursor < 0 || m_cursor >= int(m_view.size()) || !m_rows)
+        return 0;
+    // After an undo or a revert the view may still point at rows that are
+    // gone; only a row the set still holds may be read.
+    const Row *row = m_view[size_t(m_cursor)];
+    for (const auto &r : m_rows->rows)
+        if (r.get() == row)
+            return r->id;
+    return 0;
+}
+
 QVariant DataSet::readValue(const Field *field) const
 {
     if (field->m_fieldNo < 0)
@@ -614,8 +629,7 @@ void DataSet::setCursor(int index)
 
 void DataSet::resync()
 {
-    Row *row = currentRow();
-    rebuildView(row ? row->id : 0);
+    rebuildView(liveCurrentId());
     m_eof = m_eof || m_view.empty();
     notifyDetails();
     dataEvent(DataEvent::DataSetChange);
@@ -1141,7 +1155,7 @@ void DataSet::cancel()
     m_newRow.reset();
     m_buffer.clear();
     setState(DataSetState::Browse);
-    rebuildView(currentRow() ? currentRow()->id : 0);
+    rebuildView(liveCurrentId());
     m_eof = m_eof && m_view.empty();
     notifyDetails();
     dataEvent(DataEvent::DataSetChange);
@@ -1575,8 +1589,7 @@ void DataSet::resyncTree()
 {
     if (!active())
         return;
-    Row *row = currentRow();
-    rebuildView(row ? row->id : 0);
+    rebuildView(liveCurrentId());
     m_bof = m_cursor <= 0;
     m_eof = m_view.empty();
     notifyDetails();
@@ -1660,8 +1673,7 @@ void DataSet::masterScrolled()
                                        ? row->nested[size_t(nestedNo)]
                                        : std::make_shared<RowSet>();
     if (rows == m_rows) {
-        Row *current = currentRow();
-        rebuildView(current ? current->id : 0);
+        rebuildView(liveCurrentId());
     } else {
         setRows(rows);
     }

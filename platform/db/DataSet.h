@@ -243,6 +243,8 @@ private:
     void setState(DataSetState state);
     void bindFields();
     void rebuildView(quint64 keepId);
+    // Id of the active record while the data set still holds it, else 0.
+    quint64 liveCurrentId() const;
     void applyIndex();
     void setCursor(int index);
     void beginInsert(bool appendMode);

@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 using namespace platform::db;
 
 namespace {
@@ -108,6 +112,37 @@ TEST(ChangeLog, StatusesOriginalsAndCount)
     EXPECT_EQ(ds.recordCount(), 3);
     ds.first();
     EXPECT_EQ(name->asString(), QStringLiteral("n1"));
+}
+
+// Undoing the inserted row the cursor stands on frees it; the cursor must
+// move to a row that still exists (run under valgrind to see a stale read).
+TEST(ChangeLog, UndoingTheInsertedRowUnderTheCursor)
+{
+    const std::vector<std::pair<const char *, std::function<void(ClientDataSet &, int)>>> ways{
+        {"revertRecord", [](ClientDataSet &ds, int) { ds.revertRecord(); }},
+        {"cancelUpdates", [](ClientDataSet &ds, int) { ds.cancelUpdates(); }},
+        {"setSavePoint", [](ClientDataSet &ds, int sp) { ds.setSavePoint(sp); }},
+    };
+    for (const auto &[name, undo] : ways) {
+        SCOPED_TRACE(name);
+        ClientDataSet ds;
+        ds.createDataSet({FieldDef::of(QStringLiteral("id"), FieldType::Integer),
+                          FieldDef::of(QStringLiteral("name"), FieldType::String, 10)});
+        ds.appendRecord({1, QStringLiteral("one")});
+        ds.appendRecord({2, QStringLiteral("two")});
+        ds.mergeChangeLog();
+        const int sp = ds.savePoint();
+        ds.appendRecord({3, QStringLiteral("three")});
+        ASSERT_EQ(ds.fieldByName(QStringLiteral("id"))->asInteger(), 3);
+
+        undo(ds, sp);
+
+        EXPECT_EQ(ds.recordCount(), 2);
+        EXPECT_EQ(ds.changeCount(), 0);
+        ASSERT_NE(ds.currentRow(), nullptr);
+        const int id = ds.fieldByName(QStringLiteral("id"))->asInteger();
+        EXPECT_TRUE(id == 1 || id == 2) << id;
+    }
 }
 
 TEST(ChangeLog, SavePointUndoesLaterChangesOnly)
