@@ -15,14 +15,16 @@ public:
         : m_task(task)
         , m_ownsTask(ownsTask)
     {}
-    ~TWorkerThread() override
-    {
-        wait();
-        if (m_ownsTask)
-            delete m_task;
-    }
+    ~TWorkerThread() override { wait(); }
 
     TCustomTask *Task() const { return m_task; }
+    // Guarded by the runner's lock: ownership may pass to a later run of the task.
+    bool OwnsTask() const { return m_ownsTask; }
+    void SetOwnsTask(bool owns) { m_ownsTask = owns; }
+    // How this run ended. The task's own state may already belong to a later
+    // run (a failed task started again before this hand-back).
+    TCustomTask::TTaskState Outcome() const { return m_outcome; }
+    std::exception_ptr Error() const { return m_error; }
 
 protected:
     void run() override
@@ -30,16 +32,20 @@ protected:
         // The runner set the state to running before the thread started.
         try {
             m_task->Execute();
-            m_task->m_state = TCustomTask::tsFinished;
+            m_outcome = TCustomTask::tsFinished;
         } catch (...) {
-            m_task->m_error = std::current_exception();
-            m_task->m_state = TCustomTask::tsFailed;
+            m_error = std::current_exception();
+            m_outcome = TCustomTask::tsFailed;
+            m_task->m_error = m_error;
         }
+        m_task->m_state = m_outcome;
     }
 
 private:
     TCustomTask *m_task;
     bool m_ownsTask;
+    TCustomTask::TTaskState m_outcome = TCustomTask::tsRunning;
+    std::exception_ptr m_error;
 };
 
 QString TCustomTask::MessageOf(std::exception_ptr error)
@@ -126,13 +132,13 @@ void TCustomBackgroundTaskRunner::HandBack(TWorkerThread *thread)
 {
     TCustomTask *task = thread->Task();
     try {
-        if (task->State() == TCustomTask::tsFailed) {
+        if (thread->Outcome() == TCustomTask::tsFailed) {
             if (task->m_onError) {
-                task->m_onError(*task, task->m_error);
+                task->m_onError(*task, thread->Error());
             } else {
                 bool silent = false;
                 try {
-                    std::rethrow_exception(task->m_error);
+                    std::rethrow_exception(thread->Error());
                 } catch (const EAbort &) {
                     silent = true;
                 } catch (...) {
@@ -140,9 +146,9 @@ void TCustomBackgroundTaskRunner::HandBack(TWorkerThread *thread)
                 if (!silent)
                     ui::userInterface().showMessage(ui::MessageKind::Error,
                                                     QCoreApplication::applicationName(),
-                                                    TCustomTask::MessageOf(task->m_error));
+                                                    TCustomTask::MessageOf(thread->Error()));
             }
-        } else if (task->State() == TCustomTask::tsFinished && task->m_onSuccess) {
+        } else if (thread->Outcome() == TCustomTask::tsFinished && task->m_onSuccess) {
             task->m_onSuccess(*task);
         }
     } catch (...) {
@@ -153,11 +159,25 @@ void TCustomBackgroundTaskRunner::HandBack(TWorkerThread *thread)
             ui::MessageKind::Error, QCoreApplication::applicationName(), message);
     }
 
+    bool deleteTask = false;
     {
         QMutexLocker locker(&m_lock);
         m_threads.erase(std::remove(m_threads.begin(), m_threads.end(), thread), m_threads.end());
+        if (thread->OwnsTask()) {
+            // A task run again (say from its own error handler) is still in use:
+            // the later run takes it over and frees it after its own hand-back.
+            const auto again = std::find_if(m_threads.begin(),
+                                            m_threads.end(),
+                                            [task](TWorkerThread *t) { return t->Task() == task; });
+            if (again != m_threads.end())
+                (*again)->SetOwnsTask(true);
+            else
+                deleteTask = true;
+        }
     }
     delete thread;
+    if (deleteTask)
+        delete task;
 }
 
 namespace {

@@ -137,6 +137,58 @@ TEST(BackgroundTasks, StartedOrFinishedTaskIsRefusedFailedOneRunsAgain)
     EXPECT_THROW(runner.Run(&task, false), EInvalidOperation);
 }
 
+// A retry from the task's own error handler: the first run's hand-back must
+// neither free the owned task under the second run nor report that run's outcome.
+TEST(BackgroundTasks, OwnedTaskRunAgainFromItsErrorHandler)
+{
+    struct Record
+    {
+        std::atomic<int> destroyed{0};
+        std::atomic<int> destroyedDuringSecondRun{-1};
+        QSemaphore secondMayEnd;
+        QStringList handBacks;
+    } record;
+
+    class RetriedTask : public TCustomTask
+    {
+    public:
+        explicit RetriedTask(Record &record)
+            : m_record(&record)
+        {}
+        ~RetriedTask() override { ++m_record->destroyed; }
+        void Execute() override
+        {
+            if (++m_runs == 1)
+                throw Exception(QStringLiteral("primeira"));
+            // Only locals from here on: the record outlives the task.
+            Record *record = m_record;
+            record->secondMayEnd.acquire();
+            QThread::msleep(150); // room for a stray hand-back to free the task
+            record->destroyedDuringSecondRun = record->destroyed.load();
+        }
+
+    private:
+        Record *m_record;
+        std::atomic<int> m_runs{0};
+    };
+
+    TBackgroundTaskRunner runner;
+    auto *task = new RetriedTask(record);
+    task->SetOnError([&](TCustomTask &t, std::exception_ptr error) {
+        record.handBacks << QStringLiteral("erro: ") + TCustomTask::MessageOf(error);
+        runner.Run(&t, false);
+        record.secondMayEnd.release();
+    });
+    task->SetOnSuccess([&](TCustomTask &) { record.handBacks << QStringLiteral("sucesso"); });
+
+    runner.Run(task, true);
+    runner.WaitAll();
+
+    EXPECT_EQ(record.handBacks, (QStringList{"erro: primeira", "sucesso"}));
+    EXPECT_EQ(record.destroyedDuringSecondRun.load(), 0);
+    EXPECT_EQ(record.destroyed.load(), 1); // the owner's claim passed to the second run
+}
+
 TEST(BackgroundTasks, ConcurrentRunsOfOneTaskStartItOnce)
 {
     for (int round = 0; round < 10; ++round) {
