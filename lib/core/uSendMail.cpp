@@ -18,6 +18,9 @@
 
 #include <curl/curl.h>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 const QByteArray CRLF = "\r\n";
@@ -62,6 +65,19 @@ QByteArray EncodedWords(const QString &text)
     if (!chunk.isEmpty())
         words << "=?utf-8?B?" + chunk.toBase64() + "?=";
     return words.join("\r\n ");
+}
+
+// A header value on one line: a line break or other control character in a
+// subject, name or address would otherwise start a header (or an SMTP
+// command) of its own.
+QString OneLine(const QString &text)
+{
+    QString line = text;
+    for (QChar &c : line) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u' ';
+    }
+    return line;
 }
 
 QByteArray HeaderText(const QString &text)
@@ -144,6 +160,83 @@ QByteArray AttachmentPart(const QString &path, int number, const QByteArray &bou
     return part;
 }
 
+// The entries of a recipient list ("Ana <ana@x.com>, b@y.com"), split at
+// the commas outside quotes and angle brackets.
+QStringList RecipientEntries(const QString &recipients)
+{
+    QStringList entries;
+    QString current;
+    bool quoted = false;
+    int angle = 0;
+    auto flush = [&] {
+        const QString entry = current.trimmed();
+        current.clear();
+        if (!entry.isEmpty())
+            entries << entry;
+    };
+    for (QChar c : recipients) {
+        if (c == u'"')
+            quoted = !quoted;
+        else if (c == u'<' && !quoted)
+            ++angle;
+        else if (c == u'>' && !quoted && angle > 0)
+            --angle;
+        if (c == u',' && !quoted && angle == 0)
+            flush();
+        else
+            current += c;
+    }
+    flush();
+    return entries;
+}
+
+// Where an entry has an address in angle brackets: the positions of the brackets.
+std::optional<std::pair<qsizetype, qsizetype>> AngleAddress(const QString &entry)
+{
+    const qsizetype open = entry.lastIndexOf(u'<');
+    const qsizetype close = entry.lastIndexOf(u'>');
+    if (open >= 0 && close > open)
+        return std::make_pair(open, close);
+    return std::nullopt;
+}
+
+// The addresses of a recipient list: the part inside <> where there is one.
+QStringList Addresses(const QString &recipients)
+{
+    QStringList addresses;
+    for (const QString &entry : RecipientEntries(recipients)) {
+        const auto angle = AngleAddress(entry);
+        const QString address
+            = angle ? entry.mid(angle->first + 1, angle->second - angle->first - 1).trimmed()
+                    : entry;
+        if (!address.isEmpty())
+            addresses << address;
+    }
+    return addresses;
+}
+
+// The To header: an entry outside ASCII has only its display name encoded,
+// so that its address stays readable to every mail program.
+QByteArray ToHeader(const QString &recipients)
+{
+    QList<QByteArray> entries;
+    for (const QString &entry : RecipientEntries(recipients)) {
+        const auto angle = AngleAddress(entry);
+        if (IsAscii(entry)) {
+            entries << entry.toLatin1();
+        } else if (angle && IsAscii(entry.mid(angle->first))) {
+            QString name = entry.left(angle->first).trimmed();
+            if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"'))
+                name = name.mid(1, name.size() - 2);
+            const QByteArray address = entry.mid(angle->first).toLatin1();
+            entries << (name.isEmpty() ? address : QuotedName(name) + ' ' + address);
+        } else {
+            entries << EncodedWords(entry);
+        }
+    }
+    return entries.join(", ");
+}
+
 QByteArray ComposeMessage(const TSMTPData &settings,
                           const QString &recipients,
                           const QString &subject,
@@ -153,13 +246,14 @@ QByteArray ComposeMessage(const TSMTPData &settings,
     const QByteArray boundary
         = "=_Part_" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
 
+    const QString name = OneLine(settings.NomeAmigavel);
     QByteArray message;
     message += "From: ";
-    if (!settings.NomeAmigavel.isEmpty())
-        message += QuotedName(settings.NomeAmigavel) + ' ';
-    message += '<' + settings.Email.toUtf8() + '>' + CRLF;
-    message += "To: " + HeaderText(recipients.trimmed()) + CRLF;
-    message += "Subject: " + HeaderText(subject) + CRLF;
+    if (!name.isEmpty())
+        message += QuotedName(name) + ' ';
+    message += '<' + OneLine(settings.Email).trimmed().toUtf8() + '>' + CRLF;
+    message += "To: " + ToHeader(OneLine(recipients)) + CRLF;
+    message += "Subject: " + HeaderText(OneLine(subject)) + CRLF;
     message += "Date: " + RfcDate(QDateTime::currentDateTime()) + CRLF;
     message += "MIME-Version: 1.0" + CRLF;
     message += "Content-Type: multipart/mixed;\r\n\tboundary=\"" + boundary + '"' + CRLF;
@@ -178,39 +272,6 @@ QByteArray ComposeMessage(const TSMTPData &settings,
     }
     message += "--" + boundary + "--" + CRLF;
     return message;
-}
-
-// The addresses of a recipient list: the part inside <> where there is one.
-QStringList Addresses(const QString &recipients)
-{
-    QStringList addresses;
-    QString current;
-    bool quoted = false;
-    int angle = 0;
-    auto flush = [&] {
-        QString piece = current.trimmed();
-        current.clear();
-        const qsizetype open = piece.lastIndexOf(u'<');
-        const qsizetype close = piece.lastIndexOf(u'>');
-        if (open >= 0 && close > open)
-            piece = piece.mid(open + 1, close - open - 1).trimmed();
-        if (!piece.isEmpty())
-            addresses << piece;
-    };
-    for (QChar c : recipients) {
-        if (c == u'"')
-            quoted = !quoted;
-        else if (c == u'<' && !quoted)
-            ++angle;
-        else if (c == u'>' && !quoted && angle > 0)
-            --angle;
-        if (c == u',' && !quoted && angle == 0)
-            flush();
-        else
-            current += c;
-    }
-    flush();
-    return addresses;
 }
 
 struct Upload
@@ -333,8 +394,8 @@ void SendMail(const TSMTPData &settings,
     // The path names the client in EHLO.
     url += u'/' + QString::fromLatin1(QUrl::toPercentEncoding(GetLocalComputerName()));
     const QByteArray urlBytes = url.toUtf8();
-    const QByteArray from = '<' + settings.Email.trimmed().toUtf8() + '>';
-    for (const QString &address : Addresses(recipients))
+    const QByteArray from = '<' + OneLine(settings.Email).trimmed().toUtf8() + '>';
+    for (const QString &address : Addresses(OneLine(recipients)))
         handle.addRecipient('<' + address.toUtf8() + '>');
     const QByteArray user = settings.Usuario.toUtf8();
     const QByteArray password = settings.Senha.toUtf8();

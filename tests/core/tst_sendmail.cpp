@@ -552,3 +552,64 @@ TEST_F(SendMailTest, ServerErrorsAndTimeOutsReachTheCaller)
     }
     EXPECT_TRUE(ui->messages().isEmpty());
 }
+
+// Texts from forms and records go into headers and the envelope: a line break
+// in them must not start a header of its own, and a name outside ASCII is
+// encoded without hiding the address behind it.
+TEST_F(SendMailTest, HeaderValuesStayOnTheirOwnLine)
+{
+    struct Case
+    {
+        const char *name;
+        QString recipients;
+        QString subject;
+        QString senderName;
+        QStringList envelope;
+        QString to; // decoded
+    } cases[] = {
+        {"line break in the subject",
+         QStringLiteral("a@b.c"),
+         QStringLiteral("Aviso\r\nBcc: intruso@x.com"),
+         QStringLiteral("Emissor"),
+         {QStringLiteral("a@b.c")},
+         QStringLiteral("a@b.c")},
+        {"line break in the sender name",
+         QStringLiteral("a@b.c"),
+         QStringLiteral("Aviso"),
+         QStringLiteral("Emissor\nBcc: intruso@x.com"),
+         {QStringLiteral("a@b.c")},
+         QStringLiteral("a@b.c")},
+        {"line break in the recipients",
+         QStringLiteral("Ana <a@b.c>\r\nBcc: intruso@x.com"),
+         QStringLiteral("Aviso"),
+         QStringLiteral("Emissor"),
+         {QStringLiteral("a@b.c")},
+         QStringLiteral("Ana <a@b.c>  Bcc: intruso@x.com")},
+        {"accented display names",
+         QStringLiteral("José da Silva <jose@b.c>, \"Conceição\" <ceicao@b.c>, fiscal@b.c"),
+         QStringLiteral("Aviso"),
+         QStringLiteral("Emissor"),
+         {QStringLiteral("jose@b.c"), QStringLiteral("ceicao@b.c"), QStringLiteral("fiscal@b.c")},
+         QStringLiteral("\"José da Silva\" <jose@b.c>, \"Conceição\" <ceicao@b.c>, fiscal@b.c")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpStub stub;
+        TSMTPData settings = Settings(stub);
+        settings.NomeAmigavel = c.senderName;
+        SendMail(settings, c.recipients, c.subject, QStringLiteral("<p>x</p>"), {}, false, Quick());
+
+        ASSERT_EQ(stub.sessions().size(), 1);
+        const SmtpSession &session = stub.sessions()[0];
+        EXPECT_EQ(session.recipients, c.envelope);
+        const MimeMessage mime = parseMime(session.data);
+        EXPECT_TRUE(mime.problems.isEmpty()) << mime.problems.join("; ").toStdString();
+        EXPECT_FALSE(mime.headers.contains(QStringLiteral("bcc")));
+        EXPECT_EQ(mime.headers.value("to").contains(u'<'), c.to.contains(u'<'));
+        QString to = decodeHeader(mime.headers.value("to"));
+        to.replace(QStringLiteral("\"=?"), QStringLiteral("=?")); // quotes of an encoded name
+        EXPECT_EQ(to.remove(u'"'), QString(c.to).remove(u'"'));
+        EXPECT_FALSE(decodeHeader(mime.headers.value("subject")).contains(u'\n'));
+        EXPECT_FALSE(decodeHeader(mime.headers.value("from")).contains(u'\n'));
+    }
+}
