@@ -106,6 +106,24 @@ void TCustomECF::ReiniciarCupom()
     m_itensCancelados.clear();
 }
 
+template<class T>
+T TCustomECF::Ler(const QString &inicio, T (TCustomECF::*leitura)(), const QString &sucesso)
+{
+    Debug(inicio);
+    T valor = (this->*leitura)();
+    Debug(sucesso);
+    return valor;
+}
+
+template<class T>
+T TCustomECF::LerContador(const QString &inicio, T (TCustomECF::*leitura)(), const QString &sucesso)
+{
+    Debug(inicio);
+    T valor = (this->*leitura)();
+    Debug(sucesso, {QVariant(valor).toString()});
+    return valor;
+}
+
 qint32 TCustomECF::GetMarcaId() const
 {
     return m_classe->MarcaId();
@@ -146,6 +164,16 @@ QString TCustomECF::AbrirCupom(const std::shared_ptr<IDadosConsumidor> &consumid
     return coo;
 }
 
+// Both sell operations: one item more in the receipt once the printer took it.
+void TCustomECF::RegistrarVenda(const std::function<void()> &venda)
+{
+    const ui::WaitCursorScope cursor;
+    Debug(QStringLiteral("[ECF] Vendendo item"));
+    venda();
+    ++m_qtdeItens;
+    Debug(QStringLiteral("[ECF] Item vendido com sucesso"));
+}
+
 void TCustomECF::VenderItem(const QString &codigo,
                             const QString &descricao,
                             quint8 tipoTributo,
@@ -157,20 +185,18 @@ void TCustomECF::VenderItem(const QString &codigo,
                             Currency desconto,
                             bool precoTresCasas)
 {
-    const ui::WaitCursorScope cursor;
-    Debug(QStringLiteral("[ECF] Vendendo item"));
-    DoVenderItem(codigo,
-                 descricao,
-                 tipoTributo,
-                 aliquota,
-                 quantidade,
-                 unidade,
-                 precoUnitario,
-                 tipoDesconto,
-                 desconto,
-                 precoTresCasas);
-    ++m_qtdeItens;
-    Debug(QStringLiteral("[ECF] Item vendido com sucesso"));
+    RegistrarVenda([&] {
+        DoVenderItem(codigo,
+                     descricao,
+                     tipoTributo,
+                     aliquota,
+                     quantidade,
+                     unidade,
+                     precoUnitario,
+                     tipoDesconto,
+                     desconto,
+                     precoTresCasas);
+    });
 }
 
 void TCustomECF::VenderItemAliquotaTexto(const QString &codigo,
@@ -184,20 +210,18 @@ void TCustomECF::VenderItemAliquotaTexto(const QString &codigo,
                                          Currency desconto,
                                          bool precoTresCasas)
 {
-    const ui::WaitCursorScope cursor;
-    Debug(QStringLiteral("[ECF] Vendendo item"));
-    DoVenderItemAliquotaTexto(codigo,
-                              descricao,
-                              tipoTributo,
-                              aliquota,
-                              quantidade,
-                              unidade,
-                              precoUnitario,
-                              tipoDesconto,
-                              desconto,
-                              precoTresCasas);
-    ++m_qtdeItens;
-    Debug(QStringLiteral("[ECF] Item vendido com sucesso"));
+    RegistrarVenda([&] {
+        DoVenderItemAliquotaTexto(codigo,
+                                  descricao,
+                                  tipoTributo,
+                                  aliquota,
+                                  quantidade,
+                                  unidade,
+                                  precoUnitario,
+                                  tipoDesconto,
+                                  desconto,
+                                  precoTresCasas);
+    });
 }
 
 void TCustomECF::CancelarItem(qint32 numero)
@@ -490,107 +514,95 @@ void TCustomECF::CancelarRecebimento(const QString &cpf,
 
 QDateTime TCustomECF::ObterDataSBUsuario()
 {
-    Debug(QStringLiteral("[ECF] Obtendo a data da mudança do software básico pelo usuário"));
-    const QDateTime data = DoObterDataSBUsuario();
-    Debug(QStringLiteral(
-        "[ECF] Data da mudança do software básico pelo usuário obtida com sucesso."));
-    return data;
+    return Ler(QStringLiteral("[ECF] Obtendo a data da mudança do software básico pelo usuário"),
+               &TCustomECF::DoObterDataSBUsuario,
+               QStringLiteral(
+                   "[ECF] Data da mudança do software básico pelo usuário obtida com sucesso."));
 }
 
 QDateTime TCustomECF::ObterDataSB()
 {
-    Debug(QStringLiteral("[ECF] Obtendo a data do software básico"));
-    const QDateTime data = DoObterDataSB();
-    Debug(QStringLiteral("[ECF] Data do software básico obtida com sucesso."));
-    return data;
+    return Ler(QStringLiteral("[ECF] Obtendo a data do software básico"),
+               &TCustomECF::DoObterDataSB,
+               QStringLiteral("[ECF] Data do software básico obtida com sucesso."));
 }
 
 QString TCustomECF::ObterMFAdicional()
 {
-    Debug(QStringLiteral("[ECF] Obtendo a MF Adicional"));
-    const QString valor = TrimPrinterText(DoObterMFAdicional());
-    Debug(QStringLiteral("[ECF] MF Adicional obtido com sucesso."));
-    return valor;
+    return TrimPrinterText(Ler(QStringLiteral("[ECF] Obtendo a MF Adicional"),
+                               &TCustomECF::DoObterMFAdicional,
+                               QStringLiteral("[ECF] MF Adicional obtido com sucesso.")));
 }
 
 QString TCustomECF::ObterMarca()
 {
-    Debug(QStringLiteral("Obtendo a marca do Ecf"));
-    const QString valor = TrimPrinterText(DoObterMarca());
-    Debug(QStringLiteral("Marca do Ecf obtido com sucesso."));
-    return valor;
+    return TrimPrinterText(Ler(QStringLiteral("Obtendo a marca do Ecf"),
+                               &TCustomECF::DoObterMarca,
+                               QStringLiteral("Marca do Ecf obtido com sucesso.")));
 }
 
 QString TCustomECF::ObterModelo()
 {
-    Debug(QStringLiteral("Obtendo a modelo do Ecf"));
-    const QString valor = TrimPrinterText(DoObterModelo());
-    Debug(QStringLiteral("Modelo do Ecf obtido com sucesso."));
-    return valor;
+    return TrimPrinterText(Ler(QStringLiteral("Obtendo a modelo do Ecf"),
+                               &TCustomECF::DoObterModelo,
+                               QStringLiteral("Modelo do Ecf obtido com sucesso.")));
 }
 
 QString TCustomECF::ObterTipo()
 {
-    Debug(QStringLiteral("[ECF] Obtendo o tipo do Ecf"));
-    const QString valor = TrimPrinterText(DoObterTipo());
-    Debug(QStringLiteral("[ECF] Tipo do Ecf obtido com sucesso."));
-    return valor;
+    return TrimPrinterText(Ler(QStringLiteral("[ECF] Obtendo o tipo do Ecf"),
+                               &TCustomECF::DoObterTipo,
+                               QStringLiteral("[ECF] Tipo do Ecf obtido com sucesso.")));
 }
 
 QString TCustomECF::ObterNumeroCOO()
 {
-    Debug(QStringLiteral("[ECF] Obtendo o número do COO"));
-    const QString valor = DoObterNumeroCOO();
-    Debug(QStringLiteral("[ECF] Número do COO obtido com sucesso: \"%s\""), {valor});
-    return valor;
+    return LerContador(QStringLiteral("[ECF] Obtendo o número do COO"),
+                       &TCustomECF::DoObterNumeroCOO,
+                       QStringLiteral("[ECF] Número do COO obtido com sucesso: \"%s\""));
 }
 
 QString TCustomECF::ObterNumeroSerieECF()
 {
-    Debug(QStringLiteral("[ECF] Obtendo número de série ECF"));
-    const QString valor = DoObterNumeroSerieECF();
-    Debug(QStringLiteral("[ECF] Número de série ECF obtido com sucesso: \"%s\""), {valor});
-    return valor;
+    return LerContador(QStringLiteral("[ECF] Obtendo número de série ECF"),
+                       &TCustomECF::DoObterNumeroSerieECF,
+                       QStringLiteral("[ECF] Número de série ECF obtido com sucesso: \"%s\""));
 }
 
 QString TCustomECF::ObterNumeroSerieMFD()
 {
-    Debug(QStringLiteral("[ECF] Obtendo número de série MFD"));
-    const QString valor = DoObterNumeroSerieMFD();
-    Debug(QStringLiteral("[ECF] Número de série MFD obtido com sucesso: \"%s\""), {valor});
-    return valor;
+    return LerContador(QStringLiteral("[ECF] Obtendo número de série MFD"),
+                       &TCustomECF::DoObterNumeroSerieMFD,
+                       QStringLiteral("[ECF] Número de série MFD obtido com sucesso: \"%s\""));
 }
 
 QString TCustomECF::ObterNumeroECF()
 {
-    Debug(QStringLiteral("[ECF] Obtendo número da ECF"));
-    const QString valor = DoObterNumeroECF();
-    Debug(QStringLiteral("[ECF] Número da ECF obtido com sucesso: \"%s\""), {valor});
-    return valor;
+    return LerContador(QStringLiteral("[ECF] Obtendo número da ECF"),
+                       &TCustomECF::DoObterNumeroECF,
+                       QStringLiteral("[ECF] Número da ECF obtido com sucesso: \"%s\""));
 }
 
 QString TCustomECF::ObterNumeroLoja()
 {
-    Debug(QStringLiteral("[ECF] Obtendo número da loja"));
-    const QString valor = DoObterNumeroLoja();
-    Debug(QStringLiteral("[ECF] Número da loja obtido com sucesso: \"%s\""), {valor});
-    return valor;
+    return LerContador(QStringLiteral("[ECF] Obtendo número da loja"),
+                       &TCustomECF::DoObterNumeroLoja,
+                       QStringLiteral("[ECF] Número da loja obtido com sucesso: \"%s\""));
 }
 
 QString TCustomECF::ObterVersaoFirmware()
 {
-    Debug(QStringLiteral("[ECF] Obtendo número da versão do Firmware"));
-    const QString valor = DoObterVersaoFirmware();
-    Debug(QStringLiteral("[ECF] Número da versão do Firmware obtido com sucesso: \"%s\""), {valor});
-    return valor;
+    return LerContador(
+        QStringLiteral("[ECF] Obtendo número da versão do Firmware"),
+        &TCustomECF::DoObterVersaoFirmware,
+        QStringLiteral("[ECF] Número da versão do Firmware obtido com sucesso: \"%s\""));
 }
 
 QString TCustomECF::ObterNumeroUsuario()
 {
-    Debug(QStringLiteral("[ECF] Obtendo número do usuário"));
-    const QString valor = DoObterNumeroUsuario();
-    Debug(QStringLiteral("[ECF] Número da usuário obtido com sucesso: \"%s\""), {valor});
-    return valor;
+    return LerContador(QStringLiteral("[ECF] Obtendo número do usuário"),
+                       &TCustomECF::DoObterNumeroUsuario,
+                       QStringLiteral("[ECF] Número da usuário obtido com sucesso: \"%s\""));
 }
 
 QString TCustomECF::ObterCodigoNacional()
@@ -600,50 +612,44 @@ QString TCustomECF::ObterCodigoNacional()
 
 QVariant TCustomECF::ObterCCF()
 {
-    Debug(QStringLiteral("[ECF] Obtendo o número do CCF"));
-    const QVariant valor = DoObterCCF();
-    Debug(QStringLiteral("[ECF] Número do CCF obtido com sucesso: \"%s\""), {valor.toString()});
-    return valor;
+    return LerContador(QStringLiteral("[ECF] Obtendo o número do CCF"),
+                       &TCustomECF::DoObterCCF,
+                       QStringLiteral("[ECF] Número do CCF obtido com sucesso: \"%s\""));
 }
 
 QVariant TCustomECF::ObterCDC()
 {
-    Debug(QStringLiteral("[ECF] Obtendo o número do CDC"));
-    const QVariant valor = DoObterCDC();
-    Debug(QStringLiteral("[ECF] Número do CDC obtido com sucesso: \"%s\""), {valor.toString()});
-    return valor;
+    return LerContador(QStringLiteral("[ECF] Obtendo o número do CDC"),
+                       &TCustomECF::DoObterCDC,
+                       QStringLiteral("[ECF] Número do CDC obtido com sucesso: \"%s\""));
 }
 
 QVariant TCustomECF::ObterCRG()
 {
-    Debug(QStringLiteral("[ECF] Obtendo o número do CRG"));
-    const QVariant valor = DoObterCRG();
-    Debug(QStringLiteral("[ECF] Número do CRG obtido com sucesso: \"%s\""), {valor.toString()});
-    return valor;
+    return LerContador(QStringLiteral("[ECF] Obtendo o número do CRG"),
+                       &TCustomECF::DoObterCRG,
+                       QStringLiteral("[ECF] Número do CRG obtido com sucesso: \"%s\""));
 }
 
 QVariant TCustomECF::ObterCNF()
 {
-    Debug(QStringLiteral("[ECF] Obtendo o número do CNF"));
-    const QVariant valor = DoObterCNF();
-    Debug(QStringLiteral("[ECF] Número do CNF obtido com sucesso: \"%s\""), {valor.toString()});
-    return valor;
+    return LerContador(QStringLiteral("[ECF] Obtendo o número do CNF"),
+                       &TCustomECF::DoObterCNF,
+                       QStringLiteral("[ECF] Número do CNF obtido com sucesso: \"%s\""));
 }
 
 QString TCustomECF::ObterCRZ()
 {
-    Debug(QStringLiteral("[ECF] Obtendo o número do CRZ"));
-    const QString valor = DoObterCRZ();
-    Debug(QStringLiteral("[ECF] Número do CRZ obtido com sucesso: \"%s\""), {valor});
-    return valor;
+    return LerContador(QStringLiteral("[ECF] Obtendo o número do CRZ"),
+                       &TCustomECF::DoObterCRZ,
+                       QStringLiteral("[ECF] Número do CRZ obtido com sucesso: \"%s\""));
 }
 
 QString TCustomECF::ObterCRO()
 {
-    Debug(QStringLiteral("[ECF] Obtendo o número do CRO"));
-    const QString valor = DoObterCRO();
-    Debug(QStringLiteral("[ECF] Número do CRO obtido com sucesso: \"%s\""), {valor});
-    return valor;
+    return LerContador(QStringLiteral("[ECF] Obtendo o número do CRO"),
+                       &TCustomECF::DoObterCRO,
+                       QStringLiteral("[ECF] Número do CRO obtido com sucesso: \"%s\""));
 }
 
 Currency TCustomECF::ObterGT()
@@ -692,18 +698,16 @@ bool TCustomECF::VerificarLigada()
 
 TEcfStatus TCustomECF::ObterStatus()
 {
-    Debug(QStringLiteral("[ECF] Obtendo status ECF"));
-    const TEcfStatus status = DoObterStatus();
-    Debug(QStringLiteral("[ECF] Status ECF obtido com sucesso"));
-    return status;
+    return Ler(QStringLiteral("[ECF] Obtendo status ECF"),
+               &TCustomECF::DoObterStatus,
+               QStringLiteral("[ECF] Status ECF obtido com sucesso"));
 }
 
 TEcfStatus TCustomECF::ObterFlagsFiscais()
 {
-    Debug(QStringLiteral("[ECF] Obtendo flags fiscais"));
-    const TEcfStatus flags = DoObterFlagsFiscais();
-    Debug(QStringLiteral("[ECF] Flags fiscais obtidos com sucesso"));
-    return flags;
+    return Ler(QStringLiteral("[ECF] Obtendo flags fiscais"),
+               &TCustomECF::DoObterFlagsFiscais,
+               QStringLiteral("[ECF] Flags fiscais obtidos com sucesso"));
 }
 
 std::shared_ptr<IDadosUltimaRZ> TCustomECF::ObterDadosUltimaRZ()

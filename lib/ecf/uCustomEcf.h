@@ -624,6 +624,13 @@ private:
     void Debug(const QString &mensagem) const;
     void Debug(const QString &formato, const QVariantList &argumentos) const;
     void ReiniciarCupom();
+    void RegistrarVenda(const std::function<void()> &venda);
+    // A logged read: the start line, the driver's value, the success line;
+    // LerContador names the value in the success line ("%s").
+    template<class T>
+    T Ler(const QString &inicio, T (TCustomECF::*leitura)(), const QString &sucesso);
+    template<class T>
+    T LerContador(const QString &inicio, T (TCustomECF::*leitura)(), const QString &sucesso);
     // Destruction cannot report a failure to anyone: it is logged instead.
     void RunBeforeDestruction() noexcept;
 
