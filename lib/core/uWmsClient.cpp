@@ -157,7 +157,8 @@ net::HttpResponse TWmsClient::Send(const net::HttpRequest &request)
     }
 }
 
-QString TWmsClient::Execute(Kind kind, const QString &url, const QByteArray &body)
+QString
+TWmsClient::Execute(Kind kind, const QString &url, const QByteArray &body, const QString &fileName)
 {
     QByteArray method;
     switch (kind) {
@@ -190,6 +191,12 @@ QString TWmsClient::Execute(Kind kind, const QString &url, const QByteArray &bod
     net::HttpRequest request = NewRequest(method, url);
     if (kind == Kind::Post || kind == Kind::Patch)
         request.body = body;
+    if (kind == Kind::Multipart) {
+        // Only the key: the multipart body brings its own content type.
+        request.headers = {
+            {"x-api-key", m_configuration->GetString(QStringLiteral("server.api_key")).toUtf8()}};
+        request.file = net::HttpFilePart{"file", fileName};
+    }
     const net::HttpResponse response = Send(request);
 
     if (response.status >= 200 && response.status <= 299)
@@ -235,16 +242,7 @@ bool TWmsClient::Delete(const QString &url)
 
 void TWmsClient::PostFile(const QString &url, const QString &fileName)
 {
-    m_logger->Debug(
-        QStringLiteral("Realizando requisição Post em: %s, conteúdo: multipart/form-data"), {url});
-    net::HttpRequest request = NewRequest("POST", url);
-    // Only the key: the multipart body brings its own content type.
-    request.headers
-        = {{"x-api-key", m_configuration->GetString(QStringLiteral("server.api_key")).toUtf8()}};
-    request.file = net::HttpFilePart{"file", fileName};
-    const net::HttpResponse response = Send(request);
-    if (response.status < 200 || response.status > 299)
-        throw Exception(ErrorText(response, false, true));
+    Execute(Kind::Multipart, url, QByteArray(), fileName);
 }
 
 QJsonObject TWmsClient::ReplyObject(const QString &reply) const

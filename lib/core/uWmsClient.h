@@ -144,7 +144,10 @@ private:
     QString Url(const QString &path, const QString &encodedQuery = QString()) const;
     net::HttpRequest NewRequest(const QByteArray &method, const QString &url) const;
     net::HttpResponse Send(const net::HttpRequest &request);
-    QString Execute(Kind kind, const QString &url, const QByteArray &body = QByteArray());
+    QString Execute(Kind kind,
+                    const QString &url,
+                    const QByteArray &body = QByteArray(),
+                    const QString &fileName = QString());
     QString Get(const QString &url);
     QString Post(const QString &url, const QJsonObject &body);
     QString PostEmpty(const QString &url);
