@@ -668,20 +668,25 @@ int DataSet::recNo() const
     return m_cursor + 1;
 }
 
+void DataSet::scrollTo(int index, DataEvent event)
+{
+    if (beforeScroll)
+        beforeScroll(*this);
+    setCursor(index);
+    m_bof = m_eof = false;
+    notifyDetails();
+    dataEvent(event);
+    if (afterScroll)
+        afterScroll(*this);
+}
+
 void DataSet::setRecNo(int recNo)
 {
     checkActive();
     if (recNo < 1 || recNo > int(m_view.size()) || recNo == m_cursor + 1)
         return;
     checkBrowseMode();
-    if (beforeScroll)
-        beforeScroll(*this);
-    setCursor(recNo - 1);
-    m_bof = m_eof = false;
-    notifyDetails();
-    dataEvent(DataEvent::DataSetScroll);
-    if (afterScroll)
-        afterScroll(*this);
+    scrollTo(recNo - 1, DataEvent::DataSetScroll);
 }
 
 void DataSet::first()
@@ -787,14 +792,7 @@ void DataSet::gotoBookmark(const QByteArray &bookmark)
     int at = indexOfId(bookmarkId(bookmark));
     if (at < 0)
         throw DataSetError(QStringLiteral("Record not found"));
-    if (beforeScroll)
-        beforeScroll(*this);
-    setCursor(at);
-    m_bof = m_eof = false;
-    notifyDetails();
-    dataEvent(DataEvent::DataSetChange);
-    if (afterScroll)
-        afterScroll(*this);
+    scrollTo(at, DataEvent::DataSetChange);
 }
 
 int DataSet::compareBookmarks(const QByteArray &a, const QByteArray &b) const
@@ -865,14 +863,7 @@ bool DataSet::locate(const QString &keyFields, const QVariant &values, LocateOpt
     int at = matchRow(keys, toList(values, keys.size()), options);
     if (at < 0)
         return false;
-    if (beforeScroll)
-        beforeScroll(*this);
-    setCursor(at);
-    m_bof = m_eof = false;
-    notifyDetails();
-    dataEvent(DataEvent::DataSetScroll);
-    if (afterScroll)
-        afterScroll(*this);
+    scrollTo(at, DataEvent::DataSetScroll);
     return true;
 }
 
@@ -1335,11 +1326,8 @@ void DataSet::setKey()
     dataEvent(DataEvent::DataSetChange);
 }
 
-bool DataSet::gotoKey()
+QVariantList DataSet::keyValues() const
 {
-    checkActive();
-    if (m_state != DataSetState::SetKey)
-        return false;
     QVariantList values;
     for (Field *f : m_indexFields) {
         QVariant v = m_keyBuffer.value(f->m_fieldNo);
@@ -1347,6 +1335,15 @@ bool DataSet::gotoKey()
             break;
         values << v;
     }
+    return values;
+}
+
+bool DataSet::gotoKey()
+{
+    checkActive();
+    if (m_state != DataSetState::SetKey)
+        return false;
+    const QVariantList values = keyValues();
     setState(DataSetState::Browse);
     std::vector<Field *> keys(m_indexFields.begin(), m_indexFields.begin() + values.size());
     int at = matchRow(keys, values, 0);
@@ -1354,14 +1351,7 @@ bool DataSet::gotoKey()
         dataEvent(DataEvent::DataSetChange);
         return false;
     }
-    if (beforeScroll)
-        beforeScroll(*this);
-    setCursor(at);
-    m_bof = m_eof = false;
-    notifyDetails();
-    dataEvent(DataEvent::DataSetChange);
-    if (afterScroll)
-        afterScroll(*this);
+    scrollTo(at, DataEvent::DataSetChange);
     return true;
 }
 
@@ -1370,13 +1360,7 @@ void DataSet::gotoNearest()
     checkActive();
     if (m_state != DataSetState::SetKey)
         return;
-    QVariantList values;
-    for (Field *f : m_indexFields) {
-        QVariant v = m_keyBuffer.value(f->m_fieldNo);
-        if (v.isNull())
-            break;
-        values << v;
-    }
+    const QVariantList values = keyValues();
     setState(DataSetState::Browse);
     int at = int(m_view.size()) - 1;
     for (size_t i = 0; i < m_view.size(); ++i) {
@@ -1389,14 +1373,7 @@ void DataSet::gotoNearest()
             break;
         }
     }
-    if (beforeScroll)
-        beforeScroll(*this);
-    setCursor(at);
-    m_bof = m_eof = false;
-    notifyDetails();
-    dataEvent(DataEvent::DataSetChange);
-    if (afterScroll)
-        afterScroll(*this);
+    scrollTo(at, DataEvent::DataSetChange);
 }
 
 bool DataSet::findKey(const QVariantList &values)

@@ -247,6 +247,11 @@ private:
     quint64 liveCurrentId() const;
     void applyIndex();
     void setCursor(int index);
+    // Moves to a row found by a search: BeforeScroll, the move, the details
+    // follow, the data sources hear event, AfterScroll.
+    void scrollTo(int index, DataEvent event);
+    // The leading non-null values of the key buffer, in index order.
+    QVariantList keyValues() const;
     void beginInsert(bool appendMode);
     void checkParentState();
     void detailsCheckBrowseMode();

@@ -1202,6 +1202,11 @@ QString formatDateTimePicture(const QString &picture, const QDateTime &value)
             ++n;
         return n;
     };
+    // "h" gives 7, "hh" gives 07.
+    auto number = [](int value, int letters) {
+        return letters == 1 ? QString::number(value)
+                            : QString::number(value).rightJustified(2, QLatin1Char('0'));
+    };
     while (i < p.size()) {
         QChar c = p[i];
         QChar lc = c.toLower();
@@ -1218,10 +1223,8 @@ QString formatDateTimePicture(const QString &picture, const QDateTime &value)
             int dow = d.dayOfWeek() % 7;
             switch (n) {
             case 1:
-                out += QString::number(d.day());
-                break;
             case 2:
-                out += QString::number(d.day()).rightJustified(2, QLatin1Char('0'));
+                out += number(d.day(), n);
                 break;
             case 3:
                 out += QString::fromUtf8(shortDays[dow]);
@@ -1240,15 +1243,12 @@ QString formatDateTimePicture(const QString &picture, const QDateTime &value)
         if (lc == QLatin1Char('m')) {
             int n = count(lc);
             if (lastWasHour && n <= 2) {
-                out += n == 1 ? QString::number(t.minute())
-                              : QString::number(t.minute()).rightJustified(2, QLatin1Char('0'));
+                out += number(t.minute(), n);
             } else {
                 switch (n) {
                 case 1:
-                    out += QString::number(d.month());
-                    break;
                 case 2:
-                    out += QString::number(d.month()).rightJustified(2, QLatin1Char('0'));
+                    out += number(d.month(), n);
                     break;
                 case 3:
                     out += QString::fromUtf8(shortMonths[d.month() - 1]);
@@ -1272,24 +1272,21 @@ QString formatDateTimePicture(const QString &picture, const QDateTime &value)
         }
         if (lc == QLatin1Char('h')) {
             int n = count(lc);
-            out += n == 1 ? QString::number(t.hour())
-                          : QString::number(t.hour()).rightJustified(2, QLatin1Char('0'));
+            out += number(t.hour(), n);
             i += n;
             lastWasHour = true;
             continue;
         }
         if (lc == QLatin1Char('n')) {
             int n = count(lc);
-            out += n == 1 ? QString::number(t.minute())
-                          : QString::number(t.minute()).rightJustified(2, QLatin1Char('0'));
+            out += number(t.minute(), n);
             i += n;
             lastWasHour = false;
             continue;
         }
         if (lc == QLatin1Char('s')) {
             int n = count(lc);
-            out += n == 1 ? QString::number(t.second())
-                          : QString::number(t.second()).rightJustified(2, QLatin1Char('0'));
+            out += number(t.second(), n);
             i += n;
             lastWasHour = false;
             continue;

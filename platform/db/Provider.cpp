@@ -294,7 +294,7 @@ std::shared_ptr<RowSet> levelRows(QueryDataSet &query)
 
 } // namespace
 
-DataPacket DataSetProvider::getData(const QString &commandText, const ParamList &params)
+QueryDataSet &DataSetProvider::prepareQuery(const QString &commandText, const ParamList &params)
 {
     if (!m_dataSet)
         throw DataSetError(QStringLiteral("Provider has no data set"));
@@ -307,6 +307,12 @@ DataPacket DataSetProvider::getData(const QString &commandText, const ParamList 
     for (int i = 0; i < params.count(); ++i)
         if (Param *target = query.params().find(params[i].name()))
             *target = params[i];
+    return query;
+}
+
+DataPacket DataSetProvider::getData(const QString &commandText, const ParamList &params)
+{
+    QueryDataSet &query = prepareQuery(commandText, params);
     query.close();
     query.open();
     query.disableControls();
@@ -325,17 +331,7 @@ DataPacket DataSetProvider::getData(const QString &commandText, const ParamList 
 
 int DataSetProvider::execute(const QString &commandText, const ParamList &params)
 {
-    if (!m_dataSet)
-        throw DataSetError(QStringLiteral("Provider has no data set"));
-    QueryDataSet &query = *m_dataSet;
-    if (!commandText.isEmpty() && commandText != query.sqlText()) {
-        if (!m_allowCommandText)
-            throw DataSetError(QStringLiteral("Dynamic SQL is not allowed by the provider"));
-        query.setSqlText(commandText);
-    }
-    for (int i = 0; i < params.count(); ++i)
-        if (Param *target = query.params().find(params[i].name()))
-            *target = params[i];
+    QueryDataSet &query = prepareQuery(commandText, params);
     query.execSQL();
     return int(query.rowsAffected());
 }

@@ -94,6 +94,10 @@ public:
 private:
     class Resolver;
 
+    // The query with the client's statement text (when allowed) and parameter
+    // values.
+    QueryDataSet &prepareQuery(const QString &commandText, const ParamList &params);
+
     QPointer<QueryDataSet> m_dataSet;
     UpdateMode m_updateMode = UpdateMode::WhereAll;
     bool m_allowCommandText = true;

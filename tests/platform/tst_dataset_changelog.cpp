@@ -119,9 +119,18 @@ TEST(ChangeLog, StatusesOriginalsAndCount)
 TEST(ChangeLog, UndoingTheInsertedRowUnderTheCursor)
 {
     const std::vector<std::pair<const char *, std::function<void(ClientDataSet &, int)>>> ways{
-        {"revertRecord", [](ClientDataSet &ds, int) { ds.revertRecord(); }},
-        {"cancelUpdates", [](ClientDataSet &ds, int) { ds.cancelUpdates(); }},
-        {"setSavePoint", [](ClientDataSet &ds, int sp) { ds.setSavePoint(sp); }},
+        {"revertRecord",
+         [](ClientDataSet &ds, int) {
+             ds.revertRecord();
+         }},
+        {"cancelUpdates",
+         [](ClientDataSet &ds, int) {
+             ds.cancelUpdates();
+         }},
+        {"setSavePoint",
+         [](ClientDataSet &ds, int sp) {
+             ds.setSavePoint(sp);
+         }},
     };
     for (const auto &[name, undo] : ways) {
         SCOPED_TRACE(name);
