@@ -72,14 +72,14 @@ TCustomBackgroundTaskRunner::~TCustomBackgroundTaskRunner()
 
 void TCustomBackgroundTaskRunner::Run(TCustomTask *task, bool ownsTask)
 {
-    if (m_terminated)
-        throw EInvalidOperation(QStringLiteral("Can't run a task while is terminated"));
-
     TWorkerThread *thread = nullptr;
     {
         // Checking and claiming the task under one lock: two Run calls on the
-        // same task can never both start it.
+        // same task can never both start it, and no thread starts unseen by a
+        // TerminateAll that runs meanwhile.
         QMutexLocker locker(&m_lock);
+        if (m_terminated)
+            throw EInvalidOperation(QStringLiteral("Can't run a task while is terminated"));
         const auto state = task->m_state.load();
         if (state == TCustomTask::tsRunning || state == TCustomTask::tsFinished)
             throw EInvalidOperation(QStringLiteral("Can't execute a started or finished Task"));
@@ -107,8 +107,8 @@ void TCustomBackgroundTaskRunner::RunMany(const std::vector<TCustomTask *> &task
 
 void TCustomBackgroundTaskRunner::TerminateAll()
 {
-    m_terminated = true;
     QMutexLocker locker(&m_lock);
+    m_terminated = true;
     for (TWorkerThread *thread : m_threads)
         thread->requestInterruption();
 }
