@@ -18,7 +18,6 @@
 
 #include <libxml/tree.h>
 
-
 namespace fx = platform::fiscalcom::xml;
 using platform::fiscalcom::DocumentFamily;
 using platform::fiscalcom::XmlDocument;
@@ -35,8 +34,8 @@ public:
     {
         return ui::userInterface().askText(caption, prompt, true);
     }
-    std::optional<int> chooseRow(const QString &caption, const QStringList &headers,
-                                 const QStringList &rows) override
+    std::optional<int>
+    chooseRow(const QString &caption, const QStringList &headers, const QStringList &rows) override
     {
         return ui::userInterface().chooseRow(caption, headers, rows);
     }
@@ -105,8 +104,10 @@ void VincularComponenteFiscalInterface()
     platform::fiscalcom::setPrompter(std::make_shared<UserInterfacePrompter>());
 }
 
-TMDFe_Controlador102::TMDFe_Controlador102(quint8 tpAmb, const QString &pastaSchemas,
-                                           const QString &uf, const QString &numSerieCertificado,
+TMDFe_Controlador102::TMDFe_Controlador102(quint8 tpAmb,
+                                           const QString &pastaSchemas,
+                                           const QString &uf,
+                                           const QString &numSerieCertificado,
                                            int repositorioCertificado,
                                            platform::fiscalcom::ComponentSettings settings)
 {
@@ -119,7 +120,8 @@ TMDFe_Controlador102::TMDFe_Controlador102(quint8 tpAmb, const QString &pastaSch
     const QString unavailable = platform::fiscalcom::unavailableReason();
     if (!unavailable.isEmpty()) {
         throw EMDFeCoreError(
-            QStringLiteral("Erro: Componente fiscal não disponível: %1. Verifique e tente novamente")
+            QStringLiteral(
+                "Erro: Componente fiscal não disponível: %1. Verifique e tente novamente")
                 .arg(unavailable));
     }
     const QString unsupported = platform::fiscalcom::unsupportedReason();
@@ -162,7 +164,8 @@ std::unique_ptr<XmlDocument> TMDFe_Controlador102::PrepararDocumento(const QStri
 QString TMDFe_Controlador102::MontarEnviMDFe(XmlDocument &documento, int lote)
 {
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>")
-           + QStringLiteral("<enviMDFe xmlns=\"%1\" versao=\"3.00\">").arg(QLatin1String(MDFeXml::Namespace))
+           + QStringLiteral("<enviMDFe xmlns=\"%1\" versao=\"3.00\">")
+                 .arg(QLatin1String(MDFeXml::Namespace))
            + QStringLiteral("<idLote>%1</idLote>").arg(Format(QStringLiteral("%.15d"), {lote}))
            + ObterXmlMDFe(documento) + QStringLiteral("</enviMDFe>");
 }
@@ -249,22 +252,25 @@ void TMDFe_Controlador102::ValidarModal(const QString &xmlModal)
     QString erro;
     if (!documento->validate(erro)) {
         throw EMDFeValidationError::CreateFmt(QStringLiteral("Erro de validação do Lote: %s"),
-                                              {erro}, QString::fromUtf8(documento->xml()));
+                                              {erro},
+                                              QString::fromUtf8(documento->xml()));
     }
 }
 
 QString TMDFe_Controlador102::EnviarLote(int lote, const QString &xml)
 {
     GravarArquivoXml(Format(QStringLiteral("%s-%15.15d-env-lot.xml"), {CarimboTempo(), lote}), xml);
-    const QString resposta = QString::fromUtf8(
-        ObterWebService()->recepcao(kVersao, xml.toUtf8()));
-    GravarArquivoXml(Format(QStringLiteral("%s-%15.15d-lot.xml"), {CarimboTempo(), lote}), resposta);
+    const QString resposta = QString::fromUtf8(ObterWebService()->recepcao(kVersao, xml.toUtf8()));
+    GravarArquivoXml(Format(QStringLiteral("%s-%15.15d-lot.xml"), {CarimboTempo(), lote}),
+                     resposta);
     if (resposta.trimmed().isEmpty() || !resposta.startsWith(QLatin1Char('<')))
         throw EMDFeRespostaInvalida(resposta);
     return resposta;
 }
 
-bool TMDFe_Controlador102::EnviarMDFe(const QString &chave, int lote, const QString &xml,
+bool TMDFe_Controlador102::EnviarMDFe(const QString &chave,
+                                      int lote,
+                                      const QString &xml,
                                       TmdfeRetornoEnvio &retorno)
 {
     GravarArquivoXml(Format(QStringLiteral("%s-%s-mdfe.xml"), {CarimboTempo(), chave}), xml);
@@ -272,15 +278,18 @@ bool TMDFe_Controlador102::EnviarMDFe(const QString &chave, int lote, const QStr
     QString erro;
     if (!documento->validate(erro)) {
         throw EMDFeValidationError::CreateFmt(QStringLiteral("Erro de validação do Lote: %s"),
-                                              {erro}, QString::fromUtf8(documento->xml()));
+                                              {erro},
+                                              QString::fromUtf8(documento->xml()));
     }
     const QString resposta = EnviarLote(lote, QString::fromUtf8(documento->xml()));
     const TXmlDocument dom = CarregarXml(resposta);
     xmlNode *root = raiz(dom);
     const QString cStat = textoFilho(root, "cStat");
     if (cStat != QLatin1String("100")) {
-        throw EMDFeException::CreateCodigo(StrToInt(cStat), textoFilho(root, "xMotivo"),
-                                           StrToIntDef(textoFilho(root, "tpAmb"), 0), xml);
+        throw EMDFeException::CreateCodigo(StrToInt(cStat),
+                                           textoFilho(root, "xMotivo"),
+                                           StrToIntDef(textoFilho(root, "tpAmb"), 0),
+                                           xml);
     }
     xmlNode *prot = fx::firstChildElement(root, "protMDFe");
     xmlNode *infProt = fx::firstChildElement(prot, "infProt");
@@ -295,7 +304,9 @@ bool TMDFe_Controlador102::EnviarMDFe(const QString &chave, int lote, const QStr
     return StrToInt(retorno.cStat) == 100;
 }
 
-bool TMDFe_Controlador102::Enviar(const TMDFe &document, int lote, QString &xml,
+bool TMDFe_Controlador102::Enviar(const TMDFe &document,
+                                  int lote,
+                                  QString &xml,
                                   TmdfeRetornoEnvio &retorno)
 {
     xml = AssinarMDFe(document);
@@ -304,8 +315,8 @@ bool TMDFe_Controlador102::Enviar(const TMDFe &document, int lote, QString &xml,
 
 TXmlDocument TMDFe_Controlador102::ConsultarStatusServico()
 {
-    TXmlBuilder builder(QStringLiteral("1.0"), QStringLiteral("utf-8"),
-                        QStringLiteral("consStatServMDFe"));
+    TXmlBuilder builder(
+        QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("consStatServMDFe"));
     builder.Root()->AddAttribute(QStringLiteral("versao"), kVersao);
     builder.Root()->AddAttribute(QStringLiteral("xmlns"), QLatin1String(MDFeXml::Namespace));
     builder.Root()->AddChild(QStringLiteral("tpAmb"))->SetText(QString::number(m_tpAmb), true);
@@ -314,15 +325,16 @@ TXmlDocument TMDFe_Controlador102::ConsultarStatusServico()
     auto documento = PrepararDocumento(builder.GetXml(true));
     const QString pedido = QString::fromUtf8(documento->xml());
     GravarArquivoXml(CarimboTempo() + QStringLiteral("-ped-sta.xml"), pedido);
-    const QString resposta = QString::fromUtf8(
-        ObterWebService()->consStatServ(kVersao, documento->xml()));
+    const QString resposta
+        = QString::fromUtf8(ObterWebService()->consStatServ(kVersao, documento->xml()));
     GravarArquivoXml(CarimboTempo() + QStringLiteral("-sta.xml"), resposta);
     return CarregarXml(resposta);
 }
 
 TXmlDocument TMDFe_Controlador102::ConsultarSituacao(const QString &chave)
 {
-    TXmlBuilder builder(QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("consSitMDFe"));
+    TXmlBuilder builder(
+        QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("consSitMDFe"));
     builder.Root()->AddAttribute(QStringLiteral("versao"), kVersao);
     builder.Root()->AddAttribute(QStringLiteral("xmlns"), QLatin1String(MDFeXml::Namespace));
     builder.Root()->AddChild(QStringLiteral("tpAmb"))->SetText(QString::number(m_tpAmb), true);
@@ -332,7 +344,8 @@ TXmlDocument TMDFe_Controlador102::ConsultarSituacao(const QString &chave)
     auto documento = PrepararDocumento(builder.GetXml(true));
     GravarArquivoXml(Format(QStringLiteral("%s-%s-ped-mdfe-sit.xml"), {CarimboTempo(), chave}),
                      QString::fromUtf8(documento->xml()));
-    const QString resposta = QString::fromUtf8(ObterWebService()->consSit(kVersao, documento->xml()));
+    const QString resposta
+        = QString::fromUtf8(ObterWebService()->consSit(kVersao, documento->xml()));
     GravarArquivoXml(Format(QStringLiteral("%s-%s-ret-mdfe-sit.xml"), {CarimboTempo(), chave}),
                      resposta);
     return CarregarXml(resposta);
@@ -377,13 +390,14 @@ TXmlDocument TMDFe_Controlador102::ConsultarNaoEncerrados(const QString &cnpjCpf
         ~Fim() { self->RegistrarNaoEncerrados(EtapaNaoEncerrados::Fim, {}); }
     } fim{this};
 
-    TXmlBuilder builder(QStringLiteral("1.0"), QStringLiteral("utf-8"),
-                        QStringLiteral("consMDFeNaoEnc"));
+    TXmlBuilder builder(
+        QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("consMDFeNaoEnc"));
     builder.Root()->AddAttribute(QStringLiteral("versao"), kVersao);
     builder.Root()->AddAttribute(QStringLiteral("xmlns"), QLatin1String(MDFeXml::Namespace));
     builder.Root()->AddChild(QStringLiteral("tpAmb"))->SetText(QString::number(m_tpAmb), true);
-    builder.Root()->AddChild(QStringLiteral("xServ"))->SetText(
-        QStringLiteral("CONSULTAR NÃO ENCERRADOS"), true);
+    builder.Root()
+        ->AddChild(QStringLiteral("xServ"))
+        ->SetText(QStringLiteral("CONSULTAR NÃO ENCERRADOS"), true);
     adicionarDocumento(builder.Root(), cnpjCpf);
     const QString pedido = builder.GetXml(true);
 
@@ -424,23 +438,29 @@ TXmlDocument TMDFe_Controlador102::ConsultarNaoEncerrados(const QString &cnpjCpf
     const QString cStat = textoFilho(principal, "cStat");
     if (cStat == QLatin1String("111") || cStat == QLatin1String("112"))
         return CarregarXml(resposta);
-    throw EMDFeException::CreateCodigo(StrToInt(cStat), textoFilho(principal, "xMotivo"),
-                                       StrToIntDef(textoFilho(principal, "tpAmb"), 0), resposta);
+    throw EMDFeException::CreateCodigo(StrToInt(cStat),
+                                       textoFilho(principal, "xMotivo"),
+                                       StrToIntDef(textoFilho(principal, "tpAmb"), 0),
+                                       resposta);
 }
 
-TXmlDocument TMDFe_Controlador102::EnviarEvento(const QString &tpEvento, const QString &chave,
+TXmlDocument TMDFe_Controlador102::EnviarEvento(const QString &tpEvento,
+                                                const QString &chave,
                                                 const QString &cnpjCpf,
                                                 const std::function<void(TTagNode *)> &grupo,
                                                 const QString &arquivoEnvio,
-                                                const QString &arquivoRetorno, int lote,
+                                                const QString &arquivoRetorno,
+                                                int lote,
                                                 TmdfeRetornoEnvio &retorno)
 {
-    TXmlBuilder builder(QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("eventoMDFe"));
+    TXmlBuilder builder(
+        QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("eventoMDFe"));
     TTagNode *root = builder.Root();
     root->AddAttribute(QStringLiteral("xmlns"), QLatin1String(MDFeXml::Namespace));
     root->AddAttribute(QStringLiteral("versao"), kVersao);
     TTagNode *inf = root->AddChild(QStringLiteral("infEvento"));
-    inf->AddAttribute(QStringLiteral("Id"), QStringLiteral("ID") + tpEvento + chave + QStringLiteral("01"));
+    inf->AddAttribute(QStringLiteral("Id"),
+                      QStringLiteral("ID") + tpEvento + chave + QStringLiteral("01"));
     inf->AddChild(QStringLiteral("cOrgao"))->SetText(CodigoUF(m_uf), true);
     inf->AddChild(QStringLiteral("tpAmb"))->SetText(QString::number(m_tpAmb), true);
     adicionarDocumento(inf, cnpjCpf);
@@ -457,8 +477,8 @@ TXmlDocument TMDFe_Controlador102::EnviarEvento(const QString &tpEvento, const Q
     documento->sign(QStringLiteral("infEvento"), m_numSerie, m_repositorio);
     const QString assinado = QString::fromUtf8(documento->xml());
     GravarArquivoXml(Format(arquivoEnvio, {CarimboTempo(), chave, lote}), assinado);
-    const QString resposta = QString::fromUtf8(
-        ObterWebService()->recepcaoEvento(kVersao, documento->xml()));
+    const QString resposta
+        = QString::fromUtf8(ObterWebService()->recepcaoEvento(kVersao, documento->xml()));
     GravarArquivoXml(Format(arquivoRetorno, {CarimboTempo(), chave, lote}), resposta);
 
     const TXmlDocument dom = CarregarXml(resposta);
@@ -483,56 +503,76 @@ TXmlDocument TMDFe_Controlador102::EnviarEvento(const QString &tpEvento, const Q
     return dom;
 }
 
-TXmlDocument TMDFe_Controlador102::CancelarMDFe(const QString &chave, const QString &cnpjCpf,
+TXmlDocument TMDFe_Controlador102::CancelarMDFe(const QString &chave,
+                                                const QString &cnpjCpf,
                                                 const QString &justificativa,
-                                                const QString &protocolo, int lote,
+                                                const QString &protocolo,
+                                                int lote,
                                                 TmdfeRetornoEnvio &retorno)
 {
     return EnviarEvento(
-        QStringLiteral("110111"), chave, cnpjCpf,
+        QStringLiteral("110111"),
+        chave,
+        cnpjCpf,
         [&](TTagNode *det) {
             TTagNode *grupo = det->AddChild(QStringLiteral("evCancMDFe"));
-            grupo->AddChild(QStringLiteral("descEvento"))->SetText(QStringLiteral("Cancelamento"), true);
+            grupo->AddChild(QStringLiteral("descEvento"))
+                ->SetText(QStringLiteral("Cancelamento"), true);
             grupo->AddChild(QStringLiteral("nProt"))->SetText(protocolo, true);
             grupo->AddChild(QStringLiteral("xJust"))->SetText(justificativa.trimmed(), true);
         },
-        QStringLiteral("%s-%s%5.5d-env-canc-mdfe.xml"), QStringLiteral("%s-%s%5.5d-ret-canc-mdfe.xml"),
-        lote, retorno);
+        QStringLiteral("%s-%s%5.5d-env-canc-mdfe.xml"),
+        QStringLiteral("%s-%s%5.5d-ret-canc-mdfe.xml"),
+        lote,
+        retorno);
 }
 
-TXmlDocument TMDFe_Controlador102::EncerrarMDFe(const QString &chave, const QString &cnpjCpf,
+TXmlDocument TMDFe_Controlador102::EncerrarMDFe(const QString &chave,
+                                                const QString &cnpjCpf,
                                                 const QString &ufEncerramento,
                                                 const QString &codigoMunicipio,
-                                                const QString &protocolo, int lote,
+                                                const QString &protocolo,
+                                                int lote,
                                                 TmdfeRetornoEnvio &retorno)
 {
     return EnviarEvento(
-        QStringLiteral("110112"), chave, cnpjCpf,
+        QStringLiteral("110112"),
+        chave,
+        cnpjCpf,
         [&](TTagNode *det) {
             TTagNode *grupo = det->AddChild(QStringLiteral("evEncMDFe"));
-            grupo->AddChild(QStringLiteral("descEvento"))->SetText(QStringLiteral("Encerramento"), true);
+            grupo->AddChild(QStringLiteral("descEvento"))
+                ->SetText(QStringLiteral("Encerramento"), true);
             grupo->AddChild(QStringLiteral("nProt"))->SetText(protocolo, true);
             grupo->AddChild(QStringLiteral("dtEnc"))
-                ->SetText(TRelogioFiscal::Agora().date().toString(QStringLiteral("yyyy-MM-dd")), true);
+                ->SetText(TRelogioFiscal::Agora().date().toString(QStringLiteral("yyyy-MM-dd")),
+                          true);
             grupo->AddChild(QStringLiteral("cUF"))->SetText(CodigoUF(ufEncerramento), true);
             grupo->AddChild(QStringLiteral("cMun"))->SetText(codigoMunicipio, true);
         },
-        QStringLiteral("%s-%s%5.5d-env-evt-encer.xml"), QStringLiteral("%s-%s%5.5d-ret-evt-encer.xml"),
-        lote, retorno);
+        QStringLiteral("%s-%s%5.5d-env-evt-encer.xml"),
+        QStringLiteral("%s-%s%5.5d-ret-evt-encer.xml"),
+        lote,
+        retorno);
 }
 
-TXmlDocument TMDFe_Controlador102::IncluirCondutor(const QString &chave, const QString &cnpjCpf,
+TXmlDocument TMDFe_Controlador102::IncluirCondutor(const QString &chave,
+                                                   const QString &cnpjCpf,
                                                    const QString &nomeCondutor,
-                                                   const QString &cpfCondutor, int lote,
+                                                   const QString &cpfCondutor,
+                                                   int lote,
                                                    TmdfeRetornoEnvio &retorno)
 {
     const QString cpf = somenteDigitos(cpfCondutor);
     if (cpf.size() != 11) {
         throw uAppCore::EValidationError(
-            QStringLiteral("CPF do condutor inválido: %1. Informe os 11 dígitos do CPF").arg(cpfCondutor));
+            QStringLiteral("CPF do condutor inválido: %1. Informe os 11 dígitos do CPF")
+                .arg(cpfCondutor));
     }
     return EnviarEvento(
-        QStringLiteral("110114"), chave, cnpjCpf,
+        QStringLiteral("110114"),
+        chave,
+        cnpjCpf,
         [&](TTagNode *det) {
             TTagNode *grupo = det->AddChild(QStringLiteral("evIncCondutorMDFe"));
             grupo->AddChild(QStringLiteral("descEvento"))
@@ -542,5 +582,7 @@ TXmlDocument TMDFe_Controlador102::IncluirCondutor(const QString &chave, const Q
             condutor->AddChild(QStringLiteral("CPF"))->SetText(cpf, true);
         },
         QStringLiteral("%s-%s%5.5d-env-evt-inc-condutor.xml"),
-        QStringLiteral("%s-%s%5.5d-ret-evt-inc-condutor.xml"), lote, retorno);
+        QStringLiteral("%s-%s%5.5d-ret-evt-inc-condutor.xml"),
+        lote,
+        retorno);
 }

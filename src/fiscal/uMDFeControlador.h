@@ -37,25 +37,39 @@ public:
     virtual void SetPastaXml(const QString &value) = 0;
     virtual QString GetPastaXml() const = 0;
     // Signs the document (xml receives the signed text) and sends it.
-    virtual bool Enviar(const TMDFe &document, int lote, QString &xml, TmdfeRetornoEnvio &retorno) = 0;
-    virtual bool EnviarMDFe(const QString &chave, int lote, const QString &xml,
-                            TmdfeRetornoEnvio &retorno) = 0;
-    virtual TXmlDocument CancelarMDFe(const QString &chave, const QString &cnpjCpf,
-                                      const QString &justificativa, const QString &protocolo,
-                                      int lote, TmdfeRetornoEnvio &retorno) = 0;
+    virtual bool Enviar(const TMDFe &document, int lote, QString &xml, TmdfeRetornoEnvio &retorno)
+        = 0;
+    virtual bool
+    EnviarMDFe(const QString &chave, int lote, const QString &xml, TmdfeRetornoEnvio &retorno)
+        = 0;
+    virtual TXmlDocument CancelarMDFe(const QString &chave,
+                                      const QString &cnpjCpf,
+                                      const QString &justificativa,
+                                      const QString &protocolo,
+                                      int lote,
+                                      TmdfeRetornoEnvio &retorno)
+        = 0;
     virtual TXmlDocument ConsultarStatusServico() = 0;
     virtual QString AssinarMDFe(const TMDFe &document) = 0;
     virtual QString AssinarXml(const QString &xml) = 0;
     virtual void ValidarModal(const QString &xmlModal) = 0;
     virtual TXmlDocument ConsultarSituacao(const QString &chave) = 0;
     virtual TXmlDocument ConsultarNaoEncerrados(const QString &cnpjCpf) = 0;
-    virtual TXmlDocument IncluirCondutor(const QString &chave, const QString &cnpjCpf,
-                                         const QString &nomeCondutor, const QString &cpfCondutor,
-                                         int lote, TmdfeRetornoEnvio &retorno) = 0;
-    virtual TXmlDocument EncerrarMDFe(const QString &chave, const QString &cnpjCpf,
+    virtual TXmlDocument IncluirCondutor(const QString &chave,
+                                         const QString &cnpjCpf,
+                                         const QString &nomeCondutor,
+                                         const QString &cpfCondutor,
+                                         int lote,
+                                         TmdfeRetornoEnvio &retorno)
+        = 0;
+    virtual TXmlDocument EncerrarMDFe(const QString &chave,
+                                      const QString &cnpjCpf,
                                       const QString &ufEncerramento,
-                                      const QString &codigoMunicipio, const QString &protocolo,
-                                      int lote, TmdfeRetornoEnvio &retorno) = 0;
+                                      const QString &codigoMunicipio,
+                                      const QString &protocolo,
+                                      int lote,
+                                      TmdfeRetornoEnvio &retorno)
+        = 0;
 };
 
 class TMDFe_Controlador102 : public IMDFeControlador
@@ -64,8 +78,11 @@ public:
     // Raises EMDFeCoreError when the schema folder does not exist, the serial
     // or the UF is blank, or the fiscal component cannot start or is of an
     // unsupported version. The arguments are kept as given (untrimmed).
-    TMDFe_Controlador102(quint8 tpAmb, const QString &pastaSchemas, const QString &uf,
-                         const QString &numSerieCertificado, int repositorioCertificado,
+    TMDFe_Controlador102(quint8 tpAmb,
+                         const QString &pastaSchemas,
+                         const QString &uf,
+                         const QString &numSerieCertificado,
+                         int repositorioCertificado,
                          platform::fiscalcom::ComponentSettings settings
                          = platform::fiscalcom::componentSettings());
     ~TMDFe_Controlador102() override;
@@ -85,24 +102,35 @@ public:
 
     virtual QString EnviarLote(int lote, const QString &xml);
     bool Enviar(const TMDFe &document, int lote, QString &xml, TmdfeRetornoEnvio &retorno) override;
-    bool EnviarMDFe(const QString &chave, int lote, const QString &xml,
+    bool EnviarMDFe(const QString &chave,
+                    int lote,
+                    const QString &xml,
                     TmdfeRetornoEnvio &retorno) override;
     TXmlDocument ConsultarStatusServico() override;
     QString AssinarMDFe(const TMDFe &document) override;
     QString AssinarXml(const QString &xml) override;
     virtual bool ValidarXml(const QString &xml);
     void ValidarModal(const QString &xmlModal) override;
-    TXmlDocument CancelarMDFe(const QString &chave, const QString &cnpjCpf,
-                              const QString &justificativa, const QString &protocolo, int lote,
+    TXmlDocument CancelarMDFe(const QString &chave,
+                              const QString &cnpjCpf,
+                              const QString &justificativa,
+                              const QString &protocolo,
+                              int lote,
                               TmdfeRetornoEnvio &retorno) override;
     TXmlDocument ConsultarSituacao(const QString &chave) override;
     TXmlDocument ConsultarNaoEncerrados(const QString &cnpjCpf) override;
-    TXmlDocument IncluirCondutor(const QString &chave, const QString &cnpjCpf,
-                                 const QString &nomeCondutor, const QString &cpfCondutor,
-                                 int lote, TmdfeRetornoEnvio &retorno) override;
-    TXmlDocument EncerrarMDFe(const QString &chave, const QString &cnpjCpf,
-                              const QString &ufEncerramento, const QString &codigoMunicipio,
-                              const QString &protocolo, int lote,
+    TXmlDocument IncluirCondutor(const QString &chave,
+                                 const QString &cnpjCpf,
+                                 const QString &nomeCondutor,
+                                 const QString &cpfCondutor,
+                                 int lote,
+                                 TmdfeRetornoEnvio &retorno) override;
+    TXmlDocument EncerrarMDFe(const QString &chave,
+                              const QString &cnpjCpf,
+                              const QString &ufEncerramento,
+                              const QString &codigoMunicipio,
+                              const QString &protocolo,
+                              int lote,
                               TmdfeRetornoEnvio &retorno) override;
 
 protected:
@@ -118,10 +146,13 @@ protected:
     static QString CarimboTempo();
 
 private:
-    TXmlDocument EnviarEvento(const QString &tpEvento, const QString &chave,
+    TXmlDocument EnviarEvento(const QString &tpEvento,
+                              const QString &chave,
                               const QString &cnpjCpf,
                               const std::function<void(TTagNode *detEvento)> &grupo,
-                              const QString &arquivoEnvio, const QString &arquivoRetorno, int lote,
+                              const QString &arquivoEnvio,
+                              const QString &arquivoRetorno,
+                              int lote,
                               TmdfeRetornoEnvio &retorno);
 
     quint8 m_tpAmb;

@@ -113,14 +113,16 @@ bool presente(const QVariantMap &dados, const QString &nome)
 
 QString decimal(const QVariantMap &dados, const QString &nome)
 {
-    return FormatFloat(QStringLiteral("0.00"), dados.value(nome).toDouble(),
-                       FormatSettings::invariant());
+    return FormatFloat(
+        QStringLiteral("0.00"), dados.value(nome).toDouble(), FormatSettings::invariant());
 }
 
 } // namespace
 
-TNFe_Controlador400::TNFe_Controlador400(quint8 tpAmb, const QString &pastaSchemas,
-                                         const QString &uf, const QString &ufServico,
+TNFe_Controlador400::TNFe_Controlador400(quint8 tpAmb,
+                                         const QString &pastaSchemas,
+                                         const QString &uf,
+                                         const QString &ufServico,
                                          const QString &numSerieCertificado,
                                          int repositorioCertificado,
                                          platform::fiscalcom::ComponentSettings settings)
@@ -211,7 +213,8 @@ std::unique_ptr<XmlDocument> TNFe_Controlador400::PrepararDocumento(const QStrin
     return documento;
 }
 
-QString TNFe_Controlador400::PrepararConsulta(const QString &nomeRaiz, const QString &versao,
+QString TNFe_Controlador400::PrepararConsulta(const QString &nomeRaiz,
+                                              const QString &versao,
                                               const std::function<void(TTagNode *)> &filhos)
 {
     TXmlBuilder builder(QStringLiteral("1.0"), QStringLiteral("utf-8"), nomeRaiz);
@@ -223,26 +226,30 @@ QString TNFe_Controlador400::PrepararConsulta(const QString &nomeRaiz, const QSt
 
 TXmlDocument TNFe_Controlador400::ConsultarStatusServico()
 {
-    const QString pedido = PrepararConsulta(QStringLiteral("consStatServ"), kVersao, [&](TTagNode *r) {
-        r->AddChild(QStringLiteral("tpAmb"))->SetText(QString::number(m_tpAmb), true);
-        r->AddChild(QStringLiteral("cUF"))->SetText(CodigoUFNFe(m_uf), true);
-        r->AddChild(QStringLiteral("xServ"))->SetText(QStringLiteral("STATUS"), true);
-    });
+    const QString pedido
+        = PrepararConsulta(QStringLiteral("consStatServ"), kVersao, [&](TTagNode *r) {
+              r->AddChild(QStringLiteral("tpAmb"))->SetText(QString::number(m_tpAmb), true);
+              r->AddChild(QStringLiteral("cUF"))->SetText(CodigoUFNFe(m_uf), true);
+              r->AddChild(QStringLiteral("xServ"))->SetText(QStringLiteral("STATUS"), true);
+          });
     GravarArquivoXml(carimbo() + QStringLiteral("-ped-sta.xml"), pedido);
-    const QString resposta = QString::fromUtf8(ObterWebService()->consStatServ(kVersao, pedido.toUtf8()));
+    const QString resposta
+        = QString::fromUtf8(ObterWebService()->consStatServ(kVersao, pedido.toUtf8()));
     GravarArquivoXml(carimbo() + QStringLiteral("-sta.xml"), resposta);
     return CarregarXmlNFe(resposta);
 }
 
 TXmlDocument TNFe_Controlador400::ConsultarSituacao(const QString &chave)
 {
-    const QString pedido = PrepararConsulta(QStringLiteral("consSitNFe"), kVersao, [&](TTagNode *r) {
-        r->AddChild(QStringLiteral("tpAmb"))->SetText(QString::number(m_tpAmb), true);
-        r->AddChild(QStringLiteral("xServ"))->SetText(QStringLiteral("CONSULTAR"), true);
-        r->AddChild(QStringLiteral("chNFe"))->SetText(chave, true);
-    });
+    const QString pedido
+        = PrepararConsulta(QStringLiteral("consSitNFe"), kVersao, [&](TTagNode *r) {
+              r->AddChild(QStringLiteral("tpAmb"))->SetText(QString::number(m_tpAmb), true);
+              r->AddChild(QStringLiteral("xServ"))->SetText(QStringLiteral("CONSULTAR"), true);
+              r->AddChild(QStringLiteral("chNFe"))->SetText(chave, true);
+          });
     GravarArquivoXml(Format(QStringLiteral("%s-%s-ped-sit.xml"), {carimbo(), chave}), pedido);
-    const QString resposta = QString::fromUtf8(ObterWebService()->consSit(kVersao, pedido.toUtf8()));
+    const QString resposta
+        = QString::fromUtf8(ObterWebService()->consSit(kVersao, pedido.toUtf8()));
     GravarArquivoXml(Format(QStringLiteral("%s-%s-sit.xml"), {carimbo(), chave}), resposta);
     return CarregarXmlNFe(resposta);
 }
@@ -250,12 +257,14 @@ TXmlDocument TNFe_Controlador400::ConsultarSituacao(const QString &chave)
 TXmlDocument TNFe_Controlador400::ConsultarRecibo(const QString &nRec)
 {
     const QString recibo = (QStringLiteral("000000000000000") + nRec).right(15);
-    const QString pedido = PrepararConsulta(QStringLiteral("consReciNFe"), kVersao, [&](TTagNode *r) {
-        r->AddChild(QStringLiteral("tpAmb"))->SetText(QString::number(m_tpAmb), true);
-        r->AddChild(QStringLiteral("nRec"))->SetText(recibo, true);
-    });
+    const QString pedido
+        = PrepararConsulta(QStringLiteral("consReciNFe"), kVersao, [&](TTagNode *r) {
+              r->AddChild(QStringLiteral("tpAmb"))->SetText(QString::number(m_tpAmb), true);
+              r->AddChild(QStringLiteral("nRec"))->SetText(recibo, true);
+          });
     GravarArquivoXml(Format(QStringLiteral("%s-%s-ped-rec.xml"), {carimbo(), nRec}), pedido);
-    const QString resposta = QString::fromUtf8(ObterWebService()->consReci(kVersao, pedido.toUtf8()));
+    const QString resposta
+        = QString::fromUtf8(ObterWebService()->consReci(kVersao, pedido.toUtf8()));
     GravarArquivoXml(Format(QStringLiteral("%s-%s-rec.xml"), {carimbo(), nRec}), resposta);
     return CarregarXmlNFe(resposta);
 }
@@ -269,21 +278,23 @@ TXmlDocument TNFe_Controlador400::ConsultarCadastro(const QString &cnpjCpf)
         adicionarDocumento(inf, cnpjCpf);
     });
     GravarArquivoXml(Format(QStringLiteral("%s-%s-ped-cad.xml"), {carimbo(), cnpjCpf}), pedido);
-    const QString resposta = QString::fromUtf8(
-        ObterWebService()->consCad(QStringLiteral("3.10"), pedido.toUtf8()));
+    const QString resposta
+        = QString::fromUtf8(ObterWebService()->consCad(QStringLiteral("3.10"), pedido.toUtf8()));
     GravarArquivoXml(Format(QStringLiteral("%s-%s-cad.xml"), {carimbo(), cnpjCpf}), resposta);
     return CarregarXmlNFe(resposta);
 }
 
 TXmlDocument TNFe_Controlador400::ConsultarGTIN(const QString &gtin)
 {
-    const QString pedido = PrepararConsulta(QStringLiteral("consGTIN"), kVersaoEvento, [&](TTagNode *r) {
-        r->AddChild(QStringLiteral("GTIN"))->SetText(gtin, true);
-    });
+    const QString pedido
+        = PrepararConsulta(QStringLiteral("consGTIN"), kVersaoEvento, [&](TTagNode *r) {
+              r->AddChild(QStringLiteral("GTIN"))->SetText(gtin, true);
+          });
     GravarArquivoXml(Format(QStringLiteral("%s-%s-env-cons-gtin.xml"), {carimbo(), gtin}), pedido);
-    const QString resposta = QString::fromUtf8(
-        ObterWebServiceNacional()->consGtin(kVersaoEvento, pedido.toUtf8()));
-    GravarArquivoXml(Format(QStringLiteral("%s-%s-ret-cons-gtin.xml"), {carimbo(), gtin}), resposta);
+    const QString resposta
+        = QString::fromUtf8(ObterWebServiceNacional()->consGtin(kVersaoEvento, pedido.toUtf8()));
+    GravarArquivoXml(Format(QStringLiteral("%s-%s-ret-cons-gtin.xml"), {carimbo(), gtin}),
+                     resposta);
     return CarregarXmlNFe(resposta);
 }
 
@@ -332,14 +343,16 @@ void TNFe_Controlador400::Enviar(const QString &chave, int lote, QString &xml, Q
     xmlNode *root = raiz(dom);
     const QString cStat = textoFilho(root, "cStat");
     if (cStat != QLatin1String("103")) {
-        throw ENfeException::CreatePorCodigo(StrToInt(cStat),
-                                             StrToIntDef(textoFilho(root, "tpAmb"), 0), xml);
+        throw ENfeException::CreatePorCodigo(
+            StrToInt(cStat), StrToIntDef(textoFilho(root, "tpAmb"), 0), xml);
     }
     nRec = textoFilho(fx::firstChildElement(root, "infRec"), "nRec");
 }
 
-bool TNFe_Controlador400::ConsultarReciboAguardando(const QString &nRec, int intervalo,
-                                                    TnfeRetornoEnvio &retorno, int tentativas)
+bool TNFe_Controlador400::ConsultarReciboAguardando(const QString &nRec,
+                                                    int intervalo,
+                                                    TnfeRetornoEnvio &retorno,
+                                                    int tentativas)
 {
     Aguardar(500);
     for (int tentativa = 0; tentativa < tentativas; ++tentativa) {
@@ -367,8 +380,12 @@ bool TNFe_Controlador400::ConsultarReciboAguardando(const QString &nRec, int int
         QStringLiteral("Estouro do limite de tempo aguardando o resultado do processamento"));
 }
 
-bool TNFe_Controlador400::ConsultarReciboResultado(const QString &nRec, int intervalo, QString &xml,
-                                                   QString &nProt, QString &cStat, int tentativas)
+bool TNFe_Controlador400::ConsultarReciboResultado(const QString &nRec,
+                                                   int intervalo,
+                                                   QString &xml,
+                                                   QString &nProt,
+                                                   QString &cStat,
+                                                   int tentativas)
 {
     TnfeRetornoEnvio retorno;
     const bool result = ConsultarReciboAguardando(nRec, intervalo, retorno, tentativas);
@@ -378,7 +395,9 @@ bool TNFe_Controlador400::ConsultarReciboResultado(const QString &nRec, int inte
     return result;
 }
 
-bool TNFe_Controlador400::EnviarSincrono(const QString &chave, int lote, TnfeRetornoEnvio &retorno,
+bool TNFe_Controlador400::EnviarSincrono(const QString &chave,
+                                         int lote,
+                                         TnfeRetornoEnvio &retorno,
                                          QString &xml)
 {
     xml = AssinarXml(xml);
@@ -390,7 +409,8 @@ bool TNFe_Controlador400::EnviarSincrono(const QString &chave, int lote, TnfeRet
         QString erro;
         if (!documento->validate(erro)) {
             throw EnfeValidationError(QStringLiteral("Erro de validação do Lote: %s"),
-                                      QString::fromUtf8(documento->xml()), {erro});
+                                      QString::fromUtf8(documento->xml()),
+                                      {erro});
         }
     } catch (const EnfeCoreError &) {
         throw;
@@ -402,17 +422,25 @@ bool TNFe_Controlador400::EnviarSincrono(const QString &chave, int lote, TnfeRet
     xmlNode *root = raiz(dom);
     const QString cStat = textoFilho(root, "cStat");
     if (cStat != QLatin1String("104")) {
-        throw ENfeException::CreateCodigo(StrToInt(cStat), textoFilho(root, "xMotivo"),
-                                          StrToIntDef(textoFilho(root, "tpAmb"), 0), xml);
+        throw ENfeException::CreateCodigo(StrToInt(cStat),
+                                          textoFilho(root, "xMotivo"),
+                                          StrToIntDef(textoFilho(root, "tpAmb"), 0),
+                                          xml);
     }
     if (!lerProtocolo(root, retorno))
         throw ENfeRespostaInvalida(resposta);
     return autorizado(retorno.cStat);
 }
 
-void TNFe_Controlador400::Inutilizar(int cUF, const QString &cnpj, const QString &modelo, int serie,
-                                     int numeroInicial, int numeroFinal, int ano,
-                                     const QString &justificativa, QString &xmlEnvio,
+void TNFe_Controlador400::Inutilizar(int cUF,
+                                     const QString &cnpj,
+                                     const QString &modelo,
+                                     int serie,
+                                     int numeroInicial,
+                                     int numeroFinal,
+                                     int ano,
+                                     const QString &justificativa,
+                                     QString &xmlEnvio,
                                      QString &xmlRetorno)
 {
     const QString digitos = somenteDigitos(cnpj);
@@ -423,8 +451,13 @@ void TNFe_Controlador400::Inutilizar(int cUF, const QString &cnpj, const QString
     TTagNode *inf = builder.Root()->AddChild(QStringLiteral("infInut"));
     inf->AddAttribute(QStringLiteral("Id"),
                       Format(QStringLiteral("ID%.2d%s%s%s%.3d%.9d%.9d"),
-                             {cUF, Format(QStringLiteral("%.2d"), {anoCurto}), digitos, modelo, serie,
-                              numeroInicial, numeroFinal}));
+                             {cUF,
+                              Format(QStringLiteral("%.2d"), {anoCurto}),
+                              digitos,
+                              modelo,
+                              serie,
+                              numeroInicial,
+                              numeroFinal}));
     inf->AddChild(QStringLiteral("tpAmb"))->SetText(QString::number(m_tpAmb), true);
     inf->AddChild(QStringLiteral("xServ"))->SetText(QStringLiteral("INUTILIZAR"), true);
     inf->AddChild(QStringLiteral("cUF"))->SetText(Format(QStringLiteral("%.2d"), {cUF}), true);
@@ -439,8 +472,8 @@ void TNFe_Controlador400::Inutilizar(int cUF, const QString &cnpj, const QString
     auto documento = PrepararDocumento(builder.GetXml(true));
     documento->sign(QStringLiteral("infInut"), m_numSerie, m_repositorio);
     xmlEnvio = QString::fromUtf8(documento->xml());
-    const QVariantList nomeArgs{carimbo(), m_uf, ano, digitos, StrToIntDef(modelo, 0), serie,
-                                numeroInicial, numeroFinal};
+    const QVariantList nomeArgs{
+        carimbo(), m_uf, ano, digitos, StrToIntDef(modelo, 0), serie, numeroInicial, numeroFinal};
     GravarArquivoXml(Format(QStringLiteral("%s-%s%.4d%s%.2d%.3d%9.9d%9.9d-ped-inu.xml"), nomeArgs),
                      xmlEnvio);
     xmlRetorno = QString::fromUtf8(ObterWebService()->inutilizacao(kVersao, documento->xml()));
@@ -455,19 +488,20 @@ void TNFe_Controlador400::Inutilizar(int cUF, const QString &cnpj, const QString
     const QString cStat = textoFilho(infInut, "cStat");
     if (cStat == QLatin1String("102"))
         return;
-    throw ENfeException::CreatePorCodigo(StrToInt(cStat),
-                                         StrToIntDef(textoFilho(infInut, "tpAmb"), 0), xmlEnvio);
+    throw ENfeException::CreatePorCodigo(
+        StrToInt(cStat), StrToIntDef(textoFilho(infInut, "tpAmb"), 0), xmlEnvio);
 }
 
-QString TNFe_Controlador400::TransmitirEvento(const Evento &evento, QString &assinado,
-                                              QString &envelope)
+QString
+TNFe_Controlador400::TransmitirEvento(const Evento &evento, QString &assinado, QString &envelope)
 {
     TXmlBuilder builder(QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("evento"));
     builder.Root()->AddAttribute(QStringLiteral("xmlns"), kNamespace);
     builder.Root()->AddAttribute(QStringLiteral("versao"), kVersaoEvento);
     TTagNode *inf = builder.Root()->AddChild(QStringLiteral("infEvento"));
-    inf->AddAttribute(QStringLiteral("Id"), QStringLiteral("ID") + evento.tpEvento + evento.chave
-                                                + Format(QStringLiteral("%.2d"), {evento.nSeqEvento}));
+    inf->AddAttribute(QStringLiteral("Id"),
+                      QStringLiteral("ID") + evento.tpEvento + evento.chave
+                          + Format(QStringLiteral("%.2d"), {evento.nSeqEvento}));
     inf->AddChild(QStringLiteral("cOrgao"))->SetText(evento.cOrgao, true);
     inf->AddChild(QStringLiteral("tpAmb"))->SetText(QString::number(m_tpAmb), true);
     adicionarDocumento(inf, evento.cnpjCpf);
@@ -486,22 +520,28 @@ QString TNFe_Controlador400::TransmitirEvento(const Evento &evento, QString &ass
     // The signed evento goes into the lot exactly as signed.
     envelope = kDeclaracao
                + QStringLiteral("<envEvento versao=\"1.00\" xmlns=\"%1\">").arg(kNamespace)
-               + QStringLiteral("<idLote>%1</idLote>").arg(Format(QStringLiteral("%.15d"), {evento.lote}))
+               + QStringLiteral("<idLote>%1</idLote>")
+                     .arg(Format(QStringLiteral("%.15d"), {evento.lote}))
                + QString::fromUtf8(platform::fiscalcom::withoutDeclaration(documento->xml()))
                + QStringLiteral("</envEvento>");
     GravarArquivoXml(Format(evento.arquivoEnvio, {carimbo(), evento.chave, evento.lote}), envelope);
     const QByteArray enviado = envelope.toUtf8();
-    const QString resposta = QString::fromUtf8(
-        evento.tipo == TipoEvento::Epec
-            ? ObterWebServiceNacional()->recepcaoEpec(kVersaoEvento, enviado)
-            : ObterWebService()->recepcaoEvento(kVersaoEvento, enviado));
-    GravarArquivoXml(Format(evento.arquivoRetorno, {carimbo(), evento.chave, evento.lote}), resposta);
+    const QString resposta
+        = QString::fromUtf8(evento.tipo == TipoEvento::Epec
+                                ? ObterWebServiceNacional()->recepcaoEpec(kVersaoEvento, enviado)
+                                : ObterWebService()->recepcaoEvento(kVersaoEvento, enviado));
+    GravarArquivoXml(Format(evento.arquivoRetorno, {carimbo(), evento.chave, evento.lote}),
+                     resposta);
     return resposta;
 }
 
-TXmlDocument TNFe_Controlador400::CartaCorrecao(const QString &chave, const QString &cnpjCpf,
-                                                const QString &correcao, int nSeqEvento, int lote,
-                                                TnfeRetornoEvento &retorno, QString &envelope)
+TXmlDocument TNFe_Controlador400::CartaCorrecao(const QString &chave,
+                                                const QString &cnpjCpf,
+                                                const QString &correcao,
+                                                int nSeqEvento,
+                                                int lote,
+                                                TnfeRetornoEvento &retorno,
+                                                QString &envelope)
 {
     Evento evento{TipoEvento::CartaCorrecao,
                   QStringLiteral("110110"),
@@ -551,10 +591,15 @@ TXmlDocument TNFe_Controlador400::CartaCorrecao(const QString &chave, const QStr
     return dom;
 }
 
-TXmlDocument TNFe_Controlador400::Cancelar(const QString &chave, const QString &cnpjCpf,
-                                           const QString &protocolo, const QString &justificativa,
-                                           int lote, bool mostrarMensagem, QString &xmlEvento,
-                                           QString &resposta, QString &nProt)
+TXmlDocument TNFe_Controlador400::Cancelar(const QString &chave,
+                                           const QString &cnpjCpf,
+                                           const QString &protocolo,
+                                           const QString &justificativa,
+                                           int lote,
+                                           bool mostrarMensagem,
+                                           QString &xmlEvento,
+                                           QString &resposta,
+                                           QString &nProt)
 {
     Evento evento{TipoEvento::Cancelamento,
                   QStringLiteral("110111"),
@@ -595,43 +640,50 @@ TXmlDocument TNFe_Controlador400::Cancelar(const QString &chave, const QString &
     return dom;
 }
 
-TXmlDocument TNFe_Controlador400::EnviarEPEC(int lote, const QVariantMap &dados,
-                                             TnfeRetornoEnvio &retorno)
+TXmlDocument
+TNFe_Controlador400::EnviarEPEC(int lote, const QVariantMap &dados, TnfeRetornoEnvio &retorno)
 {
     const QString chave = valor(dados, QStringLiteral("chave_acesso"));
-    Evento evento{TipoEvento::Epec,
-                  QStringLiteral("110140"),
-                  chave,
-                  valor(dados, QStringLiteral("cpf_cnpj_emitente")),
-                  QStringLiteral("91"),
-                  1,
-                  lote,
-                  QStringLiteral("%s-%s%5.5d-env-epec.xml"),
-                  QStringLiteral("%s-%s%5.5d-ret-epec.xml"),
-                  [&](TTagNode *det) {
-                      det->AddChild(QStringLiteral("descEvento"))->SetText(QStringLiteral("EPEC"), true);
-                      det->AddChild(QStringLiteral("cOrgaoAutor"))->SetText(CodigoUFNFe(m_uf), true);
-                      det->AddChild(QStringLiteral("tpAutor"))->SetText(QStringLiteral("1"), true);
-                      det->AddChild(QStringLiteral("verAplic"))->SetText(QStringLiteral("1.0"), true);
-                      const QDateTime emissao = dados.value(QStringLiteral("dt_emissao")).toDateTime();
-                      det->AddChild(QStringLiteral("dhEmi"))
-                          ->SetText(DataHoraComFusoNFe(DateTimeToTDateTime(emissao) - 0.02), true);
-                      det->AddChild(QStringLiteral("tpNF"))->SetText(valor(dados, QStringLiteral("tp_nf")), true);
-                      det->AddChild(QStringLiteral("IE"))->SetText(valor(dados, QStringLiteral("ie")), true);
-                      TTagNode *dest = det->AddChild(QStringLiteral("dest"));
-                      if (presente(dados, QStringLiteral("dest_uf")))
-                          dest->AddChild(QStringLiteral("UF"))->SetText(valor(dados, QStringLiteral("dest_uf")), true);
-                      if (presente(dados, QStringLiteral("dest_cpf_cnpj")))
-                          adicionarDocumento(dest, valor(dados, QStringLiteral("dest_cpf_cnpj")));
-                      else
-                          dest->AddChild(QStringLiteral("idEstrangeiro"))
-                              ->SetText(valor(dados, QStringLiteral("dest_id_estrangeiro")), true);
-                      if (presente(dados, QStringLiteral("dest_ie")))
-                          dest->AddChild(QStringLiteral("IE"))->SetText(valor(dados, QStringLiteral("dest_ie")), true);
-                      det->AddChild(QStringLiteral("vNF"))->SetText(decimal(dados, QStringLiteral("vr_nf")), true);
-                      det->AddChild(QStringLiteral("vICMS"))->SetText(decimal(dados, QStringLiteral("vr_icms")), true);
-                      det->AddChild(QStringLiteral("vST"))->SetText(decimal(dados, QStringLiteral("vr_icms_st")), true);
-                  }};
+    Evento evento{
+        TipoEvento::Epec,
+        QStringLiteral("110140"),
+        chave,
+        valor(dados, QStringLiteral("cpf_cnpj_emitente")),
+        QStringLiteral("91"),
+        1,
+        lote,
+        QStringLiteral("%s-%s%5.5d-env-epec.xml"),
+        QStringLiteral("%s-%s%5.5d-ret-epec.xml"),
+        [&](TTagNode *det) {
+            det->AddChild(QStringLiteral("descEvento"))->SetText(QStringLiteral("EPEC"), true);
+            det->AddChild(QStringLiteral("cOrgaoAutor"))->SetText(CodigoUFNFe(m_uf), true);
+            det->AddChild(QStringLiteral("tpAutor"))->SetText(QStringLiteral("1"), true);
+            det->AddChild(QStringLiteral("verAplic"))->SetText(QStringLiteral("1.0"), true);
+            const QDateTime emissao = dados.value(QStringLiteral("dt_emissao")).toDateTime();
+            det->AddChild(QStringLiteral("dhEmi"))
+                ->SetText(DataHoraComFusoNFe(DateTimeToTDateTime(emissao) - 0.02), true);
+            det->AddChild(QStringLiteral("tpNF"))
+                ->SetText(valor(dados, QStringLiteral("tp_nf")), true);
+            det->AddChild(QStringLiteral("IE"))->SetText(valor(dados, QStringLiteral("ie")), true);
+            TTagNode *dest = det->AddChild(QStringLiteral("dest"));
+            if (presente(dados, QStringLiteral("dest_uf")))
+                dest->AddChild(QStringLiteral("UF"))
+                    ->SetText(valor(dados, QStringLiteral("dest_uf")), true);
+            if (presente(dados, QStringLiteral("dest_cpf_cnpj")))
+                adicionarDocumento(dest, valor(dados, QStringLiteral("dest_cpf_cnpj")));
+            else
+                dest->AddChild(QStringLiteral("idEstrangeiro"))
+                    ->SetText(valor(dados, QStringLiteral("dest_id_estrangeiro")), true);
+            if (presente(dados, QStringLiteral("dest_ie")))
+                dest->AddChild(QStringLiteral("IE"))
+                    ->SetText(valor(dados, QStringLiteral("dest_ie")), true);
+            det->AddChild(QStringLiteral("vNF"))
+                ->SetText(decimal(dados, QStringLiteral("vr_nf")), true);
+            det->AddChild(QStringLiteral("vICMS"))
+                ->SetText(decimal(dados, QStringLiteral("vr_icms")), true);
+            det->AddChild(QStringLiteral("vST"))
+                ->SetText(decimal(dados, QStringLiteral("vr_icms_st")), true);
+        }};
     QString envelope;
     QString assinado;
     const QString resposta = TransmitirEvento(evento, assinado, envelope);
@@ -665,18 +717,20 @@ TXmlDocument TNFe_Controlador400::EnviarEPEC(int lote, const QVariantMap &dados,
     return dom;
 }
 
-TXmlDocument TNFe_Controlador400::DownloadNFe(const QString &cnpj, const QString &chave,
+TXmlDocument TNFe_Controlador400::DownloadNFe(const QString &cnpj,
+                                              const QString &chave,
                                               TnfeDadosDownload &dados)
 {
-    const QString pedido = PrepararConsulta(QStringLiteral("downloadNFe"), kVersaoEvento, [&](TTagNode *r) {
-        r->AddChild(QStringLiteral("tpAmb"))->SetText(QString::number(m_tpAmb), true);
-        r->AddChild(QStringLiteral("xServ"))->SetText(QStringLiteral("DOWNLOAD NFE"), true);
-        r->AddChild(QStringLiteral("CNPJ"))->SetText(somenteDigitos(cnpj), true);
-        r->AddChild(QStringLiteral("chNFe"))->SetText(chave, true);
-    });
+    const QString pedido
+        = PrepararConsulta(QStringLiteral("downloadNFe"), kVersaoEvento, [&](TTagNode *r) {
+              r->AddChild(QStringLiteral("tpAmb"))->SetText(QString::number(m_tpAmb), true);
+              r->AddChild(QStringLiteral("xServ"))->SetText(QStringLiteral("DOWNLOAD NFE"), true);
+              r->AddChild(QStringLiteral("CNPJ"))->SetText(somenteDigitos(cnpj), true);
+              r->AddChild(QStringLiteral("chNFe"))->SetText(chave, true);
+          });
     GravarArquivoXml(carimbo() + QStringLiteral("-ped-dl.xml"), pedido);
-    const QString resposta = QString::fromUtf8(
-        ObterWebServiceNacional(3)->download(kVersaoEvento, pedido.toUtf8()));
+    const QString resposta
+        = QString::fromUtf8(ObterWebServiceNacional(3)->download(kVersaoEvento, pedido.toUtf8()));
     GravarArquivoXml(carimbo() + QStringLiteral("-dl.xml"), resposta);
     const TXmlDocument dom = CarregarXmlNFe(resposta);
     xmlNode *root = raiz(dom);

@@ -66,8 +66,9 @@ class INFeDownload
 {
 public:
     virtual ~INFeDownload() = default;
-    virtual TXmlDocument DownloadNFe(const QString &cnpj, const QString &chave,
-                                     TnfeDadosDownload &dados) = 0;
+    virtual TXmlDocument
+    DownloadNFe(const QString &cnpj, const QString &chave, TnfeDadosDownload &dados)
+        = 0;
 };
 
 class INFeControlador
@@ -79,33 +80,60 @@ public:
     virtual bool GetGravarXml() const = 0;
     virtual void SetPastaXml(const QString &value) = 0;
     virtual QString GetPastaXml() const = 0;
-    virtual bool ConsultarReciboResultado(const QString &nRec, int intervalo, QString &xml,
-                                          QString &nProt, QString &cStat, int tentativas) = 0;
-    virtual bool ConsultarReciboAguardando(const QString &nRec, int intervalo,
-                                           TnfeRetornoEnvio &retorno, int tentativas) = 0;
+    virtual bool ConsultarReciboResultado(const QString &nRec,
+                                          int intervalo,
+                                          QString &xml,
+                                          QString &nProt,
+                                          QString &cStat,
+                                          int tentativas)
+        = 0;
+    virtual bool ConsultarReciboAguardando(const QString &nRec,
+                                           int intervalo,
+                                           TnfeRetornoEnvio &retorno,
+                                           int tentativas)
+        = 0;
     virtual QString EnviarLote(int lote, const QString &xml) = 0;
     virtual void Enviar(const QString &chave, int lote, QString &xml, QString &nRec) = 0;
-    virtual TXmlDocument CartaCorrecao(const QString &chave, const QString &cnpjCpf,
-                                       const QString &correcao, int nSeqEvento, int lote,
-                                       TnfeRetornoEvento &retorno, QString &envelope) = 0;
-    virtual TXmlDocument EnviarEPEC(int lote, const QVariantMap &dados,
-                                    TnfeRetornoEnvio &retorno) = 0;
-    virtual TXmlDocument Cancelar(const QString &chave, const QString &cnpjCpf,
-                                  const QString &protocolo, const QString &justificativa,
-                                  int lote, bool mostrarMensagem, QString &xmlEvento,
-                                  QString &resposta, QString &nProt) = 0;
-    virtual void Inutilizar(int cUF, const QString &cnpj, const QString &modelo, int serie,
-                            int numeroInicial, int numeroFinal, int ano,
-                            const QString &justificativa, QString &xmlEnvio,
-                            QString &xmlRetorno) = 0;
+    virtual TXmlDocument CartaCorrecao(const QString &chave,
+                                       const QString &cnpjCpf,
+                                       const QString &correcao,
+                                       int nSeqEvento,
+                                       int lote,
+                                       TnfeRetornoEvento &retorno,
+                                       QString &envelope)
+        = 0;
+    virtual TXmlDocument EnviarEPEC(int lote, const QVariantMap &dados, TnfeRetornoEnvio &retorno)
+        = 0;
+    virtual TXmlDocument Cancelar(const QString &chave,
+                                  const QString &cnpjCpf,
+                                  const QString &protocolo,
+                                  const QString &justificativa,
+                                  int lote,
+                                  bool mostrarMensagem,
+                                  QString &xmlEvento,
+                                  QString &resposta,
+                                  QString &nProt)
+        = 0;
+    virtual void Inutilizar(int cUF,
+                            const QString &cnpj,
+                            const QString &modelo,
+                            int serie,
+                            int numeroInicial,
+                            int numeroFinal,
+                            int ano,
+                            const QString &justificativa,
+                            QString &xmlEnvio,
+                            QString &xmlRetorno)
+        = 0;
     virtual TXmlDocument ConsultarStatusServico() = 0;
     virtual TXmlDocument ConsultarSituacao(const QString &chave) = 0;
     virtual TXmlDocument ConsultarRecibo(const QString &nRec) = 0;
     virtual TXmlDocument ConsultarCadastro(const QString &cnpjCpf) = 0;
     virtual QString AssinarXml(const QString &xml) = 0;
     virtual bool ValidarXml(const QString &xml) = 0;
-    virtual bool EnviarSincrono(const QString &chave, int lote, TnfeRetornoEnvio &retorno,
-                                QString &xml) = 0;
+    virtual bool
+    EnviarSincrono(const QString &chave, int lote, TnfeRetornoEnvio &retorno, QString &xml)
+        = 0;
     virtual TXmlDocument ConsultarGTIN(const QString &gtin) = 0;
 };
 
@@ -114,8 +142,11 @@ class TNFe_Controlador400 : public INFeControlador, public INFeDownload
 public:
     // uf: the issuer's state letters; ufServico: the state whose authoriser
     // answers (its code is also the cancellation's cOrgao).
-    TNFe_Controlador400(quint8 tpAmb, const QString &pastaSchemas, const QString &uf,
-                        const QString &ufServico, const QString &numSerieCertificado,
+    TNFe_Controlador400(quint8 tpAmb,
+                        const QString &pastaSchemas,
+                        const QString &uf,
+                        const QString &ufServico,
+                        const QString &numSerieCertificado,
                         int repositorioCertificado,
                         platform::fiscalcom::ComponentSettings settings
                         = platform::fiscalcom::componentSettings());
@@ -123,7 +154,8 @@ public:
 
     static bool SelecionarCertificado(QString &numSerie, int repositorio);
     // The enviNFe envelope around the NFe of the component document.
-    static QString MontarEnviNFe(platform::fiscalcom::XmlDocument &documento, int lote,
+    static QString MontarEnviNFe(platform::fiscalcom::XmlDocument &documento,
+                                 int lote,
                                  const QString &indSinc = QStringLiteral("1"));
 
     void SetGravarXml(bool value) override;
@@ -131,33 +163,58 @@ public:
     void SetPastaXml(const QString &value) override;
     QString GetPastaXml() const override;
 
-    bool ConsultarReciboResultado(const QString &nRec, int intervalo, QString &xml, QString &nProt,
-                                  QString &cStat, int tentativas) override;
-    bool ConsultarReciboAguardando(const QString &nRec, int intervalo, TnfeRetornoEnvio &retorno,
+    bool ConsultarReciboResultado(const QString &nRec,
+                                  int intervalo,
+                                  QString &xml,
+                                  QString &nProt,
+                                  QString &cStat,
+                                  int tentativas) override;
+    bool ConsultarReciboAguardando(const QString &nRec,
+                                   int intervalo,
+                                   TnfeRetornoEnvio &retorno,
                                    int tentativas) override;
     QString EnviarLote(int lote, const QString &xml) override;
     void Enviar(const QString &chave, int lote, QString &xml, QString &nRec) override;
-    TXmlDocument CartaCorrecao(const QString &chave, const QString &cnpjCpf,
-                               const QString &correcao, int nSeqEvento, int lote,
-                               TnfeRetornoEvento &retorno, QString &envelope) override;
+    TXmlDocument CartaCorrecao(const QString &chave,
+                               const QString &cnpjCpf,
+                               const QString &correcao,
+                               int nSeqEvento,
+                               int lote,
+                               TnfeRetornoEvento &retorno,
+                               QString &envelope) override;
     TXmlDocument EnviarEPEC(int lote, const QVariantMap &dados, TnfeRetornoEnvio &retorno) override;
-    TXmlDocument Cancelar(const QString &chave, const QString &cnpjCpf, const QString &protocolo,
-                          const QString &justificativa, int lote, bool mostrarMensagem,
-                          QString &xmlEvento, QString &resposta, QString &nProt) override;
-    void Inutilizar(int cUF, const QString &cnpj, const QString &modelo, int serie,
-                    int numeroInicial, int numeroFinal, int ano, const QString &justificativa,
-                    QString &xmlEnvio, QString &xmlRetorno) override;
+    TXmlDocument Cancelar(const QString &chave,
+                          const QString &cnpjCpf,
+                          const QString &protocolo,
+                          const QString &justificativa,
+                          int lote,
+                          bool mostrarMensagem,
+                          QString &xmlEvento,
+                          QString &resposta,
+                          QString &nProt) override;
+    void Inutilizar(int cUF,
+                    const QString &cnpj,
+                    const QString &modelo,
+                    int serie,
+                    int numeroInicial,
+                    int numeroFinal,
+                    int ano,
+                    const QString &justificativa,
+                    QString &xmlEnvio,
+                    QString &xmlRetorno) override;
     TXmlDocument ConsultarStatusServico() override;
     TXmlDocument ConsultarSituacao(const QString &chave) override;
     TXmlDocument ConsultarRecibo(const QString &nRec) override;
     TXmlDocument ConsultarCadastro(const QString &cnpjCpf) override;
     QString AssinarXml(const QString &xml) override;
     bool ValidarXml(const QString &xml) override;
-    bool EnviarSincrono(const QString &chave, int lote, TnfeRetornoEnvio &retorno,
+    bool EnviarSincrono(const QString &chave,
+                        int lote,
+                        TnfeRetornoEnvio &retorno,
                         QString &xml) override;
     TXmlDocument ConsultarGTIN(const QString &gtin) override;
-    TXmlDocument DownloadNFe(const QString &cnpj, const QString &chave,
-                             TnfeDadosDownload &dados) override;
+    TXmlDocument
+    DownloadNFe(const QString &cnpj, const QString &chave, TnfeDadosDownload &dados) override;
 
 protected:
     void GravarArquivoXml(const QString &fileName, const QString &content);
@@ -187,7 +244,8 @@ private:
     // Signs the event, sends it in an envEvento and gives back the signed
     // event, the envelope and the reply text.
     QString TransmitirEvento(const Evento &evento, QString &assinado, QString &envelope);
-    QString PrepararConsulta(const QString &raiz, const QString &versao,
+    QString PrepararConsulta(const QString &raiz,
+                             const QString &versao,
                              const std::function<void(TTagNode *)> &filhos);
 
     quint8 m_tpAmb;
