@@ -24,6 +24,12 @@ using platform::fiscalcom::XmlDocument;
 
 namespace {
 
+using uControlador::AdicionarCpfCnpj;
+using uControlador::CarimboTempo;
+using uControlador::Raiz;
+using uControlador::SomenteDigitos;
+using uControlador::TextoFilho;
+
 const QString kVersao = QStringLiteral("3.00");
 const QString kTitulo = QStringLiteral("MDF-e - Emissão de Documentos Fiscais");
 
@@ -55,39 +61,6 @@ public:
     Rastro(const Rastro &) = delete;
     Rastro &operator=(const Rastro &) = delete;
 };
-
-QString textoFilho(xmlNode *parent, const char *name)
-{
-    return fx::text(fx::firstChildElement(parent, name));
-}
-
-xmlNode *raiz(const TXmlDocument &doc)
-{
-    return doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-}
-
-QString somenteDigitos(const QString &text)
-{
-    QString digits;
-    for (QChar c : text)
-        if (c.isDigit())
-            digits += c;
-    return digits;
-}
-
-// The CPF or CNPJ element of a request, chosen by the count of digits.
-void adicionarDocumento(TTagNode *parent, const QString &cnpjCpf)
-{
-    const QString digits = somenteDigitos(cnpjCpf);
-    if (digits.size() == 14)
-        parent->AddChild(QStringLiteral("CNPJ"))->SetText(digits, true);
-    else if (digits.size() == 11)
-        parent->AddChild(QStringLiteral("CPF"))->SetText(digits, true);
-    else
-        throw uAppCore::EValidationError(
-            QStringLiteral("CPF/CNPJ inválido: %1. Informe 11 dígitos (CPF) ou 14 dígitos (CNPJ)")
-                .arg(cnpjCpf));
-}
 
 TDateTime dataHoraResposta(const QString &text)
 {
@@ -140,11 +113,6 @@ TMDFe_Controlador102::TMDFe_Controlador102(quint8 tpAmb,
 }
 
 TMDFe_Controlador102::~TMDFe_Controlador102() = default;
-
-QString TMDFe_Controlador102::CarimboTempo()
-{
-    return FormatDateTime(QStringLiteral("yyyymmdd'T'hhnnsszzz"), TRelogioFiscal::Agora());
-}
 
 std::unique_ptr<XmlDocument> TMDFe_Controlador102::PrepararDocumento(const QString &xml,
                                                                      bool pastaAntes)
@@ -208,10 +176,7 @@ QString TMDFe_Controlador102::GetPastaXml() const
 
 void TMDFe_Controlador102::GravarArquivoXml(const QString &fileName, const QString &content)
 {
-    QString path = m_pastaXml;
-    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    path += fileName;
+    const QString path = uControlador::CaminhoArquivoXml(m_pastaXml, fileName);
     Rastro rastro(Format(QStringLiteral("Chamada de função: TMDFe_Controlador102.GravarArquivoXml. "
                                         "FileName: %s"),
                          {path}));
@@ -283,23 +248,23 @@ bool TMDFe_Controlador102::EnviarMDFe(const QString &chave,
     }
     const QString resposta = EnviarLote(lote, QString::fromUtf8(documento->xml()));
     const TXmlDocument dom = CarregarXml(resposta);
-    xmlNode *root = raiz(dom);
-    const QString cStat = textoFilho(root, "cStat");
+    xmlNode *root = Raiz(dom);
+    const QString cStat = TextoFilho(root, "cStat");
     if (cStat != QLatin1String("100")) {
         throw EMDFeException::CreateCodigo(StrToInt(cStat),
-                                           textoFilho(root, "xMotivo"),
-                                           StrToIntDef(textoFilho(root, "tpAmb"), 0),
+                                           TextoFilho(root, "xMotivo"),
+                                           StrToIntDef(TextoFilho(root, "tpAmb"), 0),
                                            xml);
     }
     xmlNode *prot = fx::firstChildElement(root, "protMDFe");
     xmlNode *infProt = fx::firstChildElement(prot, "infProt");
     if (!infProt)
         throw EMDFeRespostaInvalida(resposta);
-    retorno.tpAmb = StrToIntDef(textoFilho(infProt, "tpAmb"), 0);
-    retorno.verAplic = textoFilho(infProt, "verAplic");
-    retorno.nProt = textoFilho(infProt, "nProt");
-    retorno.cStat = textoFilho(infProt, "cStat");
-    retorno.xMotivo = textoFilho(infProt, "xMotivo");
+    retorno.tpAmb = StrToIntDef(TextoFilho(infProt, "tpAmb"), 0);
+    retorno.verAplic = TextoFilho(infProt, "verAplic");
+    retorno.nProt = TextoFilho(infProt, "nProt");
+    retorno.cStat = TextoFilho(infProt, "cStat");
+    retorno.xMotivo = TextoFilho(infProt, "xMotivo");
     retorno.xml = QString::fromUtf8(fx::serialiseElement(prot));
     return StrToInt(retorno.cStat) == 100;
 }
@@ -398,7 +363,7 @@ TXmlDocument TMDFe_Controlador102::ConsultarNaoEncerrados(const QString &cnpjCpf
     builder.Root()
         ->AddChild(QStringLiteral("xServ"))
         ->SetText(QStringLiteral("CONSULTAR NÃO ENCERRADOS"), true);
-    adicionarDocumento(builder.Root(), cnpjCpf);
+    AdicionarCpfCnpj(builder.Root(), cnpjCpf);
     const QString pedido = builder.GetXml(true);
 
     RegistrarNaoEncerrados(EtapaNaoEncerrados::Preparo, pedido);
@@ -435,12 +400,12 @@ TXmlDocument TMDFe_Controlador102::ConsultarNaoEncerrados(const QString &cnpjCpf
         throw uAppCore::EValidationError(
             QStringLiteral("Não foi possível obter o node principal do XML de retorno da função"));
     }
-    const QString cStat = textoFilho(principal, "cStat");
+    const QString cStat = TextoFilho(principal, "cStat");
     if (cStat == QLatin1String("111") || cStat == QLatin1String("112"))
         return CarregarXml(resposta);
     throw EMDFeException::CreateCodigo(StrToInt(cStat),
-                                       textoFilho(principal, "xMotivo"),
-                                       StrToIntDef(textoFilho(principal, "tpAmb"), 0),
+                                       TextoFilho(principal, "xMotivo"),
+                                       StrToIntDef(TextoFilho(principal, "tpAmb"), 0),
                                        resposta);
 }
 
@@ -463,7 +428,7 @@ TXmlDocument TMDFe_Controlador102::EnviarEvento(const QString &tpEvento,
                       QStringLiteral("ID") + tpEvento + chave + QStringLiteral("01"));
     inf->AddChild(QStringLiteral("cOrgao"))->SetText(CodigoUF(m_uf), true);
     inf->AddChild(QStringLiteral("tpAmb"))->SetText(QString::number(m_tpAmb), true);
-    adicionarDocumento(inf, cnpjCpf);
+    AdicionarCpfCnpj(inf, cnpjCpf);
     inf->AddChild(QStringLiteral("chMDFe"))->SetText(chave, true);
     inf->AddChild(QStringLiteral("dhEvento"))
         ->SetText(DataHoraComFuso(DateTimeToTDateTime(TRelogioFiscal::Agora())), true);
@@ -482,22 +447,22 @@ TXmlDocument TMDFe_Controlador102::EnviarEvento(const QString &tpEvento,
     GravarArquivoXml(Format(arquivoRetorno, {CarimboTempo(), chave, lote}), resposta);
 
     const TXmlDocument dom = CarregarXml(resposta);
-    xmlNode *infEvento = fx::firstChildElement(raiz(dom), "infEvento");
+    xmlNode *infEvento = fx::firstChildElement(Raiz(dom), "infEvento");
     if (!infEvento)
         throw EMDFeRespostaInvalida(resposta);
-    const QString cStat = textoFilho(infEvento, "cStat");
-    const QString xMotivo = textoFilho(infEvento, "xMotivo");
+    const QString cStat = TextoFilho(infEvento, "cStat");
+    const QString xMotivo = TextoFilho(infEvento, "xMotivo");
     if (cStat != QLatin1String("135") && cStat != QLatin1String("136"))
         throw EMDFeException::Create(xMotivo, resposta);
 
-    retorno.tpAmb = StrToIntDef(textoFilho(infEvento, "tpAmb"), 0);
-    retorno.verAplic = textoFilho(infEvento, "verAplic");
+    retorno.tpAmb = StrToIntDef(TextoFilho(infEvento, "tpAmb"), 0);
+    retorno.verAplic = TextoFilho(infEvento, "verAplic");
     retorno.chMDFe = chave;
-    retorno.dhRegEvento = dataHoraResposta(textoFilho(infEvento, "dhRegEvento"));
-    retorno.nProt = textoFilho(infEvento, "nProt");
+    retorno.dhRegEvento = dataHoraResposta(TextoFilho(infEvento, "dhRegEvento"));
+    retorno.nProt = TextoFilho(infEvento, "nProt");
     retorno.cStat = cStat;
     retorno.xMotivo = xMotivo;
-    retorno.Signature = textoFilho(infEvento, "Signature");
+    retorno.Signature = TextoFilho(infEvento, "Signature");
     retorno.xml = resposta;
     ui::userInterface().showMessage(ui::MessageKind::Information, kTitulo, xMotivo);
     return dom;
@@ -563,7 +528,7 @@ TXmlDocument TMDFe_Controlador102::IncluirCondutor(const QString &chave,
                                                    int lote,
                                                    TmdfeRetornoEnvio &retorno)
 {
-    const QString cpf = somenteDigitos(cpfCondutor);
+    const QString cpf = SomenteDigitos(cpfCondutor);
     if (cpf.size() != 11) {
         throw uAppCore::EValidationError(
             QStringLiteral("CPF do condutor inválido: %1. Informe os 11 dígitos do CPF")
@@ -586,3 +551,52 @@ TXmlDocument TMDFe_Controlador102::IncluirCondutor(const QString &chave,
         lote,
         retorno);
 }
+
+namespace uControlador {
+
+QString TextoFilho(xmlNode *parent, const char *name)
+{
+    return fx::text(fx::firstChildElement(parent, name));
+}
+
+xmlNode *Raiz(const TXmlDocument &doc)
+{
+    return doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+}
+
+QString SomenteDigitos(const QString &text)
+{
+    QString digits;
+    for (QChar c : text)
+        if (c.isDigit())
+            digits += c;
+    return digits;
+}
+
+void AdicionarCpfCnpj(TTagNode *parent, const QString &cnpjCpf)
+{
+    const QString digits = SomenteDigitos(cnpjCpf);
+    if (digits.size() == 14)
+        parent->AddChild(QStringLiteral("CNPJ"))->SetText(digits, true);
+    else if (digits.size() == 11)
+        parent->AddChild(QStringLiteral("CPF"))->SetText(digits, true);
+    else
+        throw uAppCore::EValidationError(
+            QStringLiteral("CPF/CNPJ inválido: %1. Informe 11 dígitos (CPF) ou 14 dígitos (CNPJ)")
+                .arg(cnpjCpf));
+}
+
+QString CaminhoArquivoXml(const QString &pasta, const QString &nome)
+{
+    QString path = pasta;
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path + nome;
+}
+
+QString CarimboTempo()
+{
+    return FormatDateTime(QStringLiteral("yyyymmdd'T'hhnnsszzz"), TRelogioFiscal::Agora());
+}
+
+} // namespace uControlador

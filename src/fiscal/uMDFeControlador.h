@@ -21,6 +21,7 @@
 
 class TMDFe;
 class TTagNode;
+struct _xmlNode;
 
 namespace platform::fiscalcom {
 class MdfeWebService;
@@ -143,7 +144,6 @@ protected:
 
     std::unique_ptr<platform::fiscalcom::XmlDocument> PrepararDocumento(const QString &xml,
                                                                         bool pastaAntes = false);
-    static QString CarimboTempo();
 
 private:
     TXmlDocument EnviarEvento(const QString &tpEvento,
@@ -178,3 +178,19 @@ protected:
 // of certificate) through the application's user interface (ui::userInterface()
 // at the moment of the question). Every controller does it when it is made.
 void VincularComponenteFiscalInterface();
+
+// Steps the MDF-e and NF-e controllers share.
+namespace uControlador {
+// Text of the first child element of that name; empty when there is none.
+QString TextoFilho(_xmlNode *parent, const char *name);
+// The root element; null for an empty document.
+_xmlNode *Raiz(const TXmlDocument &doc);
+QString SomenteDigitos(const QString &text);
+// The CPF or CNPJ element of a request, chosen by the count of digits (11
+// or 14) and written as digits; anything else raises EValidationError.
+void AdicionarCpfCnpj(TTagNode *parent, const QString &cnpjCpf);
+// The communication file's path: the folder, a separator, the name.
+QString CaminhoArquivoXml(const QString &pasta, const QString &nome);
+// The local time stamp that begins every communication file's name.
+QString CarimboTempo();
+} // namespace uControlador

@@ -21,6 +21,11 @@ using platform::fiscalcom::XmlDocument;
 
 namespace {
 
+using uControlador::CarimboTempo;
+using uControlador::Raiz;
+using uControlador::SomenteDigitos;
+using uControlador::TextoFilho;
+
 const QString kNamespace = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
 const QString kVersao = QStringLiteral("4.00");
 const QString kVersaoEvento = QStringLiteral("1.00");
@@ -34,38 +39,6 @@ const QString kCondicoesUso = QStringLiteral(
     "quantidade, valor da operacao ou da prestacao; II - a correcao de dados cadastrais que "
     "implique mudanca do remetente ou do destinatario; III - a data de emissao ou de saida.");
 
-QString textoFilho(xmlNode *parent, const char *name)
-{
-    return fx::text(fx::firstChildElement(parent, name));
-}
-
-xmlNode *raiz(const TXmlDocument &doc)
-{
-    return doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-}
-
-QString somenteDigitos(const QString &text)
-{
-    QString digits;
-    for (QChar c : text)
-        if (c.isDigit())
-            digits += c;
-    return digits;
-}
-
-void adicionarDocumento(TTagNode *parent, const QString &cnpjCpf)
-{
-    const QString digits = somenteDigitos(cnpjCpf);
-    if (digits.size() == 14)
-        parent->AddChild(QStringLiteral("CNPJ"))->SetText(digits, true);
-    else if (digits.size() == 11)
-        parent->AddChild(QStringLiteral("CPF"))->SetText(digits, true);
-    else
-        throw uAppCore::EValidationError(
-            QStringLiteral("CPF/CNPJ inválido: %1. Informe 11 dígitos (CPF) ou 14 dígitos (CNPJ)")
-                .arg(cnpjCpf));
-}
-
 QString elemento(xmlNode *node)
 {
     return QString::fromUtf8(fx::serialiseElement(node));
@@ -78,11 +51,11 @@ bool lerProtocolo(xmlNode *root, TnfeRetornoEnvio &retorno)
     xmlNode *inf = fx::firstChildElement(prot, "infProt");
     if (!inf)
         return false;
-    retorno.cStat = textoFilho(inf, "cStat");
-    retorno.xMotivo = textoFilho(inf, "xMotivo");
-    retorno.nProt = textoFilho(inf, "nProt");
-    retorno.tpAmb = StrToIntDef(textoFilho(inf, "tpAmb"), 0);
-    retorno.verAplic = textoFilho(inf, "verAplic");
+    retorno.cStat = TextoFilho(inf, "cStat");
+    retorno.xMotivo = TextoFilho(inf, "xMotivo");
+    retorno.nProt = TextoFilho(inf, "nProt");
+    retorno.tpAmb = StrToIntDef(TextoFilho(inf, "tpAmb"), 0);
+    retorno.verAplic = TextoFilho(inf, "verAplic");
     retorno.xml = elemento(prot);
     return true;
 }
@@ -90,6 +63,34 @@ bool lerProtocolo(xmlNode *root, TnfeRetornoEnvio &retorno)
 bool autorizado(const QString &cStat)
 {
     return cStat == QLatin1String("100") || cStat == QLatin1String("150");
+}
+
+// The root's answer to a refused event lot, into either reply record.
+template<typename Retorno>
+void lerRecusa(xmlNode *root, Retorno &retorno)
+{
+    retorno.cStat = TextoFilho(root, "cStat");
+    retorno.xMotivo = TextoFilho(root, "xMotivo");
+    retorno.tpAmb = StrToIntDef(TextoFilho(root, "tpAmb"), 0);
+    retorno.verAplic = TextoFilho(root, "verAplic");
+}
+
+// The retEvento/infEvento of an event reply into either reply record; false
+// when the reply lacks it.
+template<typename Retorno>
+bool lerRetornoEvento(xmlNode *root, Retorno &retorno)
+{
+    xmlNode *ret = fx::firstChildElement(root, "retEvento");
+    xmlNode *inf = fx::firstChildElement(ret, "infEvento");
+    if (!inf)
+        return false;
+    retorno.cStat = TextoFilho(inf, "cStat");
+    retorno.xMotivo = TextoFilho(inf, "xMotivo");
+    retorno.tpAmb = StrToIntDef(TextoFilho(inf, "tpAmb"), 0);
+    retorno.verAplic = TextoFilho(inf, "verAplic");
+    retorno.nProt = TextoFilho(inf, "nProt");
+    retorno.xml = elemento(ret);
+    return true;
 }
 
 // Root codes with which the authority refuses an event lot outright.
@@ -169,15 +170,7 @@ void TNFe_Controlador400::GravarArquivoXml(const QString &fileName, const QStrin
 {
     if (!m_gravarXml)
         return;
-    QString path = m_pastaXml;
-    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    TXMLUtils::SaveStringToFile(content, path + fileName);
-}
-
-static QString carimbo()
-{
-    return FormatDateTime(QStringLiteral("yyyymmdd'T'hhnnsszzz"), TRelogioFiscal::Agora());
+    TXMLUtils::SaveStringToFile(content, uControlador::CaminhoArquivoXml(m_pastaXml, fileName));
 }
 
 std::unique_ptr<platform::fiscalcom::NfeStateWebService> TNFe_Controlador400::ObterWebService()
@@ -232,10 +225,10 @@ TXmlDocument TNFe_Controlador400::ConsultarStatusServico()
               r->AddChild(QStringLiteral("cUF"))->SetText(CodigoUFNFe(m_uf), true);
               r->AddChild(QStringLiteral("xServ"))->SetText(QStringLiteral("STATUS"), true);
           });
-    GravarArquivoXml(carimbo() + QStringLiteral("-ped-sta.xml"), pedido);
+    GravarArquivoXml(CarimboTempo() + QStringLiteral("-ped-sta.xml"), pedido);
     const QString resposta
         = QString::fromUtf8(ObterWebService()->consStatServ(kVersao, pedido.toUtf8()));
-    GravarArquivoXml(carimbo() + QStringLiteral("-sta.xml"), resposta);
+    GravarArquivoXml(CarimboTempo() + QStringLiteral("-sta.xml"), resposta);
     return CarregarXmlNFe(resposta);
 }
 
@@ -247,10 +240,10 @@ TXmlDocument TNFe_Controlador400::ConsultarSituacao(const QString &chave)
               r->AddChild(QStringLiteral("xServ"))->SetText(QStringLiteral("CONSULTAR"), true);
               r->AddChild(QStringLiteral("chNFe"))->SetText(chave, true);
           });
-    GravarArquivoXml(Format(QStringLiteral("%s-%s-ped-sit.xml"), {carimbo(), chave}), pedido);
+    GravarArquivoXml(Format(QStringLiteral("%s-%s-ped-sit.xml"), {CarimboTempo(), chave}), pedido);
     const QString resposta
         = QString::fromUtf8(ObterWebService()->consSit(kVersao, pedido.toUtf8()));
-    GravarArquivoXml(Format(QStringLiteral("%s-%s-sit.xml"), {carimbo(), chave}), resposta);
+    GravarArquivoXml(Format(QStringLiteral("%s-%s-sit.xml"), {CarimboTempo(), chave}), resposta);
     return CarregarXmlNFe(resposta);
 }
 
@@ -262,10 +255,10 @@ TXmlDocument TNFe_Controlador400::ConsultarRecibo(const QString &nRec)
               r->AddChild(QStringLiteral("tpAmb"))->SetText(QString::number(m_tpAmb), true);
               r->AddChild(QStringLiteral("nRec"))->SetText(recibo, true);
           });
-    GravarArquivoXml(Format(QStringLiteral("%s-%s-ped-rec.xml"), {carimbo(), nRec}), pedido);
+    GravarArquivoXml(Format(QStringLiteral("%s-%s-ped-rec.xml"), {CarimboTempo(), nRec}), pedido);
     const QString resposta
         = QString::fromUtf8(ObterWebService()->consReci(kVersao, pedido.toUtf8()));
-    GravarArquivoXml(Format(QStringLiteral("%s-%s-rec.xml"), {carimbo(), nRec}), resposta);
+    GravarArquivoXml(Format(QStringLiteral("%s-%s-rec.xml"), {CarimboTempo(), nRec}), resposta);
     return CarregarXmlNFe(resposta);
 }
 
@@ -275,12 +268,13 @@ TXmlDocument TNFe_Controlador400::ConsultarCadastro(const QString &cnpjCpf)
         TTagNode *inf = r->AddChild(QStringLiteral("infCons"));
         inf->AddChild(QStringLiteral("xServ"))->SetText(QStringLiteral("CONS-CAD"), true);
         inf->AddChild(QStringLiteral("UF"))->SetText(m_uf, true);
-        adicionarDocumento(inf, cnpjCpf);
+        uControlador::AdicionarCpfCnpj(inf, cnpjCpf);
     });
-    GravarArquivoXml(Format(QStringLiteral("%s-%s-ped-cad.xml"), {carimbo(), cnpjCpf}), pedido);
+    GravarArquivoXml(Format(QStringLiteral("%s-%s-ped-cad.xml"), {CarimboTempo(), cnpjCpf}),
+                     pedido);
     const QString resposta
         = QString::fromUtf8(ObterWebService()->consCad(QStringLiteral("3.10"), pedido.toUtf8()));
-    GravarArquivoXml(Format(QStringLiteral("%s-%s-cad.xml"), {carimbo(), cnpjCpf}), resposta);
+    GravarArquivoXml(Format(QStringLiteral("%s-%s-cad.xml"), {CarimboTempo(), cnpjCpf}), resposta);
     return CarregarXmlNFe(resposta);
 }
 
@@ -290,10 +284,11 @@ TXmlDocument TNFe_Controlador400::ConsultarGTIN(const QString &gtin)
         = PrepararConsulta(QStringLiteral("consGTIN"), kVersaoEvento, [&](TTagNode *r) {
               r->AddChild(QStringLiteral("GTIN"))->SetText(gtin, true);
           });
-    GravarArquivoXml(Format(QStringLiteral("%s-%s-env-cons-gtin.xml"), {carimbo(), gtin}), pedido);
+    GravarArquivoXml(Format(QStringLiteral("%s-%s-env-cons-gtin.xml"), {CarimboTempo(), gtin}),
+                     pedido);
     const QString resposta
         = QString::fromUtf8(ObterWebServiceNacional()->consGtin(kVersaoEvento, pedido.toUtf8()));
-    GravarArquivoXml(Format(QStringLiteral("%s-%s-ret-cons-gtin.xml"), {carimbo(), gtin}),
+    GravarArquivoXml(Format(QStringLiteral("%s-%s-ret-cons-gtin.xml"), {CarimboTempo(), gtin}),
                      resposta);
     return CarregarXmlNFe(resposta);
 }
@@ -303,7 +298,7 @@ QString TNFe_Controlador400::AssinarXml(const QString &xml)
     auto documento = PrepararDocumento(xml, true);
     documento->sign(QStringLiteral("infNFe"), m_numSerie, m_repositorio);
     const QString assinado = QString::fromUtf8(documento->xml());
-    GravarArquivoXml(Format(QStringLiteral("%s-pre-nfe.xml"), {carimbo()}), assinado);
+    GravarArquivoXml(Format(QStringLiteral("%s-pre-nfe.xml"), {CarimboTempo()}), assinado);
     return assinado;
 }
 
@@ -323,9 +318,10 @@ QString TNFe_Controlador400::MontarEnviNFe(XmlDocument &documento, int lote, con
 
 QString TNFe_Controlador400::EnviarLote(int lote, const QString &xml)
 {
-    GravarArquivoXml(Format(QStringLiteral("%s-%15.15d-env-lot.xml"), {carimbo(), lote}), xml);
+    GravarArquivoXml(Format(QStringLiteral("%s-%15.15d-env-lot.xml"), {CarimboTempo(), lote}), xml);
     const QString resposta = QString::fromUtf8(ObterWebService()->recepcao(kVersao, xml.toUtf8()));
-    GravarArquivoXml(Format(QStringLiteral("%s-%15.15d-lot.xml"), {carimbo(), lote}), resposta);
+    GravarArquivoXml(Format(QStringLiteral("%s-%15.15d-lot.xml"), {CarimboTempo(), lote}),
+                     resposta);
     if (resposta.trimmed().isEmpty() || !resposta.startsWith(QLatin1Char('<')))
         throw ENfeRespostaInvalida(resposta);
     return resposta;
@@ -334,19 +330,19 @@ QString TNFe_Controlador400::EnviarLote(int lote, const QString &xml)
 void TNFe_Controlador400::Enviar(const QString &chave, int lote, QString &xml, QString &nRec)
 {
     xml = AssinarXml(xml);
-    GravarArquivoXml(Format(QStringLiteral("%s-%s-nfe.xml"), {carimbo(), chave}), xml);
+    GravarArquivoXml(Format(QStringLiteral("%s-%s-nfe.xml"), {CarimboTempo(), chave}), xml);
     auto documento = PrepararDocumento(xml);
     // The receipt polling that follows needs an asynchronous lot.
     documento->load(MontarEnviNFe(*documento, lote, QStringLiteral("0")));
     const QString resposta = EnviarLote(lote, QString::fromUtf8(documento->xml()));
     const TXmlDocument dom = CarregarXmlNFe(resposta);
-    xmlNode *root = raiz(dom);
-    const QString cStat = textoFilho(root, "cStat");
+    xmlNode *root = Raiz(dom);
+    const QString cStat = TextoFilho(root, "cStat");
     if (cStat != QLatin1String("103")) {
         throw ENfeException::CreatePorCodigo(
-            StrToInt(cStat), StrToIntDef(textoFilho(root, "tpAmb"), 0), xml);
+            StrToInt(cStat), StrToIntDef(TextoFilho(root, "tpAmb"), 0), xml);
     }
-    nRec = textoFilho(fx::firstChildElement(root, "infRec"), "nRec");
+    nRec = TextoFilho(fx::firstChildElement(root, "infRec"), "nRec");
 }
 
 bool TNFe_Controlador400::ConsultarReciboAguardando(const QString &nRec,
@@ -357,8 +353,8 @@ bool TNFe_Controlador400::ConsultarReciboAguardando(const QString &nRec,
     Aguardar(500);
     for (int tentativa = 0; tentativa < tentativas; ++tentativa) {
         const TXmlDocument dom = ConsultarRecibo(nRec);
-        xmlNode *root = raiz(dom);
-        const QString cStat = textoFilho(root, "cStat");
+        xmlNode *root = Raiz(dom);
+        const QString cStat = TextoFilho(root, "cStat");
         const int code = StrToIntDef(cStat, -1);
         if (cStat == QLatin1String("104")) {
             if (!lerProtocolo(root, retorno))
@@ -367,9 +363,9 @@ bool TNFe_Controlador400::ConsultarReciboAguardando(const QString &nRec,
         }
         if (code == 106 || (code > 200 && code < 300) || (code > 400 && code <= 999)) {
             retorno.cStat = cStat;
-            retorno.xMotivo = textoFilho(root, "xMotivo");
-            retorno.tpAmb = StrToIntDef(textoFilho(root, "tpAmb"), 0);
-            retorno.verAplic = textoFilho(root, "verAplic");
+            retorno.xMotivo = TextoFilho(root, "xMotivo");
+            retorno.tpAmb = StrToIntDef(TextoFilho(root, "tpAmb"), 0);
+            retorno.verAplic = TextoFilho(root, "verAplic");
             retorno.nProt.clear();
             retorno.xml.clear();
             return false;
@@ -401,7 +397,7 @@ bool TNFe_Controlador400::EnviarSincrono(const QString &chave,
                                          QString &xml)
 {
     xml = AssinarXml(xml);
-    GravarArquivoXml(Format(QStringLiteral("%s-%s-nfe.xml"), {carimbo(), chave}), xml);
+    GravarArquivoXml(Format(QStringLiteral("%s-%s-nfe.xml"), {CarimboTempo(), chave}), xml);
     std::unique_ptr<XmlDocument> documento;
     try {
         documento = PrepararDocumento(xml);
@@ -419,12 +415,12 @@ bool TNFe_Controlador400::EnviarSincrono(const QString &chave,
     }
     const QString resposta = EnviarLote(lote, QString::fromUtf8(documento->xml()));
     const TXmlDocument dom = CarregarXmlNFe(resposta);
-    xmlNode *root = raiz(dom);
-    const QString cStat = textoFilho(root, "cStat");
+    xmlNode *root = Raiz(dom);
+    const QString cStat = TextoFilho(root, "cStat");
     if (cStat != QLatin1String("104")) {
         throw ENfeException::CreateCodigo(StrToInt(cStat),
-                                          textoFilho(root, "xMotivo"),
-                                          StrToIntDef(textoFilho(root, "tpAmb"), 0),
+                                          TextoFilho(root, "xMotivo"),
+                                          StrToIntDef(TextoFilho(root, "tpAmb"), 0),
                                           xml);
     }
     if (!lerProtocolo(root, retorno))
@@ -443,7 +439,7 @@ void TNFe_Controlador400::Inutilizar(int cUF,
                                      QString &xmlEnvio,
                                      QString &xmlRetorno)
 {
-    const QString digitos = somenteDigitos(cnpj);
+    const QString digitos = SomenteDigitos(cnpj);
     const int anoCurto = ano % 100;
     TXmlBuilder builder(QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("inutNFe"));
     builder.Root()->AddAttribute(QStringLiteral("xmlns"), kNamespace);
@@ -472,24 +468,30 @@ void TNFe_Controlador400::Inutilizar(int cUF,
     auto documento = PrepararDocumento(builder.GetXml(true));
     documento->sign(QStringLiteral("infInut"), m_numSerie, m_repositorio);
     xmlEnvio = QString::fromUtf8(documento->xml());
-    const QVariantList nomeArgs{
-        carimbo(), m_uf, ano, digitos, StrToIntDef(modelo, 0), serie, numeroInicial, numeroFinal};
+    const QVariantList nomeArgs{CarimboTempo(),
+                                m_uf,
+                                ano,
+                                digitos,
+                                StrToIntDef(modelo, 0),
+                                serie,
+                                numeroInicial,
+                                numeroFinal};
     GravarArquivoXml(Format(QStringLiteral("%s-%s%.4d%s%.2d%.3d%9.9d%9.9d-ped-inu.xml"), nomeArgs),
                      xmlEnvio);
     xmlRetorno = QString::fromUtf8(ObterWebService()->inutilizacao(kVersao, documento->xml()));
     QVariantList retornoArgs = nomeArgs;
-    retornoArgs[0] = carimbo();
+    retornoArgs[0] = CarimboTempo();
     GravarArquivoXml(Format(QStringLiteral("%s-%s%.4d%s%.2d%.3d%9.9d%9.9d-inu.xml"), retornoArgs),
                      xmlRetorno);
     const TXmlDocument dom = CarregarXmlNFe(xmlRetorno);
-    xmlNode *infInut = fx::firstChildElement(raiz(dom), "infInut");
+    xmlNode *infInut = fx::firstChildElement(Raiz(dom), "infInut");
     if (!infInut)
         throw ENfeRespostaInvalida(xmlRetorno);
-    const QString cStat = textoFilho(infInut, "cStat");
+    const QString cStat = TextoFilho(infInut, "cStat");
     if (cStat == QLatin1String("102"))
         return;
     throw ENfeException::CreatePorCodigo(
-        StrToInt(cStat), StrToIntDef(textoFilho(infInut, "tpAmb"), 0), xmlEnvio);
+        StrToInt(cStat), StrToIntDef(TextoFilho(infInut, "tpAmb"), 0), xmlEnvio);
 }
 
 QString
@@ -504,7 +506,7 @@ TNFe_Controlador400::TransmitirEvento(const Evento &evento, QString &assinado, Q
                           + Format(QStringLiteral("%.2d"), {evento.nSeqEvento}));
     inf->AddChild(QStringLiteral("cOrgao"))->SetText(evento.cOrgao, true);
     inf->AddChild(QStringLiteral("tpAmb"))->SetText(QString::number(m_tpAmb), true);
-    adicionarDocumento(inf, evento.cnpjCpf);
+    uControlador::AdicionarCpfCnpj(inf, evento.cnpjCpf);
     inf->AddChild(QStringLiteral("chNFe"))->SetText(evento.chave, true);
     inf->AddChild(QStringLiteral("dhEvento"))->SetText(DataHoraAtualComFusoNFe(), true);
     inf->AddChild(QStringLiteral("tpEvento"))->SetText(evento.tpEvento, true);
@@ -524,13 +526,14 @@ TNFe_Controlador400::TransmitirEvento(const Evento &evento, QString &assinado, Q
                      .arg(Format(QStringLiteral("%.15d"), {evento.lote}))
                + QString::fromUtf8(platform::fiscalcom::withoutDeclaration(documento->xml()))
                + QStringLiteral("</envEvento>");
-    GravarArquivoXml(Format(evento.arquivoEnvio, {carimbo(), evento.chave, evento.lote}), envelope);
+    GravarArquivoXml(Format(evento.arquivoEnvio, {CarimboTempo(), evento.chave, evento.lote}),
+                     envelope);
     const QByteArray enviado = envelope.toUtf8();
     const QString resposta
         = QString::fromUtf8(evento.tipo == TipoEvento::Epec
                                 ? ObterWebServiceNacional()->recepcaoEpec(kVersaoEvento, enviado)
                                 : ObterWebService()->recepcaoEvento(kVersaoEvento, enviado));
-    GravarArquivoXml(Format(evento.arquivoRetorno, {carimbo(), evento.chave, evento.lote}),
+    GravarArquivoXml(Format(evento.arquivoRetorno, {CarimboTempo(), evento.chave, evento.lote}),
                      resposta);
     return resposta;
 }
@@ -562,29 +565,18 @@ TXmlDocument TNFe_Controlador400::CartaCorrecao(const QString &chave,
     QString assinado;
     const QString resposta = TransmitirEvento(evento, assinado, envelope);
     const TXmlDocument dom = CarregarXmlNFe(resposta);
-    xmlNode *root = raiz(dom);
-    const QString cStat = textoFilho(root, "cStat");
+    xmlNode *root = Raiz(dom);
+    const QString cStat = TextoFilho(root, "cStat");
     if (recusaDoLote(cStat)) {
-        retorno.cStat = cStat;
-        retorno.xMotivo = textoFilho(root, "xMotivo");
-        retorno.tpAmb = StrToIntDef(textoFilho(root, "tpAmb"), 0);
-        retorno.verAplic = textoFilho(root, "verAplic");
+        lerRecusa(root, retorno);
         retorno.nProt.clear();
         retorno.xml.clear();
         throw ENfeException::Create(retorno.xMotivo, resposta);
     }
     if (cStat != QLatin1String("128"))
         return dom;
-    xmlNode *ret = fx::firstChildElement(root, "retEvento");
-    xmlNode *inf = fx::firstChildElement(ret, "infEvento");
-    if (!inf)
+    if (!lerRetornoEvento(root, retorno))
         throw ENfeRespostaInvalida(resposta);
-    retorno.cStat = textoFilho(inf, "cStat");
-    retorno.xMotivo = textoFilho(inf, "xMotivo");
-    retorno.tpAmb = StrToIntDef(textoFilho(inf, "tpAmb"), 0);
-    retorno.verAplic = textoFilho(inf, "verAplic");
-    retorno.nProt = textoFilho(inf, "nProt");
-    retorno.xml = elemento(ret);
     if (retorno.cStat != QLatin1String("135") && retorno.cStat != QLatin1String("136"))
         throw ENfeException::Create(retorno.xMotivo, resposta);
     ui::userInterface().showMessage(ui::MessageKind::Information, kTitulo, retorno.xMotivo);
@@ -621,20 +613,20 @@ TXmlDocument TNFe_Controlador400::Cancelar(const QString &chave,
     QString assinado;
     const QString texto = TransmitirEvento(evento, assinado, envelope);
     const TXmlDocument dom = CarregarXmlNFe(texto);
-    xmlNode *root = raiz(dom);
-    if (textoFilho(root, "cStat") != QLatin1String("128"))
-        throw ENfeException::Create(textoFilho(root, "xMotivo"), texto);
+    xmlNode *root = Raiz(dom);
+    if (TextoFilho(root, "cStat") != QLatin1String("128"))
+        throw ENfeException::Create(TextoFilho(root, "xMotivo"), texto);
     xmlNode *inf = fx::firstChildElement(fx::firstChildElement(root, "retEvento"), "infEvento");
     if (!inf)
         throw ENfeRespostaInvalida(texto);
-    const QString cStat = textoFilho(inf, "cStat");
-    const QString xMotivo = textoFilho(inf, "xMotivo");
+    const QString cStat = TextoFilho(inf, "cStat");
+    const QString xMotivo = TextoFilho(inf, "xMotivo");
     if (cStat != QLatin1String("135") && cStat != QLatin1String("136")
         && cStat != QLatin1String("155"))
         throw ENfeException::Create(xMotivo, texto);
     if (mostrarMensagem)
         ui::userInterface().showMessage(ui::MessageKind::Information, kTitulo, xMotivo);
-    nProt = textoFilho(inf, "nProt");
+    nProt = TextoFilho(inf, "nProt");
     resposta = texto;
     xmlEvento = assinado;
     return dom;
@@ -670,7 +662,7 @@ TNFe_Controlador400::EnviarEPEC(int lote, const QVariantMap &dados, TnfeRetornoE
                 dest->AddChild(QStringLiteral("UF"))
                     ->SetText(valor(dados, QStringLiteral("dest_uf")), true);
             if (presente(dados, QStringLiteral("dest_cpf_cnpj")))
-                adicionarDocumento(dest, valor(dados, QStringLiteral("dest_cpf_cnpj")));
+                uControlador::AdicionarCpfCnpj(dest, valor(dados, QStringLiteral("dest_cpf_cnpj")));
             else
                 dest->AddChild(QStringLiteral("idEstrangeiro"))
                     ->SetText(valor(dados, QStringLiteral("dest_id_estrangeiro")), true);
@@ -688,28 +680,17 @@ TNFe_Controlador400::EnviarEPEC(int lote, const QVariantMap &dados, TnfeRetornoE
     QString assinado;
     const QString resposta = TransmitirEvento(evento, assinado, envelope);
     const TXmlDocument dom = CarregarXmlNFe(resposta);
-    xmlNode *root = raiz(dom);
-    const QString cStat = textoFilho(root, "cStat");
+    xmlNode *root = Raiz(dom);
+    const QString cStat = TextoFilho(root, "cStat");
     if (recusaDoLote(cStat)) {
-        retorno.cStat = cStat;
-        retorno.xMotivo = textoFilho(root, "xMotivo");
-        retorno.tpAmb = StrToIntDef(textoFilho(root, "tpAmb"), 0);
-        retorno.verAplic = textoFilho(root, "verAplic");
+        lerRecusa(root, retorno);
         retorno.resposta = resposta;
         throw ENfeException::Create(retorno.xMotivo, resposta);
     }
     if (cStat != QLatin1String("128"))
-        throw ENfeException::Create(textoFilho(root, "xMotivo"), resposta);
-    xmlNode *ret = fx::firstChildElement(root, "retEvento");
-    xmlNode *inf = fx::firstChildElement(ret, "infEvento");
-    if (!inf)
+        throw ENfeException::Create(TextoFilho(root, "xMotivo"), resposta);
+    if (!lerRetornoEvento(root, retorno))
         throw ENfeRespostaInvalida(resposta);
-    retorno.cStat = textoFilho(inf, "cStat");
-    retorno.xMotivo = textoFilho(inf, "xMotivo");
-    retorno.tpAmb = StrToIntDef(textoFilho(inf, "tpAmb"), 0);
-    retorno.verAplic = textoFilho(inf, "verAplic");
-    retorno.nProt = textoFilho(inf, "nProt");
-    retorno.xml = elemento(ret);
     retorno.resposta = resposta;
     if (retorno.cStat != QLatin1String("135") && retorno.cStat != QLatin1String("136"))
         throw ENfeException::Create(retorno.xMotivo, resposta);
@@ -725,41 +706,41 @@ TXmlDocument TNFe_Controlador400::DownloadNFe(const QString &cnpj,
         = PrepararConsulta(QStringLiteral("downloadNFe"), kVersaoEvento, [&](TTagNode *r) {
               r->AddChild(QStringLiteral("tpAmb"))->SetText(QString::number(m_tpAmb), true);
               r->AddChild(QStringLiteral("xServ"))->SetText(QStringLiteral("DOWNLOAD NFE"), true);
-              r->AddChild(QStringLiteral("CNPJ"))->SetText(somenteDigitos(cnpj), true);
+              r->AddChild(QStringLiteral("CNPJ"))->SetText(SomenteDigitos(cnpj), true);
               r->AddChild(QStringLiteral("chNFe"))->SetText(chave, true);
           });
-    GravarArquivoXml(carimbo() + QStringLiteral("-ped-dl.xml"), pedido);
+    GravarArquivoXml(CarimboTempo() + QStringLiteral("-ped-dl.xml"), pedido);
     const QString resposta
         = QString::fromUtf8(ObterWebServiceNacional(3)->download(kVersaoEvento, pedido.toUtf8()));
-    GravarArquivoXml(carimbo() + QStringLiteral("-dl.xml"), resposta);
+    GravarArquivoXml(CarimboTempo() + QStringLiteral("-dl.xml"), resposta);
     const TXmlDocument dom = CarregarXmlNFe(resposta);
-    xmlNode *root = raiz(dom);
-    if (textoFilho(root, "cStat") != QLatin1String("139"))
-        throw ENfeException::Create(textoFilho(root, "xMotivo"), resposta);
+    xmlNode *root = Raiz(dom);
+    if (TextoFilho(root, "cStat") != QLatin1String("139"))
+        throw ENfeException::Create(TextoFilho(root, "xMotivo"), resposta);
     xmlNode *retNFe = fx::firstChildElement(root, "retNFe");
-    if (textoFilho(retNFe, "cStat") != QLatin1String("140"))
-        throw ENfeException::Create(textoFilho(retNFe, "xMotivo"), resposta);
+    if (TextoFilho(retNFe, "cStat") != QLatin1String("140"))
+        throw ENfeException::Create(TextoFilho(retNFe, "xMotivo"), resposta);
     xmlNode *proc = fx::firstChildElement(fx::firstChildElement(retNFe, "procNFe"), "nfeProc");
     if (!proc)
         throw ENfeRespostaInvalida(resposta);
     dados.xml = elemento(proc);
-    GravarArquivoXml(carimbo() + QStringLiteral("-ProcNFe.xml"), dados.xml);
+    GravarArquivoXml(CarimboTempo() + QStringLiteral("-ProcNFe.xml"), dados.xml);
 
     xmlNode *inf = fx::findElement(proc, "infNFe");
     xmlNode *ide = fx::firstChildElement(inf, "ide");
     xmlNode *emitente = fx::firstChildElement(inf, "emit");
     xmlNode *dest = fx::firstChildElement(inf, "dest");
-    dados.nNF = Format(QStringLiteral("%.9d"), {StrToIntDef(textoFilho(ide, "nNF"), 0)});
+    dados.nNF = Format(QStringLiteral("%.9d"), {StrToIntDef(TextoFilho(ide, "nNF"), 0)});
     dados.chave = fx::attribute(inf, "Id").mid(3);
-    dados.emitCNPJ = textoFilho(emitente, "CNPJ");
-    dados.emitxNome = textoFilho(emitente, "xNome");
-    dados.destCNPJ = textoFilho(dest, "CNPJ");
-    dados.destxNome = textoFilho(dest, "xNome");
-    dados.tpAmb = textoFilho(ide, "tpAmb");
-    dados.tpNF = textoFilho(ide, "tpNF");
-    dados.mod = textoFilho(ide, "mod");
-    const QString dhEmi = textoFilho(ide, "dhEmi");
-    const QString dhSaiEnt = textoFilho(ide, "dhSaiEnt");
+    dados.emitCNPJ = TextoFilho(emitente, "CNPJ");
+    dados.emitxNome = TextoFilho(emitente, "xNome");
+    dados.destCNPJ = TextoFilho(dest, "CNPJ");
+    dados.destxNome = TextoFilho(dest, "xNome");
+    dados.tpAmb = TextoFilho(ide, "tpAmb");
+    dados.tpNF = TextoFilho(ide, "tpNF");
+    dados.mod = TextoFilho(ide, "mod");
+    const QString dhEmi = TextoFilho(ide, "dhEmi");
+    const QString dhSaiEnt = TextoFilho(ide, "dhSaiEnt");
     dados.dhEmi = dhEmi.isEmpty() ? QVariant() : VarToDataHoraNFe(dhEmi);
     dados.dhSaiEnt = dhSaiEnt.isEmpty() ? QVariant() : VarToDataHoraNFe(dhSaiEnt);
     return dom;
