@@ -1,5 +1,7 @@
 #include "lib/core/CurlHttp.h"
 
+#include "lib/core/kxFunc.h"
+
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
@@ -23,6 +25,18 @@ QString &CaBundlePath()
 {
     static QString path;
     return path;
+}
+
+QMutex &ProbeLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+std::function<bool()> &Probe()
+{
+    static std::function<bool()> probe;
+    return probe;
 }
 
 struct Transfer
@@ -88,6 +102,22 @@ QString CaBundle()
 {
     QMutexLocker locker(&CaBundleLock());
     return CaBundlePath();
+}
+
+bool IsConnected()
+{
+    std::function<bool()> probe;
+    {
+        QMutexLocker locker(&ProbeLock());
+        probe = Probe();
+    }
+    return probe ? probe() : IsConnectedToInternet();
+}
+
+void SetConnectionProbe(std::function<bool()> probe)
+{
+    QMutexLocker locker(&ProbeLock());
+    Probe() = std::move(probe);
 }
 
 QByteArray HttpResponse::mediaType() const

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -19,6 +20,12 @@ namespace net {
 // system's store.
 void SetCaBundle(const QString &path);
 QString CaBundle();
+
+// Whether the computer has a network connection (IsConnectedToInternet); the
+// mail sender and the postal-code look-up ask it before connecting. A probe
+// replaces the answer (tests); null restores it.
+bool IsConnected();
+void SetConnectionProbe(std::function<bool()> probe);
 
 // A transfer that failed below HTTP: no route, refused, reset, time-out, TLS.
 class ENetworkError : public Exception

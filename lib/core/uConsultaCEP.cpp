@@ -48,6 +48,10 @@ void SetCepServico(const TCepServico &servico)
 
 std::shared_ptr<ICepInfo> ConsultarCEP(const QString &cep)
 {
+    // Offline the register simply finds no address: no error to the user.
+    if (!net::IsConnected())
+        return nullptr;
+
     const TCepServico servico = CepServico();
     QString base = servico.baseUrl;
     while (base.endsWith(u'/'))

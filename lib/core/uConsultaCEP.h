@@ -67,8 +67,9 @@ struct TCepServico
 TCepServico CepServico();
 void SetCepServico(const TCepServico &servico);
 
-// The address of the postal code, or null when the service does not know it,
-// answers with a status below 400 other than 200, or answers 200 with a body
-// that is no JSON object. Transport failures raise net::ENetworkError and error
+// The address of the postal code, or null when the computer has no network
+// connection (net::IsConnected), the service does not know the code, answers
+// with a status below 400 other than 200, or answers 200 with a body that is
+// no JSON object. Transport failures raise net::ENetworkError and error
 // statuses net::EHttpProtocolError ("HTTP/1.1 404 Not Found").
 std::shared_ptr<ICepInfo> ConsultarCEP(const QString &cep);

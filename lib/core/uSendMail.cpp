@@ -11,8 +11,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMimeDatabase>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QRandomGenerator>
 #include <QUrl>
 
@@ -24,18 +22,6 @@
 namespace {
 
 const QByteArray CRLF = "\r\n";
-
-QMutex &ProbeLock()
-{
-    static QMutex lock;
-    return lock;
-}
-
-std::function<bool()> &Probe()
-{
-    static std::function<bool()> probe;
-    return probe;
-}
 
 bool IsAscii(const QString &text)
 {
@@ -332,12 +318,6 @@ TSMTPInicioTls InicioTls(const TSMTPData &settings)
     return settings.SmtpServerPort == 465 ? TSMTPInicioTls::Imediato : TSMTPInicioTls::StartTls;
 }
 
-void SetInternetConnectionProbe(std::function<bool()> probe)
-{
-    QMutexLocker locker(&ProbeLock());
-    Probe() = std::move(probe);
-}
-
 void SendMail(const TSMTPData &settings,
               const QString &recipients,
               const QString &subject,
@@ -359,12 +339,7 @@ void SendMail(const TSMTPData &settings,
     if (recipients.trimmed().isEmpty() || settings.SmtpServer.trimmed().isEmpty())
         return;
 
-    std::function<bool()> probe;
-    {
-        QMutexLocker locker(&ProbeLock());
-        probe = Probe();
-    }
-    if (!(probe ? probe() : IsConnectedToInternet()))
+    if (!net::IsConnected())
         throw Exception(QStringLiteral("Não conectado à internet"));
 
     if (settings.SmtpServerPort < 0 || settings.SmtpServerPort > 65535)

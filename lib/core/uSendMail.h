@@ -7,8 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 // How TLS starts when UsaSSL is set.
 enum class TSMTPCriptografia {
     Automatica, // by the port: 465 encrypted from the first byte, any other STARTTLS
@@ -45,8 +43,9 @@ struct TSendMailOptions
 // Recipients: addresses separated by commas ("Ana <ana@x.com>, b@y.com").
 // Attachments: file paths, one per entry (empty: none). Does nothing when the
 // recipients or the server are blank; raises "Não conectado à internet"
-// without a network connection; errors of the exchange reach the caller.
-// With showSuccess the user is told "Email enviado com sucesso".
+// without a network connection (net::IsConnected); errors of the exchange
+// reach the caller. With showSuccess the user is told "Email enviado com
+// sucesso".
 void SendMail(const TSMTPData &settings,
               const QString &recipients,
               const QString &subject,
@@ -60,6 +59,3 @@ void SendMail(const TSMTPData &settings,
               const QStringList &attachments,
               bool showSuccess,
               const TSendMailOptions &options);
-
-// What the sender asks before connecting; null restores IsConnectedToInternet.
-void SetInternetConnectionProbe(std::function<bool()> probe);

@@ -20,9 +20,13 @@ protected:
     {
         m_saved = CepServico();
         m_savedCa = net::CaBundle();
+        // The stubs are on loopback: the look-up must not depend on this
+        // machine's own network.
+        net::SetConnectionProbe([] { return true; });
     }
     void TearDown() override
     {
+        net::SetConnectionProbe(nullptr);
         SetCepServico(m_saved);
         net::SetCaBundle(m_savedCa);
     }
@@ -108,6 +112,17 @@ TEST_F(ConsultaCepTest, RepliesThatGiveNoAddress)
         UseStub(stub);
         EXPECT_EQ(ConsultarCEP(QStringLiteral("99999999")), nullptr);
     }
+}
+
+TEST_F(ConsultaCepTest, OfflineGivesNoAddressWithoutAsking)
+{
+    HttpStub stub;
+    Reply(stub, R"({"logradouro":"Rua A"})");
+    stub.start();
+    UseStub(stub);
+    net::SetConnectionProbe([] { return false; });
+    EXPECT_EQ(ConsultarCEP(QStringLiteral("12345678")), nullptr);
+    EXPECT_TRUE(stub.requests().isEmpty());
 }
 
 TEST_F(ConsultaCepTest, EmptyMembersGiveEmptyTexts)

@@ -41,13 +41,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_folder.isValid());
-        SetInternetConnectionProbe([] { return true; });
+        net::SetConnectionProbe([] { return true; });
         m_savedCa = net::CaBundle();
         net::SetCaBundle(testsupport::net::testPki().caCertificate);
     }
     void TearDown() override
     {
-        SetInternetConnectionProbe(nullptr);
+        net::SetConnectionProbe(nullptr);
         net::SetCaBundle(m_savedCa);
     }
 
@@ -275,7 +275,7 @@ TEST_F(SendMailTest, RefusalsBeforeConnecting)
     } cases[] = {
         {"offline",
          [&] {
-             SetInternetConnectionProbe([] { return false; });
+             net::SetConnectionProbe([] { return false; });
              SendMail(Settings(stub),
                       QStringLiteral("a@b.c"),
                       QStringLiteral("x"),
@@ -312,7 +312,7 @@ TEST_F(SendMailTest, RefusalsBeforeConnecting)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        SetInternetConnectionProbe([] { return true; });
+        net::SetConnectionProbe([] { return true; });
         try {
             c.call();
             ADD_FAILURE() << "no error";
