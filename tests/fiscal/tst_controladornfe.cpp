@@ -44,11 +44,18 @@ QByteArray readFile(const QString &path)
 // The sample NF-e with another number (and so another key).
 QString nfe(int numero, QString *chave = nullptr)
 {
-    QString text = QString::fromUtf8(readFile(authority::sourceDir()
-                                              + QStringLiteral("/tests/fiscal/data/nfe.xml")));
+    QString text = QString::fromUtf8(
+        readFile(authority::sourceDir() + QStringLiteral("/tests/fiscal/data/nfe.xml")));
     QString key;
-    GerarChaveAcessoNFe(35, kCnpj, 55, DateTimeToTDateTime(QDateTime(QDate(2024, 3, 5), QTime(10, 0))),
-                        1, numero, 0, 12345678, key);
+    GerarChaveAcessoNFe(35,
+                        kCnpj,
+                        55,
+                        DateTimeToTDateTime(QDateTime(QDate(2024, 3, 5), QTime(10, 0))),
+                        1,
+                        numero,
+                        0,
+                        12345678,
+                        key);
     text.replace(QStringLiteral("35240312345678000195550010000000011123456786"), key);
     text.replace(QStringLiteral("<nNF>1</nNF>"), QStringLiteral("<nNF>%1</nNF>").arg(numero));
     text.replace(QStringLiteral("<cDV>6</cDV>"), QStringLiteral("<cDV>%1</cDV>").arg(key.right(1)));
@@ -91,9 +98,14 @@ protected:
 
     std::unique_ptr<ControladorTeste> controlador(bool gravar = true)
     {
-        auto c = std::make_unique<ControladorTeste>(2, authority::sourceDir() + QStringLiteral("/schemas/nfe"),
-                                                    QStringLiteral("SP"), QStringLiteral("SP"),
-                                                    env->client().serial, 1, env->settings());
+        auto c = std::make_unique<ControladorTeste>(2,
+                                                    authority::sourceDir()
+                                                        + QStringLiteral("/schemas/nfe"),
+                                                    QStringLiteral("SP"),
+                                                    QStringLiteral("SP"),
+                                                    env->client().serial,
+                                                    1,
+                                                    env->settings());
         c->SetGravarXml(gravar);
         c->SetPastaXml(pasta.path());
         return c;
@@ -134,11 +146,13 @@ TEST_F(ControladorNfeTest, StatusQuery)
 {
     const TXmlDocument reply = controlador()->ConsultarStatusServico();
     EXPECT_EQ(rootText(reply, "cStat"), QStringLiteral("107"));
-    EXPECT_EQ(readFile(arquivo(kStamp + QStringLiteral("-ped-sta.xml"))),
-              QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><consStatServ versao=\"4.00\" "
-                         "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb><cUF>35</cUF>"
-                         "<xServ>STATUS</xServ></consStatServ>"));
-    EXPECT_TRUE(readFile(arquivo(kStamp + QStringLiteral("-sta.xml"))).startsWith("<retConsStatServ"));
+    EXPECT_EQ(
+        readFile(arquivo(kStamp + QStringLiteral("-ped-sta.xml"))),
+        QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><consStatServ versao=\"4.00\" "
+                   "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb><cUF>35</cUF>"
+                   "<xServ>STATUS</xServ></consStatServ>"));
+    EXPECT_TRUE(
+        readFile(arquivo(kStamp + QStringLiteral("-sta.xml"))).startsWith("<retConsStatServ"));
 }
 
 TEST_F(ControladorNfeTest, SynchronousSendAuthorisesAndRefusesTheDuplicate)
@@ -152,11 +166,12 @@ TEST_F(ControladorNfeTest, SynchronousSendAuthorisesAndRefusesTheDuplicate)
     EXPECT_EQ(retorno.nProt, env->server().nfe(chave)->protocol);
     EXPECT_EQ(retorno.tpAmb, 2);
     EXPECT_TRUE(retorno.xml.startsWith(QStringLiteral("<protNFe")));
-    EXPECT_TRUE(authority::verifyEnvelopedSignature(xml.toUtf8(), QStringLiteral("infNFe"),
-                                                    env->pki().caPemPath()));
+    EXPECT_TRUE(authority::verifyEnvelopedSignature(
+        xml.toUtf8(), QStringLiteral("infNFe"), env->pki().caPemPath()));
     const QByteArray sent = ultimaMensagem(svc::NfeAutorizacao);
-    EXPECT_TRUE(sent.startsWith("<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
-                                "<idLote>000000000000077</idLote><indSinc>1</indSinc><NFe"));
+    EXPECT_TRUE(
+        sent.startsWith("<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+                        "<idLote>000000000000077</idLote><indSinc>1</indSinc><NFe"));
     for (const QString &name : {kStamp + QStringLiteral("-pre-nfe.xml"),
                                 kStamp + QLatin1Char('-') + chave + QStringLiteral("-nfe.xml"),
                                 kStamp + QStringLiteral("-000000000000077-env-lot.xml"),
@@ -170,10 +185,11 @@ TEST_F(ControladorNfeTest, SynchronousSendAuthorisesAndRefusesTheDuplicate)
     EXPECT_EQ(retorno.cStat, QStringLiteral("204"));
 
     // A lot refused at the top is an exception with the reply's reason.
-    env->server().queueReply(svc::NfeAutorizacao,
-                             "<retEnviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
-                             "</tpAmb><verAplic>X</verAplic><cStat>225</cStat><xMotivo>Falha no lote</xMotivo>"
-                             "</retEnviNFe>");
+    env->server().queueReply(
+        svc::NfeAutorizacao,
+        "<retEnviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
+        "</tpAmb><verAplic>X</verAplic><cStat>225</cStat><xMotivo>Falha no lote</xMotivo>"
+        "</retEnviNFe>");
     again = nfe(11);
     try {
         c->EnviarSincrono(chave, 79, retorno, again);
@@ -198,7 +214,8 @@ TEST_F(ControladorNfeTest, SynchronousSendRefusesAnInvalidLotBeforeSending)
     EXPECT_EQ(pedidos(svc::NfeAutorizacao), 0);
 
     // Any failure of loading or building the lot reaches the caller as the core error.
-    QString broken = QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe1\"/></NFe>");
+    QString broken = QStringLiteral(
+        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe1\"/></NFe>");
     EXPECT_THROW(controlador()->EnviarSincrono(chave, 1, retorno, broken), EnfeCoreError);
 }
 
@@ -212,8 +229,8 @@ TEST_F(ControladorNfeTest, AsynchronousSendAndReceiptPolling)
     c->Enviar(chave, 5, xml, nRec);
     EXPECT_EQ(nRec.size(), 15);
     EXPECT_TRUE(ultimaMensagem(svc::NfeAutorizacao).contains("<indSinc>0</indSinc>"));
-    EXPECT_TRUE(authority::verifyEnvelopedSignature(xml.toUtf8(), QStringLiteral("infNFe"),
-                                                    env->pki().caPemPath()));
+    EXPECT_TRUE(authority::verifyEnvelopedSignature(
+        xml.toUtf8(), QStringLiteral("infNFe"), env->pki().caPemPath()));
 
     TnfeRetornoEnvio retorno;
     EXPECT_TRUE(c->ConsultarReciboAguardando(nRec, 250, retorno, 5));
@@ -242,8 +259,9 @@ TEST_F(ControladorNfeTest, PollingRunsOutOrStopsOnARefusal)
         c->ConsultarReciboAguardando(nRec, 1000, retorno, 3);
         FAIL();
     } catch (const ENfeTimeOutException &e) {
-        EXPECT_EQ(e.message(),
-                  QStringLiteral("Estouro do limite de tempo aguardando o resultado do processamento"));
+        EXPECT_EQ(
+            e.message(),
+            QStringLiteral("Estouro do limite de tempo aguardando o resultado do processamento"));
     }
     EXPECT_EQ(c->esperas, (QList<int>{500, 1000, 1000, 1000}));
     EXPECT_EQ(pedidos(svc::NfeRetAutorizacao), 3);
@@ -262,15 +280,18 @@ TEST_F(ControladorNfeTest, PollingRunsOutOrStopsOnARefusal)
     EXPECT_TRUE(arquivos().contains(kStamp + QStringLiteral("-12345678901234567890-ped-rec.xml")));
 
     // A send the authority does not take as a lot: the catalogue's text.
-    env->server().queueReply(svc::NfeAutorizacao,
-                             "<retEnviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
-                             "</tpAmb><verAplic>X</verAplic><cStat>225</cStat><xMotivo>x</xMotivo></retEnviNFe>");
+    env->server().queueReply(
+        svc::NfeAutorizacao,
+        "<retEnviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
+        "</tpAmb><verAplic>X</verAplic><cStat>225</cStat><xMotivo>x</xMotivo></retEnviNFe>");
     QString other = nfe(22);
     try {
         c->Enviar(chave, 7, other, nRec);
         FAIL();
     } catch (const ENfeException &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Erro: 225-Rejeição: Falha no Schema XML do lote de NFe\r\nAmbiente: 2"));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral(
+                      "Erro: 225-Rejeição: Falha no Schema XML do lote de NFe\r\nAmbiente: 2"));
         EXPECT_EQ(e.cStat(), 225);
     }
 }
@@ -283,31 +304,51 @@ TEST_F(ControladorNfeTest, SituationQuery)
     QString other;
     nfe(31, &other);
     EXPECT_EQ(rootText(c->ConsultarSituacao(other), "cStat"), QStringLiteral("217"));
-    EXPECT_TRUE(arquivos().contains(kStamp + QLatin1Char('-') + chave + QStringLiteral("-ped-sit.xml")));
-    EXPECT_TRUE(arquivos().contains(kStamp + QLatin1Char('-') + chave + QStringLiteral("-sit.xml")));
+    EXPECT_TRUE(
+        arquivos().contains(kStamp + QLatin1Char('-') + chave + QStringLiteral("-ped-sit.xml")));
+    EXPECT_TRUE(
+        arquivos().contains(kStamp + QLatin1Char('-') + chave + QStringLiteral("-sit.xml")));
 }
 
 TEST_F(ControladorNfeTest, VoidingARange)
 {
     auto c = controlador();
     QString envio, retorno;
-    c->Inutilizar(35, QStringLiteral("12.345.678/0001-95"), QStringLiteral("55"), 1, 100, 110, 2024,
-                  QStringLiteral("Falha no sistema de numeracao"), envio, retorno);
-    EXPECT_TRUE(envio.contains(QStringLiteral("<infInut Id=\"ID35241234567800019555001000000100000000110\">")));
-    EXPECT_TRUE(authority::verifyEnvelopedSignature(envio.toUtf8(), QStringLiteral("infInut"),
-                                                    env->pki().caPemPath()));
+    c->Inutilizar(35,
+                  QStringLiteral("12.345.678/0001-95"),
+                  QStringLiteral("55"),
+                  1,
+                  100,
+                  110,
+                  2024,
+                  QStringLiteral("Falha no sistema de numeracao"),
+                  envio,
+                  retorno);
+    EXPECT_TRUE(envio.contains(
+        QStringLiteral("<infInut Id=\"ID35241234567800019555001000000100000000110\">")));
+    EXPECT_TRUE(authority::verifyEnvelopedSignature(
+        envio.toUtf8(), QStringLiteral("infInut"), env->pki().caPemPath()));
     EXPECT_TRUE(retorno.contains(QStringLiteral("<cStat>102</cStat>")));
     const QString name = kStamp + QStringLiteral("-SP20241234567800019555001000000100000000110");
     EXPECT_EQ(readFile(arquivo(name + QStringLiteral("-ped-inu.xml"))), envio.toUtf8());
     EXPECT_EQ(readFile(arquivo(name + QStringLiteral("-inu.xml"))), retorno.toUtf8());
 
     try {
-        c->Inutilizar(35, kCnpj, QStringLiteral("55"), 1, 105, 120, 2024,
-                      QStringLiteral("Falha no sistema de numeracao"), envio, retorno);
+        c->Inutilizar(35,
+                      kCnpj,
+                      QStringLiteral("55"),
+                      1,
+                      105,
+                      120,
+                      2024,
+                      QStringLiteral("Falha no sistema de numeracao"),
+                      envio,
+                      retorno);
         FAIL();
     } catch (const ENfeException &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Erro: 256-Rejeição: Uma NF-e da faixa já está inutilizada "
-                                              "na Base de dados da SEFAZ\r\nAmbiente: 2"));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Erro: 256-Rejeição: Uma NF-e da faixa já está inutilizada "
+                                 "na Base de dados da SEFAZ\r\nAmbiente: 2"));
         EXPECT_EQ(e.Xml(), envio);
     }
 }
@@ -317,46 +358,78 @@ TEST_F(ControladorNfeTest, CancellationAcceptsItsThreeCodesOnly)
     auto c = controlador();
     const QString chave = autorizada(40);
     QString evento, resposta, nProt;
-    c->Cancelar(chave, kCnpj, env->server().nfe(chave)->protocol,
-                QStringLiteral("Cancelamento por erro de digitacao"), 3, false, evento, resposta, nProt);
+    c->Cancelar(chave,
+                kCnpj,
+                env->server().nfe(chave)->protocol,
+                QStringLiteral("Cancelamento por erro de digitacao"),
+                3,
+                false,
+                evento,
+                resposta,
+                nProt);
     EXPECT_TRUE(env->server().nfe(chave)->cancelled);
     EXPECT_TRUE(ui->messages().isEmpty()) << "no box unless asked";
     EXPECT_FALSE(nProt.isEmpty());
     EXPECT_TRUE(resposta.startsWith(QStringLiteral("<retEnvEvento")));
-    EXPECT_TRUE(authority::verifyEnvelopedSignature(evento.toUtf8(), QStringLiteral("infEvento"),
-                                                    env->pki().caPemPath()));
+    EXPECT_TRUE(authority::verifyEnvelopedSignature(
+        evento.toUtf8(), QStringLiteral("infEvento"), env->pki().caPemPath()));
     EXPECT_TRUE(evento.contains(QStringLiteral("Id=\"ID110111") + chave + QStringLiteral("01\"")));
     const QByteArray sent = ultimaMensagem(svc::NfeEvento);
-    EXPECT_TRUE(sent.startsWith("<envEvento versao=\"1.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
-                                "<idLote>000000000000003</idLote><evento"));
+    EXPECT_TRUE(
+        sent.startsWith("<envEvento versao=\"1.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+                        "<idLote>000000000000003</idLote><evento"));
     EXPECT_TRUE(sent.contains(evento.mid(evento.indexOf(QStringLiteral("?>")) + 2).toUtf8()))
         << "the signed event goes into the lot unchanged";
-    EXPECT_TRUE(arquivos().contains(kStamp + QLatin1Char('-') + chave + QStringLiteral("00003-env-evt-canc.xml")));
+    EXPECT_TRUE(arquivos().contains(kStamp + QLatin1Char('-') + chave
+                                    + QStringLiteral("00003-env-evt-canc.xml")));
 
     // Twice: the authority's duplicate (573) is refused.
-    EXPECT_THROW(c->Cancelar(chave, kCnpj, QStringLiteral("1"), QStringLiteral("Outra vez cancelando"), 4,
-                             true, evento, resposta, nProt),
+    EXPECT_THROW(c->Cancelar(chave,
+                             kCnpj,
+                             QStringLiteral("1"),
+                             QStringLiteral("Outra vez cancelando"),
+                             4,
+                             true,
+                             evento,
+                             resposta,
+                             nProt),
                  ENfeException);
 
     auto reply = [&](const QString &code) {
-        return QStringLiteral("<retEnvEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">"
-                              "<idLote>1</idLote><tpAmb>2</tpAmb><verAplic>X</verAplic><cOrgao>35</cOrgao>"
-                              "<cStat>128</cStat><xMotivo>Lote</xMotivo><retEvento versao=\"1.00\"><infEvento>"
-                              "<tpAmb>2</tpAmb><verAplic>X</verAplic><cStat>%1</cStat><xMotivo>Motivo %1"
-                              "</xMotivo><nProt>135240000000001</nProt></infEvento></retEvento></retEnvEvento>")
+        return QStringLiteral(
+                   "<retEnvEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">"
+                   "<idLote>1</idLote><tpAmb>2</tpAmb><verAplic>X</verAplic><cOrgao>35</cOrgao>"
+                   "<cStat>128</cStat><xMotivo>Lote</xMotivo><retEvento versao=\"1.00\"><infEvento>"
+                   "<tpAmb>2</tpAmb><verAplic>X</verAplic><cStat>%1</cStat><xMotivo>Motivo %1"
+                   "</xMotivo><nProt>135240000000001</nProt></infEvento></retEvento></"
+                   "retEnvEvento>")
             .arg(code)
             .toUtf8();
     };
     env->server().queueReply(svc::NfeEvento, reply(QStringLiteral("155")));
-    c->Cancelar(chave, kCnpj, QStringLiteral("1"), QStringLiteral("Cancelamento fora de prazo"), 5, true,
-                evento, resposta, nProt);
+    c->Cancelar(chave,
+                kCnpj,
+                QStringLiteral("1"),
+                QStringLiteral("Cancelamento fora de prazo"),
+                5,
+                true,
+                evento,
+                resposta,
+                nProt);
     ASSERT_EQ(ui->messages().size(), 1);
     EXPECT_EQ(ui->messages()[0].text, QStringLiteral("Motivo 155"));
     for (const char *refused : {"13", "55", "1355"}) {
         SCOPED_TRACE(refused);
         env->server().queueReply(svc::NfeEvento, reply(QString::fromLatin1(refused)));
-        EXPECT_THROW(c->Cancelar(chave, kCnpj, QStringLiteral("1"), QStringLiteral("Cancelamento qualquer"), 6,
-                                 true, evento, resposta, nProt),
+        EXPECT_THROW(c->Cancelar(chave,
+                                 kCnpj,
+                                 QStringLiteral("1"),
+                                 QStringLiteral("Cancelamento qualquer"),
+                                 6,
+                                 true,
+                                 evento,
+                                 resposta,
+                                 nProt),
                      ENfeException);
     }
 }
@@ -367,33 +440,47 @@ TEST_F(ControladorNfeTest, CorrectionLetter)
     const QString chave = autorizada(50);
     TnfeRetornoEvento retorno;
     QString envelope;
-    c->CartaCorrecao(chave, kCnpj, QStringLiteral("Troca de 'peça' & ajuste\tno  endereço"), 2, 8,
-                     retorno, envelope);
+    c->CartaCorrecao(chave,
+                     kCnpj,
+                     QStringLiteral("Troca de 'peça' & ajuste\tno  endereço"),
+                     2,
+                     8,
+                     retorno,
+                     envelope);
     EXPECT_EQ(retorno.cStat, QStringLiteral("135"));
     EXPECT_TRUE(retorno.xml.startsWith(QStringLiteral("<retEvento")));
     // Cleaned and escaped once (the signed text writes the apostrophe plainly).
-    EXPECT_TRUE(envelope.contains(QStringLiteral("<xCorrecao>Troca de 'peca' &amp; ajuste no endereco</xCorrecao>")));
-    EXPECT_TRUE(envelope.contains(QStringLiteral("Id=\"ID110110") + chave + QStringLiteral("02\"")));
-    EXPECT_TRUE(envelope.contains(QStringLiteral("<nSeqEvento>2</nSeqEvento><verEvento>1.00</verEvento>")));
+    EXPECT_TRUE(envelope.contains(
+        QStringLiteral("<xCorrecao>Troca de 'peca' &amp; ajuste no endereco</xCorrecao>")));
+    EXPECT_TRUE(
+        envelope.contains(QStringLiteral("Id=\"ID110110") + chave + QStringLiteral("02\"")));
+    EXPECT_TRUE(
+        envelope.contains(QStringLiteral("<nSeqEvento>2</nSeqEvento><verEvento>1.00</verEvento>")));
     EXPECT_TRUE(envelope.contains(QStringLiteral("<xCondUso>A Carta de Correcao e disciplinada")));
-    EXPECT_EQ(QString::fromUtf8(readFile(arquivo(kStamp + QLatin1Char('-') + chave + QStringLiteral("00008-env-evt-cc.xml")))),
+    EXPECT_EQ(QString::fromUtf8(readFile(arquivo(kStamp + QLatin1Char('-') + chave
+                                                 + QStringLiteral("00008-env-evt-cc.xml")))),
               envelope);
     ASSERT_EQ(ui->messages().size(), 1);
 
     // 155 is a cancellation code, not a correction letter's.
     const QString reply155 = QStringLiteral(
-        "<retEnvEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><idLote>1</idLote>"
-        "<tpAmb>2</tpAmb><verAplic>X</verAplic><cOrgao>35</cOrgao><cStat>128</cStat><xMotivo>Lote</xMotivo>"
-        "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>X</verAplic><cStat>155</cStat>"
+        "<retEnvEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+        "versao=\"1.00\"><idLote>1</idLote>"
+        "<tpAmb>2</tpAmb><verAplic>X</verAplic><cOrgao>35</cOrgao><cStat>128</cStat><xMotivo>Lote</"
+        "xMotivo>"
+        "<retEvento "
+        "versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>X</verAplic><cStat>155</cStat>"
         "<xMotivo>Fora</xMotivo></infEvento></retEvento></retEnvEvento>");
     env->server().queueReply(svc::NfeEvento, reply155.toUtf8());
-    EXPECT_THROW(c->CartaCorrecao(chave, kCnpj, QStringLiteral("Texto"), 3, 9, retorno, envelope), ENfeException);
+    EXPECT_THROW(c->CartaCorrecao(chave, kCnpj, QStringLiteral("Texto"), 3, 9, retorno, envelope),
+                 ENfeException);
 
     // A lot refused at the top fills the record from the root.
-    env->server().queueReply(svc::NfeEvento,
-                             "<retEnvEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">"
-                             "<tpAmb>2</tpAmb><verAplic>V9</verAplic><cStat>573</cStat><xMotivo>Duplicidade"
-                             "</xMotivo></retEnvEvento>");
+    env->server().queueReply(
+        svc::NfeEvento,
+        "<retEnvEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">"
+        "<tpAmb>2</tpAmb><verAplic>V9</verAplic><cStat>573</cStat><xMotivo>Duplicidade"
+        "</xMotivo></retEnvEvento>");
     retorno.nProt = QStringLiteral("velho");
     try {
         c->CartaCorrecao(chave, kCnpj, QStringLiteral("Texto"), 4, 10, retorno, envelope);
@@ -406,11 +493,13 @@ TEST_F(ControladorNfeTest, CorrectionLetter)
     EXPECT_TRUE(retorno.nProt.isEmpty());
 
     // Any other top code: the reply is returned unread.
-    env->server().queueReply(svc::NfeEvento,
-                             "<retEnvEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">"
-                             "<tpAmb>2</tpAmb><cStat>999</cStat><xMotivo>Erro</xMotivo></retEnvEvento>");
+    env->server().queueReply(
+        svc::NfeEvento,
+        "<retEnvEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">"
+        "<tpAmb>2</tpAmb><cStat>999</cStat><xMotivo>Erro</xMotivo></retEnvEvento>");
     retorno = {};
-    const TXmlDocument unread = c->CartaCorrecao(chave, kCnpj, QStringLiteral("Texto"), 5, 11, retorno, envelope);
+    const TXmlDocument unread
+        = c->CartaCorrecao(chave, kCnpj, QStringLiteral("Texto"), 5, 11, retorno, envelope);
     EXPECT_EQ(rootText(unread, "cStat"), QStringLiteral("999"));
     EXPECT_TRUE(retorno.cStat.isEmpty());
 }
@@ -437,9 +526,12 @@ TEST_F(ControladorNfeTest, EpecGoesToTheNationalService)
     const QString sent = QString::fromUtf8(ultimaMensagem(svc::NfeEpec));
     EXPECT_TRUE(sent.contains(QStringLiteral("<cOrgao>91</cOrgao>")));
     EXPECT_TRUE(sent.contains(QStringLiteral("<dhEmi>2024-03-05T09:31:12-03:00</dhEmi>")));
-    EXPECT_TRUE(sent.contains(QStringLiteral("<dest><UF>EX</UF><idEstrangeiro>A123</idEstrangeiro></dest>")));
-    EXPECT_TRUE(sent.contains(QStringLiteral("<vNF>1234.50</vNF><vICMS>0.00</vICMS><vST>12.35</vST>")));
-    EXPECT_TRUE(arquivos().contains(kStamp + QLatin1Char('-') + chave + QStringLiteral("00009-env-epec.xml")));
+    EXPECT_TRUE(sent.contains(
+        QStringLiteral("<dest><UF>EX</UF><idEstrangeiro>A123</idEstrangeiro></dest>")));
+    EXPECT_TRUE(
+        sent.contains(QStringLiteral("<vNF>1234.50</vNF><vICMS>0.00</vICMS><vST>12.35</vST>")));
+    EXPECT_TRUE(arquivos().contains(kStamp + QLatin1Char('-') + chave
+                                    + QStringLiteral("00009-env-epec.xml")));
 }
 
 TEST_F(ControladorNfeTest, DownloadReadsTheAuthorisedDocument)
@@ -459,7 +551,8 @@ TEST_F(ControladorNfeTest, DownloadReadsTheAuthorisedDocument)
     EXPECT_EQ(dados.dhEmi.toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
     EXPECT_EQ(dados.dhSaiEnt.toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(11, 30)));
     EXPECT_TRUE(dados.xml.startsWith(QStringLiteral("<nfeProc")));
-    EXPECT_EQ(QString::fromUtf8(readFile(arquivo(kStamp + QStringLiteral("-ProcNFe.xml")))), dados.xml);
+    EXPECT_EQ(QString::fromUtf8(readFile(arquivo(kStamp + QStringLiteral("-ProcNFe.xml")))),
+              dados.xml);
 
     QString unknown;
     nfe(71, &unknown);
@@ -481,7 +574,10 @@ TEST_F(ControladorNfeTest, RegisterAndGtinQueries)
 TEST_F(ControladorNfeTest, TransportFailuresReachTheCaller)
 {
     auto c = controlador(false);
-    for (Failure f : {Failure::Http500, Failure::SoapFault, Failure::HtmlBody, Failure::NotXml,
+    for (Failure f : {Failure::Http500,
+                      Failure::SoapFault,
+                      Failure::HtmlBody,
+                      Failure::NotXml,
                       Failure::DropAfterProcessing}) {
         env->server().queueFailure(f, svc::NfeStatus);
         EXPECT_THROW(c->ConsultarStatusServico(), ComponentError);
