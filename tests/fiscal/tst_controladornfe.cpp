@@ -534,6 +534,92 @@ TEST_F(ControladorNfeTest, EpecGoesToTheNationalService)
                                     + QStringLiteral("00009-env-epec.xml")));
 }
 
+// Unlike the correction letter, EPEC raises on every top code but 128, and
+// keeps the reply text in the record whenever it reads one.
+TEST_F(ControladorNfeTest, EpecReplyBranches)
+{
+    auto c = controlador(false);
+    QString chave;
+    nfe(61, &chave);
+    const QVariantMap dados{
+        {QStringLiteral("chave_acesso"), chave},
+        {QStringLiteral("cpf_cnpj_emitente"), kCnpj},
+        {QStringLiteral("dt_emissao"), QDateTime(QDate(2024, 3, 5), QTime(10, 0))},
+        {QStringLiteral("tp_nf"), QStringLiteral("1")},
+        {QStringLiteral("ie"), QStringLiteral("123456789012")},
+        {QStringLiteral("dest_cpf_cnpj"), QStringLiteral("11.222.333/0001-81")},
+        {QStringLiteral("vr_nf"), 10},
+        {QStringLiteral("vr_icms"), 0},
+        {QStringLiteral("vr_icms_st"), 0}};
+    const QString topo = QStringLiteral(
+        "<retEnvEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+        "versao=\"1.00\"><idLote>1</idLote>"
+        "<tpAmb>2</tpAmb><verAplic>V9</verAplic><cOrgao>91</cOrgao><cStat>%1</cStat>"
+        "<xMotivo>%2</xMotivo>%3</retEnvEvento>");
+    const QString evento = QStringLiteral(
+        "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>V8</verAplic>"
+        "<cStat>%1</cStat><xMotivo>%2</xMotivo>%3</infEvento></retEvento>");
+    struct Case
+    {
+        const char *name;
+        QString reply;
+        const char *message; // null: accepted
+        const char *cStat;   // the record's code afterwards
+        bool invalid = false;
+    };
+    const Case cases[] = {
+        {"lotRefused",
+         topo.arg(QStringLiteral("573"), QStringLiteral("Duplicidade"), QString()),
+         "Duplicidade",
+         "573"},
+        {"otherTopCode",
+         topo.arg(QStringLiteral("999"), QStringLiteral("Erro"), QString()),
+         "Erro",
+         ""},
+        {"eventRefused",
+         topo.arg(QStringLiteral("128"),
+                  QStringLiteral("Lote"),
+                  evento.arg(QStringLiteral("155"), QStringLiteral("Fora"), QString())),
+         "Fora",
+         "155"},
+        {"noEvent",
+         topo.arg(QStringLiteral("128"), QStringLiteral("Lote"), QString()),
+         nullptr,
+         "",
+         true},
+        {"registered",
+         topo.arg(QStringLiteral("128"),
+                  QStringLiteral("Lote"),
+                  evento.arg(QStringLiteral("135"),
+                             QStringLiteral("Registrado"),
+                             QStringLiteral("<nProt>891240000000001</nProt>"))),
+         nullptr,
+         "135"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        env->server().queueReply(svc::NfeEpec, k.reply.toUtf8());
+        TnfeRetornoEnvio retorno;
+        try {
+            c->EnviarEPEC(12, dados, retorno);
+            EXPECT_EQ(k.message, nullptr);
+            EXPECT_FALSE(k.invalid);
+            EXPECT_EQ(retorno.nProt, QStringLiteral("891240000000001"));
+            EXPECT_EQ(retorno.verAplic, QStringLiteral("V8"));
+            EXPECT_TRUE(retorno.xml.startsWith(QStringLiteral("<retEvento")));
+        } catch (const ENfeRespostaInvalida &) {
+            EXPECT_TRUE(k.invalid);
+        } catch (const ENfeException &e) {
+            ASSERT_NE(k.message, nullptr);
+            EXPECT_EQ(e.message(), QString::fromUtf8(k.message));
+        }
+        EXPECT_EQ(retorno.cStat, QString::fromLatin1(k.cStat));
+        if (!QString::fromLatin1(k.cStat).isEmpty())
+            EXPECT_EQ(retorno.resposta, k.reply);
+    }
+    EXPECT_TRUE(ultimaMensagem(svc::NfeEpec).contains("<dest><CNPJ>11222333000181</CNPJ>"));
+}
+
 TEST_F(ControladorNfeTest, DownloadReadsTheAuthorisedDocument)
 {
     auto c = controlador();
