@@ -1,0 +1,533 @@
+#include "src/data/uSequencias.h"
+
+#include "lib/core/Formatting.h"
+#include "lib/core/uAppCore.h"
+#include "lib/core/uConstantes.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Field.h"
+#include "src/data/IConsulta.h"
+#include "src/data/dmConfig.h"
+#include "src/data/dmEmpresas.h"
+#include "src/data/uNFCeConfig.h"
+
+#include <QRegularExpression>
+
+using platform::db::Database;
+using platform::db::Transaction;
+
+namespace {
+
+const QString kFalhaGerarNumero = QStringLiteral("Falha ao gerar número da nota");
+
+// Counter columns go into the statement text, so only plain identifiers pass.
+QString CheckedColumn(const QString &column)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]{0,62}$"));
+    const QString name = column.trimmed();
+    if (!identifier.match(name).hasMatch())
+        throw uAppCore::EArgumentoInvalido(
+            QStringLiteral("Nome de contador inválido: \"%1\"").arg(column));
+    return name;
+}
+
+QString CurrentCompanyCode()
+{
+    return CodigoEmpresaAtual();
+}
+
+TConfig &Settings()
+{
+    TConfig *config = Config();
+    if (!config)
+        throw Exception(QStringLiteral("Os parâmetros do sistema não foram carregados"));
+    return *config;
+}
+
+// Runs a statement that moves a counter. Another workstation holding the
+// same counter row makes a "nowait" transaction fail at once; the error
+// keeps its category and codes and says in words what happened.
+template<typename Run>
+void OnCounter(const QString &counter, Run run)
+{
+    try {
+        run();
+    } catch (const platform::db::DbError &error) {
+        if (error.category() != platform::db::DbError::Category::LockConflict)
+            throw;
+        platform::db::DbError clear = error;
+        clear.setMessage(
+            QStringLiteral("O contador %1 está sendo alterado por outra estação de "
+                           "trabalho. Aguarde alguns instantes e tente novamente.\r\n%2")
+                .arg(counter, error.message()));
+        throw clear;
+    }
+}
+
+int IntValue(const QVariant &value)
+{
+    return value.isNull() ? 0 : value.toInt();
+}
+
+// The model code in the placeholder "%.2d": its number when it has one,
+// otherwise the code as given.
+QString ModelMessage(const QString &pattern, const QString &model)
+{
+    bool ok = false;
+    const int number = model.trimmed().toInt(&ok);
+    if (ok)
+        return Format(pattern, {number});
+    QString text = pattern;
+    return text.replace(QStringLiteral("%.2d"), model);
+}
+
+struct DocTable
+{
+    QString table;
+    QString column;
+    QString setFailure;
+};
+
+const DocTable &NFeDocTable()
+{
+    static const DocTable table{QStringLiteral("ultimos_numeros_nfe"),
+                                QStringLiteral("num_nota"),
+                                QStringLiteral("Falha ao atualizar o número do NF-e")};
+    return table;
+}
+
+const DocTable &NFCeDocTable()
+{
+    static const DocTable table{QStringLiteral("ultimos_numeros_nfce"),
+                                QStringLiteral("num_nota"),
+                                QStringLiteral("Falha ao atualizar o número da nota")};
+    return table;
+}
+
+const DocTable &MDFeDocTable()
+{
+    static const DocTable table{QStringLiteral("ultimos_numeros_mdfe"),
+                                QStringLiteral("num_doc"),
+                                QStringLiteral("Falha ao atualizar o número do MDF-e")};
+    return table;
+}
+
+} // namespace
+
+TSequencias::TSequencias(Database *database, Transaction *transaction)
+    : m_database(database)
+    , m_transaction(transaction)
+{}
+
+ISequenciasPtr TSequencias::Create(Database *database, Transaction *transaction)
+{
+    return std::make_shared<TSequencias>(database, transaction);
+}
+
+namespace {
+
+int DocumentNumber(Database *database,
+                   Transaction *transaction,
+                   const DocTable &t,
+                   int serie,
+                   int ambiente,
+                   int increment)
+{
+    IConsultaPtr query = ConsultaFactory()->NewConsultaOn(database, transaction);
+    query->GetSQL().SetText(
+        QStringLiteral(
+            "select count(*) from %1 where ambiente = :ambiente and num_serie = :num_serie")
+            .arg(t.table));
+    query->ParamByName(QStringLiteral("ambiente")).setAsInteger(ambiente);
+    query->ParamByName(QStringLiteral("num_serie")).setAsInteger(serie);
+    query->Open();
+    const int count = IntValue(query->Fields().at(0)->value());
+    query->Close();
+
+    if (count == 0) {
+        query->GetSQL().SetText(
+            QStringLiteral("insert into %1 \r\n(ambiente, num_serie, %2)\r\nvalues "
+                           "\r\n(:ambiente, :num_serie, :%2)")
+                .arg(t.table, t.column));
+        query->ParamByName(QStringLiteral("ambiente")).setAsInteger(ambiente);
+        query->ParamByName(QStringLiteral("num_serie")).setAsInteger(serie);
+        query->ParamByName(t.column).setAsInteger(0);
+        OnCounter(t.table, [&] { query->Execute(); });
+    }
+
+    if (increment > 0) {
+        query->GetSQL().SetText(
+            QStringLiteral("update %1 set %2 = coalesce(%2, 0) + :incremento "
+                           "where ambiente = :ambiente and num_serie = :num_serie")
+                .arg(t.table, t.column));
+        query->ParamByName(QStringLiteral("incremento")).setAsInteger(increment);
+        query->ParamByName(QStringLiteral("ambiente")).setAsInteger(ambiente);
+        query->ParamByName(QStringLiteral("num_serie")).setAsInteger(serie);
+        OnCounter(t.table, [&] { query->Execute(); });
+        if (query->RowsAffected() == 0)
+            throw Exception(kFalhaGerarNumero);
+    }
+
+    query->GetSQL().SetText(
+        QStringLiteral("select %2 from %1 where ambiente = :ambiente and num_serie = :num_serie")
+            .arg(t.table, t.column));
+    query->ParamByName(QStringLiteral("ambiente")).setAsInteger(ambiente);
+    query->ParamByName(QStringLiteral("num_serie")).setAsInteger(serie);
+    query->Open();
+    const int number = query->IsEmpty() ? 0 : IntValue(query->Fields().at(0)->value());
+    query->Close();
+    return number;
+}
+
+void SetDocumentNumber(Database *database,
+                       Transaction *transaction,
+                       const DocTable &t,
+                       int serie,
+                       int ambiente,
+                       int number)
+{
+    IConsultaPtr query = ConsultaFactory()->NewConsultaOn(database, transaction);
+    query->GetSQL().SetText(
+        QStringLiteral(
+            "select count(*) from %1 where ambiente = :ambiente and num_serie = :num_serie")
+            .arg(t.table));
+    query->ParamByName(QStringLiteral("ambiente")).setAsInteger(ambiente);
+    query->ParamByName(QStringLiteral("num_serie")).setAsInteger(serie);
+    query->Open();
+    const int count = IntValue(query->Fields().at(0)->value());
+    query->Close();
+
+    if (count > 0) {
+        query->GetSQL().SetText(QStringLiteral("update %1 set %2 = :%2 where ambiente = :ambiente "
+                                               "and num_serie = :num_serie")
+                                    .arg(t.table, t.column));
+        query->ParamByName(t.column).setAsInteger(number);
+        query->ParamByName(QStringLiteral("ambiente")).setAsInteger(ambiente);
+        query->ParamByName(QStringLiteral("num_serie")).setAsInteger(serie);
+        OnCounter(t.table, [&] { query->Execute(); });
+        if (query->RowsAffected() == 0)
+            throw Exception(t.setFailure);
+        return;
+    }
+    query->GetSQL().SetText(QStringLiteral("insert into %1 \r\n(ambiente, num_serie, %2)\r\nvalues "
+                                           "\r\n(:ambiente, :num_serie, :%2)")
+                                .arg(t.table, t.column));
+    query->ParamByName(QStringLiteral("ambiente")).setAsInteger(ambiente);
+    query->ParamByName(QStringLiteral("num_serie")).setAsInteger(serie);
+    query->ParamByName(t.column).setAsInteger(number);
+    OnCounter(t.table, [&] { query->Execute(); });
+}
+
+} // namespace
+
+int TSequencias::NextNFeNumber(int serie, int increment)
+{
+    return NFeNumber(serie, Settings().GetAmbiente(), increment);
+}
+
+int TSequencias::NFeNumber(int serie, int ambiente, int increment)
+{
+    return DocumentNumber(m_database, m_transaction, NFeDocTable(), serie, ambiente, increment);
+}
+
+int TSequencias::NextNFCeNumber(int serie, int increment)
+{
+    return NFCeNumber(serie, Settings().GetNFCeConfig().GetAmbiente(), increment);
+}
+
+int TSequencias::NFCeNumber(int serie, int ambiente, int increment)
+{
+    return DocumentNumber(m_database, m_transaction, NFCeDocTable(), serie, ambiente, increment);
+}
+
+int TSequencias::MDFeNumber(int serie, int ambiente, int increment)
+{
+    return DocumentNumber(m_database, m_transaction, MDFeDocTable(), serie, ambiente, increment);
+}
+
+int TSequencias::NextValue(const QString &column, int increment)
+{
+    const QString col = CheckedColumn(column);
+    const QString company = CurrentCompanyCode();
+    IConsultaPtr query = ConsultaFactory()->NewConsultaOn(m_database, m_transaction);
+
+    query->GetSQL().SetText(
+        QStringLiteral("select count(*) from ultimos_numeros where acodempresa = :acodempresa"));
+    query->ParamByName(QStringLiteral("acodempresa")).setAsString(company);
+    query->Open();
+    const int count = IntValue(query->Fields().at(0)->value());
+    query->Close();
+
+    if (count == 0) {
+        query->GetSQL().SetText(QStringLiteral(
+            "insert into ultimos_numeros \r\n"
+            "(acodempresa, ult_categoria, ult_classe, ult_cliente, ult_estacao, ult_fatura, "
+            "ult_form_nf,\r\n"
+            "ult_fornecedor, ult_nota, ult_pedido_compra, ult_pedido_venda, ult_produto, "
+            "ult_romaneio,\r\n"
+            "ult_selo_fiscal, ult_setor, ult_subclasse, ult_usuario, ult_vendedor, ult_cupom, "
+            "ult_nfe,\r\n"
+            "ult_num_lote, ult_prop_veiculo, ult_veiculo, ult_cond_veiculo, ult_mdfe, \r\n"
+            "ult_pedido_os, ult_pedido_orcamento, ult_service_os, ult_service_orcamento)\r\n"
+            "values \r\n"
+            "(:acodempresa, 0, 0, 0, 0, 0, 0,\r\n"
+            "0, 0, 0, 0, 0, 0,\r\n"
+            "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, \r\n"
+            "0, 0, 0, 0, 0)"));
+        query->ParamByName(QStringLiteral("acodempresa")).setAsString(company);
+        OnCounter(QStringLiteral("ultimos_numeros"), [&] { query->Execute(); });
+    }
+
+    if (increment > 0) {
+        // A counter left null by an older row counts from 0.
+        query->GetSQL().SetText(QStringLiteral("update ultimos_numeros set %1 = coalesce(%1, 0) + "
+                                               ":incremento where acodempresa = :acodempresa")
+                                    .arg(col));
+        query->ParamByName(QStringLiteral("incremento")).setAsInteger(increment);
+        query->ParamByName(QStringLiteral("acodempresa")).setAsString(company);
+        OnCounter(col, [&] { query->Execute(); });
+        if (query->RowsAffected() == 0)
+            throw Exception(kFalhaGerarNumero);
+    }
+
+    query->GetSQL().SetText(
+        QStringLiteral("select %1 from ultimos_numeros where acodempresa = :acodempresa").arg(col));
+    query->ParamByName(QStringLiteral("acodempresa")).setAsString(company);
+    query->Open();
+    const int value = query->IsEmpty() ? 0 : IntValue(query->Fields().at(0)->value());
+    query->Close();
+    return value;
+}
+
+void TSequencias::SetValueIfEqual(const QString &column, int newValue, int expected)
+{
+    const QString col = CheckedColumn(column);
+    IConsultaPtr query = ConsultaFactory()->NewConsultaOn(m_database, m_transaction);
+    query->GetSQL().SetText(
+        QStringLiteral("update ultimos_numeros set %1 = :valor where acodempresa "
+                       "= :acodempresa and %1 = :esperado")
+            .arg(col));
+    query->ParamByName(QStringLiteral("valor")).setAsInteger(newValue);
+    query->ParamByName(QStringLiteral("acodempresa")).setAsString(CurrentCompanyCode());
+    query->ParamByName(QStringLiteral("esperado")).setAsInteger(expected);
+    OnCounter(col, [&] { query->Execute(); });
+}
+
+void TSequencias::SetValue(const QString &column, int value)
+{
+    const QString col = CheckedColumn(column);
+    IConsultaPtr query = ConsultaFactory()->NewConsultaOn(m_database, m_transaction);
+    query->GetSQL().SetText(
+        QStringLiteral("update ultimos_numeros set %1 = :valor where acodempresa = :acodempresa")
+            .arg(col));
+    query->ParamByName(QStringLiteral("valor")).setAsInteger(value);
+    query->ParamByName(QStringLiteral("acodempresa")).setAsString(CurrentCompanyCode());
+    OnCounter(col, [&] { query->Execute(); });
+}
+
+int TSequencias::GetSequenceValue(const QString &name, const QString &companyCode, int increment)
+{
+    IConsultaPtr query = ConsultaFactory()->NewConsultaOn(m_database, m_transaction);
+    query->GetSQL().SetText(
+        QStringLiteral("select * from obter_valor_sequencia(:acodempresa, :nome, :incremento)"));
+    query->ParamByName(QStringLiteral("acodempresa")).setAsString(companyCode);
+    query->ParamByName(QStringLiteral("nome")).setAsString(name);
+    query->ParamByName(QStringLiteral("incremento")).setAsInteger(increment);
+    OnCounter(name, [&] { query->Open(); });
+    const int value
+        = query->IsEmpty() ? 0 : IntValue(query->GetFieldValue(QStringLiteral("valor")));
+    query->Close();
+    return value;
+}
+
+int TSequencias::IncrementValue(const QString &column, int unused, int increment)
+{
+    Q_UNUSED(unused);
+    return NextValue(column, increment);
+}
+
+QString TSequencias::CounterOfModel(const QString &model) const
+{
+    if (model == TModelosDocFiscal::Romaneio())
+        return QStringLiteral("ult_romaneio");
+    if (model == TModelosDocFiscal::NotaFiscal())
+        return QStringLiteral("ult_nota");
+    if (model == TModelosDocFiscal::CupomFiscal())
+        return QStringLiteral("ult_cupom");
+    return {};
+}
+
+int TSequencias::NextDocNumber(const QString &model, int serie, int increment)
+{
+    const QString counter = CounterOfModel(model);
+    if (!counter.isEmpty())
+        return NextValue(counter, increment);
+    if (model == TModelosDocFiscal::NFe())
+        return NextNFeNumber(serie, increment);
+    if (model == TModelosDocFiscal::NFCe())
+        return NextNFCeNumber(serie, increment);
+    if (model == TModelosDocFiscal::MDFe())
+        return MDFeNumber(serie, Settings().GetAmbienteMdfe(), increment);
+    throw uAppCore::EOperacaoInvalida(
+        ModelMessage(QStringLiteral("Sequencia p/ o Modelo de NF %.2d não implementado"), model));
+}
+
+int TSequencias::DocNumber(const QString &model, int serie, int ambiente, int increment)
+{
+    const QString counter = CounterOfModel(model);
+    if (!counter.isEmpty())
+        return NextValue(counter, increment);
+    if (model == TModelosDocFiscal::NFe())
+        return NFeNumber(serie, ambiente, increment);
+    if (model == TModelosDocFiscal::NFCe())
+        return NFCeNumber(serie, ambiente, increment);
+    if (model == TModelosDocFiscal::MDFe())
+        return MDFeNumber(serie, ambiente, increment);
+    throw uAppCore::EOperacaoInvalida(
+        ModelMessage(QStringLiteral("Sequencia p/ o Modelo de NF %.2d não implementado"), model));
+}
+
+void TSequencias::SetDocNumber(const QString &model, int serie, int number)
+{
+    const QString counter = CounterOfModel(model);
+    if (!counter.isEmpty()) {
+        SetValue(counter, number);
+        return;
+    }
+    if (model == TModelosDocFiscal::NFe())
+        SetDocumentNumber(
+            m_database, m_transaction, NFeDocTable(), serie, Settings().GetAmbiente(), number);
+    else if (model == TModelosDocFiscal::NFCe())
+        SetDocumentNumber(m_database,
+                          m_transaction,
+                          NFCeDocTable(),
+                          serie,
+                          Settings().GetNFCeConfig().GetAmbiente(),
+                          number);
+    else if (model == TModelosDocFiscal::MDFe())
+        SetDocumentNumber(
+            m_database, m_transaction, MDFeDocTable(), serie, Settings().GetAmbienteMdfe(), number);
+    else
+        throw uAppCore::EOperacaoInvalida(ModelMessage(
+            QStringLiteral("Sequencia p/ o Modelo de Documento %.2d não implementado"), model));
+}
+
+void TSequencias::SetDocNumberForEnv(const QString &model, int serie, int ambiente, int number)
+{
+    const QString counter = CounterOfModel(model);
+    if (!counter.isEmpty()) {
+        SetValue(counter, number);
+        return;
+    }
+    if (model == TModelosDocFiscal::NFe())
+        SetDocumentNumber(m_database, m_transaction, NFeDocTable(), serie, ambiente, number);
+    else if (model == TModelosDocFiscal::NFCe())
+        SetDocumentNumber(m_database, m_transaction, NFCeDocTable(), serie, ambiente, number);
+    else if (model == TModelosDocFiscal::MDFe())
+        SetDocumentNumber(m_database, m_transaction, MDFeDocTable(), serie, ambiente, number);
+    else
+        throw uAppCore::EOperacaoInvalida(ModelMessage(
+            QStringLiteral("Sequencia p/ o Modelo de Documento %.2d não implementado"), model));
+}
+
+int TSequencias::NextStationCouponNumber(int stationId, int increment)
+{
+    IConsultaPtr query = ConsultaFactory()->NewConsultaOn(m_database, m_transaction);
+    if (increment > 0) {
+        query->GetSQL().SetText(
+            QStringLiteral("update estacoes set ult_cupom_nf = coalesce(ult_cupom_nf, 0) + "
+                           ":incremento where id = :id"));
+        query->ParamByName(QStringLiteral("incremento")).setAsInteger(increment);
+        query->ParamByName(QStringLiteral("id")).setAsInteger(stationId);
+        OnCounter(QStringLiteral("ult_cupom_nf"), [&] { query->Execute(); });
+        if (query->RowsAffected() == 0)
+            throw Exception(kFalhaGerarNumero);
+    }
+    query->GetSQL().SetText(QStringLiteral("select ult_cupom_nf from estacoes where id = :id"));
+    query->ParamByName(QStringLiteral("id")).setAsInteger(stationId);
+    query->Open();
+    const int value = query->IsEmpty() ? 0 : IntValue(query->Fields().at(0)->value());
+    query->Close();
+    return value;
+}
+
+QString CompanyTextForLot(const QVariant &company)
+{
+    const QString text = company.isNull() ? QString() : company.toString();
+    return text.isEmpty() ? QStringLiteral("1") : text;
+}
+
+int TSequencias::NextNFeLot(const QVariant &company, int increment)
+{
+    return GetSequenceValue(
+        QStringLiteral("ult_num_lote_nfe"), CompanyTextForLot(company), increment);
+}
+
+int TSequencias::NextNFCeLot(const QVariant &company, int increment)
+{
+    return GetSequenceValue(
+        QStringLiteral("ult_num_lote_nfce"), CompanyTextForLot(company), increment);
+}
+
+int TSequencias::NextMDFeLot(const QVariant &company, int increment)
+{
+    return GetSequenceValue(
+        QStringLiteral("ult_num_lote_mdfe"), CompanyTextForLot(company), increment);
+}
+
+int TSequencias::SetLot(const QString &name,
+                        const QVariant &company,
+                        int value,
+                        const QString &failure)
+{
+    const QString companyText = CompanyTextForLot(company);
+    // Reading with increment 0 makes sure the counter row exists.
+    int result = GetSequenceValue(name, companyText, 0);
+    IConsultaPtr query = ConsultaFactory()->NewConsultaOn(m_database, m_transaction);
+    if (value > 0) {
+        query->GetSQL().SetText(
+            QStringLiteral("update tbl_sequencias set valor = :valor where nome "
+                           "= :nome and acodempresa = :acodempresa"));
+        query->ParamByName(QStringLiteral("valor")).setAsInteger(value);
+        query->ParamByName(QStringLiteral("nome")).setAsString(name);
+        query->ParamByName(QStringLiteral("acodempresa")).setAsString(companyText);
+        OnCounter(name, [&] { query->Execute(); });
+        if (query->RowsAffected() == 0)
+            throw Exception(failure);
+    }
+    query->GetSQL().SetText(QStringLiteral(
+        "select valor from tbl_sequencias where nome = :nome and acodempresa = :acodempresa"));
+    query->ParamByName(QStringLiteral("nome")).setAsString(name);
+    query->ParamByName(QStringLiteral("acodempresa")).setAsString(companyText);
+    query->Open();
+    if (!query->IsEmpty()) {
+        const QVariant read = query->Fields().at(0)->value();
+        if (!read.isNull())
+            result = read.toInt();
+    }
+    query->Close();
+    return result;
+}
+
+int TSequencias::SetNFeLot(const QVariant &company, int value)
+{
+    return SetLot(QStringLiteral("ult_num_lote_nfe"),
+                  company,
+                  value,
+                  QStringLiteral("Falha ao gerar número do lote da NF-e"));
+}
+
+int TSequencias::SetNFCeLot(const QVariant &company, int value)
+{
+    return SetLot(QStringLiteral("ult_num_lote_nfce"),
+                  company,
+                  value,
+                  QStringLiteral("Falha ao gerar número do lote da NFC-e"));
+}
+
+int TSequencias::SetMDFeLot(const QVariant &company, int value)
+{
+    return SetLot(QStringLiteral("ult_num_lote_mdfe"),
+                  company,
+                  value,
+                  QStringLiteral("Falha ao gerar número do lote da MDF-e"));
+}
