@@ -1545,3 +1545,85 @@ CREATE TABLE tabparam (
     hash_csrt_software_house         VARCHAR(60),
     CONSTRAINT pk_tabparam PRIMARY KEY (acodempresa)
 );
+
+-- ---------------------------------------------------------------------------
+-- Settings row: the version of the database, checked against the program's
+-- at every start (major, minor, build)
+-- ---------------------------------------------------------------------------
+
+ALTER TABLE tabparam
+    ADD ver_major  INTEGER DEFAULT 0,
+    ADD ver_minor  INTEGER DEFAULT 0,
+    ADD ver_build  INTEGER DEFAULT 0;
+
+-- ---------------------------------------------------------------------------
+-- Settings row: columns read by name outside the settings object (the
+-- configuration report lists them; some are kept only for the suite)
+-- ---------------------------------------------------------------------------
+
+ALTER TABLE tabparam
+    ADD pasta_schemas                   VARCHAR(255),
+    ADD modo_emissao_nfe                INTEGER DEFAULT 0,
+    ADD frase_conting                   VARCHAR(255),
+    ADD dh_cont                         TIMESTAMP,
+    ADD requer_ssl_nfe                  bool_str,
+    ADD seq_vale_credito                INTEGER DEFAULT 0,
+    ADD metodo_calc_vr_icms             INTEGER DEFAULT 0,
+    ADD metodo_lei_transp               INTEGER,
+    ADD naliqiss                        NUMERIC(15, 4),
+    ADD slinhasavancar                  INTEGER,
+    ADD cfovenda_dentroestado           VARCHAR(5),
+    ADD cfovenda_foraestado             VARCHAR(5),
+    ADD produto_coringa                 INTEGER,
+    ADD categoria_id_vendas             INTEGER,
+    ADD comportamento_itens_ped         CHAR(1),
+    ADD modelo_ordem_servico            INTEGER DEFAULT 0,
+    ADD qtde_desconto_por_pecas         INTEGER,
+    ADD limite_min_cpf_cnpj_no_cf       NUMERIC(15, 2),
+    ADD obs_os_cliente                  VARCHAR(500),
+    ADD alt_prc_pmenos                  bool_str,
+    ADD ativar_licit                    bool_str,
+    ADD classe_subclasse_auto           bool_str,
+    ADD con_recebimentos_convenio       bool_str,
+    ADD considerardesctotalnotaent      bool_str,
+    ADD considerarfatorredfrete         bool_str,
+    ADD controlarcreditoporfatura       bool_str,
+    ADD dav_por_ecf                     bool_str,
+    ADD dav_por_inf                     bool_str,
+    ADD dest_imp_nf_vinc                bool_str,
+    ADD exibir_bx_estoq_produto         bool_str,
+    ADD exibirrazaosocialcomanda        bool_str,
+    ADD exigir_cpf_cnpj_no_cf           bool_str,
+    ADD exporta_fortes                  bool_str,
+    ADD gerar_comiss_sob_classe_prod    bool_str,
+    ADD gerar_cr_adm_cartao             bool_str,
+    ADD imp_dados_cli_comanda           bool_str,
+    ADD imprimirpedidocomsenha          bool_str,
+    ADD inc_ipi_base_icms               bool_str,
+    ADD lfazer_bck_aosair               bool_str,
+    ADD lgeracrped                      bool_str,
+    ADD limprimeprecoetiqueta           bool_str,
+    ADD limprimircomandaauto            bool_str,
+    ADD lusarcodbarras                  bool_str,
+    ADD mostrarcolcodprodutoeminotas    bool_str,
+    ADD permite_cad_ref_repet           bool_str,
+    ADD permite_cheques_zero            bool_str,
+    ADD permite_excluir_item_ped        bool_str,
+    ADD pode_cad_prod_sem_ncm           bool_str,
+    ADD recalcdescunitnodescsubtotal    bool_str,
+    ADD registrar_comissoes             bool_str,
+    ADD reservar_pedido_no_salvar       bool_str,
+    ADD tem_emissao_boleto              bool_str,
+    ADD tem_opcao_faturas_por_servicos  bool_str,
+    ADD tp_nf_incluir_ipi_bicms         bool_str,
+    ADD usarcontacredito                bool_str,
+    ADD verificarpoliticadeprecos       bool_str,
+    -- kept for the suite, without use here
+    ADD ncomissao_matriz                NUMERIC(15, 4),
+    ADD tipoproduto_outros              INTEGER,
+    ADD checa_conta_cliente_ped         bool_str,
+    ADD setor_id_cd                     INTEGER,
+    ADD ativar_ctrl_estq_prd            bool_str,
+    ADD cod_situacao_inicial            INTEGER,
+    ADD usarcstcadproduto               bool_str,
+    ADD imp_comprov_movestoq            bool_str;

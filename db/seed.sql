@@ -1,0 +1,150 @@
+-- Data of a new installation, run once on a database made by schema.sql:
+-- the company, the states and their capitals, a sector and workstation 1
+-- bound to it, the operator who logs on first, and the settings row of this
+-- build (MDF-e in homologation, series 1).
+--
+-- Operator 1 "ADMINISTRADOR", password "admin" (stored scrambled), with
+-- every right of the MDF-e forms. Change the password at the first logon.
+
+-- ---------------------------------------------------------------------------
+-- Company
+-- ---------------------------------------------------------------------------
+
+INSERT INTO cademp (acodemp, arazaosocial, anomefantasia, atipo, acgc, acgf, crt,
+                    aendereco, nnumero, abairro, acidade, auf, acep, cod_municipio,
+                    afone, aemail)
+VALUES (1, 'EMPRESA DEMONSTRACAO LTDA', 'EMPRESA DEMONSTRACAO', 'J', '11222333000181',
+        '061234564', '3', 'AV. SANTOS DUMONT', 1000, 'ALDEOTA', 'FORTALEZA', 'CE',
+        '60150160', '2304400', '8532000000', 'contato@empresa.com.br');
+
+-- ---------------------------------------------------------------------------
+-- States (IBGE codes) and their capitals
+-- ---------------------------------------------------------------------------
+
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('RO', '11', 'RONDONIA');
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('AC', '12', 'ACRE');
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('AM', '13', 'AMAZONAS');
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('RR', '14', 'RORAIMA');
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('PA', '15', 'PARA');
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('AP', '16', 'AMAPA');
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('TO', '17', 'TOCANTINS');
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('MA', '21', 'MARANHAO');
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('PI', '22', 'PIAUI');
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('CE', '23', 'CEARA');
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('RN', '24', 'RIO GRANDE DO NORTE');
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('PB', '25', 'PARAIBA');
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('PE', '26', 'PERNAMBUCO');
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('AL', '27', 'ALAGOAS');
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('SE', '28', 'SERGIPE');
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('BA', '29', 'BAHIA');
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('MG', '31', 'MINAS GERAIS');
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('ES', '32', 'ESPIRITO SANTO');
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('RJ', '33', 'RIO DE JANEIRO');
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('SP', '35', 'SAO PAULO');
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('PR', '41', 'PARANA');
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('SC', '42', 'SANTA CATARINA');
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('RS', '43', 'RIO GRANDE DO SUL');
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('MS', '50', 'MATO GROSSO DO SUL');
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('MT', '51', 'MATO GROSSO');
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('GO', '52', 'GOIAS');
+INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('DF', '53', 'DISTRITO FEDERAL');
+
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('1100205', 'PORTO VELHO', '11');
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('1200401', 'RIO BRANCO', '12');
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('1302603', 'MANAUS', '13');
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('1400100', 'BOA VISTA', '14');
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('1501402', 'BELEM', '15');
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('1600303', 'MACAPA', '16');
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('1721000', 'PALMAS', '17');
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('2111300', 'SAO LUIS', '21');
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('2211001', 'TERESINA', '22');
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('2304400', 'FORTALEZA', '23');
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('2408102', 'NATAL', '24');
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('2507507', 'JOAO PESSOA', '25');
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('2611606', 'RECIFE', '26');
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('2704302', 'MACEIO', '27');
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('2800308', 'ARACAJU', '28');
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('2927408', 'SALVADOR', '29');
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('3106200', 'BELO HORIZONTE', '31');
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('3205309', 'VITORIA', '32');
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('3304557', 'RIO DE JANEIRO', '33');
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('3550308', 'SAO PAULO', '35');
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('4106902', 'CURITIBA', '41');
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('4205407', 'FLORIANOPOLIS', '42');
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('4314902', 'PORTO ALEGRE', '43');
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('5002704', 'CAMPO GRANDE', '50');
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('5103403', 'CUIABA', '51');
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('5208707', 'GOIANIA', '52');
+INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('5300108', 'BRASILIA', '53');
+
+-- ---------------------------------------------------------------------------
+-- Sector and workstation 1 (the station file's default "Estacao" "ID")
+-- ---------------------------------------------------------------------------
+
+INSERT INTO setores (id, acodempresa, descricao) VALUES (1, '1', 'GERAL');
+
+INSERT INTO estacoes (id, nome_desc, acodempresa, setor_id, ult_cupom_nf)
+VALUES (1, 'ESTACAO 1', '1', 1, 0);
+
+-- ---------------------------------------------------------------------------
+-- Counters of the company; operators start after the one seeded here
+-- ---------------------------------------------------------------------------
+
+INSERT INTO ultimos_numeros (acodempresa) VALUES ('1');
+
+INSERT INTO ultimos_numeros_mdfe (ambiente, num_serie, num_doc) VALUES (1, 1, 0);
+INSERT INTO ultimos_numeros_mdfe (ambiente, num_serie, num_doc) VALUES (2, 1, 0);
+
+SET GENERATOR usuarios_idgen TO 1;
+
+-- ---------------------------------------------------------------------------
+-- The first operator. asenha is ScrambleText('admin') byte for byte.
+-- ---------------------------------------------------------------------------
+
+INSERT INTO usuarios (acodusuario, anomeusuario, asenha, lsupervisor, lsupervisordecx,
+                      acodempresa, inativo, protegido, updated, lvendedor, tipo)
+VALUES (1, 'ADMINISTRADOR', CAST(x'58C8B6A5CD' AS VARCHAR(10) CHARACTER SET ISO8859_1),
+        'T', 'F', '1', 'F', 'T', 'T', 'F', 'U');
+
+-- Every right on the keys of the MDF-e application's forms and dialogs.
+INSERT INTO tabperm (acodusuario, acodprograma, lacessar, lgravar, lexcluir, lincluir, lconsultar, limprimir)
+SELECT 1, TRIM(k.acodprograma), 'T', 'T', 'T', 'T', 'T', 'T'
+FROM (
+    SELECT 'MDFE' acodprograma FROM rdb$database
+    UNION SELECT 'ENVIAR_MDFE' FROM rdb$database
+    UNION SELECT 'INC_CONDUT_MDFE' FROM rdb$database
+    UNION SELECT 'ENCERRAR_MDFE' FROM rdb$database
+    UNION SELECT 'CANCELAR_MDFE' FROM rdb$database
+    UNION SELECT 'ALT_NUM_MDFE' FROM rdb$database
+    UNION SELECT 'ALT_NUM_LOTE' FROM rdb$database
+    UNION SELECT 'ALT_AMB_MDFE' FROM rdb$database
+    UNION SELECT 'ALT_AMB_NFE' FROM rdb$database
+    UNION SELECT 'VEICULOS' FROM rdb$database
+    UNION SELECT 'VEICULO_PROP' FROM rdb$database
+    UNION SELECT 'CONDUTOR_VEIC' FROM rdb$database
+    UNION SELECT 'SEGURADORA' FROM rdb$database
+    UNION SELECT 'REGIOES' FROM rdb$database
+    UNION SELECT 'OPCOES' FROM rdb$database
+    UNION SELECT 'USUARIOS' FROM rdb$database
+    UNION SELECT 'PERMISSOES' FROM rdb$database
+    UNION SELECT 'EMPRESAS' FROM rdb$database
+    UNION SELECT 'ESTACOES' FROM rdb$database
+) k;
+
+-- ---------------------------------------------------------------------------
+-- Settings row of the company: this build's database version (3.0.1), MDF-e
+-- issued in homologation, series 1, normal emission. The MDF-e schema folder
+-- is the station file's "MDFe" "pasta_schemas", whose default is the package
+-- shipped with the program (schemas/).
+-- ---------------------------------------------------------------------------
+
+INSERT INTO tabparam (acodempresa, ver_major, ver_minor, ver_build, cod_cliente, tema_sistema,
+                      uf, ambiente, serie_nfe, layout_nfe, emite_nfe, gravar_xml_ws,
+                      nfce_ambiente, nfce_serie,
+                      tem_emissao_mdfe, ambiente_mdfe, serie_mdfe, layout_mdfe,
+                      modo_emissao_mdfe, forma_damdfe)
+VALUES ('1', 3, 0, 1, 0, 0,
+        'CE', 2, 1, 5, 'F', 'F',
+        2, 1,
+        'T', 2, 1, 3,
+        0, 1);
