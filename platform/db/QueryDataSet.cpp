@@ -381,13 +381,32 @@ void QueryDataSet::writeUpdates()
     if (changeCount() == 0)
         return;
     prepare();
-    visitChanges([this](Row &row) {
-        const UpdateKind kind
-            = row.status == UpdateStatus::Inserted
-                  ? UpdateKind::Insert
-                  : (row.status == UpdateStatus::Deleted ? UpdateKind::Delete : UpdateKind::Modify);
-        writeRow(kind);
-    });
+    // A row that fails takes back the rows written before it: the change log
+    // still holds them all, and a retry must write each of them once.
+    auto run = [this](const char *sql) {
+        Statement st(*m_database, transaction());
+        st.setSql(QString::fromLatin1(sql));
+        st.execute();
+    };
+    run("savepoint mdfe_cached_updates");
+    try {
+        visitChanges([this](Row &row) {
+            const UpdateKind kind
+                = row.status == UpdateStatus::Inserted
+                      ? UpdateKind::Insert
+                      : (row.status == UpdateStatus::Deleted ? UpdateKind::Delete
+                                                             : UpdateKind::Modify);
+            writeRow(kind);
+        });
+    } catch (...) {
+        try {
+            run("rollback to savepoint mdfe_cached_updates");
+        } catch (const Exception &) {
+            // The transaction itself is gone; the original error tells why.
+        }
+        throw;
+    }
+    run("release savepoint mdfe_cached_updates only");
 }
 
 void applyCachedUpdates(Transaction &transaction, const std::vector<QueryDataSet *> &dataSets)

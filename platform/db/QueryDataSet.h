@@ -96,7 +96,8 @@ public:
 
     // Writes the cached changes in order, each through OnUpdateRecord or the
     // update object, then accepts them; the first failure (unless
-    // OnUpdateError skips it) is raised and every change stays cached.
+    // OnUpdateError skips it) is raised, every change stays cached and
+    // nothing of this apply stays written in the transaction.
     void applyUpdates();
     // The writing half of applyUpdates(): the changes stay cached.
     void writeUpdates();

@@ -422,4 +422,48 @@ TEST_F(ApplyTree, CachedUpdatesThroughTheUpdateObject)
     EXPECT_TRUE(q.updatesPending());
 }
 
+// A query's own apply that fails on a later row takes back what it wrote
+// before it, so the rows still cached are written once when it is retried.
+TEST_F(ApplyTree, FailedCachedApplyLeavesNothingHalfWritten)
+{
+    Module m;
+    const int id = m.insertManifest();
+    QueryDataSet q;
+    q.setDatabase(m.db.get());
+    q.setTransaction(&m.tr);
+    q.setSqlText(QStringLiteral("select * from td where tm_row_id = :m order by row_id"));
+    q.paramByName(QStringLiteral("m")).setValue(id);
+    UpdateSql upd;
+    upd.insertSql = QStringLiteral("insert into td (row_id, tm_row_id, chave) values (:row_id, "
+                                   ":tm_row_id, :chave)");
+    q.setCachedUpdates(true);
+    q.setUpdateObject(&upd);
+    q.open();
+    q.first();
+    const int taken = q.fieldByName(QStringLiteral("row_id"))->asInteger();
+    q.appendRecord({9001, id, QStringLiteral("NOVA1")});
+    q.appendRecord({taken, id, QStringLiteral("NOVA2")}); // the key is taken
+    EXPECT_THROW(q.applyUpdates(), Exception);
+    EXPECT_TRUE(q.updatesPending());
+
+    auto countInTransaction = [&](const QString &chave) {
+        Statement st(*m.db, &m.tr);
+        st.setSql(QStringLiteral("select count(*) from td where chave = :chave"));
+        st.param(QStringLiteral("chave")).setValue(chave);
+        st.execute();
+        return st.value(0).toInt();
+    };
+    EXPECT_EQ(countInTransaction(QStringLiteral("NOVA1")), 0);
+
+    q.last();
+    q.edit();
+    q.fieldByName(QStringLiteral("row_id"))->setAsInteger(9002);
+    q.post();
+    q.applyUpdates();
+    EXPECT_FALSE(q.updatesPending());
+    EXPECT_EQ(countInTransaction(QStringLiteral("NOVA1")), 1);
+    EXPECT_EQ(countInTransaction(QStringLiteral("NOVA2")), 1);
+    m.tr.rollbackRetaining();
+}
+
 } // namespace
