@@ -1270,25 +1270,14 @@ QString formatDateTimePicture(const QString &picture, const QDateTime &value)
             lastWasHour = false;
             continue;
         }
-        if (lc == QLatin1Char('h')) {
+        if (lc == QLatin1Char('h') || lc == QLatin1Char('n') || lc == QLatin1Char('s')) {
             int n = count(lc);
-            out += number(t.hour(), n);
+            const int value = lc == QLatin1Char('h')
+                                  ? t.hour()
+                                  : (lc == QLatin1Char('n') ? t.minute() : t.second());
+            out += number(value, n);
             i += n;
-            lastWasHour = true;
-            continue;
-        }
-        if (lc == QLatin1Char('n')) {
-            int n = count(lc);
-            out += number(t.minute(), n);
-            i += n;
-            lastWasHour = false;
-            continue;
-        }
-        if (lc == QLatin1Char('s')) {
-            int n = count(lc);
-            out += number(t.second(), n);
-            i += n;
-            lastWasHour = false;
+            lastWasHour = lc == QLatin1Char('h');
             continue;
         }
         if (lc == QLatin1Char('z')) {
