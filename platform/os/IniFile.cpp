@@ -4,6 +4,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 
 namespace platform::os {
@@ -94,17 +96,41 @@ qsizetype findKey(const QStringList &lines, const Range &r, const QString &key)
     return -1;
 }
 
+bool hasLineBreak(const QString &text)
+{
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+// A line break would start a line of its own (another key or section) and an
+// "=" in the key would move the rest of the key into the value.
+void checkWritable(const QString &fileName,
+                   const QString &section,
+                   const QString &key,
+                   const QString &value)
+{
+    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)
+        || key.contains(QLatin1Char('=')))
+        throw IniFileError(QStringLiteral("Valor inválido para o arquivo %1: [%2] %3")
+                               .arg(fileName, section, key));
+}
+
 } // namespace
 
 IniFile::IniFile(QString fileName)
     : m_fileName(std::move(fileName))
 {}
 
-QStringList IniFile::load() const
+IniFile::Content IniFile::load(bool forChange) const
 {
     QFile f(m_fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        // Rewriting a file that is there but unreadable would replace it
+        // with the one value being written.
+        if (forChange && f.exists())
+            throw IniFileError(QStringLiteral("Não foi possível ler o arquivo %1: %2")
+                                   .arg(m_fileName, f.errorString()));
         return {};
+    }
     QByteArray bytes = f.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
@@ -113,34 +139,37 @@ QStringList IniFile::load() const
     QString text = utf8.decode(bytes);
     if (utf8.hasError())
         text = QString::fromLatin1(bytes);
+    Content content;
+    content.crlf = text.contains(QLatin1String("\r\n"));
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast();
-    return lines;
+    content.lines = text.split(QLatin1Char('\n'));
+    if (!content.lines.isEmpty() && content.lines.back().isEmpty())
+        content.lines.removeLast();
+    return content;
 }
 
-void IniFile::save(const QStringList &lines) const
+void IniFile::save(const Content &content) const
 {
     QSaveFile f(m_fileName);
     if (!f.open(QIODevice::WriteOnly))
         throw IniFileError(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                            .arg(m_fileName, f.errorString()));
+                               .arg(m_fileName, f.errorString()));
+    const QByteArray eol = content.crlf ? QByteArray("\r\n") : QByteArray("\n");
     QByteArray out;
-    for (const QString &l : lines) {
+    for (const QString &l : content.lines) {
         out += l.toUtf8();
-        out += '\n';
+        out += eol;
     }
     f.write(out);
     if (!f.commit())
         throw IniFileError(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                            .arg(m_fileName, f.errorString()));
+                               .arg(m_fileName, f.errorString()));
 }
 
-QString IniFile::readString(const QString &section, const QString &key,
-                            const QString &defaultValue) const
+QString
+IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
 {
-    const QStringList lines = load();
+    const QStringList lines = load().lines;
     const Range r = findSection(lines, section);
     if (r.begin < 0)
         return defaultValue;
@@ -153,12 +182,18 @@ int IniFile::readInteger(const QString &section, const QString &key, int default
     const QString v = readString(section, key);
     bool ok = false;
     int n = 0;
-    if (v.startsWith(QLatin1Char('$')))
-        n = v.mid(1).toInt(&ok, 16);
-    else if (v.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        n = v.mid(2).toInt(&ok, 16);
-    else
+    if (v.size() > 2 && v.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        const QString digits = v.mid(2);
+        // Nothing but hex digits: no sign, no blanks.
+        const bool hexDigits = std::all_of(digits.begin(), digits.end(), [](QChar c) {
+            return c.unicode() < 128 && std::isxdigit(c.unicode());
+        });
+        // Eight hex digits fill the 32 bits, as the platform reads them.
+        const uint u = hexDigits ? digits.toUInt(&ok, 16) : 0;
+        n = int(u);
+    } else {
         n = v.toInt(&ok, 10);
+    }
     return ok ? n : defaultValue;
 }
 
@@ -169,14 +204,16 @@ bool IniFile::readBool(const QString &section, const QString &key, bool defaultV
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    QStringList lines = load();
+    checkWritable(m_fileName, section, key, value);
+    Content content = load(true);
+    QStringList &lines = content.lines;
     const QString line = key + QLatin1Char('=') + value;
     Range r = findSection(lines, section);
     if (r.begin < 0) {
         if (!lines.isEmpty() && !lines.back().trimmed().isEmpty())
             lines << QString();
         lines << QLatin1Char('[') + section + QLatin1Char(']') << line;
-        save(lines);
+        save(content);
         return;
     }
     const qsizetype i = findKey(lines, r, key);
@@ -192,7 +229,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
                 at = j + 1;
         lines.insert(at, line);
     }
-    save(lines);
+    save(content);
 }
 
 void IniFile::writeInteger(const QString &section, const QString &key, int value)
@@ -207,35 +244,35 @@ void IniFile::writeBool(const QString &section, const QString &key, bool value)
 
 void IniFile::deleteKey(const QString &section, const QString &key)
 {
-    QStringList lines = load();
-    const Range r = findSection(lines, section);
+    Content content = load(true);
+    const Range r = findSection(content.lines, section);
     if (r.begin < 0)
         return;
-    const qsizetype i = findKey(lines, r, key);
+    const qsizetype i = findKey(content.lines, r, key);
     if (i < 0)
         return;
-    lines.removeAt(i);
-    save(lines);
+    content.lines.removeAt(i);
+    save(content);
 }
 
 void IniFile::eraseSection(const QString &section)
 {
-    QStringList lines = load();
-    const Range r = findSection(lines, section);
+    Content content = load(true);
+    const Range r = findSection(content.lines, section);
     if (r.begin < 0)
         return;
-    lines.erase(lines.begin() + r.header, lines.begin() + r.end);
-    save(lines);
+    content.lines.erase(content.lines.begin() + r.header, content.lines.begin() + r.end);
+    save(content);
 }
 
 bool IniFile::sectionExists(const QString &section) const
 {
-    return findSection(load(), section).begin >= 0;
+    return findSection(load().lines, section).begin >= 0;
 }
 
 bool IniFile::valueExists(const QString &section, const QString &key) const
 {
-    const QStringList lines = load();
+    const QStringList lines = load().lines;
     const Range r = findSection(lines, section);
     return r.begin >= 0 && findKey(lines, r, key) >= 0;
 }
@@ -243,7 +280,7 @@ bool IniFile::valueExists(const QString &section, const QString &key) const
 QStringList IniFile::readSections() const
 {
     QStringList out;
-    for (const QString &l : load())
+    for (const QString &l : load().lines)
         if (isSection(l))
             out << sectionName(l);
     return out;
@@ -252,7 +289,7 @@ QStringList IniFile::readSections() const
 QStringList IniFile::readSection(const QString &section) const
 {
     QStringList out;
-    const QStringList lines = load();
+    const QStringList lines = load().lines;
     const Range r = findSection(lines, section);
     for (qsizetype i = r.begin; r.begin >= 0 && i < r.end; ++i)
         if (const auto e = parseEntry(lines[i]))
@@ -263,7 +300,7 @@ QStringList IniFile::readSection(const QString &section) const
 QStringList IniFile::readSectionValues(const QString &section) const
 {
     QStringList out;
-    const QStringList lines = load();
+    const QStringList lines = load().lines;
     const Range r = findSection(lines, section);
     for (qsizetype i = r.begin; r.begin >= 0 && i < r.end; ++i)
         if (const auto e = parseEntry(lines[i]))

@@ -5,8 +5,9 @@
 // case, everything else in the file (comments, other sections, the case of
 // keys already there, line order) left as it was. Every change rewrites the
 // file through a temporary file and a rename, so a crash never leaves half a
-// file behind. Each operation reads the file afresh, as the platform does, so
-// two objects on one file always see each other's writes.
+// file behind, and keeps the file's line endings. Each operation reads the
+// file afresh, as the platform does, so two objects on one file always see
+// each other's writes.
 
 #include "lib/core/Exception.h"
 
@@ -30,13 +31,17 @@ public:
 
     // The value of the key, trimmed; a value enclosed in one pair of matching
     // quotes loses them. defaultValue when the section or key is missing.
-    QString readString(const QString &section, const QString &key,
-                       const QString &defaultValue = {}) const;
+    QString
+    readString(const QString &section, const QString &key, const QString &defaultValue = {}) const;
+    // After "0x" or "0X" hexadecimal, otherwise decimal; defaultValue when
+    // missing or not a number. A Boolean is an integer that is not 0.
     int readInteger(const QString &section, const QString &key, int defaultValue) const;
     bool readBool(const QString &section, const QString &key, bool defaultValue) const;
 
     // Adds the section and key where missing. Throws IniFileError when the
-    // file cannot be written.
+    // file cannot be written, when an existing file cannot be read (writing
+    // would lose it), or when the section, key or value holds a line break
+    // (or the key an "=") that would change the file's other lines.
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);
     void writeBool(const QString &section, const QString &key, bool value);
@@ -53,8 +58,15 @@ public:
     QStringList readSectionValues(const QString &section) const;
 
 private:
-    QStringList load() const;
-    void save(const QStringList &lines) const;
+    struct Content
+    {
+        QStringList lines;
+        bool crlf = false;
+    };
+    // A missing or unreadable file reads as empty; forChange throws instead
+    // when the file exists but cannot be read.
+    Content load(bool forChange = false) const;
+    void save(const Content &content) const;
 
     QString m_fileName;
 };

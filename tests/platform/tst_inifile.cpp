@@ -108,3 +108,88 @@ TEST(IniFile, UnwritableFileRaisesClearError)
         EXPECT_TRUE(e.message().contains("pd_config.ini")) << e.message().toStdString();
     }
 }
+
+TEST(IniFile, ReadsIntegersInDecimalOrAfter0xInHex)
+{
+    struct Case
+    {
+        const char *text;
+        int expected; // the default is 7
+    };
+    const Case cases[] = {
+        {"31", 31},
+        {"-3", -3},
+        {"0x1F", 31},
+        {"0X1f", 31},
+        {"0xFFFFFFFF", -1},
+        {"0x", 7},
+        {"0x-5", 7},
+        {"0x 1", 7},
+        {"0x1G", 7},
+        {"$1F", 7},
+        {"12abc", 7},
+        {"", 7},
+    };
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath("n.ini"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        ini.writeString("S", "n", QLatin1String(c.text));
+        EXPECT_EQ(ini.readInteger("S", "n", 7), c.expected);
+    }
+}
+
+TEST(IniFile, KeepsTheFilesLineEndings)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "; estação\r\n[S]\r\na=1\r\n\r\n[T]\r\nb=2\r\n");
+    IniFile ini(path);
+    ini.writeString("s", "A", "9");
+    ini.writeString("T", "c", "3");
+    EXPECT_EQ(readFile(path), QByteArray("; estação\r\n[S]\r\na=9\r\n\r\n[T]\r\nb=2\r\nc=3\r\n"));
+}
+
+TEST(IniFile, RefusesTextThatWouldBreakIntoOtherLines)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, kSample);
+    IniFile ini(path);
+    const struct
+    {
+        const char *section;
+        const char *key;
+        const char *value;
+    } cases[] = {
+        {"Estacao", "ID", "4\n[Data Location]\nPradelo=/outro.fdb"},
+        {"Estacao", "ID", "4\rX=1"},
+        {"Estacao", "Nova\nChave", "1"},
+        {"Estacao", "Nova=Chave", "1"},
+        {"Est]\n[acao", "ID", "1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_THROW(ini.writeString(QString::fromUtf8(c.section),
+                                     QString::fromUtf8(c.key),
+                                     QString::fromUtf8(c.value)),
+                     platform::os::IniFileError);
+    }
+    EXPECT_EQ(readFile(path), kSample);
+}
+
+TEST(IniFile, NeverReplacesAFileItCannotRead)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, kSample);
+    QFile::setPermissions(path, QFileDevice::WriteOwner);
+    QFile probe(path);
+    if (probe.open(QIODevice::ReadOnly)) {
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        GTEST_SKIP() << "the file stays readable for this user";
+    }
+    IniFile ini(path);
+    EXPECT_EQ(ini.readString("Estacao", "ID", "d"), "d");
+    EXPECT_THROW(ini.writeString("Estacao", "ID", "4"), platform::os::IniFileError);
+    EXPECT_THROW(ini.deleteKey("Estacao", "ID"), platform::os::IniFileError);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(readFile(path), kSample);
+}
