@@ -167,7 +167,8 @@ SmtpStub::~SmtpStub()
 
 QList<SmtpSession> SmtpStub::sessions() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_ended.wait_for(guard, std::chrono::seconds(5), [this] { return m_open == 0; });
     return m_sessions;
 }
 
@@ -186,7 +187,16 @@ void SmtpStub::serve()
         const int fd = ::accept(m_listenFd, nullptr, nullptr);
         if (fd < 0)
             continue;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            ++m_open;
+        }
         handle(fd);
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            --m_open;
+        }
+        m_ended.notify_all();
     }
 }
 

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -60,6 +61,9 @@ public:
     SmtpStub &operator=(const SmtpStub &) = delete;
 
     int port() const { return m_port; }
+    // The sessions ended so far. A client may return as soon as it has read
+    // the reply to QUIT, before this side has written its record, so a
+    // session still open is waited for (up to a few seconds).
     QList<SmtpSession> sessions() const;
 
 private:
@@ -73,6 +77,8 @@ private:
     std::atomic<bool> m_stopping{false};
     std::thread m_thread;
     mutable std::mutex m_lock;
+    mutable std::condition_variable m_ended;
+    int m_open = 0; // sessions accepted and not yet recorded
     QList<SmtpSession> m_sessions;
     void *m_tlsContext = nullptr;
 };
