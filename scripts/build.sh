@@ -2,6 +2,10 @@
 # Configures (once) and builds the tree into ./build with Ninja.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Paths inside the tree are hashed relative to it, so a fresh clone elsewhere
+# still finds its objects in the compiler cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 build_dir=${MDFE_BUILD_DIR:-build}
 build_type=${MDFE_BUILD_TYPE:-RelWithDebInfo}
 werror=OFF
