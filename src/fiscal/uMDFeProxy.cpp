@@ -1,0 +1,130 @@
+#include "src/fiscal/uMDFeProxy.h"
+
+#include "lib/core/UserInterface.h"
+#include "lib/core/uAppCore.h"
+#include "platform/db/Transaction.h"
+#include "src/data/dmConfig.h"
+#include "src/data/dmConnection.h"
+#include "src/data/dmEmpresas.h"
+#include "src/data/uLocalConfig.h"
+#include "src/data/uSequencias.h"
+#include "src/fiscal/uMDFe.h"
+
+#include <QDir>
+
+namespace {
+
+TConnection &conexao()
+{
+    TConnection *connection = Connection();
+    if (!connection)
+        throw Exception(QStringLiteral("Não há conexão com o banco de dados"));
+    return *connection;
+}
+
+} // namespace
+
+TEmpresas &EmpresaMDFe()
+{
+    TEmpresas *empresas = Empresas();
+    if (!empresas)
+        throw Exception(QStringLiteral("A empresa atual não foi carregada"));
+    return *empresas;
+}
+
+TConfig &ConfigMDFe()
+{
+    TConfig *config = Config();
+    if (!config)
+        throw Exception(QStringLiteral("As configurações do sistema não foram carregadas"));
+    return *config;
+}
+
+std::shared_ptr<IMDFeControlador> CreateControladorMDFe(TConfig &config)
+{
+    config.Reload();
+
+    const bool gravarXml = config.IsGravarXmlWs();
+    // Blanks around the folder are a typing slip, not part of the name.
+    const QString pastaXml = config.GetPastaXmlWsMdfe().trimmed();
+    if (gravarXml && (pastaXml.isEmpty() || !QDir(pastaXml).exists()))
+        throw uAppCore::EValidationError(
+            QStringLiteral("A pasta de armazenamento dos XMLs de comunicação do MDF-e com a SEFAZ "
+                           "é inválida. Verifique nas configurações e tente novamente"));
+
+    const quint8 ambiente = config.GetAmbienteMdfe();
+    if (ambiente != 1 && ambiente != 2)
+        throw uAppCore::EValidationError(
+            QStringLiteral("O ambiente do MDF-e configurado é inválido (%1). Informe 1 (Produção) "
+                           "ou 2 (Homologação) nas configurações e tente novamente")
+                .arg(ambiente));
+
+    const TLocalConfig &local = GetLocalConfig();
+    auto controlador = std::make_shared<TMDFe_Controlador103>(ambiente,
+                                                              local.GetMdfePastaSchemas(),
+                                                              EmpresaMDFe().GetUf(),
+                                                              local.GetNumSerieCert(),
+                                                              local.GetCertificadoCurrentUser());
+    controlador->SetGravarXml(gravarXml);
+    controlador->SetPastaXml(pastaXml);
+    return controlador;
+}
+
+int TMDFeProxy::SendMDFe(const TMDFe &document, int &lote, QString &xml, TmdfeRetornoEnvio &retorno)
+{
+    TConfig &config = ConfigMDFe();
+    const std::shared_ptr<IMDFeControlador> controlador = CreateControladorMDFe(config);
+    xml = controlador->AssinarMDFe(document);
+    for (int modal = 0; modal <= 3; ++modal)
+        controlador->ValidarModal(QString::fromUtf8(document.ObterXmlModal(xml, modal)));
+
+    if (quint8(config.GetModoEmissaoMdfe()) != 0)
+        return 1;
+    return SendLot(document.infMDFe.ID, xml, lote, retorno);
+}
+
+int TMDFeProxy::NextLot(int increment)
+{
+    TConnection &connection = conexao();
+    platform::db::Transaction transaction(connection.GetDatabase());
+    transaction.setParams({QStringLiteral("read_committed"),
+                           QStringLiteral("rec_version"),
+                           QStringLiteral("nowait")});
+    // A transaction left active by an exception must not commit on the way out.
+    transaction.setDefaultAction(platform::db::Transaction::Action::Rollback);
+    transaction.start();
+    try {
+        TSequencias sequencias(connection.GetDatabase(), &transaction);
+        const int lote = sequencias.NextMDFeLot(EmpresaMDFe().GetCodigo(), increment);
+        transaction.commit();
+        return lote;
+    } catch (...) {
+        if (transaction.inTransaction()) {
+            try {
+                transaction.rollback();
+            } catch (...) {
+                // The original failure is what the caller must see.
+            }
+        }
+        throw;
+    }
+}
+
+int TMDFeProxy::SendLot(const QString &chave,
+                        const QString &xml,
+                        int &lote,
+                        TmdfeRetornoEnvio &retorno)
+{
+    ui::WaitCursorScope cursor;
+    ui::StatusWindowOptions options;
+    options.message = QStringLiteral("Aguarde... Contatando WebService da SEFAZ");
+    // Declared after the cursor: the window closes first, then the cursor
+    // goes back to the default.
+    const std::unique_ptr<ui::IStatusWindow> status = ui::userInterface().showStatusWindow(options);
+
+    const std::shared_ptr<IMDFeControlador> controlador = CreateControladorMDFe(ConfigMDFe());
+    lote = NextLot(1);
+    const bool autorizado = controlador->EnviarMDFe(chave, lote, xml, retorno);
+    status->setMessage(QStringLiteral("Lote enviado. Aguardando autorização"));
+    return autorizado ? 0 : -1;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// Puts the MDF-e controller to work: the factory that builds it from the
+// settings, and the send proxy that signs and checks a manifest, holds it
+// back in contingency and otherwise draws a batch number in a transaction of
+// its own and sends the manifest under the status window.
+
+#include "src/fiscal/uMDFeControlador.h"
+
+#include <QString>
+
+#include <memory>
+
+class TConfig;
+class TEmpresas;
+class TMDFe;
+
+// Refreshes the settings row and builds the layout-3.00 controller from it,
+// the station settings (schema folder, certificate serial and store) and the
+// current company's state (the process-wide company object), with the folder of communication files set.
+// Raises uAppCore::EValidationError when saving communication files is on
+// and the folder, trimmed, is empty or missing, or when the MDF-e
+// environment is neither 1 nor 2; the controller's own checks follow.
+std::shared_ptr<IMDFeControlador> CreateControladorMDFe(TConfig &config);
+
+class TMDFeProxy
+{
+public:
+    TMDFeProxy() = delete;
+
+    // Signs the document (xml receives the signed text in every case) and
+    // validates its four modal parts; returns 1 in contingency without
+    // sending or drawing a batch. Otherwise sends it through SendLot: 0 when
+    // authorised, -1 when sent but not authorised, with retorno filled and
+    // lote set to the batch drawn. Uses the process-wide settings row.
+    static int SendMDFe(const TMDFe &document, int &lote, QString &xml, TmdfeRetornoEnvio &retorno);
+
+    // The next MDF-e batch number of the current company, drawn and committed
+    // in a transaction of its own ("read_committed", "rec_version",
+    // "nowait") on the connection's database: a number once returned stays
+    // used whatever becomes of the send.
+    static int NextLot(int increment);
+
+    // Sends the signed document as one batch, with the wait cursor and the
+    // status window shown (and always closed again); 0 when authorised,
+    // otherwise -1.
+    static int
+    SendLot(const QString &chave, const QString &xml, int &lote, TmdfeRetornoEnvio &retorno);
+};
+
+// The process-wide settings row and company object, positioned on the
+// current company; each raises Exception when the start-up has not made it.
+TConfig &ConfigMDFe();
+TEmpresas &EmpresaMDFe();

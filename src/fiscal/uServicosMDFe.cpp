@@ -1,0 +1,323 @@
+#include "src/fiscal/uServicosMDFe.h"
+
+#include "lib/core/Formatting.h"
+#include "lib/core/UserInterface.h"
+#include "lib/core/kxFunc.h"
+#include "lib/core/uAppCore.h"
+#include "lib/core/uLoggerImpl.h"
+#include "lib/core/uXMLUtils.h"
+#include "platform/db/Database.h"
+#include "platform/db/Field.h"
+#include "platform/db/Params.h"
+#include "platform/db/Transaction.h"
+#include "platform/fiscalcom/XmlSupport.h"
+#include "src/data/IConsulta.h"
+#include "src/data/dmConnection.h"
+#include "src/data/dmEmpresas.h"
+#include "src/fiscal/uMDFeControlador.h"
+#include "src/fiscal/uMDFeProxy.h"
+#include "src/fiscal/uMDFeUtils.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <libxml/tree.h>
+
+#include <functional>
+
+namespace fx = platform::fiscalcom::xml;
+
+namespace {
+
+const QString kTitulo = QStringLiteral("MDF-e - Emissão de Documentos Fiscais");
+const QString kCanceladaNaSefaz = QStringLiteral("MDF-e cancelada na SEFAZ, impossível continuar");
+const QString kFalhaAtualizacao = QStringLiteral(
+    "Não foi possivel atualizar o banco de dados local, entre em contato com a Quelbrix");
+
+TConnection &conexao()
+{
+    TConnection *connection = Connection();
+    if (!connection)
+        throw Exception(QStringLiteral("Não há conexão com o banco de dados"));
+    return *connection;
+}
+
+// The common frame: everything in the connection's default transaction,
+// which the body ends with commit-retaining; any failure rolls it back with
+// retaining and is raised again.
+void emTransacaoPadrao(const std::function<void(platform::db::Transaction &)> &corpo)
+{
+    platform::db::Transaction &transacao = *conexao().GetTransaction();
+    try {
+        corpo(transacao);
+    } catch (...) {
+        try {
+            if (transacao.inTransaction())
+                transacao.rollbackRetaining();
+        } catch (...) {
+            // The failure that brought us here is what the user must see.
+        }
+        throw;
+    }
+}
+
+int contarManifestos(IConsulta &consulta, const QString &chave)
+{
+    consulta.GetSQL().SetText(
+        QStringLiteral("select count(*) from mdfe where chave_acesso = :chave_acesso"));
+    consulta.ParamByName(QStringLiteral("chave_acesso")).setAsString(chave);
+    consulta.Open();
+    const int count = consulta.IsEmpty() ? 0 : consulta.Fields().at(0)->asInteger();
+    consulta.Close();
+    return count;
+}
+
+// The situation check: the text of the cStat of the situation reply.
+QString situacaoNaSefaz(IMDFeControlador &controlador, const QString &chave)
+{
+    const TXmlDocument retorno = controlador.ConsultarSituacao(chave);
+    xmlNode *root = retorno ? xmlDocGetRootElement(retorno.get()) : nullptr;
+    return fx::text(fx::firstChildElement(root, "cStat"));
+}
+
+// Keeps the accepted reply in a file before anything local can fail; the
+// path, or empty with the reason in erro when it could not be written.
+QString guardarRetorno(const IMDFeControlador &controlador,
+                       const QString &chave,
+                       const TmdfeRetornoEnvio &retorno,
+                       QString &erro)
+{
+    try {
+        const QString pasta = controlador.GetGravarXml() ? controlador.GetPastaXml().trimmed()
+                                                         : TServicosMDFe::PastaRetornosAceitos();
+        if (!QDir().mkpath(pasta))
+            throw Exception(QStringLiteral("Não foi possível criar a pasta %1").arg(pasta));
+        // Only digits of the key and protocol reach the file name.
+        const QString nome = Format(
+            QStringLiteral("%s-%s-%s-evento-aceito.xml"),
+            {FormatDateTime(QStringLiteral("yyyymmdd'T'hhnnsszzz"), TRelogioFiscal::Agora()),
+             FiltrarCaracteres(chave, DigitosSet(), false),
+             FiltrarCaracteres(retorno.nProt, DigitosSet(), false)});
+        const QString caminho = AddTrailingBackslash(pasta) + nome;
+        TXMLUtils::SaveStringToFile(retorno.xml, caminho);
+        return caminho;
+    } catch (const std::exception &e) {
+        const auto *exception = dynamic_cast<const Exception *>(&e);
+        erro = exception ? exception->message() : QString::fromLocal8Bit(e.what());
+        GetLogger()->Error(
+            QStringLiteral(
+                "Retorno do evento aceito pela SEFAZ (protocolo %s) não foi guardado: %s"),
+            {retorno.nProt, erro});
+        return {};
+    }
+}
+
+// Runs the local recording of an accepted event and its commit; a failure
+// becomes EMDFeEventoRegistrado naming the protocol and the kept reply.
+void registrarLocalmente(platform::db::Transaction &transacao,
+                         const TmdfeRetornoEnvio &retorno,
+                         const QString &arquivo,
+                         const QString &erroArquivo,
+                         const std::function<void()> &atualizar)
+{
+    try {
+        atualizar();
+        transacao.commitRetaining();
+    } catch (const std::exception &e) {
+        const auto *exception = dynamic_cast<const Exception *>(&e);
+        QString motivo = exception ? exception->message() : QString::fromLocal8Bit(e.what());
+        if (arquivo.isEmpty())
+            motivo += QStringLiteral("\r\nNão foi possível guardar o retorno da SEFAZ: ")
+                      + erroArquivo;
+        throw EMDFeEventoRegistrado(retorno.nProt, arquivo, motivo);
+    }
+}
+
+} // namespace
+
+EMDFeEventoRegistrado::EMDFeEventoRegistrado(const QString &protocolo,
+                                             const QString &arquivoRetorno,
+                                             const QString &motivo)
+    : Exception(
+        arquivoRetorno.isEmpty()
+            ? QStringLiteral("O evento foi registrado na SEFAZ com o protocolo %1, mas não foi "
+                             "possível atualizar o banco de dados local:\r\n%2")
+                  .arg(protocolo, motivo)
+            : QStringLiteral("O evento foi registrado na SEFAZ com o protocolo %1, mas não foi "
+                             "possível atualizar o banco de dados local:\r\n%2\r\nO retorno da "
+                             "SEFAZ foi guardado em: %3")
+                  .arg(protocolo, motivo, arquivoRetorno))
+    , m_protocolo(protocolo)
+    , m_arquivoRetorno(arquivoRetorno)
+{}
+
+QString TServicosMDFe::PastaRetornosAceitos()
+{
+    const QString pastaDoBanco = [] {
+        TConnection *connection = Connection();
+        if (!connection || !connection->GetDatabase())
+            return QString();
+        const QString caminho
+            = platform::db::Database::resolveName(connection->GetDatabase()->databaseName());
+        // A path of this machine; "host:path" names a file on a server.
+        if (!QFileInfo(caminho).isAbsolute())
+            return QString();
+        return QFileInfo(caminho).absolutePath();
+    }();
+    const QString base = pastaDoBanco.isEmpty() ? GetExeFolder() : pastaDoBanco;
+    return AddTrailingBackslash(base) + QStringLiteral("retornos-aceitos-mdfe");
+}
+
+void TServicosMDFe::IncludeDriver(const TIncluirCondutorParams &params)
+{
+    IConsultaPtr consulta = ConsultaFactory()->NewConsulta();
+    emTransacaoPadrao([&](platform::db::Transaction &transacao) {
+        consulta->GetSQL().SetText(
+            QStringLiteral("select mr.row_id from mdfe m inner join mdfe_modal_rodoviario mr on "
+                           "(m.row_id = mr.mdfe_row_id) where chave_acesso = :chave_acesso"));
+        consulta->ParamByName(QStringLiteral("chave_acesso")).setAsString(params.chave);
+        consulta->Open();
+        const int modalRodoviario = consulta->IsEmpty() ? 0 : consulta->Fields().at(0)->asInteger();
+        consulta->Close();
+        if (modalRodoviario < 1)
+            throw uAppCore::EValidationError(QStringLiteral(
+                "Modal rodoviário não localizado para o MDF-e, impossível continuar"));
+
+        const std::shared_ptr<IMDFeControlador> controlador = CreateControladorMDFe(ConfigMDFe());
+        if (situacaoNaSefaz(*controlador, params.chave) == QLatin1String("101"))
+            throw uAppCore::EValidationError(kCanceladaNaSefaz);
+
+        const int lote = TMDFeProxy::NextLot(1);
+        TmdfeRetornoEnvio retorno;
+        controlador->IncluirCondutor(
+            params.chave, EmpresaMDFe().GetCgc(), params.nome, params.cpf, lote, retorno);
+
+        QString erroArquivo;
+        const QString arquivo = guardarRetorno(*controlador, params.chave, retorno, erroArquivo);
+        registrarLocalmente(transacao, retorno, arquivo, erroArquivo, [&] {
+            IConsultaPtr insercao = ConsultaFactory()->NewConsulta();
+            insercao->GetSQL().SetText(QStringLiteral(
+                "insert into mdfe_modal_rodo_condutor  (row_id, nome, cpf, fone, dh_reg_evento, "
+                "num_protocolo, xml_aut, mdfe_modal_rodo_row_id)  values  "
+                "(gen_id(mdfe_modal_rodo_condutor_idgen,1), :nome, :cpf, :fone, :dh_reg_evento, "
+                ":num_protocolo, :xml_aut, :mdfe_modal_rodo_row_id) "));
+            insercao->ParamByName(QStringLiteral("nome")).setAsString(params.nome);
+            insercao->ParamByName(QStringLiteral("cpf")).setAsString(params.cpf);
+            insercao->ParamByName(QStringLiteral("fone")).setAsString(params.fone);
+            insercao->ParamByName(QStringLiteral("dh_reg_evento"))
+                .setAsDateTime(TDateTimeToDateTime(retorno.dhRegEvento));
+            insercao->ParamByName(QStringLiteral("num_protocolo")).setAsString(retorno.nProt);
+            // The reply is kept byte for byte (UTF-8), as every document.
+            insercao->ParamByName(QStringLiteral("xml_aut")).setAsBytes(retorno.xml.toUtf8());
+            insercao->ParamByName(QStringLiteral("mdfe_modal_rodo_row_id"))
+                .setAsInteger(modalRodoviario);
+            insercao->Execute();
+            if (insercao->RowsAffected() == 0)
+                throw uAppCore::EValidationError(
+                    QStringLiteral("Não foi possível atualizar o banco de dados, entre em contato "
+                                   "com a Quelbrix."));
+        });
+    });
+}
+
+void TServicosMDFe::CloseManifest(const TEncerrarMDFeParams &params)
+{
+    IConsultaPtr consulta = ConsultaFactory()->NewConsulta();
+    emTransacaoPadrao([&](platform::db::Transaction &transacao) {
+        const bool existeLocal = contarManifestos(*consulta, params.chave) > 0;
+        if (!existeLocal
+            && !ui::userInterface().confirm(
+                QStringLiteral("Encerrar MDF-e"),
+                QStringLiteral("O MDF-e referente a essa chave de acesso não foi localizado no "
+                               "banco de dados local, deseja continuar mesmo assim?")))
+            throw uAppCore::EValidationError(QStringLiteral("Operação cancelada pelo usuário"));
+
+        const std::shared_ptr<IMDFeControlador> controlador = CreateControladorMDFe(ConfigMDFe());
+        if (situacaoNaSefaz(*controlador, params.chave) == QLatin1String("101"))
+            throw uAppCore::EValidationError(kCanceladaNaSefaz);
+
+        const int lote = TMDFeProxy::NextLot(1);
+        TmdfeRetornoEnvio retorno;
+        controlador->EncerrarMDFe(params.chave,
+                                  EmpresaMDFe().GetCgc(),
+                                  params.uf,
+                                  params.codigoMunicipio,
+                                  params.protocolo,
+                                  lote,
+                                  retorno);
+
+        QString erroArquivo;
+        const QString arquivo = guardarRetorno(*controlador, params.chave, retorno, erroArquivo);
+        if (!existeLocal) {
+            // Nothing local to update: the closing stands at the authority.
+            registrarLocalmente(transacao, retorno, arquivo, erroArquivo, [] {});
+            QString aviso = QStringLiteral("O encerramento foi registrado na SEFAZ com o "
+                                           "protocolo %1. O MDF-e não consta no banco de dados "
+                                           "local.")
+                                .arg(retorno.nProt);
+            aviso += arquivo.isEmpty()
+                         ? QStringLiteral("\r\nNão foi possível guardar o retorno da SEFAZ: ")
+                               + erroArquivo
+                         : QStringLiteral("\r\nO retorno da SEFAZ foi guardado em: ") + arquivo;
+            ui::userInterface().showMessage(ui::MessageKind::Information, kTitulo, aviso);
+            return;
+        }
+        registrarLocalmente(transacao, retorno, arquivo, erroArquivo, [&] {
+            consulta->GetSQL().SetText(QStringLiteral(
+                "update mdfe set  status = :status,  dh_encerramento = :dh_encerramento,  "
+                "num_protocolo_encer = :num_protocolo_encer  where chave_acesso  = "
+                ":chave_acesso "));
+            consulta->ParamByName(QStringLiteral("status")).setAsString(QStringLiteral("F"));
+            consulta->ParamByName(QStringLiteral("dh_encerramento"))
+                .setAsDateTime(TDateTimeToDateTime(retorno.dhRegEvento));
+            consulta->ParamByName(QStringLiteral("num_protocolo_encer")).setAsString(retorno.nProt);
+            consulta->ParamByName(QStringLiteral("chave_acesso")).setAsString(params.chave);
+            consulta->Execute();
+            if (consulta->RowsAffected() == 0)
+                throw uAppCore::EValidationError(kFalhaAtualizacao);
+        });
+    });
+}
+
+void TServicosMDFe::CancelManifest(const TCancelarMDFeParams &params)
+{
+    IConsultaPtr consulta = ConsultaFactory()->NewConsulta();
+    emTransacaoPadrao([&](platform::db::Transaction &transacao) {
+        if (contarManifestos(*consulta, params.chave) == 0)
+            throw uAppCore::EValidationError(
+                QStringLiteral("MDF-e não encontrado, impossível continuar"));
+
+        const std::shared_ptr<IMDFeControlador> controlador = CreateControladorMDFe(ConfigMDFe());
+        if (situacaoNaSefaz(*controlador, params.chave) == QLatin1String("101"))
+            throw uAppCore::EValidationError(
+                QStringLiteral("MDF-e cancelado na SEFAZ, impossível continuar"));
+
+        const int lote = TMDFeProxy::NextLot(1);
+        TmdfeRetornoEnvio retorno;
+        controlador->CancelarMDFe(params.chave,
+                                  EmpresaMDFe().GetCgc(),
+                                  params.justificativa,
+                                  params.protocolo,
+                                  lote,
+                                  retorno);
+
+        QString erroArquivo;
+        const QString arquivo = guardarRetorno(*controlador, params.chave, retorno, erroArquivo);
+        registrarLocalmente(transacao, retorno, arquivo, erroArquivo, [&] {
+            consulta->GetSQL().SetText(QStringLiteral(
+                "update mdfe set  status = :status,  dh_cancelamento = :dh_cancelamento,  "
+                "num_protocolo_canc = :num_protocolo_canc,  justificativa_canc = "
+                ":justificativa_canc  where chave_acesso  = :chave_acesso "));
+            consulta->ParamByName(QStringLiteral("status")).setAsString(QStringLiteral("C"));
+            consulta->ParamByName(QStringLiteral("dh_cancelamento"))
+                .setAsDateTime(TDateTimeToDateTime(retorno.dhRegEvento));
+            consulta->ParamByName(QStringLiteral("num_protocolo_canc")).setAsString(retorno.nProt);
+            consulta->ParamByName(QStringLiteral("justificativa_canc"))
+                .setAsString(params.justificativa);
+            consulta->ParamByName(QStringLiteral("chave_acesso")).setAsString(params.chave);
+            consulta->Execute();
+            if (consulta->RowsAffected() == 0)
+                throw uAppCore::EValidationError(kFalhaAtualizacao);
+        });
+    });
+}

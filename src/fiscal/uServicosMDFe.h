@@ -1,0 +1,76 @@
+#pragma once
+
+// The three events a user can register for an authorised manifest:
+// inclusion of a driver, closing (encerramento) and cancellation. Each
+// checks the local database and the manifest's situation at the authority,
+// draws a batch number, has the controller register the event and records
+// the outcome in the connection's default transaction (commit-retaining on
+// success, rollback-retaining and raise again on any failure).
+//
+// An event the authority accepted is never lost here: its reply is kept in
+// a file (the folder of communication files, or PastaRetornosAceitos() when
+// those are not saved) before the local update, and a local failure after
+// the acceptance raises EMDFeEventoRegistrado with the protocol number.
+
+#include "lib/core/Exception.h"
+
+#include <QString>
+
+// The arguments are named so that the texts cannot be given in the wrong
+// order (CPF for phone, state for municipality).
+struct TIncluirCondutorParams
+{
+    QString chave;
+    QString nome;
+    QString cpf;
+    QString fone;
+};
+
+struct TEncerrarMDFeParams
+{
+    QString chave;
+    QString protocolo;       // the manifest's authorisation protocol
+    QString uf;              // state letters of the closing
+    QString codigoMunicipio; // IBGE code of the municipality of the closing
+};
+
+struct TCancelarMDFeParams
+{
+    QString chave;
+    QString protocolo;     // the manifest's authorisation protocol
+    QString justificativa; // stored as given; the event carries it trimmed
+};
+
+// The authority registered the event but the local database could not be
+// updated; the message names the protocol and where the reply was kept.
+class EMDFeEventoRegistrado : public Exception
+{
+public:
+    EMDFeEventoRegistrado(const QString &protocolo,
+                          const QString &arquivoRetorno,
+                          const QString &motivo);
+
+    const QString &Protocolo() const { return m_protocolo; }
+    // Empty when the reply could not be written either.
+    const QString &ArquivoRetorno() const { return m_arquivoRetorno; }
+
+private:
+    QString m_protocolo;
+    QString m_arquivoRetorno;
+};
+
+class TServicosMDFe
+{
+public:
+    void IncludeDriver(const TIncluirCondutorParams &params);
+    // When the manifest is not in the local database the user is asked
+    // whether to go on; an event then accepted ends as a success with a
+    // notice that names the protocol.
+    void CloseManifest(const TEncerrarMDFeParams &params);
+    void CancelManifest(const TCancelarMDFeParams &params);
+
+    // Where accepted replies are kept when communication files are not saved:
+    // "retornos-aceitos-mdfe" beside a local database file, or in the
+    // program's folder when the database is on a server.
+    static QString PastaRetornosAceitos();
+};

@@ -1,0 +1,323 @@
+// ctest-labels: db
+// The controller factory and the send proxy against the authority stand-in
+// and a real embedded database: contingency, batches, the status window and
+// the settings the factory refuses.
+
+#include "lib/core/uAppCore.h"
+#include "platform/fiscalcom/ComponentError.h"
+#include "src/data/dmEmpresas.h"
+#include "src/data/uLocalConfig.h"
+#include "src/fiscal/uMDFeProxy.h"
+#include "tests/support/authority/SignatureCheck.h"
+#include "tests/support/mdfesvc/ServicosFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <QDir>
+
+using mdfesvc::ConfiguracaoMDFe;
+namespace svc = authority::service;
+
+namespace {
+
+class ProxyTest : public mdfesvc::ServicosTest
+{
+protected:
+    int envios() const
+    {
+        int count = 0;
+        for (const authority::ReceivedRequest &r : server().requests())
+            count += r.service == svc::RecepcaoSinc ? 1 : 0;
+        return count;
+    }
+
+    // The one status window of the test was shown with the proxy's texts and
+    // closed again, and the wait cursor went back to the default.
+    void expectWindowShownAndClosed(const QStringList &messages)
+    {
+        ASSERT_EQ(ui->statusWindows().size(), 1);
+        const auto &window = *ui->statusWindows().first();
+        EXPECT_EQ(window.options.message,
+                  QStringLiteral("Aguarde... Contatando WebService da SEFAZ"));
+        EXPECT_FALSE(window.options.showProgress);
+        EXPECT_FALSE(window.options.onInterrupt);
+        EXPECT_EQ(window.messages, messages);
+        EXPECT_FALSE(window.open);
+        EXPECT_EQ(ui->waitCursorChanges(), (QList<bool>{true, false}));
+    }
+};
+
+TEST_F(ProxyTest, ContingencySignsAndValidatesButNeitherSendsNorDrawsABatch)
+{
+    configurar(ConfiguracaoMDFe().Modo(1));
+    const int antes = loteAtual();
+    auto manifesto = mdfesvc::manifestoRodoviario(1001);
+    int lote = -5;
+    QString xml;
+    TmdfeRetornoEnvio retorno;
+    retorno.cStat = QStringLiteral("intocado");
+
+    EXPECT_EQ(TMDFeProxy::SendMDFe(*manifesto, lote, xml, retorno), 1);
+
+    EXPECT_TRUE(authority::verifyEnvelopedSignature(
+        xml.toUtf8(), QStringLiteral("infMDFe"), env().pki().caPemPath()));
+    EXPECT_EQ(lote, -5);
+    EXPECT_EQ(retorno.cStat, QStringLiteral("intocado"));
+    EXPECT_EQ(loteAtual(), antes);
+    EXPECT_EQ(envios(), 0);
+    EXPECT_TRUE(ui->statusWindows().isEmpty());
+}
+
+TEST_F(ProxyTest, AuthorisedSendDrawsOneCommittedBatchUnderTheStatusWindow)
+{
+    const int antes = loteAtual();
+    auto manifesto = mdfesvc::manifestoRodoviario(1002);
+    int lote = 0;
+    QString xml;
+    TmdfeRetornoEnvio retorno;
+
+    EXPECT_EQ(TMDFeProxy::SendMDFe(*manifesto, lote, xml, retorno), 0);
+
+    EXPECT_EQ(lote, antes + 1);
+    EXPECT_EQ(loteAtual(), antes + 1);
+    EXPECT_EQ(retorno.cStat, QStringLiteral("100"));
+    EXPECT_EQ(retorno.nProt, server().manifest(manifesto->infMDFe.ID)->protocol);
+    EXPECT_TRUE(retorno.xml.startsWith(QStringLiteral("<protMDFe")));
+    EXPECT_EQ(envios(), 1);
+    expectWindowShownAndClosed({QStringLiteral("Lote enviado. Aguardando autorização")});
+    // The batch number names the communication files of the send.
+    EXPECT_FALSE(
+        QDir(pastaXml())
+            .entryList({QStringLiteral("*-%1-env-lot.xml").arg(lote, 15, 10, QLatin1Char('0'))})
+            .isEmpty());
+}
+
+TEST_F(ProxyTest, SentButNotAuthorisedReturnsMinusOneWithTheReply)
+{
+    auto manifesto = mdfesvc::manifestoRodoviario(1003);
+    server().queueReply(
+        svc::RecepcaoSinc,
+        QStringLiteral(
+            "<retMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" "
+            "versao=\"3.00\"><tpAmb>2</tpAmb>"
+            "<cUF>35</cUF><verAplic>V</verAplic><cStat>100</cStat><xMotivo>Lote</xMotivo>"
+            "<protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>V2</verAplic><chMDFe>%1"
+            "</chMDFe><dhRecbto>2024-03-05T14:07:10-03:00</dhRecbto><nProt>935240000000999</nProt>"
+            "<digVal>AA==</digVal><cStat>462</cStat><xMotivo>Rejeição: há MDF-e não encerrado"
+            "</xMotivo></infProt></protMDFe></retMDFe>")
+            .arg(manifesto->infMDFe.ID)
+            .toUtf8());
+    int lote = 0;
+    QString xml;
+    TmdfeRetornoEnvio retorno;
+    EXPECT_EQ(TMDFeProxy::SendMDFe(*manifesto, lote, xml, retorno), -1);
+    EXPECT_EQ(retorno.cStat, QStringLiteral("462"));
+    EXPECT_EQ(retorno.verAplic, QStringLiteral("V2"));
+    EXPECT_EQ(lote, loteAtual());
+    expectWindowShownAndClosed({QStringLiteral("Lote enviado. Aguardando autorização")});
+}
+
+TEST_F(ProxyTest, ModalRefusedByTheSchemaRaisesBeforeABatchIsDrawn)
+{
+    const int antes = loteAtual();
+    auto manifesto = mdfesvc::manifestoRodoviario(1004);
+    manifesto->InfModal.Rodo.infANTT.RNTRC = QStringLiteral("ABC");
+    int lote = -5;
+    QString xml;
+    TmdfeRetornoEnvio retorno;
+    try {
+        TMDFeProxy::SendMDFe(*manifesto, lote, xml, retorno);
+        FAIL() << "no exception";
+    } catch (const EMDFeValidationError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Erro de validação do Lote: ")));
+    }
+    EXPECT_FALSE(xml.isEmpty()) << "the signed text is returned before the validation";
+    EXPECT_EQ(lote, -5);
+    EXPECT_EQ(loteAtual(), antes);
+    EXPECT_EQ(envios(), 0);
+    EXPECT_TRUE(ui->statusWindows().isEmpty());
+}
+
+TEST_F(ProxyTest, FailureAfterTheBatchLeavesItUsedAndClosesTheWindow)
+{
+    const int antes = loteAtual();
+    auto manifesto = mdfesvc::manifestoRodoviario(1005);
+    server().queueFailure(authority::Failure::Http500, svc::RecepcaoSinc);
+    int lote = 0;
+    QString xml;
+    TmdfeRetornoEnvio retorno;
+    EXPECT_THROW(TMDFeProxy::SendMDFe(*manifesto, lote, xml, retorno),
+                 platform::fiscalcom::ComponentError);
+    EXPECT_EQ(loteAtual(), antes + 1);
+    EXPECT_EQ(lote, antes + 1);
+    expectWindowShownAndClosed({});
+
+    // The next send takes the following number: the failed one is not reused.
+    ui->clearRecord();
+    EXPECT_EQ(TMDFeProxy::SendMDFe(*manifesto, lote, xml, retorno), 0);
+    EXPECT_EQ(lote, antes + 2);
+}
+
+TEST_F(ProxyTest, ControllerThatCannotBeBuiltStillClosesTheWindowAndDrawsNothing)
+{
+    const int antes = loteAtual();
+    const QString serial = GetLocalConfig().GetNumSerieCert();
+    GetLocalConfig().SetNumSerieCert(QStringLiteral("   "));
+    int lote = 0;
+    TmdfeRetornoEnvio retorno;
+    try {
+        TMDFeProxy::SendLot(
+            mdfesvc::manifestoRodoviario(1006)->infMDFe.ID, QStringLiteral("<x/>"), lote, retorno);
+        ADD_FAILURE() << "no exception";
+    } catch (const EMDFeCoreError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Número de Série do certificado não definido"));
+    }
+    GetLocalConfig().SetNumSerieCert(serial);
+    EXPECT_EQ(loteAtual(), antes);
+    expectWindowShownAndClosed({});
+}
+
+TEST_F(ProxyTest, NextLotCountsUpInItsOwnCommittedTransaction)
+{
+    const int antes = loteAtual();
+    EXPECT_EQ(TMDFeProxy::NextLot(1), antes + 1);
+    // Seen at once by another connection: committed, not left pending.
+    EXPECT_EQ(loteAtual(), antes + 1);
+    EXPECT_EQ(TMDFeProxy::NextLot(5), antes + 6);
+    EXPECT_EQ(TMDFeProxy::NextLot(0), antes + 6);
+    EXPECT_EQ(loteAtual(), antes + 6);
+}
+
+TEST_F(ProxyTest, NextLotIsCountedPerCompany)
+{
+    const int antes = loteAtual();
+    db().execute(QStringLiteral("insert into cademp (acodemp, auf) values (2, 'RJ')"));
+    ASSERT_TRUE(EmpresaMDFe().Find(2));
+    const int outra = TMDFeProxy::NextLot(1);
+    // No current company at all: company "1".
+    ASSERT_FALSE(EmpresaMDFe().Find(99));
+    const int semEmpresa = TMDFeProxy::NextLot(1);
+    ASSERT_TRUE(EmpresaMDFe().Find(mdfesvc::kEmpresa.toInt()));
+    db().execute(QStringLiteral("delete from cademp where acodemp = 2"));
+
+    EXPECT_EQ(outra, 1);
+    EXPECT_EQ(semEmpresa, antes + 1);
+    EXPECT_EQ(loteAtual(), antes + 1);
+}
+
+// ---- the factory ------------------------------------------------------------------
+
+struct FactoryRefusal
+{
+    const char *name;
+    ConfiguracaoMDFe config;
+    QString message;
+};
+
+void PrintTo(const FactoryRefusal &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FactoryRefusals : public ProxyTest, public ::testing::WithParamInterface<FactoryRefusal>
+{
+};
+
+const QString kPastaInvalida
+    = QStringLiteral("A pasta de armazenamento dos XMLs de comunicação do MDF-e com a SEFAZ é "
+                     "inválida. Verifique nas configurações e tente novamente");
+
+TEST_P(FactoryRefusals, RaiseValidationErrorBeforeAnyControllerExists)
+{
+    configurar(GetParam().config);
+    try {
+        CreateControladorMDFe(ConfigMDFe());
+        FAIL() << "no exception";
+    } catch (const uAppCore::EValidationError &e) {
+        EXPECT_EQ(e.message(), GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    FactoryRefusals,
+    ::testing::Values(
+        FactoryRefusal{
+            "FolderOfBlanks", ConfiguracaoMDFe().Pasta(QStringLiteral("   ")), kPastaInvalida},
+        FactoryRefusal{"EmptyFolder", ConfiguracaoMDFe().Pasta(QStringLiteral("")), kPastaInvalida},
+        FactoryRefusal{"MissingFolder",
+                       ConfiguracaoMDFe().Pasta(QStringLiteral("/nao/existe/mdfe")),
+                       kPastaInvalida},
+        FactoryRefusal{"EnvironmentZero",
+                       ConfiguracaoMDFe().Ambiente(0),
+                       QStringLiteral("O ambiente do MDF-e configurado é inválido (0). Informe 1 "
+                                      "(Produção) ou 2 (Homologação) nas configurações e tente "
+                                      "novamente")},
+        FactoryRefusal{"EnvironmentThree",
+                       ConfiguracaoMDFe().Ambiente(3),
+                       QStringLiteral("O ambiente do MDF-e configurado é inválido (3). Informe 1 "
+                                      "(Produção) ou 2 (Homologação) nas configurações e tente "
+                                      "novamente")}),
+    [](const ::testing::TestParamInfo<FactoryRefusal> &info) { return info.param.name; });
+
+TEST_F(ProxyTest, ContingencyStillRefusesAFolderOfBlanks)
+{
+    configurar(ConfiguracaoMDFe().Modo(1).Pasta(QStringLiteral("  ")));
+    int lote = 0;
+    QString xml;
+    TmdfeRetornoEnvio retorno;
+    EXPECT_THROW(TMDFeProxy::SendMDFe(*mdfesvc::manifestoRodoviario(1007), lote, xml, retorno),
+                 uAppCore::EValidationError);
+}
+
+TEST_F(ProxyTest, FactoryReadsTheSettingsAndTrimsTheFolder)
+{
+    struct Case
+    {
+        const char *name;
+        ConfiguracaoMDFe config;
+        bool gravar;
+    } cases[] = {
+        {"SavingWithPaddedFolder", ConfiguracaoMDFe().Pasta("  " + pastaXml() + "  "), true},
+        {"NotSavingWithoutFolder",
+         ConfiguracaoMDFe().Gravar(false).Pasta(QStringLiteral("")),
+         false},
+        {"Production", ConfiguracaoMDFe().Ambiente(1), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        configurar(c.config);
+        const std::shared_ptr<IMDFeControlador> controlador = CreateControladorMDFe(ConfigMDFe());
+        EXPECT_EQ(controlador->GetGravarXml(), c.gravar);
+        EXPECT_EQ(controlador->GetPastaXml(), c.config.pasta.value_or(pastaXml()).trimmed());
+    }
+
+    // The settings row is read afresh on every call: a change made by another
+    // station is seen at once.
+    configurar(ConfiguracaoMDFe().Gravar(false));
+    EXPECT_FALSE(CreateControladorMDFe(ConfigMDFe())->GetGravarXml());
+    configurar({});
+    EXPECT_TRUE(CreateControladorMDFe(ConfigMDFe())->GetGravarXml());
+}
+
+TEST_F(ProxyTest, PaddedFolderIsWhereTheFilesGo)
+{
+    configurar(ConfiguracaoMDFe().Pasta("  " + pastaXml() + " "));
+    int lote = 0;
+    QString xml;
+    TmdfeRetornoEnvio retorno;
+    ASSERT_EQ(TMDFeProxy::SendMDFe(*mdfesvc::manifestoRodoviario(1008), lote, xml, retorno), 0);
+    EXPECT_FALSE(QDir(pastaXml()).entryList({QStringLiteral("*-pre-mdfe.xml")}).isEmpty());
+}
+
+TEST_F(ProxyTest, ProductionEnvironmentReachesTheRequests)
+{
+    configurar(ConfiguracaoMDFe().Ambiente(1));
+    CreateControladorMDFe(ConfigMDFe())->ConsultarStatusServico();
+    ASSERT_FALSE(server().requests().isEmpty());
+    EXPECT_TRUE(server().requests().last().message.contains("<tpAmb>1</tpAmb>"));
+}
+
+} // namespace

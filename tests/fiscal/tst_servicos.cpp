@@ -1,0 +1,485 @@
+// ctest-labels: db
+// The three MDF-e events against the authority stand-in and a real embedded
+// database: what each writes locally, what stops them, and what becomes of
+// an event the authority accepted when the local step fails.
+
+#include "lib/core/uAppCore.h"
+#include "platform/db/Params.h"
+#include "platform/db/Transaction.h"
+#include "src/data/IConsulta.h"
+#include "src/data/dmConnection.h"
+#include "src/fiscal/uMDFeExceptions.h"
+#include "src/fiscal/uServicosMDFe.h"
+#include "tests/support/mdfesvc/ServicosFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+
+using mdfesvc::ConfiguracaoMDFe;
+namespace svc = authority::service;
+
+namespace {
+
+const QString kStamp = QStringLiteral("20240305T140709000");
+const QString kJustificativa = QStringLiteral("  Erro de digitação no manifesto  ");
+const QString kCpf = QStringLiteral("12345678909");
+const QString kFone = QStringLiteral("11988887777");
+
+enum class Evento { Condutor, Encerramento, Cancelamento };
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray eventRefusal(int cStat, const QString &xMotivo)
+{
+    return QStringLiteral("<retEventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" "
+                          "versao=\"3.00\"><infEvento><tpAmb>2</tpAmb><verAplic>V</verAplic>"
+                          "<cOrgao>35</cOrgao><cStat>%1</cStat><xMotivo>%2</xMotivo></infEvento>"
+                          "</retEventoMDFe>")
+        .arg(cStat)
+        .arg(xMotivo)
+        .toUtf8();
+}
+
+class ServicosMDFeTest : public mdfesvc::ServicosTest
+{
+protected:
+    void TearDown() override
+    {
+        for (const QString &statement : std::as_const(m_undo))
+            db().execute(statement);
+        m_undo.clear();
+        QDir(TServicosMDFe::PastaRetornosAceitos()).removeRecursively();
+        mdfesvc::ServicosTest::TearDown();
+    }
+
+    // Runs one event on the key as the event dialogs do.
+    void executar(Evento evento, const QString &chave)
+    {
+        const QString protocolo = server().manifest(chave) ? server().manifest(chave)->protocol
+                                                           : QStringLiteral("935240000000000");
+        TServicosMDFe servicos;
+        switch (evento) {
+        case Evento::Condutor:
+            servicos.IncludeDriver({.chave = chave,
+                                    .nome = QStringLiteral("José da Silva"),
+                                    .cpf = kCpf,
+                                    .fone = kFone});
+            break;
+        case Evento::Encerramento:
+            servicos.CloseManifest({.chave = chave,
+                                    .protocolo = protocolo,
+                                    .uf = QStringLiteral("RJ"),
+                                    .codigoMunicipio = QStringLiteral("3304557")});
+            break;
+        case Evento::Cancelamento:
+            servicos.CancelManifest(
+                {.chave = chave, .protocolo = protocolo, .justificativa = kJustificativa});
+            break;
+        }
+    }
+
+    int eventosEnviados() const
+    {
+        int count = 0;
+        for (const authority::ReceivedRequest &r : server().requests())
+            count += r.service == svc::RecepcaoEvento ? 1 : 0;
+        return count;
+    }
+
+    QList<QVariantList> condutores(int rowId) const
+    {
+        return db().select(
+            QStringLiteral("select c.nome, c.cpf, c.fone, c.dh_reg_evento, c.num_protocolo, "
+                           "c.xml_aut, c.mdfe_modal_rodo_row_id, r.row_id from "
+                           "mdfe_modal_rodo_condutor c inner join mdfe_modal_rodoviario r on "
+                           "(r.row_id = c.mdfe_modal_rodo_row_id) where r.mdfe_row_id = ?"),
+            {rowId});
+    }
+
+    // Makes the local step of the event fail inside the database, until the
+    // end of the test.
+    void falharGravacaoLocal(Evento evento)
+    {
+        db().execute(QStringLiteral("create exception e_falha_local 'Falha local simulada'"));
+        const QString tabela = evento == Evento::Condutor
+                                   ? QStringLiteral("mdfe_modal_rodo_condutor")
+                                   : QStringLiteral("mdfe");
+        const QString momento
+            = evento == Evento::Condutor ? QStringLiteral("insert") : QStringLiteral("update");
+        db().execute(QStringLiteral("create trigger t_falha_local for %1 before %2 as begin "
+                                    "exception e_falha_local; end")
+                         .arg(tabela, momento));
+        m_undo << QStringLiteral("drop trigger t_falha_local")
+               << QStringLiteral("drop exception e_falha_local");
+    }
+
+    // The files of accepted replies in a folder.
+    static QStringList aceitos(const QString &folder)
+    {
+        return QDir(folder).entryList({QStringLiteral("*-evento-aceito.xml")}, QDir::Files);
+    }
+
+    // The columns of the row that differ from before, by name.
+    static QStringList changedColumns(const QVariantMap &before, const QVariantMap &after)
+    {
+        QStringList changed;
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            if (after.value(it.key()) != it.value())
+                changed << it.key();
+        return changed;
+    }
+
+    QStringList m_undo;
+};
+
+// ---- what each event writes ------------------------------------------------------------
+
+TEST_F(ServicosMDFeTest, CancellationWritesExactlyItsFourColumns)
+{
+    const QString chave = autorizar(2001);
+    inserirManifesto(chave);
+    const QVariantMap antes = linha(chave);
+    const int lote = loteAtual();
+
+    executar(Evento::Cancelamento, chave);
+
+    const QVariantMap depois = linha(chave);
+    EXPECT_EQ(changedColumns(antes, depois),
+              (QStringList{QStringLiteral("dh_cancelamento"),
+                           QStringLiteral("justificativa_canc"),
+                           QStringLiteral("num_protocolo_canc"),
+                           QStringLiteral("status")}));
+    EXPECT_EQ(depois.value(QStringLiteral("status")).toString(), QStringLiteral("C"));
+    const QString protocolo = server().manifest(chave)->eventProtocol;
+    EXPECT_EQ(depois.value(QStringLiteral("num_protocolo_canc")).toString(), protocolo);
+    EXPECT_EQ(depois.value(QStringLiteral("justificativa_canc")).toString(), kJustificativa);
+    EXPECT_TRUE(depois.value(QStringLiteral("dh_cancelamento")).toDateTime().isValid());
+    EXPECT_EQ(server().manifest(chave)->status, authority::ManifestStatus::Cancelled);
+    EXPECT_EQ(loteAtual(), lote + 1);
+    // The event carried the justification trimmed.
+    EXPECT_TRUE(server().requests().last().message.contains(
+        "<xJust>Erro de digitação no manifesto</xJust>"));
+
+    // The reply is kept beside the other communication files.
+    const QString nome = kStamp + QLatin1Char('-') + chave + QLatin1Char('-') + protocolo
+                         + QStringLiteral("-evento-aceito.xml");
+    EXPECT_EQ(aceitos(pastaXml()), QStringList{nome});
+    EXPECT_TRUE(readFile(pastaXml() + QLatin1Char('/') + nome).startsWith("<retEventoMDFe"));
+    EXPECT_TRUE(
+        ui->messageTexts().contains(QStringLiteral("Evento registrado e vinculado a MDF-e")));
+}
+
+TEST_F(ServicosMDFeTest, ClosingWritesExactlyItsThreeColumns)
+{
+    const QString chave = autorizar(2002);
+    inserirManifesto(chave);
+    const QVariantMap antes = linha(chave);
+
+    executar(Evento::Encerramento, chave);
+
+    const QVariantMap depois = linha(chave);
+    EXPECT_EQ(changedColumns(antes, depois),
+              (QStringList{QStringLiteral("dh_encerramento"),
+                           QStringLiteral("num_protocolo_encer"),
+                           QStringLiteral("status")}));
+    EXPECT_EQ(depois.value(QStringLiteral("status")).toString(), QStringLiteral("F"));
+    EXPECT_EQ(depois.value(QStringLiteral("num_protocolo_encer")).toString(),
+              server().manifest(chave)->eventProtocol);
+    EXPECT_TRUE(depois.value(QStringLiteral("dh_encerramento")).toDateTime().isValid());
+    EXPECT_EQ(server().manifest(chave)->status, authority::ManifestStatus::Closed);
+    EXPECT_TRUE(server().requests().last().message.contains("<cUF>33</cUF><cMun>3304557</cMun>"));
+}
+
+TEST_F(ServicosMDFeTest, DriverInclusionAddsOneDriverRowAndLeavesTheManifestAlone)
+{
+    const QString chave = autorizar(2003);
+    const int rowId = inserirManifesto(chave);
+    const QVariantMap antes = linha(chave);
+
+    executar(Evento::Condutor, chave);
+
+    EXPECT_EQ(linha(chave), antes);
+    const QList<QVariantList> rows = condutores(rowId);
+    ASSERT_EQ(rows.size(), 1);
+    const QVariantList &c = rows.first();
+    EXPECT_EQ(c[0].toString(), QStringLiteral("José da Silva"));
+    EXPECT_EQ(c[1].toString(), kCpf);
+    EXPECT_EQ(c[2].toString(), kFone);
+    EXPECT_TRUE(c[3].toDateTime().isValid());
+    const QString protocolo = server().manifest(chave)->eventProtocol;
+    EXPECT_EQ(c[4].toString(), protocolo);
+    // The whole reply, byte for byte, as kept in the file.
+    const QByteArray guardado
+        = readFile(pastaXml() + QLatin1Char('/') + kStamp + QLatin1Char('-') + chave
+                   + QLatin1Char('-') + protocolo + QStringLiteral("-evento-aceito.xml"));
+    EXPECT_TRUE(guardado.startsWith("<retEventoMDFe"));
+    EXPECT_EQ(c[5].toByteArray(), guardado);
+    EXPECT_EQ(c[6], c[7]);
+    EXPECT_EQ(server().manifest(chave)->driverCpfs, QStringList{kCpf});
+}
+
+// ---- what stops them ----------------------------------------------------------------------
+
+struct StopCase
+{
+    const char *name;
+    Evento evento;
+    QString message;
+};
+
+void PrintTo(const StopCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CancelledAtTheAuthority : public ServicosMDFeTest,
+                                public ::testing::WithParamInterface<StopCase>
+{
+};
+
+TEST_P(CancelledAtTheAuthority, BlocksTheEventBeforeABatchIsDrawn)
+{
+    const QString chave = autorizar(2100 + int(GetParam().evento));
+    authority::ManifestRecord record = *server().manifest(chave);
+    record.status = authority::ManifestStatus::Cancelled;
+    server().setManifest(chave, record);
+    const int rowId = inserirManifesto(chave);
+    const QVariantMap antes = linha(chave);
+    const int lote = loteAtual();
+
+    try {
+        executar(GetParam().evento, chave);
+        FAIL() << "no exception";
+    } catch (const uAppCore::EValidationError &e) {
+        EXPECT_EQ(e.message(), GetParam().message);
+    }
+    EXPECT_EQ(loteAtual(), lote);
+    EXPECT_EQ(eventosEnviados(), 0);
+    EXPECT_EQ(linha(chave), antes);
+    EXPECT_TRUE(condutores(rowId).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    CancelledAtTheAuthority,
+    ::testing::Values(StopCase{"Driver",
+                               Evento::Condutor,
+                               QStringLiteral("MDF-e cancelada na SEFAZ, impossível continuar")},
+                      StopCase{"Closing",
+                               Evento::Encerramento,
+                               QStringLiteral("MDF-e cancelada na SEFAZ, impossível continuar")},
+                      StopCase{"Cancellation",
+                               Evento::Cancelamento,
+                               QStringLiteral("MDF-e cancelado na SEFAZ, impossível continuar")}),
+    [](const ::testing::TestParamInfo<StopCase> &info) { return info.param.name; });
+
+class RefusedByTheAuthority : public ServicosMDFeTest,
+                              public ::testing::WithParamInterface<StopCase>
+{
+};
+
+TEST_P(RefusedByTheAuthority, LeavesTheRowUnchangedButTheBatchUsed)
+{
+    const QString chave = autorizar(2200 + int(GetParam().evento));
+    const int rowId = inserirManifesto(chave);
+    const QVariantMap antes = linha(chave);
+    const int lote = loteAtual();
+    server().queueReply(svc::RecepcaoEvento, eventRefusal(631, GetParam().message));
+
+    try {
+        executar(GetParam().evento, chave);
+        FAIL() << "no exception";
+    } catch (const EMDFeException &e) {
+        EXPECT_EQ(e.message(), GetParam().message);
+    }
+    EXPECT_EQ(linha(chave), antes);
+    EXPECT_TRUE(condutores(rowId).isEmpty());
+    EXPECT_EQ(loteAtual(), lote + 1);
+    EXPECT_TRUE(aceitos(pastaXml()).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    RefusedByTheAuthority,
+    ::testing::Values(StopCase{"Driver", Evento::Condutor, QStringLiteral("Rejeição: Duplicidade")},
+                      StopCase{"Closing", Evento::Encerramento, QStringLiteral("Rejeição: Outra")},
+                      StopCase{"Cancellation",
+                               Evento::Cancelamento,
+                               QStringLiteral("Rejeição: Prazo de cancelamento superior")}),
+    [](const ::testing::TestParamInfo<StopCase> &info) { return info.param.name; });
+
+TEST_F(ServicosMDFeTest, LocalChecksStopBeforeTheAuthorityIsAsked)
+{
+    const QString semModal = autorizar(2301);
+    inserirManifesto(semModal, QStringLiteral("E"), false);
+    const struct
+    {
+        const char *name;
+        Evento evento;
+        QString chave;
+        QString message;
+    } cases[] = {
+        {"DriverWithoutRoadModal",
+         Evento::Condutor,
+         semModal,
+         QStringLiteral("Modal rodoviário não localizado para o MDF-e, impossível continuar")},
+        {"DriverOfUnknownKey",
+         Evento::Condutor,
+         autorizar(2302),
+         QStringLiteral("Modal rodoviário não localizado para o MDF-e, impossível continuar")},
+        {"CancellationOfUnknownKey",
+         Evento::Cancelamento,
+         autorizar(2303),
+         QStringLiteral("MDF-e não encontrado, impossível continuar")},
+        {"ClosingOfUnknownKeyAnsweredNo",
+         Evento::Encerramento,
+         autorizar(2304),
+         QStringLiteral("Operação cancelada pelo usuário")},
+    };
+    const int lote = loteAtual();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server().clearRequests();
+        try {
+            executar(c.evento, c.chave);
+            ADD_FAILURE() << "no exception";
+        } catch (const uAppCore::EValidationError &e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_TRUE(server().requests().isEmpty());
+    }
+    EXPECT_EQ(loteAtual(), lote);
+    ASSERT_EQ(ui->confirmations().size(), 1);
+    EXPECT_EQ(ui->confirmations()[0].caption, QStringLiteral("Encerrar MDF-e"));
+    EXPECT_EQ(ui->confirmations()[0].text,
+              QStringLiteral("O MDF-e referente a essa chave de acesso não foi localizado no banco "
+                             "de dados local, deseja continuar mesmo assim?"));
+}
+
+// ---- accepted events are never lost ----------------------------------------------------
+
+struct LostCase
+{
+    const char *name;
+    Evento evento;
+    bool gravar;
+};
+
+void PrintTo(const LostCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class AcceptedButLocalStepFails : public ServicosMDFeTest,
+                                  public ::testing::WithParamInterface<LostCase>
+{
+};
+
+TEST_P(AcceptedButLocalStepFails, KeepsTheReplyAndNamesTheProtocol)
+{
+    configurar(ConfiguracaoMDFe().Gravar(GetParam().gravar));
+    const QString chave = autorizar(2400 + 10 * int(GetParam().evento) + int(GetParam().gravar));
+    const int rowId = inserirManifesto(chave);
+    const QVariantMap antes = linha(chave);
+    falharGravacaoLocal(GetParam().evento);
+
+    try {
+        executar(GetParam().evento, chave);
+        FAIL() << "no exception";
+    } catch (const EMDFeEventoRegistrado &e) {
+        const QString protocolo = server().manifest(chave)->eventProtocol;
+        ASSERT_FALSE(protocolo.isEmpty());
+        EXPECT_EQ(e.Protocolo(), protocolo);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("registrado na SEFAZ com o protocolo ")
+                                         + protocolo));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Falha local simulada")));
+        const QString pasta
+            = GetParam().gravar ? pastaXml() : TServicosMDFe::PastaRetornosAceitos();
+        EXPECT_EQ(QFileInfo(e.ArquivoRetorno()).absolutePath(),
+                  QFileInfo(pasta).absoluteFilePath());
+        EXPECT_TRUE(e.message().contains(e.ArquivoRetorno()));
+        const QByteArray guardado = readFile(e.ArquivoRetorno());
+        EXPECT_TRUE(guardado.startsWith("<retEventoMDFe"));
+        EXPECT_TRUE(guardado.contains("<nProt>" + protocolo.toUtf8() + "</nProt>"));
+    }
+    EXPECT_EQ(linha(chave), antes);
+    EXPECT_TRUE(condutores(rowId).isEmpty());
+    if (!GetParam().gravar) {
+        // Beside the database, since no communication files are kept.
+        EXPECT_EQ(QFileInfo(TServicosMDFe::PastaRetornosAceitos()).absolutePath(),
+                  QFileInfo(db().path()).absolutePath());
+        EXPECT_TRUE(aceitos(pastaXml()).isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    AcceptedButLocalStepFails,
+    ::testing::Values(LostCase{"DriverSavingFiles", Evento::Condutor, true},
+                      LostCase{"DriverNotSavingFiles", Evento::Condutor, false},
+                      LostCase{"ClosingSavingFiles", Evento::Encerramento, true},
+                      LostCase{"ClosingNotSavingFiles", Evento::Encerramento, false},
+                      LostCase{"CancellationSavingFiles", Evento::Cancelamento, true},
+                      LostCase{"CancellationNotSavingFiles", Evento::Cancelamento, false}),
+    [](const ::testing::TestParamInfo<LostCase> &info) { return info.param.name; });
+
+TEST_F(ServicosMDFeTest, ClosingAManifestOnlyTheAuthorityKnowsEndsWithANotice)
+{
+    configurar(ConfiguracaoMDFe().Gravar(false));
+    const QString chave = autorizar(2501);
+    ui->queueConfirmation(true);
+
+    executar(Evento::Encerramento, chave);
+
+    EXPECT_EQ(server().manifest(chave)->status, authority::ManifestStatus::Closed);
+    EXPECT_TRUE(linha(chave).isEmpty());
+    const QString protocolo = server().manifest(chave)->eventProtocol;
+    const QStringList guardados = aceitos(TServicosMDFe::PastaRetornosAceitos());
+    ASSERT_EQ(guardados.size(), 1);
+    const QString aviso = ui->messageTexts().last();
+    EXPECT_TRUE(aviso.contains(QStringLiteral("protocolo ") + protocolo)) << aviso.toStdString();
+    EXPECT_TRUE(aviso.contains(QStringLiteral("não consta no banco de dados local")));
+    EXPECT_TRUE(aviso.contains(guardados.first()));
+}
+
+// ---- the default transaction ------------------------------------------------------------
+
+TEST_F(ServicosMDFeTest, DefaultTransactionIsCommittedOnSuccessAndRolledBackOnFailure)
+{
+    auto pendente = [](int id) {
+        IConsultaPtr q = ConsultaFactory()->NewConsulta();
+        q->GetSQL().SetText(QStringLiteral(
+            "insert into setores (id, acodempresa, descricao) values (:id, '1', 'x')"));
+        q->ParamByName(QStringLiteral("id")).setAsInteger(id);
+        q->Execute();
+    };
+    auto existe = [&](int id) {
+        return db().scalar(QStringLiteral("select count(*) from setores where id = ?"), {id})
+                   .toInt()
+               == 1;
+    };
+
+    pendente(901);
+    const QString falha = autorizar(2601);
+    EXPECT_THROW(executar(Evento::Cancelamento, falha), uAppCore::EValidationError);
+    EXPECT_FALSE(existe(901));
+
+    pendente(902);
+    const QString chave = autorizar(2602);
+    inserirManifesto(chave);
+    executar(Evento::Encerramento, chave);
+    EXPECT_TRUE(existe(902));
+    EXPECT_TRUE(Connection()->GetTransaction()->inTransaction());
+}
+
+} // namespace
