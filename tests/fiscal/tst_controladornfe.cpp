@@ -614,8 +614,9 @@ TEST_F(ControladorNfeTest, EpecReplyBranches)
             EXPECT_EQ(e.message(), QString::fromUtf8(k.message));
         }
         EXPECT_EQ(retorno.cStat, QString::fromLatin1(k.cStat));
-        if (!QString::fromLatin1(k.cStat).isEmpty())
+        if (!QString::fromLatin1(k.cStat).isEmpty()) {
             EXPECT_EQ(retorno.resposta, k.reply);
+        }
     }
     EXPECT_TRUE(ultimaMensagem(svc::NfeEpec).contains("<dest><CNPJ>11222333000181</CNPJ>"));
 }
