@@ -149,7 +149,9 @@ public:
     virtual ~IRestricoesFactory() = default;
 
     // oper one of "=", ">", "<", "<=", ">=", "<>" exactly; any other raises
-    // uAppCore::EArgumentoInvalido "Operador não suportado: <oper>".
+    // uAppCore::EArgumentoInvalido "Operador não suportado: <oper>". A null
+    // value renders as "is NULL" with "=" and "is not NULL" with "<>"; with
+    // any other operator rendering raises uAppCore::EArgumentoInvalido.
     virtual ICriterionPtr
     Compare(const QString &propName, const QString &oper, const QVariant &value, quint8 dataType)
         = 0;
@@ -158,6 +160,7 @@ public:
         = 0;
     virtual ICriterionPtr And(const ICriterionPtr &left, const ICriterionPtr &right) = 0;
     // With dataType 32 and a date on either side both bounds are written as dates.
+    // A null bound raises uAppCore::EArgumentoInvalido when the text is rendered.
     virtual ICriterionPtr
     Between(const QString &propName, const QVariant &low, const QVariant &high, quint8 dataType)
         = 0;
@@ -167,7 +170,9 @@ public:
     virtual ICriterionPtr GeProperty(const QString &propName, const QString &otherPropName) = 0;
     virtual ICriterionPtr Gt(const QString &propName, const QVariant &value, quint8 dataType) = 0;
     virtual ICriterionPtr GtProperty(const QString &propName, const QString &otherPropName) = 0;
-    // values: a list gives one value per element, anything else one value.
+    // values: a list gives one value per element, anything else one value. An
+    // empty list or a null element raises uAppCore::EArgumentoInvalido when the
+    // text is rendered.
     virtual ICriterionPtr In(const QString &propName, const QVariant &values, quint8 dataType) = 0;
     virtual ICriterionPtr IsNotNull(const QString &propName) = 0;
     virtual ICriterionPtr IsNull(const QString &propName) = 0;

@@ -200,6 +200,17 @@ const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kTimeFormat = QStringLiteral("HH:mm:ss");
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
+bool isNullValue(const ICritValuePtr &value)
+{
+    return !value || !value->GetValue().isValid() || value->GetValue().isNull();
+}
+
+[[noreturn]] void nullNotAllowed(const QString &oper, const QString &propName)
+{
+    throw uAppCore::EArgumentoInvalido(
+        QStringLiteral("O operador \"%1\" não admite valor nulo (%2)").arg(oper, propName));
+}
+
 [[noreturn]] void criterionRequired()
 {
     throw uAppCore::EArgumentoInvalido(QStringLiteral("Criterion é requerido"));
@@ -473,15 +484,13 @@ TSimpleExpression::TSimpleExpression(const QString &propName,
 
 QString TSimpleExpression::Render(TCritParams *params) const
 {
-    const bool isNull = !m_value || !m_value->GetValue().isValid() || m_value->GetValue().isNull();
-    if (isNull) {
+    if (isNullValue(m_value)) {
         if (m_oper == QLatin1String("="))
             return QStringLiteral("(%1 is NULL)").arg(m_propName);
         if (m_oper == QLatin1String("<>"))
             return QStringLiteral("(%1 is not NULL)").arg(m_propName);
         // "x > NULL" is valid SQL that never matches: refuse it instead.
-        throw uAppCore::EArgumentoInvalido(
-            QStringLiteral("O operador \"%1\" não admite valor nulo (%2)").arg(m_oper, m_propName));
+        nullNotAllowed(m_oper, m_propName);
     }
     const QString value = params ? m_value->ToSQL(*params) : m_value->ToSQL();
     return QStringLiteral("(%1 %2 %3)").arg(m_propName, m_oper, value);
@@ -545,6 +554,9 @@ QString TBetweenExpression::Render(TCritParams *params) const
     if (!m_lowValue || !m_highValue)
         throw uAppCore::EArgumentoInvalido(
             QStringLiteral("Faixa sem limites (%1)").arg(m_propName));
+    // "x between NULL and 5" parses but never matches: an open end is no range.
+    if (isNullValue(m_lowValue) || isNullValue(m_highValue))
+        nullNotAllowed(QStringLiteral("between"), m_propName);
     const QString low = params ? m_lowValue->ToSQL(*params) : m_lowValue->ToSQL();
     const QString high = params ? m_highValue->ToSQL(*params) : m_highValue->ToSQL();
     return QStringLiteral("(%1 between %2 and %3)").arg(m_propName, low, high);
@@ -582,8 +594,13 @@ QString TInExpression::Render(TCritParams *params) const
             QStringLiteral("A lista de valores está vazia (%1)").arg(m_propName));
     }
     QStringList literals;
-    for (const ICritValuePtr &value : m_values)
+    for (const ICritValuePtr &value : m_values) {
+        // A NULL in the list never matches, not even the rows whose column is
+        // null, so it would silently drop what the caller asked for.
+        if (isNullValue(value))
+            nullNotAllowed(QStringLiteral("in"), m_propName);
         literals.append(params ? value->ToSQL(*params) : value->ToSQL());
+    }
     return QStringLiteral("(%1 in (%2))").arg(m_propName, literals.join(QLatin1Char(',')));
 }
 

@@ -298,6 +298,29 @@ TEST(Expressions, WhatHasNoSoundSqlIsRefused)
          [] {
              R()->In(QStringLiteral("p"), QVariantList{}, ftInteger)->ToSQL();
          }},
+        {"null_in_list",
+         [] {
+             R()->In(QStringLiteral("p"), QVariantList{1, QVariant()}, ftInteger)->ToSQL();
+         }},
+        {"null_in_list_bound",
+         [] {
+             TCritParams params;
+             R()->In(QStringLiteral("p"), QVariantList{QVariant(), 2}, ftVariant)->ToSQL(params);
+         }},
+        {"between_null_low",
+         [] {
+             R()->Between(QStringLiteral("d"), QVariant(), QDate(2025, 1, 1), ftVariant)->ToSQL();
+         }},
+        {"between_null_high_bound",
+         [] {
+             TCritParams params;
+             R()->Between(QStringLiteral("n"), 1, QVariant(), ftInteger)->ToSQL(params);
+         }},
+        {"lt_null_bound",
+         [] {
+             TCritParams params;
+             R()->Lt(QStringLiteral("n"), QVariant(), ftInteger)->ToSQL(params);
+         }},
         {"not_of_nothing",
          [] {
              R()->Not(R()->Conjunction())->ToSQL();
@@ -319,11 +342,26 @@ TEST(Expressions, WhatHasNoSoundSqlIsRefused)
         SCOPED_TRACE(c.name);
         EXPECT_THROW(c.run(), uAppCore::EArgumentoInvalido);
     }
-    try {
-        R()->Gt(QStringLiteral("campo"), QVariant(), ftInteger)->ToSQL();
-    } catch (const uAppCore::EArgumentoInvalido &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("campo")));
-        EXPECT_TRUE(e.message().contains(QStringLiteral(">")));
+    const struct
+    {
+        ICriterionPtr criterion;
+        const char *message;
+    } messages[] = {
+        {R()->Gt(QStringLiteral("campo"), QVariant(), ftInteger),
+         "O operador \">\" não admite valor nulo (campo)"},
+        {R()->Between(QStringLiteral("o.data"), QDate(2025, 1, 1), QVariant(), ftVariant),
+         "O operador \"between\" não admite valor nulo (o.data)"},
+        {R()->In(QStringLiteral("o.uf"), QVariantList{QStringLiteral("SP"), QVariant()}, ftString),
+         "O operador \"in\" não admite valor nulo (o.uf)"},
+    };
+    for (const auto &m : messages) {
+        SCOPED_TRACE(m.message);
+        try {
+            m.criterion->ToSQL();
+            ADD_FAILURE() << "no exception";
+        } catch (const uAppCore::EArgumentoInvalido &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(m.message));
+        }
     }
 }
 
