@@ -22,8 +22,8 @@ QString digitsOf(const QString &text)
 
 QString digitsAndLettersOf(const QString &text)
 {
-    static const TCharSet set = digitSet() | TString::CharRange(u'A', u'Z')
-                                | TString::CharRange(u'a', u'z');
+    static const TCharSet set
+        = digitSet() | TString::CharRange(u'A', u'Z') | TString::CharRange(u'a', u'z');
     return TString::FilterChars(text, set, true);
 }
 
@@ -73,7 +73,9 @@ QString TNumDocBase::GetNumero() const
 
 void TNumDocBase::SetNumero(const QString &numero)
 {
-    const QString filtered = digitsAndLettersOf(numero);
+    // Letters are kept in upper case: an alphanumeric CNPJ is written so in
+    // documents, and the check reads a lower-case letter as its capital.
+    const QString filtered = digitsAndLettersOf(numero).toUpper();
     Validar(filtered, false);
     m_numero = filtered;
 }

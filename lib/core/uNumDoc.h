@@ -26,8 +26,9 @@ public:
     bool NumeroValido() const override;
     QString Formatado() const override;
     QString GetNumero() const override;
-    // Keeps the digits and letters of the text and stores them once they pass
-    // Validar(filtered, false); a failure leaves the stored number as it was.
+    // Keeps the digits and letters of the text (letters in upper case) and
+    // stores them once they pass Validar(filtered, false); a failure leaves the
+    // stored number as it was.
     void SetNumero(const QString &numero) override;
 
     virtual bool IsValido(const QString &texto, bool requerido) const = 0;

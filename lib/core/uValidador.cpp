@@ -5,6 +5,7 @@
 #include "lib/core/uTypes.h"
 #include "lib/core/uUFs.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include <memory>
@@ -81,8 +82,9 @@ void checkRange(const TCampoValidado &campo, double high, const QString &rangeMe
 {
     if (isMissing(campo))
         fail(QStringLiteral("Campo requerido"), campo);
+    // Written so that a NaN (what a masked division by zero leaves) is out of range.
     const double value = numberOf(campo);
-    if (value < 0 || value > high)
+    if (!(value >= 0 && value <= high))
         fail(rangeMessage, campo);
 }
 
@@ -96,7 +98,16 @@ TCampoValidado TCampoValidado::DoValor(const QString &displayLabel, const QVaria
     TCampoValidado campo;
     campo.DisplayLabel = displayLabel;
     campo.Value = value;
-    if (value.isValid() && !value.isNull())
+    if (!value.isValid() || value.isNull())
+        return campo;
+    // Dates read as the user types them, so that the date check accepts a
+    // date field's own value.
+    const FormatSettings &settings = FormatSettings::brazilian();
+    if (value.typeId() == QMetaType::QDate)
+        campo.Text = DateToStr(QDateTime(value.toDate(), QTime(0, 0)), settings);
+    else if (value.typeId() == QMetaType::QDateTime)
+        campo.Text = DateTimeToStr(value.toDateTime(), settings);
+    else
         campo.Text = value.toString();
     return campo;
 }
@@ -127,7 +138,7 @@ void TValidadorCampos::ValidarNaoNegativo(const TCampoValidado &Sender)
     if (isMissing(Sender))
         fail(QStringLiteral("Campo requerido: (%s)"), Sender);
     // Rounding noise a hair below zero is not a negative amount.
-    if (numberOf(Sender) < -0.0001)
+    if (!(numberOf(Sender) >= -0.0001))
         fail(QStringLiteral("Não são permitidos números negativos neste campo: (%s)"), Sender);
 }
 
@@ -141,7 +152,7 @@ void TValidadorCampos::ValidarPercentual(const TCampoValidado &Sender)
     if (isMissing(Sender))
         fail(QStringLiteral("Campo requerido (%s). Faixa de valores válidos: 0..100"), Sender);
     const double value = numberOf(Sender);
-    if (value < 0 || value > 100) {
+    if (!(value >= 0 && value <= 100)) {
         fail(QStringLiteral(
                  "Valor fora da faixa para o campo (%s). Faixa de valores válidos: 0..100"),
              Sender);

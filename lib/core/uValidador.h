@@ -17,7 +17,8 @@ struct TCampoValidado
     QVariant Value;
     QString Text;
 
-    // Text derived from the value: empty for null, the value's own text otherwise.
+    // Text derived from the value: empty for null, a date or date-time in the
+    // user's "dd/mm/yyyy" form, the value's own text otherwise.
     static TCampoValidado DoValor(const QString &displayLabel, const QVariant &value);
 };
 

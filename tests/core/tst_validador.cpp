@@ -8,6 +8,8 @@
 
 #include <QDate>
 
+#include <limits>
+
 static void PrintTo(const QString &text, std::ostream *os)
 {
     *os << '"' << text.toStdString() << '"';
@@ -158,6 +160,9 @@ TEST(NumDoc, SetNumeroStoresTheFilteredNumberOrNothing)
     EXPECT_EQ(cnpj.Formatado(), QStringLiteral("11.222.333/0001-81"));
     cnpj.SetNumero(QStringLiteral("12ABC34501DE35"));
     EXPECT_EQ(cnpj.Formatado(), QStringLiteral("12.ABC.345/01DE-35"));
+    // Typed in lower case it is the same number, kept as it is written in documents.
+    cnpj.SetNumero(QStringLiteral("12.abc.345/01de-35"));
+    EXPECT_EQ(cnpj.GetNumero(), QStringLiteral("12ABC34501DE35"));
     EXPECT_THROW(cnpj.SetNumero(QStringLiteral("00.000.000/0000-00")), uAppCore::EValidationError);
     EXPECT_EQ(cnpj.GetNumero(), QStringLiteral("12ABC34501DE35"));
 
@@ -302,6 +307,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TValidadorCampos::ValidarNaoNegativo,
                     QVariant(-0.00011),
                     kNegative},
+        HandlerCase{"NaoNegativo_nan",
+                    TValidadorCampos::ValidarNaoNegativo,
+                    QVariant(std::numeric_limits<double>::quiet_NaN()),
+                    kNegative},
         HandlerCase{"NaoNegativo2_negative",
                     TValidadorCampos::ValidarNaoNegativo2,
                     QVariant(-1),
@@ -318,6 +327,10 @@ INSTANTIATE_TEST_SUITE_P(
         HandlerCase{"Percentual_above",
                     TValidadorCampos::ValidarPercentual,
                     QVariant(100.001),
+                    kPercentRange},
+        HandlerCase{"Percentual_nan",
+                    TValidadorCampos::ValidarPercentual,
+                    QVariant(std::numeric_limits<double>::quiet_NaN()),
                     kPercentRange},
         HandlerCase{"Percentual_below",
                     TValidadorCampos::ValidarPercentual,
@@ -381,6 +394,15 @@ INSTANTIATE_TEST_SUITE_P(
                     QVariant(QStringLiteral("2024-02-29")),
                     "Valor informado inválido. Só serão permitidos números e barras."},
         HandlerCase{"Data_empty", TValidadorCampos::ValidarData, QVariant(QString()), nullptr},
+        HandlerCase{"Data_date_value",
+                    TValidadorCampos::ValidarData,
+                    QVariant(QDate(2024, 2, 29)),
+                    nullptr},
+        HandlerCase{"Data_midnight_datetime_value",
+                    TValidadorCampos::ValidarData,
+                    QVariant(QDateTime(QDate(2024, 2, 29), QTime(0, 0))),
+                    nullptr},
+        HandlerCase{"Data_null_value", TValidadorCampos::ValidarData, kNull, nullptr},
         HandlerCase{"Municipio_good",
                     TValidadorCampos::ValidarCodigoMunicipio,
                     QVariant(QStringLiteral("3550308")),
@@ -441,8 +463,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "Informe um valor entre 0 e 999"},
         HandlerCase{
             "F999999_null", TValidadorCamposMDFe::ValidarFaixa999999, kNull, "Campo requerido"},
+        HandlerCase{"F999999_low", TValidadorCamposMDFe::Validar0a999999, QVariant(0), nullptr},
         HandlerCase{
             "F999999_high", TValidadorCamposMDFe::Validar0a999999, QVariant(999999), nullptr},
+        HandlerCase{"F999999_infinite",
+                    TValidadorCamposMDFe::Validar0a999999,
+                    QVariant(std::numeric_limits<double>::infinity()),
+                    "Informe um valor entre 0 e 999999"},
+        HandlerCase{"F999_nan",
+                    TValidadorCamposMDFe::Validar0a999,
+                    QVariant(std::numeric_limits<double>::quiet_NaN()),
+                    "Informe um valor entre 0 e 999"},
         HandlerCase{"F999999_above",
                     TValidadorCamposMDFe::Validar0a999999,
                     QVariant(1000000),
