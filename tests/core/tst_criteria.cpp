@@ -795,6 +795,23 @@ TEST(CriteriaJSON, AbsentMembers)
                  uAppCore::EArgumentoInvalido);
 }
 
+TEST(CriteriaJSON, DamagedValuesAreRefused)
+{
+    // "AwAF" holds the integer type and one byte of its four.
+    const char *damaged[] = {
+        R"({"ClassName":"TSimpleExpression","PropName":"p","Oper":"=",
+            "Value":{"DataType":3,"Value":"AwAF"}})",
+        R"({"ClassName":"TInExpression","PropName":"p",
+            "Values":[{"DataType":3,"Value":"AwAFAAAA"},{"DataType":1,"Value":"CAD/////"}]})",
+        R"({"ClassName":"TSimpleExpression","PropName":"p","Oper":"=",
+            "Value":{"DataType":256,"Value":"AwAFAAAA"}})",
+    };
+    for (const char *text : damaged) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(TCriterionFactory::CreateFromJSON(parse(text)), Exception);
+    }
+}
+
 TEST(CriteriaJSON, ReadingReplacesLists)
 {
     auto criteria = std::make_shared<TCriteria>();

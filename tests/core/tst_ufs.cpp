@@ -13,7 +13,7 @@ static void PrintTo(const QString &text, std::ostream *os)
 
 namespace {
 
-TEST(UFs, TableHoldsTheStatesInOrderWithDistinctCodes)
+TEST(UFs, TableHoldsEveryStateInOrder)
 {
     const TUFArray tabela = TUFs::CarregarTabela();
     ASSERT_EQ(tabela.size(), 27);
@@ -34,16 +34,36 @@ TEST(UFs, TableHoldsTheStatesInOrderWithDistinctCodes)
         const char *regiao, *uf, *nome;
         qint32 ibge;
     };
-    const Row rows[] = {{0, "N", "AC", "ACRE", 12},
-                        {2, "N", "AP", "AMAPÁ", 16},
-                        {6, "CO", "DF", "DISTRITO FEDERAL", 53},
-                        {7, "SE", "ES", "ESPÍRITO SANTO", 32},
-                        {9, "NE", "MA", "MARANHÃO", 21},
-                        {15, "S", "PR", "PARANÁ", 41},
-                        {21, "N", "RO", "RONDÔNIA", 11},
-                        {24, "SE", "SP", "SÃO PAULO", 35},
-                        {25, "NE", "SE", "SERGIPE", 28},
-                        {26, "N", "TO", "TOCANTINS", 17}};
+    const Row rows[] = {
+        {0, "N", "AC", "ACRE", 12},
+        {1, "NE", "AL", "ALAGOAS", 27},
+        {2, "N", "AP", "AMAPÁ", 16},
+        {3, "N", "AM", "AMAZONAS", 13},
+        {4, "NE", "BA", "BAHIA", 29},
+        {5, "NE", "CE", "CEARÁ", 23},
+        {6, "CO", "DF", "DISTRITO FEDERAL", 53},
+        {7, "SE", "ES", "ESPÍRITO SANTO", 32},
+        {8, "CO", "GO", "GOIÁS", 52},
+        {9, "NE", "MA", "MARANHÃO", 21},
+        {10, "CO", "MT", "MATO GROSSO", 51},
+        {11, "CO", "MS", "MATO GROSSO DO SUL", 50},
+        {12, "SE", "MG", "MINAS GERAIS", 31},
+        {13, "N", "PA", "PARÁ", 15},
+        {14, "NE", "PB", "PARAÍBA", 25},
+        {15, "S", "PR", "PARANÁ", 41},
+        {16, "NE", "PE", "PERNAMBUCO", 26},
+        {17, "NE", "PI", "PIAUÍ", 22},
+        {18, "SE", "RJ", "RIO DE JANEIRO", 33},
+        {19, "NE", "RN", "RIO GRANDE DO NORTE", 24},
+        {20, "S", "RS", "RIO GRANDE DO SUL", 43},
+        {21, "N", "RO", "RONDÔNIA", 11},
+        {22, "N", "RR", "RORAIMA", 14},
+        {23, "S", "SC", "SANTA CATARINA", 42},
+        {24, "SE", "SP", "SÃO PAULO", 35},
+        {25, "NE", "SE", "SERGIPE", 28},
+        {26, "N", "TO", "TOCANTINS", 17},
+    };
+    ASSERT_EQ(std::size(rows), std::size_t(27));
     for (const Row &row : rows) {
         SCOPED_TRACE(row.uf);
         const TUFRec &rec = tabela.at(row.index);
