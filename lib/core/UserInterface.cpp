@@ -1,5 +1,7 @@
 #include "lib/core/UserInterface.h"
 
+#include <cstdio>
+
 namespace ui {
 namespace {
 
@@ -13,7 +15,16 @@ public:
 class HeadlessUserInterface final : public IUserInterface
 {
 public:
-    void showMessage(MessageKind, const QString &, const QString &) override {}
+    // Nobody can see a box here: errors and warnings still reach the standard
+    // error stream, so that a program without windows loses no report.
+    void showMessage(MessageKind kind, const QString &caption, const QString &text) override
+    {
+        if (kind != MessageKind::Error && kind != MessageKind::Warning)
+            return;
+        const QByteArray line
+            = (caption + QStringLiteral(": ") + text + QLatin1Char('\n')).toUtf8();
+        std::fputs(line.constData(), stderr);
+    }
     bool confirm(const QString &, const QString &) override { return false; }
     void setWaitCursor(bool) override {}
     std::unique_ptr<IStatusWindow> showStatusWindow(const StatusWindowOptions &) override
@@ -46,8 +57,8 @@ IUserInterface &userInterface()
 
 void setUserInterface(std::shared_ptr<IUserInterface> implementation)
 {
-    current() = implementation ? std::move(implementation)
-                               : std::make_shared<HeadlessUserInterface>();
+    current()
+        = implementation ? std::move(implementation) : std::make_shared<HeadlessUserInterface>();
 }
 
 } // namespace ui

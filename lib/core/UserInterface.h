@@ -3,8 +3,9 @@
 // What code below the user interface needs of the user: message boxes, the
 // wait cursor, the modeless status window and simple prompts. The shell
 // registers a Qt implementation at start-up; tests register a scripted one.
-// Without a registration a headless default is used: it logs nothing, shows
-// nothing, answers "No" to questions and cancels prompts.
+// Without a registration a headless default is used: it writes errors and
+// warnings to the standard error stream, shows nothing, answers "No" to
+// questions and cancels prompts.
 
 #include <QString>
 #include <QStringList>
@@ -51,12 +52,12 @@ public:
     virtual std::unique_ptr<IStatusWindow> showStatusWindow(const StatusWindowOptions &options) = 0;
 
     // Asks for a text (echo hidden when secret); nullopt when cancelled.
-    virtual std::optional<QString> askText(const QString &caption, const QString &prompt,
-                                           bool secret) = 0;
+    virtual std::optional<QString>
+    askText(const QString &caption, const QString &prompt, bool secret) = 0;
     // Lets the user pick one of the rows (each row's columns joined by tabs);
     // returns the chosen index, nullopt when cancelled.
-    virtual std::optional<int> chooseRow(const QString &caption, const QStringList &headers,
-                                         const QStringList &rows) = 0;
+    virtual std::optional<int>
+    chooseRow(const QString &caption, const QStringList &headers, const QStringList &rows) = 0;
 
     // Gives the event loop a turn so that windows repaint during long work.
     virtual void processEvents() = 0;

@@ -35,11 +35,16 @@ TEST(KxDialogs, ConfirmarSimNaoIsTrueOnlyForYes)
     EXPECT_TRUE(ui->messages().isEmpty());
 }
 
-TEST(KxDialogs, WithoutAnInterfaceQuestionsAreAnsweredNo)
+TEST(KxDialogs, WithoutAnInterfaceQuestionsAreAnsweredNoAndErrorsGoToStderr)
 {
     ui::setUserInterface(nullptr);
     EXPECT_FALSE(ConfirmarSimNao("?", "x"));
-    EXPECT_NO_THROW(ExibirErro("nobody sees this"));
+    testing::internal::CaptureStderr();
+    ExibirErro("sem janela");
+    ExibirAviso("atenção");
+    ui::userInterface().showMessage(ui::MessageKind::Information, "Info", "silencioso");
+    EXPECT_EQ(QString::fromStdString(testing::internal::GetCapturedStderr()),
+              QStringLiteral("Erro: sem janela\nAviso: atenção\n"));
 }
 
 TEST(KxPasswordDialog, PropertiesAndValidation)
