@@ -227,6 +227,7 @@ TEST(FormatDateTime, PatternTable)
          "d/m/yyyy h:n:s z|yyyy-m-d",
          morning,
          "9/2/2024 8:5:9 7|2024-2-9"},
+        {"letters in either case", "d/M/yyyy|HH:NN|YYMM", morning, "9/2/2024|08:05|2402"},
         {"access-key year and month", "yymm", morning, "2402"},
         {"quoted literals", "'dia' dd \"de\" mmmm", morning, "dia 09 de fevereiro"},
         {"quoted letters stay literal", "'hh:mm' hh", morning, "hh:mm 08"},
