@@ -10,7 +10,10 @@ build_dir=${MDFE_BUILD_DIR:-build}
 build_type=${MDFE_BUILD_TYPE:-RelWithDebInfo}
 werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi
-if [ ! -f "$build_dir/build.ninja" ]; then
+# Configure once; in CI also when the tree was configured without warnings as
+# errors, so that a tree first built elsewhere still fails on warnings there.
+if [ ! -f "$build_dir/build.ninja" ] \
+   || { [ "$werror" = ON ] && ! grep -qx "MDFE_WERROR:BOOL=ON" "$build_dir/CMakeCache.txt"; }; then
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DMDFE_WERROR="$werror"
 fi
 cmake --build "$build_dir" -j "$(nproc)" "$@"

@@ -25,16 +25,17 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 echo "Installing missing packages: ${missing[*]}"
+sudo_cmd=""
 if [ "$(id -u)" -ne 0 ]; then
-  sudo_cmd=""
-  if command -v sudo >/dev/null 2>&1; then sudo_cmd="sudo"; fi
-  if [ -z "$sudo_cmd" ]; then
-    echo "Not root and no sudo: run as root:" >&2
-    echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
+  # sudo is used when it needs no password or can ask for one on a terminal;
+  # otherwise say what to run instead of failing half-way.
+  if command -v sudo >/dev/null 2>&1 && { sudo -n true 2>/dev/null || [ -t 0 ]; }; then
+    sudo_cmd="sudo"
+  else
+    echo "These packages are missing and this user cannot install them. Run as root:" >&2
+    echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
     exit 1
   fi
-else
-  sudo_cmd=""
 fi
 
 export DEBIAN_FRONTEND=noninteractive
