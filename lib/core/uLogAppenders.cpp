@@ -6,7 +6,6 @@
 #include "platform/os/Host.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QMutexLocker>
 
 #include <map>
@@ -326,13 +325,16 @@ void TFileAppender::DoAppend(const ILoggingEvent &event)
         QFile::rename(m_fileName, RotatedFileName(m_fileName, m_clock()));
     }
 
-    const bool isNew = !QFileInfo::exists(m_fileName);
+    // Opened for appending even when missing, and the mark decided under the
+    // lock: another process creating the same log at the same moment must
+    // neither be truncated nor get a second mark in the middle of the file.
     QFile file(m_fileName);
-    if (!file.open(isNew ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::Append))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         throw EFOpenError(
             QStringLiteral("Cannot open file \"%1\". %2").arg(m_fileName, file.errorString()));
     // Other processes writing the same log wait for this record to be complete.
     flock(file.handle(), LOCK_EX);
+    const bool isNew = file.size() == 0;
     const QByteArray bytes = isNew ? QByteArray("\xEF\xBB\xBF") + text : text;
     const qint64 written = file.write(bytes);
     const bool flushed = file.flush();

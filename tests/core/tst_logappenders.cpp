@@ -269,6 +269,20 @@ TEST_F(FileAppenderTest, RecordsFromSeveralThreadsNeverInterleave)
         ASSERT_TRUE(whole.match(line).hasMatch()) << line.left(60).toStdString();
 }
 
+// A log emptied by an outside tool (truncated in place) starts again as a
+// new file: with its byte-order mark.
+TEST_F(FileAppenderTest, EmptiedFileGetsTheMarkAgain)
+{
+    auto file = appender("Layout.Pattern=%m%n");
+    file->Append(*eventOf(LogLevel::Info, QStringLiteral("antes")));
+    QFile log(path("prog.log"));
+    ASSERT_TRUE(log.resize(0));
+    file->Append(*eventOf(LogLevel::Info, QStringLiteral("depois")));
+    EXPECT_EQ(readAll(path("prog.log")),
+              QByteArray("\xEF\xBB\xBF"
+                         "depois\r\n"));
+}
+
 // The whole road: the logger configured from "logger.conf" writes past its
 // size limit; every line must be found, once, across the files, each file a
 // UTF-8 text with a byte-order mark, each line in the configured pattern.
