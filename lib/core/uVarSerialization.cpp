@@ -359,8 +359,7 @@ QVariant readArray(QIODevice &stream, int elementCode, int depth = 0)
             else if (code == kElementNull)
                 list.append(QVariant::fromValue(nullptr));
             else if (code & TVarSerialization::varArray)
-                list.append(
-                    readArray(stream, code & TVarSerialization::varTypeMask, depth + 1));
+                list.append(readArray(stream, code & TVarSerialization::varTypeMask, depth + 1));
             else
                 list.append(readValue(stream, code & TVarSerialization::varTypeMask));
         }

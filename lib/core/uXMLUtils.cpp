@@ -167,9 +167,8 @@ std::shared_ptr<xmlDoc> TXMLUtils::ParseXml(const QByteArray &utf8)
                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!doc) {
         const xmlError *error = xmlCtxtGetLastError(ctxt.get());
-        const QString detail = error && error->message
-                                   ? QString::fromUtf8(error->message).trimmed()
-                                   : QStringLiteral("documento vazio");
+        const QString detail = error && error->message ? QString::fromUtf8(error->message).trimmed()
+                                                       : QStringLiteral("documento vazio");
         throw EXmlParseError(QStringLiteral("XML inválido (linha %1, coluna %2): %3")
                                  .arg(error ? error->line : 0)
                                  .arg(error ? error->int2 : 0)
