@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <libxml/tree.h>
 
@@ -80,36 +81,49 @@ QString situacaoNaSefaz(IMDFeControlador &controlador, const QString &chave)
     return fx::text(fx::firstChildElement(root, "cStat"));
 }
 
-// Keeps the accepted reply in a file before anything local can fail; the
-// path, or empty with the reason in erro when it could not be written.
+// Keeps the accepted reply in a file before anything local can fail: in the
+// first folder of these that takes it (communication files, when they are
+// saved; then the folder of accepted replies; then the user's own). The path,
+// or empty with the reasons in erro when no folder took it.
 QString guardarRetorno(const IMDFeControlador &controlador,
                        const QString &chave,
                        const TmdfeRetornoEnvio &retorno,
                        QString &erro)
 {
-    try {
-        const QString pasta = controlador.GetGravarXml() ? controlador.GetPastaXml().trimmed()
-                                                         : TServicosMDFe::PastaRetornosAceitos();
-        if (!QDir().mkpath(pasta))
-            throw Exception(QStringLiteral("Não foi possível criar a pasta %1").arg(pasta));
-        // Only digits of the key and protocol reach the file name.
-        const QString nome = Format(
-            QStringLiteral("%s-%s-%s-evento-aceito.xml"),
-            {FormatDateTime(QStringLiteral("yyyymmdd'T'hhnnsszzz"), TRelogioFiscal::Agora()),
-             FiltrarCaracteres(chave, DigitosSet(), false),
-             FiltrarCaracteres(retorno.nProt, DigitosSet(), false)});
-        const QString caminho = AddTrailingBackslash(pasta) + nome;
-        TXMLUtils::SaveStringToFile(retorno.xml, caminho);
-        return caminho;
-    } catch (const std::exception &e) {
-        const auto *exception = dynamic_cast<const Exception *>(&e);
-        erro = exception ? exception->message() : QString::fromLocal8Bit(e.what());
-        GetLogger()->Error(
-            QStringLiteral(
-                "Retorno do evento aceito pela SEFAZ (protocolo %s) não foi guardado: %s"),
-            {retorno.nProt, erro});
-        return {};
+    QStringList pastas;
+    if (controlador.GetGravarXml())
+        pastas << controlador.GetPastaXml().trimmed();
+    pastas << TServicosMDFe::PastaRetornosAceitos() << TServicosMDFe::PastaRetornosAceitosUsuario();
+    pastas.removeDuplicates();
+
+    QStringList falhas;
+    for (const QString &pasta : std::as_const(pastas)) {
+        try {
+            if (!QDir().mkpath(pasta))
+                throw Exception(QStringLiteral("Não foi possível criar a pasta %1").arg(pasta));
+            // Only digits of the key and protocol reach the file name.
+            const QString nome = Format(
+                QStringLiteral("%s-%s-%s-evento-aceito.xml"),
+                {FormatDateTime(QStringLiteral("yyyymmdd'T'hhnnsszzz"), TRelogioFiscal::Agora()),
+                 FiltrarCaracteres(chave, DigitosSet(), false),
+                 FiltrarCaracteres(retorno.nProt, DigitosSet(), false)});
+            const QString caminho = AddTrailingBackslash(pasta) + nome;
+            TXMLUtils::SaveStringToFile(retorno.xml, caminho);
+            if (!falhas.isEmpty())
+                GetLogger()->Warn(QStringLiteral("Retorno do evento aceito pela SEFAZ (protocolo "
+                                                 "%s) guardado em %s: %s"),
+                                  {retorno.nProt, caminho, falhas.join(QStringLiteral("; "))});
+            return caminho;
+        } catch (const std::exception &e) {
+            const auto *exception = dynamic_cast<const Exception *>(&e);
+            falhas << (exception ? exception->message() : QString::fromLocal8Bit(e.what()));
+        }
     }
+    erro = falhas.join(QStringLiteral("; "));
+    GetLogger()->Error(
+        QStringLiteral("Retorno do evento aceito pela SEFAZ (protocolo %s) não foi guardado: %s"),
+        {retorno.nProt, erro});
+    return {};
 }
 
 // Runs the local recording of an accepted event and its commit; a failure
@@ -153,19 +167,22 @@ EMDFeEventoRegistrado::EMDFeEventoRegistrado(const QString &protocolo,
 
 QString TServicosMDFe::PastaRetornosAceitos()
 {
-    const QString pastaDoBanco = [] {
-        TConnection *connection = Connection();
-        if (!connection || !connection->GetDatabase())
-            return QString();
+    TConnection *connection = Connection();
+    if (connection && connection->GetDatabase()) {
         const QString caminho
             = platform::db::Database::resolveName(connection->GetDatabase()->databaseName());
         // A path of this machine; "host:path" names a file on a server.
-        if (!QFileInfo(caminho).isAbsolute())
-            return QString();
-        return QFileInfo(caminho).absolutePath();
-    }();
-    const QString base = pastaDoBanco.isEmpty() ? GetExeFolder() : pastaDoBanco;
-    return AddTrailingBackslash(base) + QStringLiteral("retornos-aceitos-mdfe");
+        if (QFileInfo(caminho).isAbsolute())
+            return AddTrailingBackslash(QFileInfo(caminho).absolutePath())
+                   + QStringLiteral("retornos-aceitos-mdfe");
+    }
+    return PastaRetornosAceitosUsuario();
+}
+
+QString TServicosMDFe::PastaRetornosAceitosUsuario()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+           + QStringLiteral("/mdfe/retornos-aceitos-mdfe");
 }
 
 void TServicosMDFe::IncludeDriver(const TIncluirCondutorParams &params)

@@ -9,7 +9,8 @@
 //
 // An event the authority accepted is never lost here: its reply is kept in
 // a file (the folder of communication files, or PastaRetornosAceitos() when
-// those are not saved) before the local update, and a local failure after
+// those are not saved, or the user's own folder when that cannot be written)
+// before the local update, and a local failure after
 // the acceptance raises EMDFeEventoRegistrado with the protocol number.
 
 #include "lib/core/Exception.h"
@@ -70,7 +71,10 @@ public:
     void CancelManifest(const TCancelarMDFeParams &params);
 
     // Where accepted replies are kept when communication files are not saved:
-    // "retornos-aceitos-mdfe" beside a local database file, or in the
-    // program's folder when the database is on a server.
+    // "retornos-aceitos-mdfe" beside a local database file, or the user's own
+    // folder (PastaRetornosAceitosUsuario) when the database is on a server.
     static QString PastaRetornosAceitos();
+    // The last resort when neither folder can be written:
+    // ~/.local/share/mdfe/retornos-aceitos-mdfe.
+    static QString PastaRetornosAceitosUsuario();
 };

@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -432,6 +433,45 @@ INSTANTIATE_TEST_SUITE_P(
                       LostCase{"CancellationSavingFiles", Evento::Cancelamento, true},
                       LostCase{"CancellationNotSavingFiles", Evento::Cancelamento, false}),
     [](const ::testing::TestParamInfo<LostCase> &info) { return info.param.name; });
+
+TEST_F(ServicosMDFeTest, ReplyGoesToTheUsersFolderWhenTheOthersCannotBeWritten)
+{
+    // Communication files not saved, and a plain file where the folder of
+    // accepted replies should be: the user's own folder takes the reply.
+    configurar(ConfiguracaoMDFe().Gravar(false));
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray xdgAntes = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    const QString bloqueio = TServicosMDFe::PastaRetornosAceitos();
+    QDir(bloqueio).removeRecursively();
+    {
+        QFile arquivo(bloqueio);
+        ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    }
+    const QString chave = autorizar(2701);
+    inserirManifesto(chave);
+    falharGravacaoLocal(Evento::Cancelamento);
+
+    QString guardado;
+    try {
+        executar(Evento::Cancelamento, chave);
+        ADD_FAILURE() << "no exception";
+    } catch (const EMDFeEventoRegistrado &e) {
+        guardado = e.ArquivoRetorno();
+        EXPECT_TRUE(e.message().contains(guardado));
+    }
+    QFile::remove(bloqueio);
+    if (xdgAntes.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", xdgAntes);
+
+    EXPECT_EQ(QFileInfo(guardado).absolutePath(),
+              home.path() + QStringLiteral("/mdfe/retornos-aceitos-mdfe"));
+    EXPECT_TRUE(readFile(guardado).contains(
+        "<nProt>" + server().manifest(chave)->eventProtocol.toUtf8() + "</nProt>"));
+}
 
 TEST_F(ServicosMDFeTest, ClosingAManifestOnlyTheAuthorityKnowsEndsWithANotice)
 {
