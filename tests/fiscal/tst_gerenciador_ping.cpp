@@ -4,6 +4,10 @@
 
 #include <array>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 using Address = std::array<quint8, 4>;
@@ -58,6 +62,16 @@ TEST_F(PingTest, LoopbackAnswersThroughWhicheverSocketIsPermitted)
     } catch (const Skip &s) {
         GTEST_SKIP() << s.reason.toStdString();
     }
+}
+
+TEST_F(PingTest, DatagramSocketIsTriedFirst)
+{
+    const int probe = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP);
+    if (probe < 0)
+        GTEST_SKIP() << "ICMP datagram sockets not permitted here (net.ipv4.ping_group_range)";
+    ::close(probe);
+    EXPECT_TRUE(PingHost(QStringLiteral("127.0.0.1")));
+    EXPECT_EQ(raw_ping::UltimoTipoUsado(), raw_ping::TipoSocket::Datagrama);
 }
 
 TEST_F(PingTest, RawSocketIsTheFallbackOfTheDatagramSocket)

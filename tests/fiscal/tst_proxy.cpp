@@ -121,23 +121,28 @@ TEST_F(ProxyTest, SentButNotAuthorisedReturnsMinusOneWithTheReply)
 
 TEST_F(ProxyTest, ModalRefusedByTheSchemaRaisesBeforeABatchIsDrawn)
 {
-    const int antes = loteAtual();
-    auto manifesto = mdfesvc::manifestoRodoviario(1004);
-    manifesto->InfModal.Rodo.infANTT.RNTRC = QStringLiteral("ABC");
-    int lote = -5;
-    QString xml;
-    TmdfeRetornoEnvio retorno;
-    try {
-        TMDFeProxy::SendMDFe(*manifesto, lote, xml, retorno);
-        FAIL() << "no exception";
-    } catch (const EMDFeValidationError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Erro de validação do Lote: ")));
+    // In contingency too: the modals are checked although nothing is sent.
+    for (int modo : {0, 1}) {
+        SCOPED_TRACE(modo);
+        configurar(ConfiguracaoMDFe().Modo(modo));
+        const int antes = loteAtual();
+        auto manifesto = mdfesvc::manifestoRodoviario(1004 + 100 * modo);
+        manifesto->InfModal.Rodo.infANTT.RNTRC = QStringLiteral("ABC");
+        int lote = -5;
+        QString xml;
+        TmdfeRetornoEnvio retorno;
+        try {
+            TMDFeProxy::SendMDFe(*manifesto, lote, xml, retorno);
+            ADD_FAILURE() << "no exception";
+        } catch (const EMDFeValidationError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Erro de validação do Lote: ")));
+        }
+        EXPECT_FALSE(xml.isEmpty()) << "the signed text is returned before the validation";
+        EXPECT_EQ(lote, -5);
+        EXPECT_EQ(loteAtual(), antes);
+        EXPECT_EQ(envios(), 0);
+        EXPECT_TRUE(ui->statusWindows().isEmpty());
     }
-    EXPECT_FALSE(xml.isEmpty()) << "the signed text is returned before the validation";
-    EXPECT_EQ(lote, -5);
-    EXPECT_EQ(loteAtual(), antes);
-    EXPECT_EQ(envios(), 0);
-    EXPECT_TRUE(ui->statusWindows().isEmpty());
 }
 
 TEST_F(ProxyTest, FailureAfterTheBatchLeavesItUsedAndClosesTheWindow)
