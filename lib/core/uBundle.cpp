@@ -717,7 +717,7 @@ void TSubsetConfiguration::Clear()
     int i = 0;
     while (i < m_parent->Count()) {
         const QString key = m_parent->KeyAt(i);
-        if (key.startsWith(prefix, Qt::CaseSensitive))
+        if (key.startsWith(prefix, Qt::CaseInsensitive))
             m_parent->Remove(key);
         else
             ++i;
@@ -764,7 +764,7 @@ int TSubsetConfiguration::Count() const
     const QString prefix = PrefixWithSeparator();
     int count = 0;
     for (int i = 0; i < m_parent->Count(); ++i) {
-        if (m_parent->KeyAt(i).startsWith(prefix, Qt::CaseSensitive))
+        if (m_parent->KeyAt(i).startsWith(prefix, Qt::CaseInsensitive))
             ++count;
     }
     return count;

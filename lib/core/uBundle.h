@@ -221,7 +221,9 @@ protected:
 // A view of a parent configuration: key k stands for the parent's key
 // prefix + "." + k. Typed access, Remove and Contains go to the parent; the
 // variant operations keep to the view's own store, which nothing else of the
-// view sees.
+// view sees. The prefix compares without regard to case everywhere (Count,
+// KeyAt, Clear and the lookups alike), so the keys a view lists, copies and
+// clears are the keys it reads.
 class TSubsetConfiguration : public TConfiguration
 {
 public:

@@ -282,11 +282,14 @@ TEST(Subset, ViewsThePrefixedKeys)
 {
     auto conf = configurationOf("log.level=INFO\nlogx=1\nLOG.Other=2\napp.log.deep=3\n");
     auto log = conf->Subset("log");
-    // Count matches the prefix exactly, KeyAt without regard to case.
-    EXPECT_EQ(log->Count(), 1);
+    // The prefix ignores case in listing as in lookups: a key the view reads
+    // is a key it lists (and so copies and clears).
+    EXPECT_EQ(log->Count(), 2);
     EXPECT_EQ(log->KeyAt(0), QStringLiteral("level"));
     EXPECT_EQ(log->KeyAt(1), QStringLiteral("Other"));
     EXPECT_EQ(log->KeyAt(2), QString());
+    EXPECT_EQ(log->GetString("other"), QStringLiteral("2"));
+    EXPECT_EQ(log->Clone()->GetText(), QStringLiteral("level=INFO\r\nOther=2\r\n"));
     EXPECT_EQ(log->GetString("level"), QStringLiteral("INFO"));
     EXPECT_TRUE(log->Contains("LEVEL"));
     EXPECT_FALSE(log->Contains("x"));
@@ -354,8 +357,10 @@ TEST(Subset, TextFormsCloneAndClear)
     std::dynamic_pointer_cast<IXmlBundle>(a)->SaveToXml(xml);
     EXPECT_TRUE(xml.contains("<TSubsetConfiguration><x>5</x>"));
 
+    conf->SetString("A.upper", "4");
     a->Clear();
     EXPECT_EQ(conf->GetText(), QStringLiteral("b=2\r\n"));
+    EXPECT_FALSE(a->Contains("upper"));
 }
 
 TEST(Subset, VariantsStayInTheViewAndRemoveReachesBoth)
