@@ -3,6 +3,7 @@
 #include "lib/core/kxFunc.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QUrl>
@@ -156,6 +157,12 @@ ENetworkError ErrorFor(int curlCode, const char *errorBuffer)
     QString message = QString::fromUtf8(curl_easy_strerror(code));
     if (errorBuffer && errorBuffer[0] != '\0')
         message += QStringLiteral(": ") + QString::fromUtf8(errorBuffer);
+
+    // A configured CA bundle that is not there is named, so the user can mend the setting.
+    const QString bundle = CaBundle();
+    if (code == CURLE_SSL_CACERT_BADFILE && !bundle.isEmpty() && !QFileInfo(bundle).isFile())
+        message
+            = QStringLiteral("Arquivo de certificados confiáveis não encontrado: %1").arg(bundle);
 
     ENetworkError::Kind kind = ENetworkError::Other;
     switch (code) {

@@ -212,6 +212,18 @@ TEST_F(ConsultaCepTest, TlsPeerIsVerified)
     }
     EXPECT_TRUE(stub.requests().isEmpty());
 
+    // A configured bundle that is not there is named in the error.
+    const QString missing = QStringLiteral("/nao-existe/ca-mdfe.pem");
+    net::SetCaBundle(missing);
+    try {
+        ConsultarCEP(QStringLiteral("20000000"));
+        ADD_FAILURE() << "missing CA bundle accepted";
+    } catch (const net::ENetworkError &e) {
+        EXPECT_EQ(e.kind(), net::ENetworkError::Tls);
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Arquivo de certificados confiáveis não encontrado: ") + missing);
+    }
+
     // ...and accepted once its CA is the configured bundle.
     net::SetCaBundle(testsupport::net::testPki().caCertificate);
     const auto info = ConsultarCEP(QStringLiteral("20000000"));
