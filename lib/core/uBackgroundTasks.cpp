@@ -72,24 +72,22 @@ TCustomBackgroundTaskRunner::~TCustomBackgroundTaskRunner()
 
 void TCustomBackgroundTaskRunner::Run(TCustomTask *task, bool ownsTask)
 {
-    TWorkerThread *thread = nullptr;
-    {
-        // Checking and claiming the task under one lock: two Run calls on the
-        // same task can never both start it, and no thread starts unseen by a
-        // TerminateAll that runs meanwhile.
-        QMutexLocker locker(&m_lock);
-        if (m_terminated)
-            throw EInvalidOperation(QStringLiteral("Can't run a task while is terminated"));
-        const auto state = task->m_state.load();
-        if (state == TCustomTask::tsRunning || state == TCustomTask::tsFinished)
-            throw EInvalidOperation(QStringLiteral("Can't execute a started or finished Task"));
-        task->m_error = nullptr;
-        task->m_state = TCustomTask::tsRunning;
+    // Checking, claiming and starting the task under one lock: two Run calls
+    // on the same task can never both start it, and a TerminateAll that runs
+    // meanwhile finds the thread started, so its request to stop is not lost.
+    QMutexLocker locker(&m_lock);
+    if (m_terminated)
+        throw EInvalidOperation(QStringLiteral("Can't run a task while is terminated"));
+    const auto state = task->m_state.load();
+    if (state == TCustomTask::tsRunning || state == TCustomTask::tsFinished)
+        throw EInvalidOperation(QStringLiteral("Can't execute a started or finished Task"));
+    task->m_error = nullptr;
+    task->m_state = TCustomTask::tsRunning;
 
-        thread = new TWorkerThread(task, ownsTask);
-        m_threads.push_back(thread);
-    }
-    // The hand-back is queued to the application object's thread, the main thread.
+    auto *thread = new TWorkerThread(task, ownsTask);
+    m_threads.push_back(thread);
+    // The hand-back is queued to the application object's thread, the main
+    // thread; it takes the lock only when the event loop delivers it.
     QObject::connect(
         thread,
         &QThread::finished,

@@ -280,6 +280,23 @@ TEST(BackgroundTasks, TerminatedRunnerRefusesTasks)
     EXPECT_EQ(handedBack, 1);
 }
 
+TEST(BackgroundTasks, TerminateAllAsksTheRunningTasksToStop)
+{
+    TBackgroundTaskRunner runner;
+    std::atomic<bool> asked{false};
+    auto *task = new LambdaTask([&](LambdaTask &) {
+        for (int i = 0; i < 500 && !asked; ++i) {
+            asked = QThread::currentThread()->isInterruptionRequested();
+            if (!asked)
+                QThread::msleep(10);
+        }
+    });
+    runner.Run(task, true);
+    runner.TerminateAll();
+    runner.WaitAll();
+    EXPECT_TRUE(asked.load());
+}
+
 TEST(BackgroundTasks, ProcessWideRunnerIsMadeOnRequest)
 {
     ShutdownBackgroundTaskRunner();
