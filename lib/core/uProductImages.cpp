@@ -154,15 +154,27 @@ void TImageCacheProvider::ClearProductImages(const QString &productId)
         QFile::remove(files.next()); // a file that will not go stays; the rest still go
 }
 
-namespace {
-
-TGetProductResponse ToResponse(const TWmsProduct &product)
+TGetProductResponse TGetProductResponseMapper::Map(const TWmsProduct &product)
 {
     return TGetProductResponse{
         product.id, product.sku, product.name, product.partNumber, product.gtin14};
 }
 
-} // namespace
+TWmsCreateProductRequest TCreateProductResponseMapper::Map(const TCreateProductRequest &request)
+{
+    return TWmsCreateProductRequest{request.sku, request.name, request.partNumber, request.gtin14};
+}
+
+TWmsUpdateProductRequest TUpdateProductResponseMapper::Map(const TUpdateProductRequest &request)
+{
+    // A null QString still makes a valid (assigned) QVariant.
+    TWmsUpdateProductRequest wms;
+    wms.sku = QVariant(request.sku);
+    wms.name = QVariant(request.name);
+    wms.partNumber = QVariant(request.partNumber);
+    wms.gtin14 = QVariant(request.gtin14);
+    return wms;
+}
 
 TPdImagesServerClient::TPdImagesServerClient(const QString &endPoint, const QString &apiKey)
 {
@@ -182,34 +194,27 @@ QJsonObject TPdImagesServerClient::GetProductImage(
 
 TGetProductResponse TPdImagesServerClient::FindProductBySku(const QString &sku)
 {
-    return ToResponse(m_wms->FindProductBySku(sku));
+    return TGetProductResponseMapper::Map(m_wms->FindProductBySku(sku));
 }
 
 TGetProductResponse TPdImagesServerClient::FindProductByPartNumber(const QString &partNumber)
 {
-    return ToResponse(m_wms->FindProductByPartNumber(partNumber));
+    return TGetProductResponseMapper::Map(m_wms->FindProductByPartNumber(partNumber));
 }
 
 TGetProductResponse TPdImagesServerClient::FindProductByGtin14(const QString &gtin14)
 {
-    return ToResponse(m_wms->FindProductByGtin14(gtin14));
+    return TGetProductResponseMapper::Map(m_wms->FindProductByGtin14(gtin14));
 }
 
 QString TPdImagesServerClient::CreateProduct(const TCreateProductRequest &request)
 {
-    const TWmsCreateProductRequest wms{
-        request.sku, request.name, request.partNumber, request.gtin14};
-    return m_wms->CreateProduct(wms).id;
+    return m_wms->CreateProduct(TCreateProductResponseMapper::Map(request)).id;
 }
 
 void TPdImagesServerClient::UpdateProduct(const QString &id, const TUpdateProductRequest &request)
 {
-    TWmsUpdateProductRequest wms;
-    wms.sku = request.sku;
-    wms.name = request.name;
-    wms.partNumber = request.partNumber;
-    wms.gtin14 = request.gtin14;
-    m_wms->UpdateProduct(id, wms);
+    m_wms->UpdateProduct(id, TUpdateProductResponseMapper::Map(request));
 }
 
 bool TPdImagesServerClient::DeleteProduct(const QString &id)

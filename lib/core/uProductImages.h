@@ -6,6 +6,7 @@
 // to their owner on the main thread.
 
 #include "lib/core/uBackgroundTasks.h"
+#include "lib/core/uWmsMapper.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -97,6 +98,30 @@ struct TGetProductResponse
     QString name;
     QString partNumber;
     QString gtin14;
+};
+
+// The conversions between the images server client's records and the
+// warehouse client's.
+class TGetProductResponseMapper
+{
+public:
+    TGetProductResponseMapper() = delete;
+    static TGetProductResponse Map(const TWmsProduct &product);
+};
+
+class TCreateProductResponseMapper
+{
+public:
+    TCreateProductResponseMapper() = delete;
+    static TWmsCreateProductRequest Map(const TCreateProductRequest &request);
+};
+
+// Every text becomes an assigned value: all four members are sent, empty ones included.
+class TUpdateProductResponseMapper
+{
+public:
+    TUpdateProductResponseMapper() = delete;
+    static TWmsUpdateProductRequest Map(const TUpdateProductRequest &request);
 };
 
 class IImagesServerClient

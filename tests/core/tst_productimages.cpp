@@ -56,6 +56,10 @@ public:
                     res.set_content(R"({"message":"sem imagem"})", "application/json");
                     return;
                 }
+                if (!m_raw.empty()) {
+                    res.set_content(m_raw, "application/json");
+                    return;
+                }
                 const QJsonObject reply{{"data", ImageJson(index, m_picture)}};
                 res.set_content(QJsonDocument(reply).toJson().toStdString(), "application/json");
             });
@@ -72,6 +76,12 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         m_picture = picture;
     }
+    // A reply body as it is, in place of the image.
+    void serveRaw(std::string body)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_raw = std::move(body);
+    }
 
     HttpStub &stub() { return m_stub; }
 
@@ -80,6 +90,7 @@ private:
     std::mutex m_lock;
     int m_status = 200;
     QByteArray m_picture = Jpeg();
+    std::string m_raw;
 };
 
 struct Loaded
@@ -350,6 +361,48 @@ TEST_F(ProductImagesTest, FailuresReachOnErrorOrAreDropped)
     EXPECT_EQ(noKey.errors,
               QStringList{QStringLiteral(
                   "O token de acesso (api_key), não foi informado. Verifique e tente novamente")});
+}
+
+TEST_F(ProductImagesTest, UnreadableCacheFileIsFetchedAgainAndUnreadableReplyIsNotCached)
+{
+    ImageServer server;
+    UseServer(server);
+    QDir().mkpath(m_temp.path() + QStringLiteral("/pdimages/p3"));
+    QFile broken(CacheFile("p3", "1_thumbnail.json"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{\"index\":1,\"data\":");
+    broken.close();
+
+    Loaded loaded;
+    auto provider = ProductImagesProviderFactory().CreateProvider(true, true);
+    Attach(*provider, loaded);
+    provider->LoadImages(QStringLiteral("p3"), true);
+    provider.reset();
+    EXPECT_EQ(loaded.indexes, QList<int>{1});
+    EXPECT_EQ(server.stub().requests().size(), 1);
+    EXPECT_EQ(TImageCacheProvider().LoadImageData(QStringLiteral("p3"), 1, true), ImageJson(1));
+
+    struct Case
+    {
+        const char *name;
+        std::string body;
+    } cases[] = {
+        {"not json", "<html>manutenção</html>"},
+        {"no data object", R"({"data":"texto"})"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.serveRaw(c.body);
+        Loaded failed;
+        provider = ProductImagesProviderFactory().CreateProvider(false, true);
+        Attach(*provider, failed);
+        provider->LoadImages(QStringLiteral("p4"), true);
+        provider.reset();
+        EXPECT_TRUE(failed.indexes.isEmpty());
+        EXPECT_EQ(failed.errors,
+                  QStringList(7, QStringLiteral("O servidor WMS não retornou os dados esperados")));
+        EXPECT_TRUE(QDir(m_temp.path() + "/pdimages/p4").entryList(QDir::Files).isEmpty());
+    }
 }
 
 TEST_F(ProductImagesTest, PictureThatIsNoJpegFailsTheHandBack)
