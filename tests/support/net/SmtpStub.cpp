@@ -302,7 +302,9 @@ void SmtpStub::handle(int fd)
                     complete = true;
                     break;
                 }
-                if (line.startsWith(".."))
+                // A client doubles the dot that starts a line; a lone one
+                // here means the client did not, and the line loses it.
+                if (line.startsWith('.'))
                     line.remove(0, 1);
                 data += line + "\r\n";
             }
