@@ -288,6 +288,22 @@ TEST_F(LoggerConf, UnregisteredAppenderIsShownAndSkipped)
     EXPECT_EQ(readLog(path("app.log")), QStringLiteral("INFO ok\r\n"));
 }
 
+// As a text editor may save it: a byte-order mark, CR LF line ends, and the
+// appender named in another case than its keys.
+TEST_F(LoggerConf, ConfWithByteOrderMarkAndOtherCaseIsRead)
+{
+    writeConf("\xEF\xBB\xBFlevel=INFO\r\n"
+              "appender=fileappender\r\n"
+              "appender.FileAppender.FileName="
+              + path("app.log").toUtf8()
+              + "\r\n"
+                "APPENDER.FILEAPPENDER.Layout.Pattern=%p %m%n\r\n");
+    auto logger = GetLogger();
+    logger->Info("lido");
+    EXPECT_EQ(readLog(path("app.log")), QStringLiteral("INFO lido\r\n"));
+    EXPECT_TRUE(m_ui->messages().isEmpty());
+}
+
 // Stands for an event handler that logs while the error box is open.
 class LoggingWhileShownUserInterface : public testsupport::ScriptedUserInterface
 {
