@@ -293,6 +293,12 @@ TEST(FormatFloat, PatternTable)
         {"edit pattern with optional decimals", "#################0.##", 1234.5, "1234,5"},
         {"empty format", "", 0.5, "0,5"},
         {"infinity", "0.00", INFINITY, "INF"},
+        {"display format of amounts", "#,###,##0.00", 1234567.891, "1.234.567,89"},
+        {"grouping placeholders anywhere", "##,###,##0.000", 1234.5, "1.234,500"},
+        {"rounding carries into a new group", "###,##0.00", 999.999, "1.000,00"},
+        {"percent display", "##0.00", 0.5, "0,50"},
+        {"one integer placeholder", "#0.0000", 0.12345, "0,1235"},
+        {"18-digit padding", "000000000000000000", 123, "000000000000000123"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
