@@ -39,6 +39,10 @@ public:
     {}
 
     const QString &name() const { return m_name; }
+    // The name errors show: the field the value comes from when the
+    // statement's own parameter names mean nothing to the user.
+    const QString &label() const { return m_label.isEmpty() ? m_name : m_label; }
+    void setLabel(const QString &label) { m_label = label; }
 
     bool isNull() const { return m_value.isNull(); }
     const QVariant &value() const { return m_value; }
@@ -69,6 +73,7 @@ public:
 
 private:
     QString m_name;
+    QString m_label;
     QVariant m_value;
     BlobKind m_blobKind = BlobKind::None;
 };

@@ -180,8 +180,10 @@ private:
                 const auto gen = p.generateStatement(kind, table, delta, primaryKey(table));
                 if (!gen.sql.isEmpty()) {
                     Statement &st = statementFor(gen.sql);
-                    for (int i = 0; i < gen.values.size(); ++i)
+                    for (int i = 0; i < gen.values.size(); ++i) {
                         st.params()[i].setValue(gen.values.at(i));
+                        st.params()[i].setLabel(gen.fields.value(i));
+                    }
                     st.execute();
                     const qint64 affected = st.rowsAffected();
                     if (st.isOpen())
@@ -378,8 +380,9 @@ DataSetProvider::generateStatement(UpdateKind kind,
     };
 
     GeneratedStatement gen;
-    auto param = [&](const QVariant &value) {
+    auto param = [&](const Col &c, const QVariant &value) {
         gen.values << value;
+        gen.fields << c.field->fieldName();
         return QStringLiteral(":p%1").arg(gen.values.size());
     };
     auto where = [&](UpdateMode mode) {
@@ -391,7 +394,7 @@ DataSetProvider::generateStatement(UpdateKind kind,
             keyFound = true;
             const QVariant old = c.field->dbOldValue();
             conds << (old.isNull() ? QStringLiteral("%1 is null").arg(c.name)
-                                   : QStringLiteral("%1 = %2").arg(c.name, param(old)));
+                                   : QStringLiteral("%1 = %2").arg(c.name, param(c, old)));
         }
         if (mode == UpdateMode::WhereKeyOnly && !keyFound)
             throw DataSetError(QStringLiteral("Unable to find record. No key specified."));
@@ -403,7 +406,7 @@ DataSetProvider::generateStatement(UpdateKind kind,
                     continue;
                 const QVariant old = c.field->dbOldValue();
                 conds << (old.isNull() ? QStringLiteral("%1 is null").arg(c.name)
-                                       : QStringLiteral("%1 = %2").arg(c.name, param(old)));
+                                       : QStringLiteral("%1 = %2").arg(c.name, param(c, old)));
             }
         }
         if (conds.isEmpty())
@@ -421,7 +424,7 @@ DataSetProvider::generateStatement(UpdateKind kind,
             if (v.isNull())
                 continue;
             names << c.name;
-            marks << param(v);
+            marks << param(c, v);
         }
         if (names.isEmpty())
             throw DataSetError(QStringLiteral("No fields to insert into %1").arg(tableName));
@@ -435,7 +438,7 @@ DataSetProvider::generateStatement(UpdateKind kind,
         QStringList sets;
         for (const Col &c : cols)
             if (c.field->hasProviderFlag(InUpdate) && c.field->isChanged())
-                sets << QStringLiteral("%1 = %2").arg(c.name, param(c.field->dbValue()));
+                sets << QStringLiteral("%1 = %2").arg(c.name, param(c, c.field->dbValue()));
         if (sets.isEmpty())
             return {};
         const QString cond = where(m_updateMode);

@@ -79,12 +79,13 @@ public:
     int execute(const QString &commandText, const ParamList &params) override;
 
     // The statement that writes the delta's active record, with the values
-    // to bind in order. Empty text: nothing to write (an update that changes
-    // no column).
+    // to bind in order and the field each value comes from. Empty text:
+    // nothing to write (an update that changes no column).
     struct GeneratedStatement
     {
         QString sql;
         QVariantList values;
+        QStringList fields;
     };
     GeneratedStatement generateStatement(UpdateKind kind,
                                          const QString &tableName,

@@ -146,7 +146,7 @@ bool parseBoolean(const QVariant &v)
 
 QString paramLabel(const Param &p, int position)
 {
-    return p.name().isEmpty() ? QStringLiteral("parâmetro %1").arg(position + 1) : p.name();
+    return p.label().isEmpty() ? QStringLiteral("parâmetro %1").arg(position + 1) : p.label();
 }
 
 } // namespace

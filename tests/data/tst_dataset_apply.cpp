@@ -292,6 +292,31 @@ TEST_F(ApplyTree, ARowChangedElsewhereFailsTheApplyWithNothingWritten)
     EXPECT_EQ(m.cdsDados.changeCount(), pending);
 }
 
+// The apply binds generated parameters; the refusal of a character the
+// database cannot hold must still name the field the user typed it into.
+TEST_F(ApplyTree, TextOutsideLatin1NamesTheFieldAndWritesNothing)
+{
+    Module m;
+    const int id = m.insertManifest();
+    m.find(id);
+    m.cdsDados.edit();
+    m.cdsDados.fieldByName(QStringLiteral("documento"))->setAsString(QStringLiteral("000000002"));
+    m.cdsDados.post();
+    m.cdsDocs.first();
+    m.cdsDocs.edit();
+    m.cdsDocs.fieldByName(QStringLiteral("nota"))->setAsString(QString::fromUtf8("R$ 10 ou 2 €"));
+    m.cdsDocs.post();
+
+    EXPECT_EQ(m.cdsDados.applyUpdates(0), 1);
+    const QString error = m.cdsDados.lastApplyErrors().value(0);
+    EXPECT_TRUE(error.contains(QStringLiteral("\"NOTA\""))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("U+20AC"))) << error.toStdString();
+    m.tr.commitRetaining();
+    EXPECT_EQ(
+        g_db->scalar(QStringLiteral("select documento from tm where row_id = ?"), {id}).toString(),
+        QStringLiteral("000000001"));
+}
+
 struct DeleteModeCase
 {
     const char *name;
