@@ -1125,8 +1125,13 @@ void DataSet::cancel()
         return;
     dataEvent(DataEvent::CheckBrowseMode);
     detailsCancel();
+    // Dropping a new record moves the cursor back to a stored one, so the
+    // scroll handlers hear of it like any other move.
+    const bool scrolls = m_state == DataSetState::Insert;
     if (beforeCancel)
         beforeCancel(*this);
+    if (scrolls && beforeScroll)
+        beforeScroll(*this);
     // Changes made to the record's details since editing began are undone
     // with it; changes elsewhere in the tree stay.
     const Row *edited = currentRow();
@@ -1152,6 +1157,8 @@ void DataSet::cancel()
     dataEvent(DataEvent::DataSetChange);
     if (afterCancel)
         afterCancel(*this);
+    if (scrolls && afterScroll)
+        afterScroll(*this);
 }
 
 void DataSet::deleteRecord()

@@ -13,7 +13,9 @@
 //   edit     BeforeEdit, [master to Edit], [state Edit], AfterEdit
 //   post     [bound controls write], [details post], BeforePost,
 //            [required check], [store], [state Browse], AfterPost
-//   cancel   [details settle], BeforeCancel, [state Browse], AfterCancel
+//   cancel   [details settle], BeforeCancel, [state Browse], AfterCancel;
+//            cancelling an insert adds BeforeScroll after BeforeCancel and
+//            AfterScroll after AfterCancel (the cursor goes back to a row)
 //   delete   [browse check], BeforeDelete, BeforeScroll, [remove],
 //            AfterDelete, AfterScroll
 //   scroll   [browse check], BeforeScroll, [move], AfterScroll (also when
