@@ -706,6 +706,8 @@ QVariant Field::convertForStore(const QVariant &value) const
             v = std::llround(d);
         } else if (id == QMetaType::Bool) {
             v = value.toBool() ? 1 : 0;
+        } else if (value.metaType() == QMetaType::fromType<Decimal>()) {
+            v = value.value<Decimal>().rescaled(0).unscaled();
         } else {
             bool ok = false;
             v = value.toLongLong(&ok);
@@ -769,6 +771,9 @@ QVariant Field::convertForStore(const QVariant &value) const
             out = std::llround(d * double(pow10(scale)));
         } else if (id == QMetaType::Bool) {
             out = value.toBool() ? pow10(scale) : 0;
+        } else if (value.metaType() == QMetaType::fromType<Decimal>()) {
+            // Exact: the decimal's own converters would keep only its integer part.
+            out = value.value<Decimal>().rescaled(scale).unscaled();
         } else {
             bool ok = false;
             qint64 v = value.toLongLong(&ok);

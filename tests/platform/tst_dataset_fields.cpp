@@ -2,6 +2,7 @@
 // limits, required and read-only checks, calculated and lookup fields.
 
 #include "platform/db/ClientDataSet.h"
+#include "platform/db/Decimal.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,23 @@ const ConversionCase conversionCases[] = {
     {"NegativeFloat", FieldType::Float, 0, -0.125, "-0,125", "-0,13", QStringLiteral("0.00"), {}},
     {"BcdFromTextIsExact", FieldType::BCD, 2, QStringLiteral("0.105"), "0,11", "0,11", {}, {}},
     {"BcdRoundsHalfAway", FieldType::BCD, 2, -2.675, "-2,68", "-2,68", {}, {}},
+    // A value taken from another field's dbValue() keeps its decimals.
+    {"BcdFromDecimalIsExact",
+     FieldType::BCD,
+     2,
+     QVariant::fromValue(Decimal(123456, 3)),
+     "123,46",
+     "123,46",
+     {},
+     {}},
+    {"IntegerFromDecimal",
+     FieldType::Integer,
+     0,
+     QVariant::fromValue(Decimal(-75, 1)),
+     "-8",
+     "-8",
+     {},
+     {}},
     {"DateFromText",
      FieldType::Date,
      0,
