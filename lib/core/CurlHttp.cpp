@@ -129,6 +129,10 @@ QByteArray HttpResponse::mediaType() const
 
 QString PercentEncode(const QString &value)
 {
+    // "." and ".." are path steps, which libcurl and servers resolve: written
+    // encoded, such a value stays a name inside its segment.
+    if (!value.isEmpty() && value.count(u'.') == value.size())
+        return QStringLiteral("%2E").repeated(value.size());
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 

@@ -117,7 +117,8 @@ private:
 };
 
 // Percent-encodes every character outside the unreserved set of RFC 3986,
-// so that a value can go into a path segment or a query.
+// and the dots of a value made of dots only, so that a value can go into a
+// path segment or a query and stays there.
 QString PercentEncode(const QString &value);
 
 namespace detail {

@@ -45,8 +45,13 @@ QString EncodeQuery(const QString &query)
     return pairs.join(u'&');
 }
 
+// A value that names one path segment. An empty one would address another
+// resource (DELETE "products/" in place of one product), so it is refused.
 QString Segment(const QString &value)
 {
+    if (value.isEmpty())
+        throw uAppCore::EArgumentoInvalido(
+            QStringLiteral("Identificador não informado na requisição ao servidor WMS"));
     return net::PercentEncode(value);
 }
 

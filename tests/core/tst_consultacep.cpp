@@ -145,9 +145,11 @@ TEST_F(ConsultaCepTest, TheCodeIsPercentEncodedIntoThePath)
     stub.start();
     UseStub(stub);
     ConsultarCEP(QStringLiteral("../admin?x=1#y"));
+    ConsultarCEP(QStringLiteral(".."));
     const auto requests = stub.requests();
-    ASSERT_EQ(requests.size(), 1);
+    ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests[0].target, QStringLiteral("/ws/..%2Fadmin%3Fx%3D1%23y/json"));
+    EXPECT_EQ(requests[1].target, QStringLiteral("/ws/%2E%2E/json"));
 }
 
 TEST_F(ConsultaCepTest, ErrorStatusesAndTransportFailuresReachTheCaller)

@@ -498,6 +498,33 @@ TEST_F(WmsClientTest, ValuesArePercentEncoded)
     EXPECT_EQ(requests[1].target, QStringLiteral("/api/v1/products/..%2Fx%2F%252/images/1?"));
     EXPECT_EQ(requests[2].query.value("customer"), QStringLiteral("Zé "));
     EXPECT_EQ(requests[2].query.value("status"), QStringLiteral("OPEN"));
+
+    // Dot steps stay names, and an empty id addresses nothing at all.
+    server.stub().clearRequests();
+    server.respondAlways({204, ""});
+    client.DeleteProduct(QStringLiteral(".."));
+    client.CancelOrder(QStringLiteral("."));
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests()[0].target, QStringLiteral("/api/v1/products/%2E%2E?"));
+    EXPECT_EQ(server.requests()[1].target, QStringLiteral("/api/v1/orders/%2E/cancel?"));
+
+    server.stub().clearRequests();
+    const std::function<void()> emptyIds[] = {
+        [&] { client.DeleteProduct(QString()); },
+        [&] { client.DeleteProductImages(QString()); },
+        [&] { client.GetOrderByNumber(QString()); },
+        [&] { client.RestartOrderCheckingItem(QStringLiteral("c1"), QString()); },
+    };
+    for (const auto &call : emptyIds) {
+        try {
+            call();
+            ADD_FAILURE() << "empty id accepted";
+        } catch (const uAppCore::EArgumentoInvalido &e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("Identificador não informado na requisição ao servidor WMS"));
+        }
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
 }
 
 TEST_F(WmsClientTest, EmptyListsAndMissingProducts)
