@@ -251,9 +251,10 @@ QByteArray ComposeMessage(const TSMTPData &settings,
     message += CRLF;
     message += Base64Lines(htmlBody.toUtf8());
 
-    // The list counts only when its text holds something.
-    if (!attachments.join(u'\n').trimmed().isEmpty()) {
-        for (int i = 0; i < attachments.size(); ++i)
+    // A blank entry (a list read from text often ends in one) names no file;
+    // the others keep their place in the Content-ID numbering.
+    for (int i = 0; i < attachments.size(); ++i) {
+        if (!attachments.at(i).trimmed().isEmpty())
             message += AttachmentPart(attachments.at(i), i, boundary);
     }
     message += "--" + boundary + "--" + CRLF;

@@ -41,7 +41,8 @@ struct TSendMailOptions
 };
 
 // Recipients: addresses separated by commas ("Ana <ana@x.com>, b@y.com").
-// Attachments: file paths, one per entry (empty: none). Does nothing when the
+// Attachments: file paths, one per entry (empty: none; a blank entry names no
+// file and is passed over). Does nothing when the
 // recipients or the server are blank; raises "Não conectado à internet"
 // without a network connection (net::IsConnected); errors of the exchange
 // reach the caller. With showSuccess the user is told "Email enviado com

@@ -241,6 +241,26 @@ TEST_F(SendMailTest, MailWithoutAttachments)
     }
 }
 
+// A list read from text may hold blank lines: they name no file.
+TEST_F(SendMailTest, BlankAttachmentEntriesArePassedOver)
+{
+    SmtpStub stub;
+    const QString pdf = File(QStringLiteral("damdfe.pdf"), "%PDF");
+    SendMail(Settings(stub),
+             QStringLiteral("a@b.c"),
+             QStringLiteral("Assunto"),
+             QStringLiteral("<b>oi</b>"),
+             {QString(), pdf, QStringLiteral(" ")},
+             false,
+             Quick());
+    ASSERT_EQ(stub.sessions().size(), 1);
+    const MimeMessage mime = parseMime(stub.sessions()[0].data);
+    EXPECT_TRUE(mime.problems.isEmpty()) << mime.problems.join("; ").toStdString();
+    ASSERT_EQ(mime.parts.size(), 2);
+    EXPECT_EQ(mime.parts[1].body, QByteArray("%PDF"));
+    EXPECT_EQ(mime.parts[1].headers.value("content-id"), QStringLiteral("<AnexoNro1>"));
+}
+
 TEST_F(SendMailTest, NothingHappensWithoutRecipientsOrServer)
 {
     SmtpStub stub;
