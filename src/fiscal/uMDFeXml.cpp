@@ -59,19 +59,67 @@ TTagNode *addTratado(TTagNode *parent, const char *name, const QString &text)
     return node;
 }
 
-// The first of the candidates whose digits are not blank, as digits: the
-// schema allows only one of them.
-bool addDocumento(TTagNode *parent,
-                  std::initializer_list<std::pair<const char *, const QString *>> candidatos)
+// Every CPF/CNPJ goes in as its digits, under the element its digit count
+// names (11 CPF, 14 CNPJ): the first candidate that is not blank decides, as
+// the schema allows only one. A value of any other count is refused rather
+// than written where the authority rejects it, or dropped without a word.
+// `onde` names the group in the message.
+bool addCpfCnpj(TTagNode *parent,
+                const char *onde,
+                std::initializer_list<const QString *> candidatos,
+                bool obrigatorio,
+                const char *tagCpf = "CPF",
+                const char *tagCnpj = "CNPJ")
 {
-    for (const auto &[name, value] : candidatos) {
-        const QString d = digits(*value);
-        if (!d.isEmpty()) {
-            add(parent, name, d);
-            return true;
-        }
+    for (const QString *valor : candidatos) {
+        if (blank(*valor))
+            continue;
+        const QString d = digits(*valor);
+        if (d.size() == 14)
+            add(parent, tagCnpj, d);
+        else if (d.size() == 11)
+            add(parent, tagCpf, d);
+        else
+            throw uAppCore::EValidationError(
+                QStringLiteral("CPF/CNPJ inválido em %1: %2. Informe 11 dígitos (CPF) ou 14 "
+                               "dígitos (CNPJ)")
+                    .arg(QLatin1String(onde), valor->trimmed()));
+        return true;
     }
+    if (obrigatorio)
+        throw uAppCore::EValidationError(
+            QStringLiteral("CPF/CNPJ não informado em %1").arg(QLatin1String(onde)));
     return false;
+}
+
+// An element that only takes one of the two kinds (`tamanho` 11 or 14
+// digits). Blank writes nothing unless `sempre`, which writes it empty (where
+// the schema allows an empty CNPJ) or refuses it when `obrigatorio`.
+void addDocumentoFixo(TTagNode *parent,
+                      const char *onde,
+                      const char *tag,
+                      const QString &valor,
+                      int tamanho,
+                      bool sempre,
+                      bool obrigatorio = false)
+{
+    const char *tipo = tamanho == 11 ? "CPF" : "CNPJ";
+    if (blank(valor)) {
+        if (obrigatorio)
+            throw uAppCore::EValidationError(QStringLiteral("%1 não informado em %2")
+                                                 .arg(QLatin1String(tipo), QLatin1String(onde)));
+        if (sempre)
+            add(parent, tag, QString());
+        return;
+    }
+    const QString d = digits(valor);
+    if (d.size() != tamanho)
+        throw uAppCore::EValidationError(QStringLiteral("%1 inválido em %2: %3. Informe %4 dígitos")
+                                             .arg(QLatin1String(tipo),
+                                                  QLatin1String(onde),
+                                                  valor.trimmed(),
+                                                  QString::number(tamanho)));
+    add(parent, tag, d);
 }
 
 void writeIde(TTagNode *infMDFe, const TIde &ide)
@@ -111,12 +159,7 @@ void writeEmit(TTagNode *infMDFe, const TEmit &emitente)
 {
     TTagNode *n = infMDFe->AddChild(QStringLiteral("emit"));
     // The key carries the CNPJ field, so a CNPJ wins over a CPF.
-    const QString cnpj = digits(emitente.CNPJ);
-    const QString cpf = digits(emitente.CPF);
-    if (cnpj.size() == 14)
-        add(n, "CNPJ", cnpj);
-    else if (cpf.size() == 11)
-        add(n, "CPF", cpf);
+    addCpfCnpj(n, "emit", {&emitente.CNPJ, &emitente.CPF}, true);
     add(n, "IE", digits(emitente.IE));
     addTratado(n, "xNome", emitente.xNome);
     if (!blank(emitente.xFant))
@@ -140,12 +183,12 @@ void writeEmit(TTagNode *infMDFe, const TEmit &emitente)
         add(end, "email", e.email);
 }
 
-void writeProp(TTagNode *veiculo, const TProp &prop, bool ieSempre)
+void writeProp(TTagNode *veiculo, const char *onde, const TProp &prop, bool ieSempre)
 {
     if (blank(prop.xNome))
         return;
     TTagNode *n = veiculo->AddChild(QStringLiteral("prop"));
-    addDocumento(n, {{"CPF", &prop.CPF}, {"CNPJ", &prop.CNPJ}});
+    addCpfCnpj(n, onde, {&prop.CPF, &prop.CNPJ}, true);
     add(n, "RNTRC", prop.RNTRC);
     add(n, "xNome", prop.xNome);
     // IE and UF stand or fall together in the schema.
@@ -175,7 +218,7 @@ void writeInfPag(TTagNode *infANTT, const TinfPagCollectionItem &pag)
     TTagNode *n = infANTT->AddChild(QStringLiteral("infPag"));
     if (!blank(pag.xNome))
         add(n, "xNome", pag.xNome);
-    if (!addDocumento(n, {{"CPF", &pag.CPF}, {"CNPJ", &pag.CNPJ}}) && !blank(pag.idEstrangeiro))
+    if (!addCpfCnpj(n, "infPag", {&pag.CPF, &pag.CNPJ}, false) && !blank(pag.idEstrangeiro))
         add(n, "idEstrangeiro", pag.idEstrangeiro);
     for (const auto &comp : pag.Comp) {
         TTagNode *c = n->AddChild(QStringLiteral("Comp"));
@@ -200,9 +243,8 @@ void writeInfPag(TTagNode *infANTT, const TinfPagCollectionItem &pag)
     // bank and branch, or a PIX key.
     const TinfBanc &banc = pag.infBanc;
     TTagNode *b = n->AddChild(QStringLiteral("infBanc"));
-    const QString ipef = digits(banc.CNPJIPEF);
-    if (!ipef.isEmpty()) {
-        add(b, "CNPJIPEF", ipef);
+    if (!blank(banc.CNPJIPEF)) {
+        addDocumentoFixo(b, "infBanc", "CNPJIPEF", banc.CNPJIPEF, 14, false);
     } else if (!blank(banc.codBanco)) {
         add(b, "codBanco", banc.codBanco);
         add(b, "codAgencia", banc.codAgencia);
@@ -222,14 +264,14 @@ void writeRodo(TTagNode *infModal, const TRodo &rodo)
     for (const auto &ciot : antt.infCIOT) {
         TTagNode *c = a->AddChild(QStringLiteral("infCIOT"));
         add(c, "CIOT", ciot.CIOT);
-        addDocumento(c, {{"CPF", &ciot.CPF}, {"CNPJ", &ciot.CNPJ}});
+        addCpfCnpj(c, "infCIOT", {&ciot.CPF, &ciot.CNPJ}, true);
     }
     if (antt.valePed.disp.Count() > 0) {
         TTagNode *v = a->AddChild(QStringLiteral("valePed"));
         for (const auto &disp : antt.valePed.disp) {
             TTagNode *d = v->AddChild(QStringLiteral("disp"));
-            add(d, "CNPJForn", digits(disp.CNPJForn));
-            addDocumento(d, {{"CNPJPg", &disp.CNPJPg}, {"CPFPg", &disp.CPFPg}});
+            addDocumentoFixo(d, "valePed", "CNPJForn", disp.CNPJForn, 14, true, true);
+            addCpfCnpj(d, "valePed", {&disp.CNPJPg, &disp.CPFPg}, false, "CPFPg", "CNPJPg");
             add(d, "nCompra", disp.nCompra);
             add(d, "vValePed", FormatarFixo(disp.vValePed, 2));
             add(d, "tpValePed", TipoValePedToStr(disp.tpValePed));
@@ -241,7 +283,7 @@ void writeRodo(TTagNode *infModal, const TRodo &rodo)
         TTagNode *c = a->AddChild(QStringLiteral("infContratante"));
         if (!blank(contratante.xNome))
             add(c, "xNome", contratante.xNome);
-        if (!addDocumento(c, {{"CPF", &contratante.CPF}, {"CNPJ", &contratante.CNPJ}})
+        if (!addCpfCnpj(c, "infContratante", {&contratante.CPF, &contratante.CNPJ}, false)
             && !blank(contratante.idEstrangeiro))
             add(c, "idEstrangeiro", contratante.idEstrangeiro);
     }
@@ -254,11 +296,11 @@ void writeRodo(TTagNode *infModal, const TRodo &rodo)
         add(t, "capKG", tracao.capKG);
     if (tracao.capM3 != 0)
         add(t, "capM3", tracao.capM3);
-    writeProp(t, tracao.prop, true);
+    writeProp(t, "veicTracao/prop", tracao.prop, true);
     for (const auto &condutor : tracao.condutor) {
         TTagNode *c = t->AddChild(QStringLiteral("condutor"));
         add(c, "xNome", condutor.xNome);
-        add(c, "CPF", digits(condutor.CPF));
+        addDocumentoFixo(c, "condutor", "CPF", condutor.CPF, 11, true, true);
     }
     add(t, "tpRod", TipoRodadoToStr(tracao.tpRod));
     add(t, "tpCar", TipoCarroceriaToStr(tracao.tpCar));
@@ -270,7 +312,7 @@ void writeRodo(TTagNode *infModal, const TRodo &rodo)
         add(r, "capKG", reboque.capKG);
         if (reboque.capM3 != 0)
             add(r, "capM3", reboque.capM3);
-        writeProp(r, reboque.prop, false);
+        writeProp(r, "veicReboque/prop", reboque.prop, false);
         add(r, "tpCar", TipoCarroceriaToStr(reboque.tpCar));
         if (!blank(reboque.UF))
             add(r, "UF", reboque.UF);
@@ -455,10 +497,10 @@ void writeSeg(TTagNode *infMDFe, const TsegCollection &seguros)
         TTagNode *n = infMDFe->AddChild(QStringLiteral("seg"));
         TTagNode *r = n->AddChild(QStringLiteral("infResp"));
         add(r, "respSeg", ResponsavelSeguroToInt(seg.infResp.respSeg));
-        addDocumento(r, {{"CNPJ", &seg.infResp.CNPJ}, {"CPF", &seg.infResp.CPF}});
+        addCpfCnpj(r, "infResp", {&seg.infResp.CNPJ, &seg.infResp.CPF}, false);
         TTagNode *s = n->AddChild(QStringLiteral("infSeg"));
         add(s, "xSeg", seg.infSeg.xSeg);
-        add(s, "CNPJ", digits(seg.infSeg.CNPJ));
+        addDocumentoFixo(s, "infSeg", "CNPJ", seg.infSeg.CNPJ, 14, true);
         add(n, "nApol", seg.nApol);
         for (const auto &aver : seg.nAver)
             add(n, "nAver", aver.nAver);
@@ -517,12 +559,7 @@ void writeAutXml(TTagNode *infMDFe, const TAutXMLCollection &autorizados)
 {
     for (const auto &aut : autorizados) {
         TTagNode *n = infMDFe->AddChild(QStringLiteral("autXML"));
-        const QString cpf = digits(aut.CPF);
-        const QString cnpj = digits(aut.CNPJ);
-        if (cpf.size() == 11)
-            add(n, "CPF", cpf);
-        else if (cnpj.size() == 14)
-            add(n, "CNPJ", cnpj);
+        addCpfCnpj(n, "autXML", {&aut.CPF, &aut.CNPJ}, true);
     }
 }
 
@@ -542,9 +579,7 @@ void writeInfRespTec(TTagNode *infMDFe, const TinfRespTec &resp)
     if (blank(resp.CNPJ))
         return;
     TTagNode *n = infMDFe->AddChild(QStringLiteral("infRespTec"));
-    const QString cnpj = digits(resp.CNPJ);
-    if (cnpj.size() == 14)
-        add(n, "CNPJ", cnpj);
+    addDocumentoFixo(n, "infRespTec", "CNPJ", resp.CNPJ, 14, false);
     add(n, "xContato", resp.xContato);
     add(n, "email", resp.email);
     add(n, "fone", resp.fone);

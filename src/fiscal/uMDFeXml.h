@@ -7,6 +7,10 @@
 // elements disagree, the schema decides: one modal element, one of each
 // CPF/CNPJ choice, valePed once, infBanc always inside infPag, dates where the
 // schema wants a date, and the element order of infEntregaParcial.
+//
+// Every CPF/CNPJ is written as its digits under the element its digit count
+// names (11 CPF, 14 CNPJ); any other count is refused with
+// uAppCore::EValidationError naming the group.
 
 #include <QByteArray>
 #include <QString>

@@ -118,24 +118,131 @@ protected:
     QString xml() const { return mdfe->GerarXml(); }
 };
 
-TEST_F(MDFeWriter, IssuerNumbersAreWrittenAsDigits)
+// The message of the EValidationError the generation raises, or "" when it
+// succeeds.
+template<typename Build>
+std::string refusal(Build &&build)
+{
+    try {
+        build();
+    } catch (const uAppCore::EValidationError &e) {
+        return e.message().toStdString();
+    }
+    return {};
+}
+
+TEST_F(MDFeWriter, IssuerNumbersAreWrittenAsDigitsOfTheirKind)
 {
     struct Case
     {
         const char *cnpj;
         const char *cpf;
-        const char *expected; // fragment after IE's predecessor
+        const char *fragment; // nullptr: refused with `message`
+        const char *message;
     } cases[] = {
-        {"12.345.678/0001-95", "", "<emit><CNPJ>12345678000195</CNPJ><IE/>"},
-        {"1234567800019", "", "<emit><IE/>"},
-        {"", "123.456.789-09", "<emit><CPF>12345678909</CPF><IE/>"},
-        {"12.345.678/0001-95", "123.456.789-09", "<emit><CNPJ>12345678000195</CNPJ><IE/>"},
+        {"12.345.678/0001-95", "", "<emit><CNPJ>12345678000195</CNPJ><IE/>", ""},
+        {"", "123.456.789-09", "<emit><CPF>12345678909</CPF><IE/>", ""},
+        {"12.345.678/0001-95", "123.456.789-09", "<emit><CNPJ>12345678000195</CNPJ><IE/>", ""},
+        // The kind follows the digit count, not the field it was typed in.
+        {"123.456.789-09", "", "<emit><CPF>12345678909</CPF><IE/>", ""},
+        {"1234567800019",
+         "",
+         nullptr,
+         "CPF/CNPJ inválido em emit: 1234567800019. Informe 11 dígitos (CPF) ou 14 dígitos "
+         "(CNPJ)"},
+        {"", " ", nullptr, "CPF/CNPJ não informado em emit"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.cnpj);
         mdfe->Emit.CNPJ = QString::fromLatin1(c.cnpj);
         mdfe->Emit.CPF = QString::fromLatin1(c.cpf);
-        EXPECT_TRUE(xml().contains(QString::fromLatin1(c.expected))) << xml().toStdString();
+        if (c.fragment) {
+            EXPECT_TRUE(xml().contains(QString::fromLatin1(c.fragment))) << xml().toStdString();
+        } else {
+            EXPECT_EQ(refusal([&] { xml(); }), c.message);
+        }
+    }
+}
+
+TEST(MDFeWriterDocuments, EveryCpfCnpjIsCheckedByItsDigitCount)
+{
+    FixedFiscalClock clock{-180};
+    struct Case
+    {
+        const char *name;
+        std::function<void(TMDFe103 &)> change;
+        const char *fragment; // nullptr: refused with `message`
+        const char *message;
+    } cases[] = {
+        {"owner CPF field holding a CNPJ",
+         [](TMDFe103 &m) {
+             m.InfModal.Rodo.veicTracao.prop.CPF = QStringLiteral("11.222.333/0001-81");
+         },
+         "<prop><CNPJ>11222333000181</CNPJ><RNTRC>",
+         ""},
+        {"owner without CPF or CNPJ",
+         [](TMDFe103 &m) { m.InfModal.Rodo.veicTracao.prop.CPF.clear(); },
+         nullptr,
+         "CPF/CNPJ não informado em veicTracao/prop"},
+        {"driver CPF with ten digits",
+         [](TMDFe103 &m) {
+             m.InfModal.Rodo.veicTracao.condutor.Items(0).CPF = QStringLiteral("987.654.321-0");
+         },
+         nullptr,
+         "CPF inválido em condutor: 987.654.321-0. Informe 11 dígitos"},
+        {"contractor CNPJ with thirteen digits",
+         [](TMDFe103 &m) {
+             m.InfModal.Rodo.infANTT.infContratante.Items(0).CNPJ = QStringLiteral("1122233300018");
+         },
+         nullptr,
+         "CPF/CNPJ inválido em infContratante: 1122233300018. Informe 11 dígitos (CPF) ou 14 "
+         "dígitos (CNPJ)"},
+        {"toll voucher payer CPF",
+         [](TMDFe103 &m) {
+             m.InfModal.Rodo.infANTT.valePed.disp.Items(0).CNPJPg
+                 = QStringLiteral("123.456.789-09");
+         },
+         "<CNPJForn>04086814000141</CNPJForn><CPFPg>12345678909</CPFPg>",
+         ""},
+        {"toll voucher supplier missing",
+         [](TMDFe103 &m) { m.InfModal.Rodo.infANTT.valePed.disp.Items(0).CNPJForn.clear(); },
+         nullptr,
+         "CNPJ não informado em valePed"},
+        {"insurer CNPJ wrong",
+         [](TMDFe103 &m) { m.seg.Items(0).infSeg.CNPJ = QStringLiteral("4455566600017"); },
+         nullptr,
+         "CNPJ inválido em infSeg: 4455566600017. Informe 14 dígitos"},
+        {"insurer CNPJ blank",
+         [](TMDFe103 &m) { m.seg.Items(0).infSeg.CNPJ.clear(); },
+         "<infSeg><xSeg>Seguradora Exemplo</xSeg><CNPJ/></infSeg>",
+         ""},
+        {"payment institution CNPJ wrong",
+         [](TMDFe103 &m) {
+             m.InfModal.Rodo.infANTT.infPag.Items(0).infBanc.CNPJIPEF = QStringLiteral("x");
+         },
+         nullptr,
+         "CNPJ inválido em infBanc: x. Informe 14 dígitos"},
+        {"downloader without CPF or CNPJ",
+         [](TMDFe103 &m) { m.AutXML.Add(); },
+         nullptr,
+         "CPF/CNPJ não informado em autXML"},
+        {"CIOT holder with a CPF in the CNPJ field",
+         [](TMDFe103 &m) {
+             m.InfModal.Rodo.infANTT.infCIOT.Items(0).CNPJ = QStringLiteral("123.456.789-09");
+         },
+         "<infCIOT><CIOT>123456789012</CIOT><CPF>12345678909</CPF></infCIOT>",
+         ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto full = fullRoadManifest();
+        c.change(*full);
+        if (c.fragment) {
+            const QString text = full->GerarXml();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.fragment))) << text.toStdString();
+        } else {
+            EXPECT_EQ(refusal([&] { full->GerarXml(); }), c.message);
+        }
     }
 }
 
@@ -261,9 +368,12 @@ TEST_F(MDFeWriter, AuthorisedDownloadersAndTechnicalResponsible)
                                              "</fone></infRespTec>")))
         << text.toStdString();
 
+    // A responsible without a CNPJ writes no group; a CNPJ of another digit
+    // count is refused rather than dropped.
+    mdfe->infRespTec.CNPJ = QStringLiteral(" ");
+    EXPECT_FALSE(xml().contains(QStringLiteral("infRespTec")));
     mdfe->infRespTec.CNPJ = QStringLiteral("123");
-    text = xml();
-    EXPECT_TRUE(text.contains(QStringLiteral("<infRespTec><xContato>Ana</xContato>")));
+    EXPECT_EQ(refusal([&] { xml(); }), "CNPJ inválido em infRespTec: 123. Informe 14 dígitos");
 }
 
 TEST_F(MDFeWriter, RoadGroupsFollowTheSchemaChoices)
