@@ -200,6 +200,13 @@ void TServicosMDFe::IncludeDriver(const TIncluirCondutorParams &params)
             throw uAppCore::EValidationError(QStringLiteral(
                 "Modal rodoviário não localizado para o MDF-e, impossível continuar"));
 
+        // The event would refuse it anyway, but only after a situation query
+        // and a batch number spent for nothing.
+        if (uControlador::SomenteDigitos(params.cpf).size() != 11)
+            throw uAppCore::EValidationError(
+                QStringLiteral("CPF do condutor inválido: %1. Informe os 11 dígitos do CPF")
+                    .arg(params.cpf));
+
         const std::shared_ptr<IMDFeControlador> controlador = CreateControladorMDFe(ConfigMDFe());
         if (situacaoNaSefaz(*controlador, params.chave) == QLatin1String("101"))
             throw uAppCore::EValidationError(kCanceladaNaSefaz);

@@ -64,7 +64,7 @@ protected:
     }
 
     // Runs one event on the key as the event dialogs do.
-    void executar(Evento evento, const QString &chave)
+    void executar(Evento evento, const QString &chave, const QString &cpf = kCpf)
     {
         const QString protocolo = server().manifest(chave) ? server().manifest(chave)->protocol
                                                            : QStringLiteral("935240000000000");
@@ -73,7 +73,7 @@ protected:
         case Evento::Condutor:
             servicos.IncludeDriver({.chave = chave,
                                     .nome = QStringLiteral("José da Silva"),
-                                    .cpf = kCpf,
+                                    .cpf = cpf,
                                     .fone = kFone});
             break;
         case Evento::Encerramento:
@@ -323,12 +323,15 @@ TEST_F(ServicosMDFeTest, LocalChecksStopBeforeTheAuthorityIsAsked)
 {
     const QString semModal = autorizar(2301);
     inserirManifesto(semModal, QStringLiteral("E"), false);
+    const QString comModal = autorizar(2305);
+    inserirManifesto(comModal);
     const struct
     {
         const char *name;
         Evento evento;
         QString chave;
         QString message;
+        QString cpf = kCpf;
     } cases[] = {
         {"DriverWithoutRoadModal",
          Evento::Condutor,
@@ -346,13 +349,18 @@ TEST_F(ServicosMDFeTest, LocalChecksStopBeforeTheAuthorityIsAsked)
          Evento::Encerramento,
          autorizar(2304),
          QStringLiteral("Operação cancelada pelo usuário")},
+        {"DriverWithShortCpf",
+         Evento::Condutor,
+         comModal,
+         QStringLiteral("CPF do condutor inválido: 123.456.789-0. Informe os 11 dígitos do CPF"),
+         QStringLiteral("123.456.789-0")},
     };
     const int lote = loteAtual();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         server().clearRequests();
         try {
-            executar(c.evento, c.chave);
+            executar(c.evento, c.chave, c.cpf);
             ADD_FAILURE() << "no exception";
         } catch (const uAppCore::EValidationError &e) {
             EXPECT_EQ(e.message(), c.message);
