@@ -5,6 +5,7 @@
 #include "lib/core/ui/kxDialogs.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,11 +14,14 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -116,6 +120,40 @@ TEST_F(QtUserInterfaceTest, ConfirmarSimNaoAnswers)
         EXPECT_EQ(yesText, QStringLiteral("Sim"));
         EXPECT_EQ(noText, QStringLiteral("Não"));
     }
+}
+
+// A worker thread that asks something waits while the user-interface thread
+// shows the box; widgets are never made on the worker.
+TEST_F(QtUserInterfaceTest, BoxesAskedFromAWorkerShowOnTheUserInterfaceThread)
+{
+    QThread *boxThread = nullptr;
+    QString caption;
+    whenModal([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        ASSERT_TRUE(box);
+        boxThread = box->thread();
+        caption = box->windowTitle();
+        box->button(QMessageBox::Yes)->click();
+    });
+    std::atomic<bool> done = false;
+    bool answer = false;
+    std::thread worker([&] {
+        answer = ConfirmarSimNao("Continuar o envio?", "Envio");
+        done = true;
+    });
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done)
+            loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    worker.join();
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(caption, QStringLiteral("Envio"));
+    EXPECT_EQ(boxThread, QCoreApplication::instance()->thread());
 }
 
 TEST_F(QtUserInterfaceTest, WaitCursorGoesBackToTheDefault)

@@ -14,7 +14,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QThread>
 #include <QVBoxLayout>
+
+#include <type_traits>
 
 namespace ui {
 namespace {
@@ -22,6 +25,25 @@ namespace {
 QWidget *owner()
 {
     return QApplication::activeWindow();
+}
+
+// Widgets live on the user-interface thread only. Code on a worker thread
+// that reports or asks something waits while that thread shows the box.
+template<class Work>
+auto onUserInterfaceThread(Work work) -> decltype(work())
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return work();
+    using Result = decltype(work());
+    if constexpr (std::is_void_v<Result>) {
+        QMetaObject::invokeMethod(app, work, Qt::BlockingQueuedConnection);
+    } else {
+        Result result{};
+        QMetaObject::invokeMethod(
+            app, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+        return result;
+    }
 }
 
 QMessageBox::Icon iconOf(MessageKind kind)
@@ -105,32 +127,38 @@ private:
 
 void QtUserInterface::showMessage(MessageKind kind, const QString &caption, const QString &text)
 {
-    QMessageBox box(iconOf(kind), caption, text, QMessageBox::Ok, owner());
-    box.exec();
+    onUserInterfaceThread([&] {
+        QMessageBox box(iconOf(kind), caption, text, QMessageBox::Ok, owner());
+        box.exec();
+    });
 }
 
 bool QtUserInterface::confirm(const QString &caption, const QString &text)
 {
-    QMessageBox box(
-        QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner());
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("Não"));
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return onUserInterfaceThread([&] {
+        QMessageBox box(
+            QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner());
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("Não"));
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    });
 }
 
 void QtUserInterface::setWaitCursor(bool on)
 {
-    if (on) {
-        if (QGuiApplication::overrideCursor())
-            QGuiApplication::changeOverrideCursor(Qt::WaitCursor);
-        else
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        return;
-    }
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
+    onUserInterfaceThread([on] {
+        if (on) {
+            if (QGuiApplication::overrideCursor())
+                QGuiApplication::changeOverrideCursor(Qt::WaitCursor);
+            else
+                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            return;
+        }
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+    });
 }
 
 std::unique_ptr<IStatusWindow> QtUserInterface::showStatusWindow(const StatusWindowOptions &options)
@@ -140,6 +168,12 @@ std::unique_ptr<IStatusWindow> QtUserInterface::showStatusWindow(const StatusWin
 
 std::optional<QString>
 QtUserInterface::askText(const QString &caption, const QString &prompt, bool secret)
+{
+    return onUserInterfaceThread([&] { return askTextHere(caption, prompt, secret); });
+}
+
+std::optional<QString>
+QtUserInterface::askTextHere(const QString &caption, const QString &prompt, bool secret)
 {
     QInputDialog dialog(owner());
     dialog.setInputMode(QInputDialog::TextInput);
@@ -156,6 +190,13 @@ QtUserInterface::askText(const QString &caption, const QString &prompt, bool sec
 std::optional<int> QtUserInterface::chooseRow(const QString &caption,
                                               const QStringList &headers,
                                               const QStringList &rows)
+{
+    return onUserInterfaceThread([&] { return chooseRowHere(caption, headers, rows); });
+}
+
+std::optional<int> QtUserInterface::chooseRowHere(const QString &caption,
+                                                  const QStringList &headers,
+                                                  const QStringList &rows)
 {
     QDialog dialog(owner());
     dialog.setWindowTitle(caption);

@@ -6,6 +6,10 @@
 // registers it at start-up:
 //
 //     ui::setUserInterface(std::make_shared<ui::QtUserInterface>());
+//
+// Message boxes, prompts, the row picker and the wait cursor may be asked for
+// from a worker thread: the user-interface thread shows them while the worker
+// waits. The status window belongs to the user-interface thread.
 
 #include "lib/core/UserInterface.h"
 
@@ -23,6 +27,12 @@ public:
     std::optional<int>
     chooseRow(const QString &caption, const QStringList &headers, const QStringList &rows) override;
     void processEvents() override;
+
+private:
+    static std::optional<QString>
+    askTextHere(const QString &caption, const QString &prompt, bool secret);
+    static std::optional<int>
+    chooseRowHere(const QString &caption, const QStringList &headers, const QStringList &rows);
 };
 
 } // namespace ui
