@@ -7,6 +7,8 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
+
 namespace MDFeXml {
 
 namespace {
@@ -39,10 +41,30 @@ QString dataXml(TDateTime dt)
     return data.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+// Control characters other than tab, CR and LF cannot stand in an XML 1.0
+// document, escaped or not: one pasted into any text would make the whole
+// manifest unreadable. They go, as the cleaner drops them from the cleaned
+// texts.
+QString semControle(const QString &text)
+{
+    auto proibido = [](QChar c) {
+        return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
+    };
+    if (std::none_of(text.cbegin(), text.cend(), proibido))
+        return text;
+    QString limpo;
+    limpo.reserve(text.size());
+    for (const QChar c : text) {
+        if (!proibido(c))
+            limpo += c;
+    }
+    return limpo;
+}
+
 TTagNode *add(TTagNode *parent, const char *name, const QString &text)
 {
     TTagNode *node = parent->AddChild(QLatin1String(name));
-    node->SetText(text, true);
+    node->SetText(semControle(text), true);
     return node;
 }
 

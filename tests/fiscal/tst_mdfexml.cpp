@@ -276,6 +276,17 @@ TEST_F(MDFeWriter, CleanedTextsAreEscapedOnce)
     EXPECT_NO_THROW(CarregarXml(text));
 }
 
+TEST_F(MDFeWriter, ControlCharactersNeverReachTheDocument)
+{
+    mdfe->Ide.InfMunCarrega.Add().xMunCarrega = QStringLiteral("Ponte\x01 Alta\x1B");
+    mdfe->Ide.verProc = QStringLiteral("v1\tbeta");
+    const QString text = xml();
+    EXPECT_TRUE(text.contains(QStringLiteral("<xMunCarrega>Ponte Alta</xMunCarrega>")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<verProc>v1\tbeta</verProc>")));
+    EXPECT_NO_THROW(CarregarXml(text));
+}
+
 TEST_F(MDFeWriter, AmountsAreFormattedWithoutTheLocale)
 {
     const QLocale saved;
