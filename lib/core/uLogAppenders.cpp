@@ -245,8 +245,12 @@ void TFileAppender::Configure(IConfiguration &configuration)
         const QString pattern
             = configuration.GetStringDef(patternKey, TPatternLayout::DefaultPattern);
         try {
-            m_layout = std::make_shared<TPatternLayout>(pattern);
-        } catch (const ERangeError &) {
+            auto layout = std::make_shared<TPatternLayout>(pattern);
+            // A pattern can compile and still hold what the formatter refuses
+            // ("100% feito"); found now, it would fail every record instead.
+            layout->Format(TLoggingEvent(LogLevel::Info, QString()));
+            m_layout = std::move(layout);
+        } catch (const Exception &) {
             AddConfigurationWarning(
                 badValue(configuration, patternKey, pattern, TPatternLayout::DefaultPattern));
             m_layout = std::make_shared<TPatternLayout>(TPatternLayout::DefaultPattern);

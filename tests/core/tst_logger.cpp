@@ -408,6 +408,21 @@ TEST_F(LoggerConf, PercentWithoutLetterFallsBackToTheDefaultPattern)
     EXPECT_TRUE(text.contains("[ERROR]"));
 }
 
+// A pattern that compiles but that the formatter refuses ("% f" is no
+// conversion) would make every record fail.
+TEST_F(LoggerConf, PatternTheFormatterRefusesFallsBackToTheDefaultPattern)
+{
+    writeConf("appender.FileAppender.FileName=" + path("app.log").toUtf8()
+              + "\nappender.FileAppender.Layout.Pattern=100% feito %m%n\n");
+    auto logger = GetLogger();
+    logger->Error("registro");
+    const QString text = readLog(path("app.log"));
+    EXPECT_EQ(text.count("[ WARN]"), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains("Layout.Pattern=100% feito %m%n"));
+    EXPECT_TRUE(text.contains("[ERROR]"));
+    EXPECT_TRUE(text.contains("registro"));
+}
+
 TEST_F(LoggerConf, NoUsableAppenderFallsBackToTheFileAppender)
 {
     writeConf("appender=Nenhum\n");
