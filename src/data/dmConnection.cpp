@@ -157,6 +157,9 @@ void TConnection::DatabaseBeforeDisconnect()
 IConnectionSessionPtr TConnection::NewSession(const QString &params)
 {
     auto *transaction = new Transaction(Database1, this);
+    // Work the caller has not committed is never committed for it, also
+    // when the connection closes while the session is active.
+    transaction->setDefaultAction(Transaction::Action::Rollback);
     const QStringList lines = SplitParams(params);
     transaction->setParams(lines.isEmpty() ? DefaultSessionParams() : lines);
     return std::make_shared<TConnectionSession>(this, transaction);

@@ -50,7 +50,8 @@ public:
     // A session owning a new transaction (not started) whose parameters are
     // the lines of params (CR LF separated); empty params give
     // "read_committed", "rec_version", "nowait". The transaction belongs to
-    // the connection and is freed with it.
+    // the connection and is freed with it; closing the connection while the
+    // session is active rolls its work back.
     IConnectionSessionPtr NewSession(const QString &params);
 
     // The session over IBTransaction1 while connected, else null.

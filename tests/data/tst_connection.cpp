@@ -213,6 +213,27 @@ TEST_F(DataConnection, ReleasingAnActiveSessionRollsBack)
     EXPECT_EQ(countIn(ConsultaFactory()->NewConsulta(), 8), 0);
 }
 
+// Work a session has not committed is never committed for it: neither when
+// the connection closes under it nor when the connection goes away.
+TEST_F(DataConnection, ClosingTheConnectionDoesNotCommitASession)
+{
+    IConnectionSessionPtr kept = conn->NewSession({});
+    kept->StartTransaction();
+    insertLog(10, kept);
+    conn->Close();
+    EXPECT_FALSE(kept->GetTransaction()->inTransaction());
+    EXPECT_EQ(committedCount(10), 0);
+
+    conn->Open();
+    IConnectionSessionPtr orphan = conn->NewSession({});
+    orphan->StartTransaction();
+    insertLog(11, orphan);
+    SetConnection(previous);
+    conn.reset();
+    EXPECT_EQ(committedCount(11), 0);
+    EXPECT_THROW(orphan->Commit(), DbError) << "the session outlived its connection";
+}
+
 TEST_F(DataConnection, QueriesOfOneSessionShareItsTransaction)
 {
     IConnectionSessionPtr session = conn->NewSession({});
