@@ -167,6 +167,19 @@ TEST(TTableDataUpdaterDb, WritesThroughTheUpdateHookAndReportsConflicts)
     q.post();
     EXPECT_THROW(q.applyUpdates(), RecordChangedError);
     EXPECT_TRUE(q.updatesPending());
+
+    // Likewise a delete of a row that is gone.
+    q.cancelUpdates();
+    q.last();
+    tdb.execute(QStringLiteral("delete from empresa where acodempresa = 2"));
+    q.deleteRecord();
+    try {
+        q.applyUpdates();
+        ADD_FAILURE() << "no error";
+    } catch (const RecordChangedError &e) {
+        EXPECT_EQ(e.kind(), UpdateKind::Delete);
+    }
+    EXPECT_TRUE(q.updatesPending());
 }
 
 } // namespace
