@@ -11,6 +11,7 @@
 #include "platform/fiscalcom/Prompts.h"
 #include "platform/fiscalcom/XmlDocument.h"
 #include "platform/fiscalcom/XmlSupport.h"
+#include "src/data/uLocalConfig.h"
 #include "src/fiscal/uMDFe.h"
 #include "src/fiscal/uMDFeXml.h"
 
@@ -75,6 +76,30 @@ TDateTime dataHoraResposta(const QString &text)
 void VincularComponenteFiscalInterface()
 {
     platform::fiscalcom::setPrompter(std::make_shared<UserInterfacePrompter>());
+}
+
+platform::fiscalcom::ComponentSettings ConfiguracaoComponenteFiscal(const TLocalConfig &local)
+{
+    platform::fiscalcom::ComponentSettings settings
+        = platform::fiscalcom::ComponentSettings::defaults();
+    // Blanks around a folder or address are typing slips; a blank key keeps
+    // the default.
+    auto ou = [](const QString &value, const QString &padrao) {
+        const QString limpo = value.trimmed();
+        return limpo.isEmpty() ? padrao : limpo;
+    };
+    settings.userStoreFolder = ou(local.GetPastaCertificadosUsuario(), settings.userStoreFolder);
+    settings.machineStoreFolder
+        = ou(local.GetPastaCertificadosMaquina(), settings.machineStoreFolder);
+    settings.mdfeUrlBase = local.GetUrlWebServicesMDFe().trimmed();
+    settings.nfeUrlBase = local.GetUrlWebServicesNFe().trimmed();
+    settings.caBundle = local.GetArquivoCA().trimmed();
+    return settings;
+}
+
+void AplicarConfiguracaoComponenteFiscal(const TLocalConfig &local)
+{
+    platform::fiscalcom::setComponentSettings(ConfiguracaoComponenteFiscal(local));
 }
 
 TMDFe_Controlador102::TMDFe_Controlador102(quint8 tpAmb,
@@ -184,6 +209,15 @@ void TMDFe_Controlador102::GravarArquivoXml(const QString &fileName, const QStri
         TXMLUtils::SaveStringToFile(content, path);
 }
 
+void TMDFe_Controlador102::GravarRespostaXml(const QString &fileName, const QString &content)
+{
+    try {
+        GravarArquivoXml(fileName, content);
+    } catch (const EFCreateError &e) {
+        GetLogger()->Error(e.message());
+    }
+}
+
 std::unique_ptr<platform::fiscalcom::MdfeWebService> TMDFe_Controlador102::ObterWebService()
 {
     return platform::fiscalcom::MdfeWebServiceFactory(m_settings)
@@ -226,8 +260,8 @@ QString TMDFe_Controlador102::EnviarLote(int lote, const QString &xml)
 {
     GravarArquivoXml(Format(QStringLiteral("%s-%15.15d-env-lot.xml"), {CarimboTempo(), lote}), xml);
     const QString resposta = QString::fromUtf8(ObterWebService()->recepcao(kVersao, xml.toUtf8()));
-    GravarArquivoXml(Format(QStringLiteral("%s-%15.15d-lot.xml"), {CarimboTempo(), lote}),
-                     resposta);
+    GravarRespostaXml(Format(QStringLiteral("%s-%15.15d-lot.xml"), {CarimboTempo(), lote}),
+                      resposta);
     if (resposta.trimmed().isEmpty() || !resposta.startsWith(QLatin1Char('<')))
         throw EMDFeRespostaInvalida(resposta);
     return resposta;
@@ -444,7 +478,7 @@ TXmlDocument TMDFe_Controlador102::EnviarEvento(const QString &tpEvento,
     GravarArquivoXml(Format(arquivoEnvio, {CarimboTempo(), chave, lote}), assinado);
     const QString resposta
         = QString::fromUtf8(ObterWebService()->recepcaoEvento(kVersao, documento->xml()));
-    GravarArquivoXml(Format(arquivoRetorno, {CarimboTempo(), chave, lote}), resposta);
+    GravarRespostaXml(Format(arquivoRetorno, {CarimboTempo(), chave, lote}), resposta);
 
     const TXmlDocument dom = CarregarXml(resposta);
     xmlNode *infEvento = fx::firstChildElement(Raiz(dom), "infEvento");

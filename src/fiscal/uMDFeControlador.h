@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+class TLocalConfig;
 class TMDFe;
 class TTagNode;
 struct _xmlNode;
@@ -136,6 +137,9 @@ public:
 
 protected:
     virtual void GravarArquivoXml(const QString &fileName, const QString &content);
+    // The copy of a reply that may have changed a manifest's state: a file
+    // that cannot be written is logged, never allowed to hide the answer.
+    void GravarRespostaXml(const QString &fileName, const QString &content);
     // A new web-service object bound to the environment, state and certificate.
     virtual std::unique_ptr<platform::fiscalcom::MdfeWebService> ObterWebService();
     // Log lines of the open-manifest query, which differ between the classes.
@@ -178,6 +182,14 @@ protected:
 // of certificate) through the application's user interface (ui::userInterface()
 // at the moment of the question). Every controller does it when it is made.
 void VincularComponenteFiscalInterface();
+
+// The fiscal component's settings from the station file: the two certificate
+// stores, the MDF-e and NF-e service addresses and the file of trusted roots.
+platform::fiscalcom::ComponentSettings ConfiguracaoComponenteFiscal(const TLocalConfig &local);
+// Makes them the settings of every component object made afterwards; the
+// start-up calls it once the station file is read (and again after the
+// station settings are edited).
+void AplicarConfiguracaoComponenteFiscal(const TLocalConfig &local);
 
 // Steps the MDF-e and NF-e controllers share.
 namespace uControlador {

@@ -2,6 +2,7 @@
 
 #include "lib/core/Formatting.h"
 #include "lib/core/UserInterface.h"
+#include "lib/core/uLoggerImpl.h"
 #include "lib/core/uXMLUtils.h"
 #include "platform/fiscalcom/CertificatePicker.h"
 #include "platform/fiscalcom/NfeWebService.h"
@@ -173,6 +174,15 @@ void TNFe_Controlador400::GravarArquivoXml(const QString &fileName, const QStrin
     TXMLUtils::SaveStringToFile(content, uControlador::CaminhoArquivoXml(m_pastaXml, fileName));
 }
 
+void TNFe_Controlador400::GravarRespostaXml(const QString &fileName, const QString &content)
+{
+    try {
+        GravarArquivoXml(fileName, content);
+    } catch (const EFCreateError &e) {
+        GetLogger()->Error(e.message());
+    }
+}
+
 std::unique_ptr<platform::fiscalcom::NfeStateWebService> TNFe_Controlador400::ObterWebService()
 {
     return platform::fiscalcom::NfeWebServiceFactory(m_settings)
@@ -270,11 +280,14 @@ TXmlDocument TNFe_Controlador400::ConsultarCadastro(const QString &cnpjCpf)
         inf->AddChild(QStringLiteral("UF"))->SetText(m_uf, true);
         uControlador::AdicionarCpfCnpj(inf, cnpjCpf);
     });
-    GravarArquivoXml(Format(QStringLiteral("%s-%s-ped-cad.xml"), {CarimboTempo(), cnpjCpf}),
+    // Digits only: a CNPJ typed with its slash would name a sub-folder.
+    const QString documento = SomenteDigitos(cnpjCpf);
+    GravarArquivoXml(Format(QStringLiteral("%s-%s-ped-cad.xml"), {CarimboTempo(), documento}),
                      pedido);
     const QString resposta
         = QString::fromUtf8(ObterWebService()->consCad(QStringLiteral("3.10"), pedido.toUtf8()));
-    GravarArquivoXml(Format(QStringLiteral("%s-%s-cad.xml"), {CarimboTempo(), cnpjCpf}), resposta);
+    GravarArquivoXml(Format(QStringLiteral("%s-%s-cad.xml"), {CarimboTempo(), documento}),
+                     resposta);
     return CarregarXmlNFe(resposta);
 }
 
@@ -320,8 +333,8 @@ QString TNFe_Controlador400::EnviarLote(int lote, const QString &xml)
 {
     GravarArquivoXml(Format(QStringLiteral("%s-%15.15d-env-lot.xml"), {CarimboTempo(), lote}), xml);
     const QString resposta = QString::fromUtf8(ObterWebService()->recepcao(kVersao, xml.toUtf8()));
-    GravarArquivoXml(Format(QStringLiteral("%s-%15.15d-lot.xml"), {CarimboTempo(), lote}),
-                     resposta);
+    GravarRespostaXml(Format(QStringLiteral("%s-%15.15d-lot.xml"), {CarimboTempo(), lote}),
+                      resposta);
     if (resposta.trimmed().isEmpty() || !resposta.startsWith(QLatin1Char('<')))
         throw ENfeRespostaInvalida(resposta);
     return resposta;
@@ -481,8 +494,8 @@ void TNFe_Controlador400::Inutilizar(int cUF,
     xmlRetorno = QString::fromUtf8(ObterWebService()->inutilizacao(kVersao, documento->xml()));
     QVariantList retornoArgs = nomeArgs;
     retornoArgs[0] = CarimboTempo();
-    GravarArquivoXml(Format(QStringLiteral("%s-%s%.4d%s%.2d%.3d%9.9d%9.9d-inu.xml"), retornoArgs),
-                     xmlRetorno);
+    GravarRespostaXml(Format(QStringLiteral("%s-%s%.4d%s%.2d%.3d%9.9d%9.9d-inu.xml"), retornoArgs),
+                      xmlRetorno);
     const TXmlDocument dom = CarregarXmlNFe(xmlRetorno);
     xmlNode *infInut = fx::firstChildElement(Raiz(dom), "infInut");
     if (!infInut)
@@ -533,8 +546,8 @@ TNFe_Controlador400::TransmitirEvento(const Evento &evento, QString &assinado, Q
         = QString::fromUtf8(evento.tipo == TipoEvento::Epec
                                 ? ObterWebServiceNacional()->recepcaoEpec(kVersaoEvento, enviado)
                                 : ObterWebService()->recepcaoEvento(kVersaoEvento, enviado));
-    GravarArquivoXml(Format(evento.arquivoRetorno, {CarimboTempo(), evento.chave, evento.lote}),
-                     resposta);
+    GravarRespostaXml(Format(evento.arquivoRetorno, {CarimboTempo(), evento.chave, evento.lote}),
+                      resposta);
     return resposta;
 }
 
@@ -718,6 +731,8 @@ TXmlDocument TNFe_Controlador400::DownloadNFe(const QString &cnpj,
     if (TextoFilho(root, "cStat") != QLatin1String("139"))
         throw ENfeException::Create(TextoFilho(root, "xMotivo"), resposta);
     xmlNode *retNFe = fx::firstChildElement(root, "retNFe");
+    if (!retNFe)
+        throw ENfeRespostaInvalida(resposta);
     if (TextoFilho(retNFe, "cStat") != QLatin1String("140"))
         throw ENfeException::Create(TextoFilho(retNFe, "xMotivo"), resposta);
     xmlNode *proc = fx::firstChildElement(fx::firstChildElement(retNFe, "procNFe"), "nfeProc");

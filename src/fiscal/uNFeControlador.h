@@ -218,6 +218,9 @@ public:
 
 protected:
     void GravarArquivoXml(const QString &fileName, const QString &content);
+    // The copy of a reply that may have changed a document's state: a file
+    // that cannot be written is logged, never allowed to hide the answer.
+    void GravarRespostaXml(const QString &fileName, const QString &content);
     virtual std::unique_ptr<platform::fiscalcom::NfeStateWebService> ObterWebService();
     virtual std::unique_ptr<platform::fiscalcom::NfeNationalWebService>
     ObterWebServiceNacional(int layout = 5);

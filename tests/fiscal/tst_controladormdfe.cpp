@@ -10,6 +10,7 @@
 #include "platform/fiscalcom/MdfeWebService.h"
 #include "platform/fiscalcom/XmlDocument.h"
 #include "platform/fiscalcom/XmlSupport.h"
+#include "src/data/uLocalConfig.h"
 #include "src/fiscal/uMDFeControlador.h"
 #include "src/fiscal/uMDFeXml.h"
 #include "tests/support/authority/Environment.h"
@@ -121,8 +122,8 @@ protected:
 
     std::unique_ptr<TMDFe_Controlador103> controlador(bool gravar = true)
     {
-        auto c = std::make_unique<TMDFe_Controlador103>(2, schemaFolder(), QStringLiteral("SP"),
-                                                        env->client().serial, 1, env->settings());
+        auto c = std::make_unique<TMDFe_Controlador103>(
+            2, schemaFolder(), QStringLiteral("SP"), env->client().serial, 1, env->settings());
         c->SetGravarXml(gravar);
         c->SetPastaXml(pasta->path());
         return c;
@@ -167,11 +168,21 @@ TEST_F(ControladorMdfeTest, ConstructorChecksInOrder)
         const char *name;
         QString schemas, uf, serie, message;
     } cases[] = {
-        {"schema folder", QStringLiteral("/nao/existe"), QString(), QString(),
+        {"schema folder",
+         QStringLiteral("/nao/existe"),
+         QString(),
+         QString(),
          QStringLiteral("Pasta de Schemas inválida")},
-        {"serial", schemaFolder(), QString(), QStringLiteral("   "),
+        {"serial",
+         schemaFolder(),
+         QString(),
+         QStringLiteral("   "),
          QStringLiteral("Número de Série do certificado não definido")},
-        {"uf", schemaFolder(), QStringLiteral("  "), serial, QStringLiteral("UF do Emitente inválida")},
+        {"uf",
+         schemaFolder(),
+         QStringLiteral("  "),
+         serial,
+         QStringLiteral("UF do Emitente inválida")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,7 +194,8 @@ TEST_F(ControladorMdfeTest, ConstructorChecksInOrder)
         }
     }
     // Blanks around UF and serial are kept, not refused.
-    TMDFe_Controlador103 kept(2, schemaFolder(), QStringLiteral(" SP "), QStringLiteral(" ") + serial, 1);
+    TMDFe_Controlador103 kept(
+        2, schemaFolder(), QStringLiteral(" SP "), QStringLiteral(" ") + serial, 1);
     EXPECT_FALSE(kept.UFVazia());
     EXPECT_FALSE(kept.GetGravarXml());
     EXPECT_TRUE(kept.GetPastaXml().isEmpty());
@@ -213,29 +225,35 @@ TEST_F(ControladorMdfeTest, SendsTheFullRoadManifestAndKeepsEveryFile)
 
     // What went out is the signed text, byte for byte, and it verifies.
     EXPECT_EQ(ultimaMensagem(svc::RecepcaoSinc), xml.toUtf8().mid(xml.toUtf8().indexOf("?>") + 2));
-    EXPECT_TRUE(authority::verifyEnvelopedSignature(xml.toUtf8(), QStringLiteral("infMDFe"),
-                                                    env->pki().caPemPath()));
+    EXPECT_TRUE(authority::verifyEnvelopedSignature(
+        xml.toUtf8(), QStringLiteral("infMDFe"), env->pki().caPemPath()));
 
     const QString lote = QStringLiteral("000000000000042");
-    EXPECT_EQ(arquivos(), (QStringList{kStamp + QLatin1Char('-') + lote + QStringLiteral("-env-lot.xml"),
-                                       kStamp + QLatin1Char('-') + lote + QStringLiteral("-lot.xml"),
-                                       kStamp + QLatin1Char('-') + chave + QStringLiteral("-mdfe.xml"),
-                                       kStamp + QStringLiteral("-pre-mdfe.xml")}));
+    EXPECT_EQ(arquivos(),
+              (QStringList{kStamp + QLatin1Char('-') + lote + QStringLiteral("-env-lot.xml"),
+                           kStamp + QLatin1Char('-') + lote + QStringLiteral("-lot.xml"),
+                           kStamp + QLatin1Char('-') + chave + QStringLiteral("-mdfe.xml"),
+                           kStamp + QStringLiteral("-pre-mdfe.xml")}));
     EXPECT_EQ(readFile(arquivo(kStamp + QStringLiteral("-pre-mdfe.xml"))), xml.toUtf8());
-    EXPECT_EQ(readFile(arquivo(kStamp + QLatin1Char('-') + chave + QStringLiteral("-mdfe.xml"))), xml.toUtf8());
-    EXPECT_EQ(readFile(arquivo(kStamp + QLatin1Char('-') + lote + QStringLiteral("-env-lot.xml"))), xml.toUtf8());
-    const QByteArray reply = readFile(arquivo(kStamp + QLatin1Char('-') + lote + QStringLiteral("-lot.xml")));
+    EXPECT_EQ(readFile(arquivo(kStamp + QLatin1Char('-') + chave + QStringLiteral("-mdfe.xml"))),
+              xml.toUtf8());
+    EXPECT_EQ(readFile(arquivo(kStamp + QLatin1Char('-') + lote + QStringLiteral("-env-lot.xml"))),
+              xml.toUtf8());
+    const QByteArray reply
+        = readFile(arquivo(kStamp + QLatin1Char('-') + lote + QStringLiteral("-lot.xml")));
     EXPECT_TRUE(reply.startsWith("<retMDFe"));
     EXPECT_TRUE(reply.contains("<nProt>" + retorno.nProt.toUtf8() + "</nProt>"));
     // The protocol element carries its namespace, ready to be placed in mdfeProc.
-    EXPECT_TRUE(retorno.xml.startsWith(QStringLiteral("<protMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"")));
+    EXPECT_TRUE(retorno.xml.startsWith(
+        QStringLiteral("<protMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"")));
 
     // The same key again: the authority's duplicate refusal, with the signed text.
     try {
         c->EnviarMDFe(chave, 43, xml, retorno);
         FAIL() << "no error";
     } catch (const EMDFeException &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Erro: 204-Rejeição: Duplicidade de MDF-e")));
+        EXPECT_TRUE(
+            e.message().startsWith(QStringLiteral("Erro: 204-Rejeição: Duplicidade de MDF-e")));
         EXPECT_TRUE(e.message().endsWith(QStringLiteral("\r\nAmbiente: 2")));
         EXPECT_EQ(e.Xml(), xml);
     }
@@ -252,8 +270,9 @@ TEST_F(ControladorMdfeTest, NothingIsWrittenWhenFilesAreOffButEachFileIsTraced)
     auto c = controlador(false);
     c->ConsultarStatusServico();
     EXPECT_TRUE(arquivos().isEmpty());
-    const QString entry = QStringLiteral("Chamada de função: TMDFe_Controlador102.GravarArquivoXml. "
-                                         "FileName: %1/%2()");
+    const QString entry
+        = QStringLiteral("Chamada de função: TMDFe_Controlador102.GravarArquivoXml. "
+                         "FileName: %1/%2()");
     EXPECT_EQ(capture->lines,
               (QStringList{entry.arg(pasta->path(), kStamp + QStringLiteral("-ped-sta.xml")),
                            QStringLiteral("<-"),
@@ -285,8 +304,9 @@ TEST_F(ControladorMdfeTest, SendReplyBranches)
 {
     const QString ns = QStringLiteral("xmlns=\"http://www.portalfiscal.inf.br/mdfe\"");
     auto reply = [&](const QString &rootStat, const QString &prot) {
-        return QStringLiteral("<retMDFe %1 versao=\"3.00\"><tpAmb>2</tpAmb><cUF>35</cUF><verAplic>X"
-                              "</verAplic><cStat>%2</cStat><xMotivo>Motivo raiz</xMotivo>%3</retMDFe>")
+        return QStringLiteral(
+                   "<retMDFe %1 versao=\"3.00\"><tpAmb>2</tpAmb><cUF>35</cUF><verAplic>X"
+                   "</verAplic><cStat>%2</cStat><xMotivo>Motivo raiz</xMotivo>%3</retMDFe>")
             .arg(ns, rootStat, prot)
             .toUtf8();
     };
@@ -301,7 +321,8 @@ TEST_F(ControladorMdfeTest, SendReplyBranches)
     const QString chave = mdfedoc::fullRoadManifest()->infMDFe.ID;
 
     // Accepted at the top, refused in the protocol: false with the record filled.
-    env->server().queueReply(svc::RecepcaoSinc, reply(QStringLiteral("100"), infProt.arg(QStringLiteral("110"))));
+    env->server().queueReply(svc::RecepcaoSinc,
+                             reply(QStringLiteral("100"), infProt.arg(QStringLiteral("110"))));
     TmdfeRetornoEnvio retorno;
     EXPECT_FALSE(c->EnviarMDFe(chave, 1, signedXml, retorno));
     EXPECT_EQ(retorno.cStat, QStringLiteral("110"));
@@ -323,8 +344,9 @@ TEST_F(ControladorMdfeTest, SendReplyBranches)
     // Accepted without a protocol: an invalid reply, never a crash.
     env->server().queueReply(svc::RecepcaoSinc, reply(QStringLiteral("100"), QString()));
     EXPECT_THROW(c->EnviarMDFe(chave, 1, signedXml, retorno), EMDFeRespostaInvalida);
-    env->server().queueReply(svc::RecepcaoSinc,
-                             reply(QStringLiteral("100"), QStringLiteral("<protMDFe versao=\"3.00\"/>")));
+    env->server().queueReply(
+        svc::RecepcaoSinc,
+        reply(QStringLiteral("100"), QStringLiteral("<protMDFe versao=\"3.00\"/>")));
     EXPECT_THROW(c->EnviarMDFe(chave, 1, signedXml, retorno), EMDFeRespostaInvalida);
 
     // A code that is not a number reaches the caller as a conversion error.
@@ -335,19 +357,23 @@ TEST_F(ControladorMdfeTest, SendReplyBranches)
 TEST_F(ControladorMdfeTest, BlankOrNonXmlSendReplyIsInvalid)
 {
     const QString signedXml = controlador()->AssinarMDFe(*mdfedoc::fullRoadManifest());
-    for (const QByteArray &resposta : {QByteArray(), QByteArray("   "), QByteArray(" <retMDFe/>"),
-                                       QByteArray("\r\n<retMDFe/>"), QByteArray("Erro interno")}) {
+    for (const QByteArray &resposta : {QByteArray(),
+                                       QByteArray("   "),
+                                       QByteArray(" <retMDFe/>"),
+                                       QByteArray("\r\n<retMDFe/>"),
+                                       QByteArray("Erro interno")}) {
         SCOPED_TRACE(resposta.constData());
-        ControladorComResposta c(2, schemaFolder(), QStringLiteral("SP"), env->client().serial, 1,
-                                 env->settings());
+        ControladorComResposta c(
+            2, schemaFolder(), QStringLiteral("SP"), env->client().serial, 1, env->settings());
         c.resposta = resposta;
         TmdfeRetornoEnvio retorno;
         try {
             c.EnviarMDFe(QStringLiteral("K"), 1, signedXml, retorno);
             FAIL();
         } catch (const EMDFeRespostaInvalida &e) {
-            EXPECT_EQ(e.message(), QStringLiteral("MDF-E: O servidor retornou uma resposta inválida: ")
-                                       + QString::fromUtf8(resposta));
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("MDF-E: O servidor retornou uma resposta inválida: ")
+                          + QString::fromUtf8(resposta));
         }
     }
 }
@@ -365,7 +391,8 @@ void PrintTo(const TransportCase &c, std::ostream *os)
 
 class ControladorTransport : public ControladorMdfeTest,
                              public ::testing::WithParamInterface<TransportCase>
-{};
+{
+};
 
 TEST_P(ControladorTransport, EveryOperationRaisesTheComponentError)
 {
@@ -378,11 +405,27 @@ TEST_P(ControladorTransport, EveryOperationRaisesTheComponentError)
         QString service;
         std::function<void()> call;
     } operations[] = {
-        {"status", svc::StatusServico, [&] { c->ConsultarStatusServico(); }},
-        {"situacao", svc::Consulta, [&] { c->ConsultarSituacao(chave); }},
-        {"nao encerrados", svc::ConsNaoEnc, [&] { c->ConsultarNaoEncerrados(kCnpj); }},
-        {"condutor", svc::RecepcaoEvento,
-         [&] { c->IncluirCondutor(chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, retorno); }},
+        {"status",
+         svc::StatusServico,
+         [&] {
+             c->ConsultarStatusServico();
+         }},
+        {"situacao",
+         svc::Consulta,
+         [&] {
+             c->ConsultarSituacao(chave);
+         }},
+        {"nao encerrados",
+         svc::ConsNaoEnc,
+         [&] {
+             c->ConsultarNaoEncerrados(kCnpj);
+         }},
+        {"condutor",
+         svc::RecepcaoEvento,
+         [&] {
+             c->IncluirCondutor(
+                 chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, retorno);
+         }},
     };
     for (const auto &op : operations) {
         SCOPED_TRACE(op.name);
@@ -392,7 +435,8 @@ TEST_P(ControladorTransport, EveryOperationRaisesTheComponentError)
     EXPECT_TRUE(ui->messages().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, ControladorTransport,
+INSTANTIATE_TEST_SUITE_P(Failures,
+                         ControladorTransport,
                          ::testing::Values(TransportCase{"Timeout", Failure::Timeout},
                                            TransportCase{"Http500", Failure::Http500},
                                            TransportCase{"SoapFault", Failure::SoapFault},
@@ -419,6 +463,157 @@ TEST_F(ControladorMdfeTest, LostReplyAfterAuthorisingIsFoundByTheSituationQuery)
     EXPECT_EQ(rootText(situacao, "cStat"), QStringLiteral("100"));
 }
 
+TEST_F(ControladorMdfeTest, RefusedConnectionRaisesTheComponentErrorInEveryOperation)
+{
+    platform::fiscalcom::ComponentSettings nobody = env->settings();
+    nobody.mdfeUrlBase = QStringLiteral("https://127.0.0.1:9");
+    TMDFe_Controlador103 c(
+        2, schemaFolder(), QStringLiteral("SP"), env->client().serial, 1, nobody);
+    c.SetGravarXml(true);
+    c.SetPastaXml(pasta->path());
+    const QString chave = mdfedoc::sampleKey(58, 95);
+    TmdfeRetornoEnvio retorno;
+    QString xml;
+    const struct
+    {
+        const char *name;
+        std::function<void()> call;
+    } operations[] = {
+        {"envio",
+         [&] {
+             c.Enviar(*mdfedoc::fullRoadManifest(), 1, xml, retorno);
+         }},
+        {"status",
+         [&] {
+             c.ConsultarStatusServico();
+         }},
+        {"situacao",
+         [&] {
+             c.ConsultarSituacao(chave);
+         }},
+        {"nao encerrados",
+         [&] {
+             c.ConsultarNaoEncerrados(kCnpj);
+         }},
+        {"cancelamento",
+         [&] {
+             c.CancelarMDFe(chave,
+                            kCnpj,
+                            QStringLiteral("Justificativa longa o bastante"),
+                            QStringLiteral("1"),
+                            1,
+                            retorno);
+         }},
+        {"encerramento",
+         [&] {
+             c.EncerrarMDFe(chave,
+                            kCnpj,
+                            QStringLiteral("RJ"),
+                            QStringLiteral("3304557"),
+                            QStringLiteral("1"),
+                            1,
+                            retorno);
+         }},
+        {"condutor",
+         [&] {
+             c.IncluirCondutor(
+                 chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, retorno);
+         }},
+    };
+    for (const auto &op : operations) {
+        SCOPED_TRACE(op.name);
+        try {
+            op.call();
+            ADD_FAILURE() << "no error";
+        } catch (const ComponentError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Falha na comunicação")))
+                << qPrintable(e.message());
+        }
+    }
+    EXPECT_TRUE(ui->messages().isEmpty());
+    // Requests written before the failure stay; no reply file is made up.
+    for (const QString &name : arquivos())
+        EXPECT_FALSE(name.endsWith(QStringLiteral("-lot.xml"))
+                     && !name.endsWith(QStringLiteral("-env-lot.xml")))
+            << qPrintable(name);
+}
+
+// The authority's acceptance changed the manifest's state: a communication
+// file that cannot be written must not hide it from the caller.
+TEST_F(ControladorMdfeTest, AcceptedReplyReachesTheCallerWhenItsFileCannotBeWritten)
+{
+    auto logger = GetLogger();
+    auto capture = std::make_shared<CapturingAppender>();
+    logger->GetAppenders().Add(capture);
+    auto c = controlador();
+
+    auto manifesto = mdfedoc::fullRoadManifest();
+    manifesto->Ide.nMDF = 9;
+    manifesto->infMDFe.ID = mdfedoc::sampleKey(58, 9);
+    const QString loteFile = kStamp + QStringLiteral("-000000000000044-lot.xml");
+    ASSERT_TRUE(QDir(pasta->path()).mkdir(loteFile)); // a folder where the file should go
+    QString xml;
+    TmdfeRetornoEnvio retorno;
+    ASSERT_TRUE(c->Enviar(*manifesto, 44, xml, retorno));
+    EXPECT_EQ(retorno.nProt, env->server().manifest(manifesto->infMDFe.ID)->protocol);
+
+    const QString chave = autorizar(92);
+    const QString cancFile
+        = kStamp + QLatin1Char('-') + chave + QStringLiteral("00011-ret-canc-mdfe.xml");
+    ASSERT_TRUE(QDir(pasta->path()).mkdir(cancFile));
+    c->CancelarMDFe(chave,
+                    kCnpj,
+                    QStringLiteral("Manifesto emitido com erro"),
+                    env->server().manifest(chave)->protocol,
+                    11,
+                    retorno);
+    EXPECT_EQ(retorno.cStat, QStringLiteral("135"));
+    EXPECT_EQ(retorno.nProt, env->server().manifest(chave)->eventProtocol);
+    EXPECT_EQ(ui->messages().size(), 1);
+
+    // Both failures are in the log, naming the file.
+    int logged = 0;
+    for (const QString &line : std::as_const(capture->lines))
+        logged += line.contains(loteFile) || line.contains(cancFile) ? 1 : 0;
+    EXPECT_GE(logged, 2) << qPrintable(capture->lines.join(QLatin1Char('\n')));
+
+    // A request file that cannot be written still stops the event before it is sent.
+    const QString outro = autorizar(93);
+    ASSERT_TRUE(
+        QDir(pasta->path())
+            .mkdir(kStamp + QLatin1Char('-') + outro + QStringLiteral("00012-env-canc-mdfe.xml")));
+    EXPECT_THROW(c->CancelarMDFe(outro,
+                                 kCnpj,
+                                 QStringLiteral("Manifesto emitido com erro"),
+                                 env->server().manifest(outro)->protocol,
+                                 12,
+                                 retorno),
+                 EFCreateError);
+    EXPECT_EQ(env->server().manifest(outro)->status, authority::ManifestStatus::Authorised);
+}
+
+TEST_F(ControladorMdfeTest, StationFileNamesTheComponentSettings)
+{
+    const QString ini = pasta->filePath(QStringLiteral("pd_config.ini"));
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Certificados]\r\nPastaUsuario= /srv/mdfe/certificados \r\n"
+            "[WebServices]\r\nUrlMDFe=https://127.0.0.1:8443\r\nArquivoCA=/srv/mdfe/ca.pem\r\n");
+    f.close();
+    TLocalConfig local(ini, [] { return 0; });
+    const platform::fiscalcom::ComponentSettings s = ConfiguracaoComponenteFiscal(local);
+    EXPECT_EQ(s.userStoreFolder, QStringLiteral("/srv/mdfe/certificados"));
+    EXPECT_EQ(s.machineStoreFolder, QStringLiteral("/etc/mdfe/certificados"));
+    EXPECT_EQ(s.mdfeUrlBase, QStringLiteral("https://127.0.0.1:8443"));
+    EXPECT_TRUE(s.nfeUrlBase.isEmpty()) << "the authority's own hosts";
+    EXPECT_EQ(s.caBundle, QStringLiteral("/srv/mdfe/ca.pem"));
+
+    AplicarConfiguracaoComponenteFiscal(local);
+    EXPECT_EQ(platform::fiscalcom::componentSettings().mdfeUrlBase, s.mdfeUrlBase);
+    EXPECT_EQ(platform::fiscalcom::componentSettings().userStoreFolder, s.userStoreFolder);
+    env->install();
+}
+
 // ---- queries ---------------------------------------------------------------------
 
 TEST_F(ControladorMdfeTest, StatusQueryRequestAndReplyFiles)
@@ -429,9 +624,10 @@ TEST_F(ControladorMdfeTest, StatusQueryRequestAndReplyFiles)
     EXPECT_EQ(fx::localName(root), QStringLiteral("retConsStatServMDFe"));
     EXPECT_EQ(fx::attribute(root, "versao"), QStringLiteral("3.00"));
     EXPECT_EQ(rootText(reply, "cStat"), QStringLiteral("107"));
-    const QByteArray request = "<?xml version=\"1.0\" encoding=\"utf-8\"?><consStatServMDFe versao=\"3.00\" "
-                               "xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><tpAmb>2</tpAmb>"
-                               "<xServ>STATUS</xServ></consStatServMDFe>";
+    const QByteArray request
+        = "<?xml version=\"1.0\" encoding=\"utf-8\"?><consStatServMDFe versao=\"3.00\" "
+          "xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><tpAmb>2</tpAmb>"
+          "<xServ>STATUS</xServ></consStatServMDFe>";
     EXPECT_EQ(readFile(arquivo(kStamp + QStringLiteral("-ped-sta.xml"))), request);
     const QByteArray replyFile = readFile(arquivo(kStamp + QStringLiteral("-sta.xml")));
     EXPECT_TRUE(replyFile.startsWith("<retConsStatServMDFe"));
@@ -455,15 +651,22 @@ TEST_F(ControladorMdfeTest, SituationQueryReturnsEachStateUnchecked)
     r.status = authority::ManifestStatus::Closed;
     env->server().setManifest(chave, r);
     EXPECT_EQ(rootText(c->ConsultarSituacao(chave), "cStat"), QStringLiteral("132"));
-    EXPECT_EQ(rootText(c->ConsultarSituacao(mdfedoc::sampleKey(58, 22)), "cStat"), QStringLiteral("217"));
+    EXPECT_EQ(rootText(c->ConsultarSituacao(mdfedoc::sampleKey(58, 22)), "cStat"),
+              QStringLiteral("217"));
 
-    const QByteArray request = QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?><consSitMDFe versao=\"3.00\" "
-        "xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><tpAmb>2</tpAmb><xServ>CONSULTAR</xServ>"
-        "<chMDFe>%1</chMDFe></consSitMDFe>").arg(chave).toUtf8();
-    EXPECT_EQ(readFile(arquivo(kStamp + QLatin1Char('-') + chave + QStringLiteral("-ped-mdfe-sit.xml"))), request);
-    EXPECT_TRUE(readFile(arquivo(kStamp + QLatin1Char('-') + chave + QStringLiteral("-ret-mdfe-sit.xml")))
-                    .startsWith("<retConsSitMDFe"));
+    const QByteArray request
+        = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><consSitMDFe versao=\"3.00\" "
+                         "xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><tpAmb>2</"
+                         "tpAmb><xServ>CONSULTAR</xServ>"
+                         "<chMDFe>%1</chMDFe></consSitMDFe>")
+              .arg(chave)
+              .toUtf8();
+    EXPECT_EQ(
+        readFile(arquivo(kStamp + QLatin1Char('-') + chave + QStringLiteral("-ped-mdfe-sit.xml"))),
+        request);
+    EXPECT_TRUE(
+        readFile(arquivo(kStamp + QLatin1Char('-') + chave + QStringLiteral("-ret-mdfe-sit.xml")))
+            .startsWith("<retConsSitMDFe"));
 }
 
 TEST_F(ControladorMdfeTest, OpenManifestQueryListsOrReturnsEmptyOrRaises)
@@ -480,18 +683,21 @@ TEST_F(ControladorMdfeTest, OpenManifestQueryListsOrReturnsEmptyOrRaises)
     EXPECT_EQ(rootText(reply, "cStat"), QStringLiteral("111"));
     bool found = false;
     for (xmlNode *n = xmlDocGetRootElement(reply.get())->children; n; n = n->next)
-        if (fx::localName(n) == QLatin1String("infMDFe") && fx::text(fx::firstChildElement(n, "chMDFe")) == chave)
+        if (fx::localName(n) == QLatin1String("infMDFe")
+            && fx::text(fx::firstChildElement(n, "chMDFe")) == chave)
             found = true;
     EXPECT_TRUE(found);
-    EXPECT_TRUE(ultimaMensagem(svc::ConsNaoEnc).endsWith("<CNPJ>12345678000195</CNPJ></consMDFeNaoEnc>"));
+    EXPECT_TRUE(
+        ultimaMensagem(svc::ConsNaoEnc).endsWith("<CNPJ>12345678000195</CNPJ></consMDFeNaoEnc>"));
     EXPECT_TRUE(QFile::exists(arquivo(kStamp + QStringLiteral("-env-cons-nao_encer.xml"))));
     EXPECT_TRUE(QFile::exists(arquivo(kStamp + QStringLiteral("-ret-cons-nao_encer.xml"))));
 
     // Any other code is a refusal carrying the code.
-    env->server().queueReply(svc::ConsNaoEnc,
-                             "<retConsMDFeNaoEnc xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
-                             "<tpAmb>2</tpAmb><verAplic>X</verAplic><cStat>215</cStat><xMotivo>Falha no "
-                             "schema</xMotivo><cUF>35</cUF></retConsMDFeNaoEnc>");
+    env->server().queueReply(
+        svc::ConsNaoEnc,
+        "<retConsMDFeNaoEnc xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
+        "<tpAmb>2</tpAmb><verAplic>X</verAplic><cStat>215</cStat><xMotivo>Falha no "
+        "schema</xMotivo><cUF>35</cUF></retConsMDFeNaoEnc>");
     try {
         c->ConsultarNaoEncerrados(cpf);
         FAIL();
@@ -500,14 +706,17 @@ TEST_F(ControladorMdfeTest, OpenManifestQueryListsOrReturnsEmptyOrRaises)
         EXPECT_EQ(e.message(), QStringLiteral("Erro: 215-Falha no schema\r\nAmbiente: 2"));
     }
     // A reply of another kind.
-    env->server().queueReply(svc::ConsNaoEnc,
-                             "<retConsSitMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
-                             "<cStat>111</cStat></retConsSitMDFe>");
+    env->server().queueReply(
+        svc::ConsNaoEnc,
+        "<retConsSitMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
+        "<cStat>111</cStat></retConsSitMDFe>");
     try {
         c->ConsultarNaoEncerrados(cpf);
         FAIL();
     } catch (const uAppCore::EValidationError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Não foi possível obter o node principal do XML de retorno da função"));
+        EXPECT_EQ(
+            e.message(),
+            QStringLiteral("Não foi possível obter o node principal do XML de retorno da função"));
     }
 }
 
@@ -556,8 +765,8 @@ TEST_F(ControladorMdfeTest, OpenManifestQueryTraceDiffersBetweenTheClasses)
     };
     const QString cpf = QStringLiteral("52998224725");
 
-    TMDFe_Controlador102 antigo(2, schemaFolder(), QStringLiteral("SP"), env->client().serial, 1,
-                                env->settings());
+    TMDFe_Controlador102 antigo(
+        2, schemaFolder(), QStringLiteral("SP"), env->client().serial, 1, env->settings());
     antigo.ConsultarNaoEncerrados(cpf);
     QStringList lines = onlyOwn();
     ASSERT_GE(lines.size(), 1);
@@ -568,11 +777,14 @@ TEST_F(ControladorMdfeTest, OpenManifestQueryTraceDiffersBetweenTheClasses)
     controlador(false)->ConsultarNaoEncerrados(cpf);
     lines = onlyOwn();
     ASSERT_EQ(lines.size(), 6) << qPrintable(lines.join(QLatin1Char('\n')));
-    EXPECT_EQ(lines[0], QStringLiteral("Chamada de função: TMDFe_Controlador103.ConsultarNaoEncerrados: "
-                                       "CPFCNPJ: 52998224725()"));
+    EXPECT_EQ(lines[0],
+              QStringLiteral("Chamada de função: TMDFe_Controlador103.ConsultarNaoEncerrados: "
+                             "CPFCNPJ: 52998224725()"));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("<-")));
-    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Chamada de função: WebService.ConsNaoEnc. XML: <?xml")));
-    EXPECT_EQ(lines.mid(3), (QStringList{QStringLiteral("<-"), QStringLiteral("<-"), QStringLiteral("<-")}));
+    EXPECT_TRUE(lines[2].startsWith(
+        QStringLiteral("Chamada de função: WebService.ConsNaoEnc. XML: <?xml")));
+    EXPECT_EQ(lines.mid(3),
+              (QStringList{QStringLiteral("<-"), QStringLiteral("<-"), QStringLiteral("<-")}));
 }
 
 // ---- events ----------------------------------------------------------------------
@@ -584,8 +796,8 @@ TEST_F(ControladorMdfeTest, CancellationIsRegisteredAndReported)
     const QString protocolo = env->server().manifest(chave)->protocol;
     TmdfeRetornoEnvio retorno;
     retorno.tpAmb = 99;
-    const TXmlDocument reply = c->CancelarMDFe(chave, kCnpj, QStringLiteral("  Erro na digitacao do manifesto  "),
-                                               protocolo, 7, retorno);
+    const TXmlDocument reply = c->CancelarMDFe(
+        chave, kCnpj, QStringLiteral("  Erro na digitacao do manifesto  "), protocolo, 7, retorno);
     EXPECT_EQ(env->server().manifest(chave)->status, authority::ManifestStatus::Cancelled);
     EXPECT_EQ(retorno.cStat, QStringLiteral("135"));
     EXPECT_EQ(retorno.tpAmb, 2);
@@ -598,16 +810,23 @@ TEST_F(ControladorMdfeTest, CancellationIsRegisteredAndReported)
     EXPECT_EQ(ui->messages()[0].text, retorno.xMotivo);
 
     const QString sent = QString::fromUtf8(ultimaMensagem(svc::RecepcaoEvento));
-    EXPECT_TRUE(sent.startsWith(QStringLiteral("<eventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" "
-                                               "versao=\"3.00\"><infEvento Id=\"ID110111%1%2\">").arg(chave, QStringLiteral("01"))));
-    EXPECT_TRUE(sent.contains(QStringLiteral("<cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>12345678000195</CNPJ>")));
-    EXPECT_TRUE(sent.contains(QStringLiteral("<dhEvento>2024-03-05T14:07:09-03:00</dhEvento><tpEvento>110111"
-                                             "</tpEvento><nSeqEvento>1</nSeqEvento>")));
+    EXPECT_TRUE(
+        sent.startsWith(QStringLiteral("<eventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" "
+                                       "versao=\"3.00\"><infEvento Id=\"ID110111%1%2\">")
+                            .arg(chave, QStringLiteral("01"))));
+    EXPECT_TRUE(sent.contains(
+        QStringLiteral("<cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>12345678000195</CNPJ>")));
+    EXPECT_TRUE(sent.contains(
+        QStringLiteral("<dhEvento>2024-03-05T14:07:09-03:00</dhEvento><tpEvento>110111"
+                       "</tpEvento><nSeqEvento>1</nSeqEvento>")));
     EXPECT_TRUE(sent.contains(QStringLiteral("<xJust>Erro na digitacao do manifesto</xJust>")));
 
-    const QString envio = kStamp + QLatin1Char('-') + chave + QStringLiteral("00007-env-canc-mdfe.xml");
-    const QString volta = kStamp + QLatin1Char('-') + chave + QStringLiteral("00007-ret-canc-mdfe.xml");
-    EXPECT_EQ(readFile(arquivo(envio)), "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + sent.toUtf8());
+    const QString envio
+        = kStamp + QLatin1Char('-') + chave + QStringLiteral("00007-env-canc-mdfe.xml");
+    const QString volta
+        = kStamp + QLatin1Char('-') + chave + QStringLiteral("00007-ret-canc-mdfe.xml");
+    EXPECT_EQ(readFile(arquivo(envio)),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + sent.toUtf8());
     EXPECT_EQ(QString::fromUtf8(readFile(arquivo(volta))), retorno.xml);
     EXPECT_TRUE(retorno.xml.startsWith(QStringLiteral("<retEventoMDFe")));
     EXPECT_EQ(fx::localName(xmlDocGetRootElement(reply.get())), QStringLiteral("retEventoMDFe"));
@@ -615,10 +834,12 @@ TEST_F(ControladorMdfeTest, CancellationIsRegisteredAndReported)
     // A second cancellation is refused by the authority: its reason, no box.
     ui->clearRecord();
     try {
-        c->CancelarMDFe(chave, kCnpj, QStringLiteral("Outra justificativa qualquer"), protocolo, 8, retorno);
+        c->CancelarMDFe(
+            chave, kCnpj, QStringLiteral("Outra justificativa qualquer"), protocolo, 8, retorno);
         FAIL();
     } catch (const EMDFeException &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Rejeição: MDF-e já está cancelado na base de dados da SEFAZ"));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Rejeição: MDF-e já está cancelado na base de dados da SEFAZ"));
         EXPECT_TRUE(e.Xml().startsWith(QStringLiteral("<retEventoMDFe")));
     }
     EXPECT_TRUE(ui->messages().isEmpty());
@@ -629,33 +850,55 @@ TEST_F(ControladorMdfeTest, ClosingAndDriverInclusion)
     auto c = controlador();
     const QString chave = autorizar(51);
     TmdfeRetornoEnvio retorno;
-    c->IncluirCondutor(chave, QStringLiteral("529.982.247-25"), QStringLiteral("MARIA & FILHOS"),
-                       QStringLiteral("123.456.789-09"), 123456, retorno);
-    EXPECT_EQ(env->server().manifest(chave)->driverCpfs, QStringList{QStringLiteral("12345678909")});
+    c->IncluirCondutor(chave,
+                       QStringLiteral("529.982.247-25"),
+                       QStringLiteral("MARIA & FILHOS"),
+                       QStringLiteral("123.456.789-09"),
+                       123456,
+                       retorno);
+    EXPECT_EQ(env->server().manifest(chave)->driverCpfs,
+              QStringList{QStringLiteral("12345678909")});
     const QString sent = QString::fromUtf8(ultimaMensagem(svc::RecepcaoEvento));
     EXPECT_TRUE(sent.contains(QStringLiteral("<CPF>52998224725</CPF><chMDFe>")));
-    EXPECT_TRUE(sent.contains(QStringLiteral("<evIncCondutorMDFe><descEvento>Inclusao Condutor</descEvento>"
-                                             "<condutor><xNome>MARIA &amp; FILHOS</xNome><CPF>12345678909"
-                                             "</CPF></condutor></evIncCondutorMDFe>")));
-    EXPECT_TRUE(arquivos().contains(kStamp + QLatin1Char('-') + chave + QStringLiteral("123456-env-evt-inc-condutor.xml")));
-    EXPECT_TRUE(arquivos().contains(kStamp + QLatin1Char('-') + chave + QStringLiteral("123456-ret-evt-inc-condutor.xml")));
-    EXPECT_THROW(c->IncluirCondutor(chave, kCnpj, QStringLiteral("X"), QStringLiteral("123"), 1, retorno),
-                 uAppCore::EValidationError);
+    EXPECT_TRUE(
+        sent.contains(QStringLiteral("<evIncCondutorMDFe><descEvento>Inclusao Condutor</descEvento>"
+                                     "<condutor><xNome>MARIA &amp; FILHOS</xNome><CPF>12345678909"
+                                     "</CPF></condutor></evIncCondutorMDFe>")));
+    EXPECT_TRUE(arquivos().contains(kStamp + QLatin1Char('-') + chave
+                                    + QStringLiteral("123456-env-evt-inc-condutor.xml")));
+    EXPECT_TRUE(arquivos().contains(kStamp + QLatin1Char('-') + chave
+                                    + QStringLiteral("123456-ret-evt-inc-condutor.xml")));
+    EXPECT_THROW(
+        c->IncluirCondutor(chave, kCnpj, QStringLiteral("X"), QStringLiteral("123"), 1, retorno),
+        uAppCore::EValidationError);
 
-    c->EncerrarMDFe(chave, kCnpj, QStringLiteral("RJ"), QStringLiteral("3304557"),
-                    env->server().manifest(chave)->protocol, 9, retorno);
+    c->EncerrarMDFe(chave,
+                    kCnpj,
+                    QStringLiteral("RJ"),
+                    QStringLiteral("3304557"),
+                    env->server().manifest(chave)->protocol,
+                    9,
+                    retorno);
     EXPECT_EQ(env->server().manifest(chave)->status, authority::ManifestStatus::Closed);
     EXPECT_TRUE(QString::fromUtf8(ultimaMensagem(svc::RecepcaoEvento))
-                    .contains(QStringLiteral("<dtEnc>2024-03-05</dtEnc><cUF>33</cUF><cMun>3304557</cMun>")));
-    EXPECT_TRUE(arquivos().contains(kStamp + QLatin1Char('-') + chave + QStringLiteral("00009-env-evt-encer.xml")));
+                    .contains(QStringLiteral(
+                        "<dtEnc>2024-03-05</dtEnc><cUF>33</cUF><cMun>3304557</cMun>")));
+    EXPECT_TRUE(arquivos().contains(kStamp + QLatin1Char('-') + chave
+                                    + QStringLiteral("00009-env-evt-encer.xml")));
 
     // Closed already: 609.
     try {
-        c->EncerrarMDFe(chave, kCnpj, QStringLiteral("RJ"), QStringLiteral("3304557"),
-                        env->server().manifest(chave)->protocol, 10, retorno);
+        c->EncerrarMDFe(chave,
+                        kCnpj,
+                        QStringLiteral("RJ"),
+                        QStringLiteral("3304557"),
+                        env->server().manifest(chave)->protocol,
+                        10,
+                        retorno);
         FAIL();
     } catch (const EMDFeException &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Rejeição: MDF-e já está encerrado na base de dados da SEFAZ"));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Rejeição: MDF-e já está encerrado na base de dados da SEFAZ"));
     }
 }
 
@@ -664,9 +907,10 @@ TEST_F(ControladorMdfeTest, EventAcceptanceIsExactlyTheTwoCodes)
     auto c = controlador();
     const QString chave = autorizar(61);
     auto reply = [](const QString &cStat, const QString &extra = {}) {
-        return QStringLiteral("<retEventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
-                              "<infEvento><tpAmb>2</tpAmb><verAplic>V</verAplic><cOrgao>35</cOrgao>"
-                              "<cStat>%1</cStat><xMotivo>Motivo %1</xMotivo>%2</infEvento></retEventoMDFe>")
+        return QStringLiteral(
+                   "<retEventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
+                   "<infEvento><tpAmb>2</tpAmb><verAplic>V</verAplic><cOrgao>35</cOrgao>"
+                   "<cStat>%1</cStat><xMotivo>Motivo %1</xMotivo>%2</infEvento></retEventoMDFe>")
             .arg(cStat, extra)
             .toUtf8();
     };
@@ -677,7 +921,9 @@ TEST_F(ControladorMdfeTest, EventAcceptanceIsExactlyTheTwoCodes)
         bool accepted;
     } cases[] = {
         {"135", reply(QStringLiteral("135")), true},
-        {"136", reply(QStringLiteral("136"), QStringLiteral("<Signature>ASSINATURA</Signature>")), true},
+        {"136",
+         reply(QStringLiteral("136"), QStringLiteral("<Signature>ASSINATURA</Signature>")),
+         true},
         {"573", reply(QStringLiteral("573")), false},
         {"13", reply(QStringLiteral("13")), false},
         {"35", reply(QStringLiteral("35")), false},
@@ -688,11 +934,13 @@ TEST_F(ControladorMdfeTest, EventAcceptanceIsExactlyTheTwoCodes)
         env->server().queueReply(svc::RecepcaoEvento, k.reply);
         TmdfeRetornoEnvio retorno;
         if (k.accepted) {
-            c->IncluirCondutor(chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, retorno);
+            c->IncluirCondutor(
+                chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, retorno);
             EXPECT_EQ(retorno.cStat, QString::fromLatin1(k.name));
         } else {
             try {
-                c->IncluirCondutor(chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, retorno);
+                c->IncluirCondutor(
+                    chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, retorno);
                 ADD_FAILURE() << "accepted";
             } catch (const EMDFeException &e) {
                 EXPECT_EQ(e.message(), QStringLiteral("Motivo ") + QString::fromLatin1(k.name));
@@ -700,17 +948,23 @@ TEST_F(ControladorMdfeTest, EventAcceptanceIsExactlyTheTwoCodes)
         }
     }
     // The signature text of the reply, when there is one, reaches the record.
-    env->server().queueReply(svc::RecepcaoEvento, reply(QStringLiteral("136"), QStringLiteral("<Signature>ABC</Signature>")));
+    env->server().queueReply(
+        svc::RecepcaoEvento,
+        reply(QStringLiteral("136"), QStringLiteral("<Signature>ABC</Signature>")));
     TmdfeRetornoEnvio retorno;
-    c->IncluirCondutor(chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, retorno);
+    c->IncluirCondutor(
+        chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, retorno);
     EXPECT_EQ(retorno.Signature, QStringLiteral("ABC"));
 
     // No infEvento at all: an invalid reply.
-    env->server().queueReply(svc::RecepcaoEvento,
-                             "<retEventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
-                             "<cStat>135</cStat></retEventoMDFe>");
-    EXPECT_THROW(c->IncluirCondutor(chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, retorno),
-                 EMDFeRespostaInvalida);
+    env->server().queueReply(
+        svc::RecepcaoEvento,
+        "<retEventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
+        "<cStat>135</cStat></retEventoMDFe>");
+    EXPECT_THROW(
+        c->IncluirCondutor(
+            chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, retorno),
+        EMDFeRespostaInvalida);
 }
 
 // ---- independent checks of what is signed --------------------------------------------
@@ -726,14 +980,18 @@ TEST_F(ControladorMdfeTest, SignedManifestAndEventsHoldUpToIndependentChecks)
         f.close();
         QProcess p;
         p.start(QStringLiteral("xmlsec1"),
-                {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), env->pki().caPemPath(),
+                {QStringLiteral("--verify"),
+                 QStringLiteral("--trusted-pem"),
+                 env->pki().caPemPath(),
                  QStringLiteral("--id-attr:Id"),
-                 QStringLiteral("http://www.portalfiscal.inf.br/mdfe:") + QLatin1String(element), file});
+                 QStringLiteral("http://www.portalfiscal.inf.br/mdfe:") + QLatin1String(element),
+                 file});
         p.waitForFinished(30000);
         return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     };
     auto inProcess = [&](const QByteArray &xml, const char *element) {
-        return authority::verifyEnvelopedSignature(xml, QLatin1String(element), env->pki().caPemPath());
+        return authority::verifyEnvelopedSignature(
+            xml, QLatin1String(element), env->pki().caPemPath());
     };
     auto tamperName = [](QByteArray xml) {
         const int at = xml.indexOf("<xNome>") + int(qstrlen("<xNome>"));
@@ -751,15 +1009,25 @@ TEST_F(ControladorMdfeTest, SignedManifestAndEventsHoldUpToIndependentChecks)
 
     TmdfeRetornoEnvio retorno;
     const QString driver = autorizar(81);
-    c->IncluirCondutor(driver, kCnpj, QStringLiteral("ANA LIMA"), QStringLiteral("12345678909"), 1, retorno);
+    c->IncluirCondutor(
+        driver, kCnpj, QStringLiteral("ANA LIMA"), QStringLiteral("12345678909"), 1, retorno);
     const QByteArray inclusion = ultimaMensagem(svc::RecepcaoEvento);
     const QString closing = autorizar(82);
-    c->EncerrarMDFe(closing, kCnpj, QStringLiteral("RJ"), QStringLiteral("3304557"),
-                    env->server().manifest(closing)->protocol, 1, retorno);
+    c->EncerrarMDFe(closing,
+                    kCnpj,
+                    QStringLiteral("RJ"),
+                    QStringLiteral("3304557"),
+                    env->server().manifest(closing)->protocol,
+                    1,
+                    retorno);
     const QByteArray closure = ultimaMensagem(svc::RecepcaoEvento);
     const QString cancelling = autorizar(83);
-    c->CancelarMDFe(cancelling, kCnpj, QStringLiteral("Manifesto emitido com erro"),
-                    env->server().manifest(cancelling)->protocol, 1, retorno);
+    c->CancelarMDFe(cancelling,
+                    kCnpj,
+                    QStringLiteral("Manifesto emitido com erro"),
+                    env->server().manifest(cancelling)->protocol,
+                    1,
+                    retorno);
     const QByteArray cancellation = ultimaMensagem(svc::RecepcaoEvento);
 
     for (const QByteArray &event : {inclusion, closure, cancellation}) {
@@ -770,6 +1038,17 @@ TEST_F(ControladorMdfeTest, SignedManifestAndEventsHoldUpToIndependentChecks)
     }
     EXPECT_FALSE(inProcess(tamperName(inclusion), "infEvento"));
     EXPECT_FALSE(cliVerifies(tamperName(inclusion), "infEvento"));
+    // One character of any event's detail breaks its signature too.
+    auto tamperDetail = [](QByteArray xml) {
+        const int at = xml.indexOf("<descEvento>") + int(qstrlen("<descEvento>"));
+        xml[at] = xml[at] == 'Z' ? 'Y' : 'Z';
+        return xml;
+    };
+    for (const QByteArray &event : {inclusion, closure, cancellation}) {
+        SCOPED_TRACE(event.left(120).constData());
+        EXPECT_FALSE(inProcess(tamperDetail(event), "infEvento"));
+        EXPECT_FALSE(cliVerifies(tamperDetail(event), "infEvento"));
+    }
 }
 
 TEST_F(ControladorMdfeTest, LotEnvelopeHoldsTheSignedManifest)
@@ -781,17 +1060,18 @@ TEST_F(ControladorMdfeTest, LotEnvelopeHoldsTheSignedManifest)
     EXPECT_TRUE(mdfe.startsWith(QStringLiteral("<MDFe")));
     EXPECT_TRUE(mdfe.endsWith(QStringLiteral("</MDFe>")));
     const QString envelope = TMDFe_Controlador102::MontarEnviMDFe(documento, 42);
-    EXPECT_TRUE(envelope.startsWith(QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?><enviMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" "
-        "versao=\"3.00\"><idLote>000000000000042</idLote><MDFe")));
+    EXPECT_TRUE(envelope.startsWith(
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><enviMDFe "
+                       "xmlns=\"http://www.portalfiscal.inf.br/mdfe\" "
+                       "versao=\"3.00\"><idLote>000000000000042</idLote><MDFe")));
     platform::fiscalcom::XmlDocument lote;
     lote.load(envelope);
     lote.setVersion(3);
     lote.setSchemaFolder(schemaFolder());
     QString erro;
     EXPECT_TRUE(lote.validate(erro)) << qPrintable(erro);
-    EXPECT_TRUE(authority::verifyEnvelopedSignature(envelope.toUtf8(), QStringLiteral("infMDFe"),
-                                                    env->pki().caPemPath()));
+    EXPECT_TRUE(authority::verifyEnvelopedSignature(
+        envelope.toUtf8(), QStringLiteral("infMDFe"), env->pki().caPemPath()));
 }
 
 // ---- modal and certificate -------------------------------------------------------------

@@ -644,6 +644,14 @@ TEST_F(ControladorNfeTest, DownloadReadsTheAuthorisedDocument)
     QString unknown;
     nfe(71, &unknown);
     EXPECT_THROW(c->DownloadNFe(kCnpj, unknown, dados), ENfeException);
+
+    // Accepted at the top without the document: an invalid reply.
+    env->server().queueReply(
+        svc::NfeDownload,
+        "<retDownloadNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><tpAmb>2"
+        "</tpAmb><cStat>139</cStat><xMotivo>Pedido de Download processado</xMotivo>"
+        "</retDownloadNFe>");
+    EXPECT_THROW(c->DownloadNFe(kCnpj, chave, dados), ENfeRespostaInvalida);
 }
 
 TEST_F(ControladorNfeTest, RegisterAndGtinQueries)
@@ -653,6 +661,11 @@ TEST_F(ControladorNfeTest, RegisterAndGtinQueries)
     EXPECT_TRUE(ultimaMensagem(svc::NfeCadastro).contains("<UF>SP</UF><CPF>52998224725</CPF>"));
     EXPECT_EQ(fx::localName(xmlDocGetRootElement(reply.get())), QStringLiteral("retConsCad"));
     EXPECT_THROW(c->ConsultarCadastro(QStringLiteral("123")), uAppCore::EValidationError);
+    // A CNPJ typed with its slash still names one file in the folder.
+    c->ConsultarCadastro(QStringLiteral("12.345.678/0001-95"));
+    EXPECT_TRUE(ultimaMensagem(svc::NfeCadastro).contains("<CNPJ>12345678000195</CNPJ>"));
+    EXPECT_TRUE(arquivos().contains(kStamp + QStringLiteral("-12345678000195-ped-cad.xml")));
+    EXPECT_TRUE(arquivos().contains(kStamp + QStringLiteral("-12345678000195-cad.xml")));
     reply = c->ConsultarGTIN(QStringLiteral("7891234567895"));
     EXPECT_EQ(rootText(reply, "cStat"), QStringLiteral("9490"));
     EXPECT_TRUE(arquivos().contains(kStamp + QStringLiteral("-7891234567895-env-cons-gtin.xml")));
@@ -661,7 +674,8 @@ TEST_F(ControladorNfeTest, RegisterAndGtinQueries)
 TEST_F(ControladorNfeTest, TransportFailuresReachTheCaller)
 {
     auto c = controlador(false);
-    for (Failure f : {Failure::Http500,
+    for (Failure f : {Failure::Timeout,
+                      Failure::Http500,
                       Failure::SoapFault,
                       Failure::HtmlBody,
                       Failure::NotXml,
@@ -669,6 +683,42 @@ TEST_F(ControladorNfeTest, TransportFailuresReachTheCaller)
         env->server().queueFailure(f, svc::NfeStatus);
         EXPECT_THROW(c->ConsultarStatusServico(), ComponentError);
     }
+    // Nothing listening: state and national services alike.
+    platform::fiscalcom::ComponentSettings nobody = env->settings();
+    nobody.nfeUrlBase = QStringLiteral("https://127.0.0.1:9");
+    ControladorTeste semServidor(2,
+                                 authority::sourceDir() + QStringLiteral("/schemas/nfe"),
+                                 QStringLiteral("SP"),
+                                 QStringLiteral("SP"),
+                                 env->client().serial,
+                                 1,
+                                 nobody);
+    EXPECT_THROW(semServidor.ConsultarStatusServico(), ComponentError);
+    EXPECT_THROW(semServidor.ConsultarGTIN(QStringLiteral("7891234567895")), ComponentError);
+}
+
+// A cancellation the authority registered reaches the caller even when the
+// copy of its reply cannot be written.
+TEST_F(ControladorNfeTest, AcceptedEventReachesTheCallerWhenItsFileCannotBeWritten)
+{
+    auto c = controlador();
+    const QString chave = autorizada(80);
+    ASSERT_TRUE(
+        QDir(pasta.path())
+            .mkdir(kStamp + QLatin1Char('-') + chave + QStringLiteral("00013-ret-evt-canc.xml")));
+    QString evento, resposta, nProt;
+    c->Cancelar(chave,
+                kCnpj,
+                env->server().nfe(chave)->protocol,
+                QStringLiteral("Cancelamento por erro de digitacao"),
+                13,
+                false,
+                evento,
+                resposta,
+                nProt);
+    EXPECT_TRUE(env->server().nfe(chave)->cancelled);
+    EXPECT_FALSE(nProt.isEmpty());
+    EXPECT_TRUE(resposta.startsWith(QStringLiteral("<retEnvEvento")));
 }
 
 TEST_F(ControladorNfeTest, CertificateChoice)

@@ -8,6 +8,7 @@
 #include "platform/fiscalcom/SoapClient.h"
 #include "platform/fiscalcom/XmlDocument.h"
 #include "tests/support/authority/Environment.h"
+#include "tests/support/authority/TestPki.h"
 
 #include <QFile>
 
@@ -81,14 +82,17 @@ protected:
 TEST_F(WebServiceTest, StatusCallSendsSoap12AndReturnsTheReplyDocument)
 {
     const QByteArray reply = service()->consStatServ(QStringLiteral("3.00"), statusRequest());
-    EXPECT_TRUE(reply.startsWith("<retConsStatServMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\""));
+    EXPECT_TRUE(
+        reply.startsWith("<retConsStatServMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\""));
     EXPECT_TRUE(reply.contains("<cStat>107</cStat>"));
     expectValidReply(reply);
 
     const auto requests = env->server().requests();
     ASSERT_EQ(requests.size(), 1);
-    EXPECT_EQ(requests[0].soapAction,
-              QStringLiteral("http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeStatusServico/mdfeStatusServicoMDF"));
+    EXPECT_EQ(
+        requests[0].soapAction,
+        QStringLiteral(
+            "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeStatusServico/mdfeStatusServicoMDF"));
     EXPECT_TRUE(requests[0].envelope.contains(
         "<mdfeCabecMsg xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeStatusServico\">"
         "<cUF>35</cUF><versaoDados>3.00</versaoDados></mdfeCabecMsg>"));
@@ -117,9 +121,10 @@ TEST_F(WebServiceTest, ReceptionSendsTheSignedBytesCompressedAndGetsTheProtocol)
 TEST_F(WebServiceTest, StandInChecksEachMessageLikeTheAuthority)
 {
     const QByteArray signedXml = signedManifest(*env);
-    QByteArray badDigit = QFile(authority::sourceDir() + QStringLiteral("/tests/platform/data/mdfe_rodo.xml"))
-                              .fileName()
-                              .toUtf8();
+    QByteArray badDigit
+        = QFile(authority::sourceDir() + QStringLiteral("/tests/platform/data/mdfe_rodo.xml"))
+              .fileName()
+              .toUtf8();
     {
         QFile f(QString::fromUtf8(badDigit));
         f.open(QIODevice::ReadOnly);
@@ -156,7 +161,8 @@ TEST_F(WebServiceTest, StandInChecksEachMessageLikeTheAuthority)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray reply = service()->recepcao(QStringLiteral("3.00"), c.message);
-        EXPECT_TRUE(reply.contains("<cStat>" + QByteArray(c.cStat) + "</cStat>")) << reply.constData();
+        EXPECT_TRUE(reply.contains("<cStat>" + QByteArray(c.cStat) + "</cStat>"))
+            << reply.constData();
         EXPECT_FALSE(reply.contains("<protMDFe"));
         expectValidReply(reply);
     }
@@ -191,7 +197,8 @@ void PrintTo(const FailureCase &c, std::ostream *os)
 }
 
 class TransportFailure : public WebServiceTest, public ::testing::WithParamInterface<FailureCase>
-{};
+{
+};
 
 TEST_P(TransportFailure, RaisesTheComponentError)
 {
@@ -208,7 +215,8 @@ TEST_P(TransportFailure, RaisesTheComponentError)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Failures, TransportFailure,
+    Failures,
+    TransportFailure,
     ::testing::Values(FailureCase{"Timeout", Failure::Timeout, "Tempo esgotado"},
                       FailureCase{"Http500", Failure::Http500, "código HTTP 500"},
                       FailureCase{"SoapFault", Failure::SoapFault, "Erro interno no servidor"},
@@ -233,7 +241,8 @@ TEST_F(WebServiceTest, RepliesWithoutStatusOrOutsideTheNamespaceAreFailures)
                              "<retConsStatServMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" "
                              "versao=\"3.00\"><tpAmb>2</tpAmb></retConsStatServMDFe>");
     EXPECT_THROW(service()->consStatServ(QStringLiteral("3.00"), statusRequest()), ComponentError);
-    env->server().queueReply(authority::service::StatusServico, "<outro><cStat>107</cStat></outro>");
+    env->server().queueReply(authority::service::StatusServico,
+                             "<outro><cStat>107</cStat></outro>");
     EXPECT_THROW(service()->consStatServ(QStringLiteral("3.00"), statusRequest()), ComponentError);
 }
 
@@ -241,14 +250,16 @@ TEST_F(WebServiceTest, ReplyElementKeepsItsNestedSignatureUnprefixed)
 {
     // The authority signs its protocols: the reply element taken out of the
     // envelope must keep the signature's own default namespace.
-    env->server().queueReply(
-        authority::service::StatusServico,
-        "<retConsStatServMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><tpAmb>2"
-        "</tpAmb><cStat>107</cStat><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo/>"
-        "</Signature></retConsStatServMDFe>");
+    env->server().queueReply(authority::service::StatusServico,
+                             "<retConsStatServMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" "
+                             "versao=\"3.00\"><tpAmb>2"
+                             "</tpAmb><cStat>107</cStat><Signature "
+                             "xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo/>"
+                             "</Signature></retConsStatServMDFe>");
     const QByteArray reply = service()->consStatServ(QStringLiteral("3.00"), statusRequest());
     EXPECT_FALSE(reply.contains(":SignedInfo")) << reply.constData();
-    EXPECT_TRUE(reply.contains("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo/>"))
+    EXPECT_TRUE(
+        reply.contains("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo/>"))
         << reply.constData();
 }
 
@@ -256,20 +267,20 @@ TEST_F(WebServiceTest, TlsIsVerifiedAndConnectionsRefusedAreReported)
 {
     ComponentSettings untrusted = env->settings();
     untrusted.caBundle = env->client().certificatePemPath; // not the server's CA
-    auto ws = MdfeWebServiceFactory(untrusted).createWebService(3, 2, QStringLiteral("35"),
-                                                                env->client().serial, 1);
+    auto ws = MdfeWebServiceFactory(untrusted).createWebService(
+        3, 2, QStringLiteral("35"), env->client().serial, 1);
     EXPECT_THROW(ws->consStatServ(QStringLiteral("3.00"), statusRequest()), ComponentError);
 
     ComponentSettings missingBundle = env->settings();
     missingBundle.caBundle = env->path() + QStringLiteral("/nao-existe.pem");
-    ws = MdfeWebServiceFactory(missingBundle).createWebService(3, 2, QStringLiteral("35"),
-                                                               env->client().serial, 1);
+    ws = MdfeWebServiceFactory(missingBundle)
+             .createWebService(3, 2, QStringLiteral("35"), env->client().serial, 1);
     EXPECT_THROW(ws->consStatServ(QStringLiteral("3.00"), statusRequest()), ComponentError);
 
     ComponentSettings refused = env->settings();
     refused.mdfeUrlBase = QStringLiteral("https://127.0.0.1:9");
-    ws = MdfeWebServiceFactory(refused).createWebService(3, 2, QStringLiteral("35"),
-                                                         env->client().serial, 1);
+    ws = MdfeWebServiceFactory(refused).createWebService(
+        3, 2, QStringLiteral("35"), env->client().serial, 1);
     try {
         ws->consStatServ(QStringLiteral("3.00"), statusRequest());
         FAIL();
@@ -279,9 +290,35 @@ TEST_F(WebServiceTest, TlsIsVerifiedAndConnectionsRefusedAreReported)
 
     ComponentSettings plain = env->settings();
     plain.mdfeUrlBase = QStringLiteral("http://127.0.0.1:%1").arg(env->server().port());
-    ws = MdfeWebServiceFactory(plain).createWebService(3, 2, QStringLiteral("35"),
-                                                       env->client().serial, 1);
+    ws = MdfeWebServiceFactory(plain).createWebService(
+        3, 2, QStringLiteral("35"), env->client().serial, 1);
     EXPECT_THROW(ws->consStatServ(QStringLiteral("3.00"), statusRequest()), ComponentError);
+}
+
+TEST_F(WebServiceTest, TheStandInServesOnlyClientCertificatesOfItsCa)
+{
+    const QByteArray message = withoutDeclaration(statusRequest());
+    const QString ns = QStringLiteral("http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeStatusServico");
+    SoapClient anonymous(nullptr, env->settings());
+    EXPECT_THROW(anonymous.call(mdfeServiceUrl(MdfeService::StatusServico, 2, env->settings()),
+                                ns,
+                                QStringLiteral("mdfeStatusServicoMDF"),
+                                {},
+                                QStringLiteral("mdfeDadosMsg"),
+                                message,
+                                "http://www.portalfiscal.inf.br/mdfe"),
+                 ComponentError);
+
+    // A certificate of another authority is refused at the handshake.
+    authority::TestPki otherCa(env->path() + QStringLiteral("/outra-ac"));
+    const QString otherStore = env->path() + QStringLiteral("/outro-repositorio");
+    const authority::ClientCertificate stranger = otherCa.issueClient(otherStore);
+    ComponentSettings settings = env->settings();
+    settings.userStoreFolder = otherStore;
+    auto ws = MdfeWebServiceFactory(settings).createWebService(
+        3, 2, QStringLiteral("35"), stranger.serial, 1);
+    EXPECT_THROW(ws->consStatServ(QStringLiteral("3.00"), statusRequest()), ComponentError);
+    EXPECT_TRUE(env->server().requests().isEmpty());
 }
 
 TEST_F(WebServiceTest, FactoryRefusesWhatItCannotServe)
@@ -292,12 +329,34 @@ TEST_F(WebServiceTest, FactoryRefusesWhatItCannotServe)
         const char *name;
         std::function<void()> action;
     } cases[] = {
-        {"layout", [&] { factory.createWebService(2, 2, QStringLiteral("35"), env->client().serial, 1); }},
-        {"environment", [&] { factory.createWebService(3, 3, QStringLiteral("35"), env->client().serial, 1); }},
-        {"state code", [&] { factory.createWebService(3, 2, QString(), env->client().serial, 1); }},
-        {"serial", [&] { factory.createWebService(3, 2, QStringLiteral("35"), QStringLiteral("AB"), 1); }},
-        {"nfe layout", [&] { NfeWebServiceFactory(env->settings()).createWebService(4, 2, QStringLiteral("SP"), QStringLiteral("35"), env->client().serial, 1); }},
-        {"nfe state", [&] { NfeWebServiceFactory(ComponentSettings{}).createWebService(5, 2, QStringLiteral("XX"), QStringLiteral("35"), env->client().serial, 1); }},
+        {"layout",
+         [&] {
+             factory.createWebService(2, 2, QStringLiteral("35"), env->client().serial, 1);
+         }},
+        {"environment",
+         [&] {
+             factory.createWebService(3, 3, QStringLiteral("35"), env->client().serial, 1);
+         }},
+        {"state code",
+         [&] {
+             factory.createWebService(3, 2, QString(), env->client().serial, 1);
+         }},
+        {"serial",
+         [&] {
+             factory.createWebService(3, 2, QStringLiteral("35"), QStringLiteral("AB"), 1);
+         }},
+        {"nfe layout",
+         [&] {
+             NfeWebServiceFactory(env->settings())
+                 .createWebService(
+                     4, 2, QStringLiteral("SP"), QStringLiteral("35"), env->client().serial, 1);
+         }},
+        {"nfe state",
+         [&] {
+             NfeWebServiceFactory(ComponentSettings{})
+                 .createWebService(
+                     5, 2, QStringLiteral("XX"), QStringLiteral("35"), env->client().serial, 1);
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,10 +367,13 @@ TEST_F(WebServiceTest, FactoryRefusesWhatItCannotServe)
 TEST(ServiceUrls, TableAndStationOverride)
 {
     ComponentSettings none;
-    EXPECT_EQ(mdfeServiceUrl(MdfeService::RecepcaoSinc, 1, none),
-              QStringLiteral("https://mdfe.svrs.rs.gov.br/ws/MDFeRecepcaoSinc/MDFeRecepcaoSinc.asmx"));
-    EXPECT_EQ(mdfeServiceUrl(MdfeService::StatusServico, 2, none),
-              QStringLiteral("https://mdfe-homologacao.svrs.rs.gov.br/ws/MDFeStatusServico/MDFeStatusServico.asmx"));
+    EXPECT_EQ(
+        mdfeServiceUrl(MdfeService::RecepcaoSinc, 1, none),
+        QStringLiteral("https://mdfe.svrs.rs.gov.br/ws/MDFeRecepcaoSinc/MDFeRecepcaoSinc.asmx"));
+    EXPECT_EQ(
+        mdfeServiceUrl(MdfeService::StatusServico, 2, none),
+        QStringLiteral(
+            "https://mdfe-homologacao.svrs.rs.gov.br/ws/MDFeStatusServico/MDFeStatusServico.asmx"));
     ComponentSettings local;
     local.mdfeUrlBase = QStringLiteral("https://127.0.0.1:8443/");
     local.nfeUrlBase = QStringLiteral("https://127.0.0.1:8443");
@@ -320,34 +382,41 @@ TEST(ServiceUrls, TableAndStationOverride)
     EXPECT_EQ(nfeServiceUrl(NfeService::StatusServico, QStringLiteral("SP"), 1, none),
               QStringLiteral("https://nfe.fazenda.sp.gov.br/ws/nfestatusservico4.asmx"));
     EXPECT_EQ(nfeServiceUrl(NfeService::Autorizacao, QStringLiteral("SC"), 2, none),
-              QStringLiteral("https://nfe-homologacao.svrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao4.asmx"));
+              QStringLiteral(
+                  "https://nfe-homologacao.svrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao4.asmx"));
     EXPECT_EQ(nfeServiceUrl(NfeService::RecepcaoEpec, QString(), 1, none),
-              QStringLiteral("https://www.nfe.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx"));
+              QStringLiteral(
+                  "https://www.nfe.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx"));
     EXPECT_EQ(nfeServiceUrl(NfeService::ConsultaProtocolo, QStringLiteral("BA"), 1, local),
               QStringLiteral("https://127.0.0.1:8443/ws/NfeConsulta/NfeConsulta4.asmx"));
-    EXPECT_THROW(nfeServiceUrl(NfeService::StatusServico, QStringLiteral("XX"), 1, none), ComponentError);
+    EXPECT_THROW(nfeServiceUrl(NfeService::StatusServico, QStringLiteral("XX"), 1, none),
+                 ComponentError);
     EXPECT_THROW(mdfeServiceUrl(MdfeService::Consulta, 0, none), ComponentError);
 }
 
 TEST_F(WebServiceTest, NfeServicesAnswerThroughTheSameTransport)
 {
     auto state = NfeWebServiceFactory(env->settings())
-                     .createWebService(5, 2, QStringLiteral("SP"), QStringLiteral("35"),
-                                       env->client().serial, 1);
-    const QByteArray status = state->consStatServ(
-        QStringLiteral("4.00"),
-        "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
-        "<cUF>35</cUF><xServ>STATUS</xServ></consStatServ>");
+                     .createWebService(
+                         5, 2, QStringLiteral("SP"), QStringLiteral("35"), env->client().serial, 1);
+    const QByteArray status
+        = state->consStatServ(QStringLiteral("4.00"),
+                              "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+                              "versao=\"4.00\"><tpAmb>2</tpAmb>"
+                              "<cUF>35</cUF><xServ>STATUS</xServ></consStatServ>");
     EXPECT_TRUE(status.contains("<cStat>107</cStat>"));
     expectValidReply(status, DocumentFamily::Nfe);
     EXPECT_EQ(env->server().requests().last().soapAction,
-              QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4/nfeStatusServicoNF"));
+              QStringLiteral(
+                  "http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4/nfeStatusServicoNF"));
 
-    auto national = NfeWebServiceFactory(env->settings())
-                        .createWebServiceNacional(5, 2, QStringLiteral("35"), env->client().serial, 1);
-    const QByteArray gtin = national->consGtin(
-        QStringLiteral("1.00"), "<consGTIN xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
-                                "versao=\"1.00\"><GTIN>7891234567895</GTIN></consGTIN>");
+    auto national
+        = NfeWebServiceFactory(env->settings())
+              .createWebServiceNacional(5, 2, QStringLiteral("35"), env->client().serial, 1);
+    const QByteArray gtin
+        = national->consGtin(QStringLiteral("1.00"),
+                             "<consGTIN xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+                             "versao=\"1.00\"><GTIN>7891234567895</GTIN></consGTIN>");
     EXPECT_TRUE(gtin.contains("<cStat>9490</cStat>")) << "four-digit status codes pass through";
 }
 
