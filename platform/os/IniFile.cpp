@@ -101,6 +101,17 @@ bool hasLineBreak(const QString &text)
     return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
 }
 
+// A key the file could not give back: empty, with blanks around it (they are
+// trimmed on reading), or read as a comment or a section header. Each write
+// of such a key would add another line that no read ever finds.
+bool unreadableKey(const QString &key)
+{
+    if (key.isEmpty() || key.trimmed() != key)
+        return true;
+    const QChar first = key.front();
+    return first == QLatin1Char(';') || first == QLatin1Char('#') || first == QLatin1Char('[');
+}
+
 // A line break would start a line of its own (another key or section) and an
 // "=" in the key would move the rest of the key into the value.
 void checkWritable(const QString &fileName,
@@ -109,7 +120,7 @@ void checkWritable(const QString &fileName,
                    const QString &value)
 {
     if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)
-        || key.contains(QLatin1Char('=')))
+        || key.contains(QLatin1Char('=')) || unreadableKey(key))
         throw IniFileError(QStringLiteral("Valor inválido para o arquivo %1: [%2] %3")
                                .arg(fileName, section, key));
 }

@@ -61,16 +61,17 @@ TEST(IniFile, WritingOneValueKeepsEverythingElse)
     IniFile ini(path);
     ini.writeString("DATA LOCATION", "servername", "localhost");
     ini.writeString("Data Location", "NewKey", "v");
-    EXPECT_EQ(readFile(path), QByteArray("; station file\n"
-                                         "[Data Location]\n"
-                                         "Pradelo=/data/mdfe.fdb\n"
-                                         "ServerName=localhost\n"
-                                         "NewKey=v\n"
-                                         "\n"
-                                         "# keep me\n"
-                                         "[Estacao]\n"
-                                         "ID=3\n"
-                                         "Quoted=\" a b \"\n"));
+    EXPECT_EQ(readFile(path),
+              QByteArray("; station file\n"
+                         "[Data Location]\n"
+                         "Pradelo=/data/mdfe.fdb\n"
+                         "ServerName=localhost\n"
+                         "NewKey=v\n"
+                         "\n"
+                         "# keep me\n"
+                         "[Estacao]\n"
+                         "ID=3\n"
+                         "Quoted=\" a b \"\n"));
 }
 
 TEST(IniFile, CreatesFileAndSectionsAndDeletes)
@@ -165,9 +166,16 @@ TEST(IniFile, RefusesTextThatWouldBreakIntoOtherLines)
         {"Estacao", "Nova\nChave", "1"},
         {"Estacao", "Nova=Chave", "1"},
         {"Est]\n[acao", "ID", "1"},
+        // Keys that no read would find again.
+        {"Estacao", "", "1"},
+        {"Estacao", " ID", "1"},
+        {"Estacao", "ID ", "1"},
+        {"Estacao", ";ID", "1"},
+        {"Estacao", "#ID", "1"},
+        {"Estacao", "[ID]", "1"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.value);
+        SCOPED_TRACE(std::string(c.section) + " | " + c.key + " | " + c.value);
         EXPECT_THROW(ini.writeString(QString::fromUtf8(c.section),
                                      QString::fromUtf8(c.key),
                                      QString::fromUtf8(c.value)),
