@@ -250,6 +250,21 @@ bool TCustomUsuarios::ExisteUsuarioComNome(const QString &name)
     return exists;
 }
 
+bool TCustomUsuarios::ExisteOutroUsuarioComNome(const QString &name, const QVariant &code)
+{
+    IConsultaPtr query
+        = ConsultaFactory()->NewConsultaOn(qryDados->database(), qryDados->transaction());
+    query->GetSQL().SetText(
+        QStringLiteral("select count(*) from usuarios where upper(anomeusuario) "
+                       "= upper(:anomeusuario) and tipo = 'U' and acodusuario <> :acodusuario"));
+    query->ParamByName(QStringLiteral("anomeusuario")).setAsString(name);
+    query->ParamByName(QStringLiteral("acodusuario")).setValue(code);
+    query->Open();
+    const bool exists = query->Fields().at(0)->asLargeInt() > 0;
+    query->Close();
+    return exists;
+}
+
 void TCustomUsuarios::CarregarPermissoes()
 {
     LerPermissoes();
@@ -419,8 +434,17 @@ void TCustomUsuarios::LogPasswordChange()
 
 void TCustomUsuarios::qryDadosUpdateRecord(UpdateKind kind, UpdateAction &action)
 {
-    if (kind == UpdateKind::Insert
-        && ExisteUsuarioComNome(qryDados->fieldByName(QStringLiteral("anomeusuario"))->asString()))
+    const platform::db::Field *name = qryDados->fieldByName(QStringLiteral("anomeusuario"));
+    // A rename onto another operator's name would make the logon by name
+    // ambiguous just as a new operator of that name would.
+    const bool renamed
+        = kind == UpdateKind::Modify
+          && name->asString().compare(name->oldValue().toString(), Qt::CaseInsensitive) != 0;
+    if ((kind == UpdateKind::Insert && ExisteUsuarioComNome(name->asString()))
+        || (renamed
+            && ExisteOutroUsuarioComNome(
+                name->asString(),
+                qryDados->fieldByName(QStringLiteral("acodusuario"))->oldValue())))
         throw uAppCore::EValidationError(
             QStringLiteral("Já existe um usuário com este mesmo nome."));
     TTableDataUpdater::UpdateRecord(QStringLiteral("USUARIOS"),

@@ -70,6 +70,8 @@ public:
 
     // An operator (type "U") of the name exists, whatever the letter case.
     bool ExisteUsuarioComNome(const QString &name);
+    // The same, leaving out the operator of the given code.
+    bool ExisteOutroUsuarioComNome(const QString &name, const QVariant &code);
 
 protected:
     void AfterConstruction() override;

@@ -259,6 +259,27 @@ TEST_F(Usuarios, DuplicateNameIsRefusedWhateverTheCase)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from usuarios")).toInt(), before);
 }
 
+TEST_F(Usuarios, RenamingOntoAnotherOperatorsNameIsRefused)
+{
+    ASSERT_TRUE(usuarios->Find(20));
+    usuarios->Edit();
+    usuarios->SetNome(QStringLiteral("administrador"));
+    EXPECT_THROW(usuarios->Save(), uAppCore::EValidationError);
+    usuarios->Cancel();
+    EXPECT_EQ(scalar(QStringLiteral("select anomeusuario from usuarios where acodusuario = 20"))
+                  .toString(),
+              QStringLiteral("maria"));
+
+    // The operator's own name in other letters is no clash.
+    ASSERT_TRUE(usuarios->Find(20));
+    usuarios->Edit();
+    usuarios->SetNome(QStringLiteral("MARIA"));
+    EXPECT_NO_THROW(usuarios->Save());
+    EXPECT_EQ(scalar(QStringLiteral("select anomeusuario from usuarios where acodusuario = 20"))
+                  .toString(),
+              QStringLiteral("MARIA"));
+}
+
 TEST_F(Usuarios, GroupChangesAreSavedWithTheOperator)
 {
     ASSERT_TRUE(usuarios->Find(1));
