@@ -96,8 +96,9 @@ QString ObterDescricaoSituacao(const QString &code)
         if (code == QLatin1String(entry.code))
             return QString::fromUtf8(entry.caption);
 
+    // One character, so that "34" is no code rather than the first custom one.
     const QString custom = QStringLiteral("34567");
-    const qsizetype position = code.isEmpty() ? -1 : custom.indexOf(code);
+    const qsizetype position = code.size() == 1 ? custom.indexOf(code) : -1;
     if (position >= 0) {
         if (TConfig *config = Config())
             return config->GetSituacao(int(position) + 1);

@@ -624,7 +624,9 @@ TEST_F(SettingsRow, CollectionSituations)
                          Case{"o", ""},
                          Case{"X", ""},
                          Case{"", ""},
-                         Case{"8", ""}}) {
+                         Case{"8", ""},
+                         Case{"34", ""},
+                         Case{"67", ""}}) {
         SCOPED_TRACE(k.code);
         EXPECT_EQ(ObterDescricaoSituacao(QString::fromLatin1(k.code)),
                   QString::fromUtf8(k.caption));
