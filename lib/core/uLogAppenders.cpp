@@ -6,6 +6,7 @@
 #include "platform/os/Host.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 
 #include <map>
@@ -37,6 +38,17 @@ QString extractFileExt(const QString &fileName)
 {
     const qsizetype start = extensionStart(fileName);
     return start < 0 ? QString() : fileName.mid(start);
+}
+
+// Whether a record could be written to the file: an existing writable file,
+// or a writable folder to create it in. Nothing is created to find out.
+bool canWrite(const QString &fileName)
+{
+    const QFileInfo file(fileName);
+    if (file.exists())
+        return file.isFile() && file.isWritable();
+    const QFileInfo folder(file.absolutePath());
+    return folder.isDir() && folder.isWritable();
 }
 
 bool isAsciiLetter(QChar c)
@@ -211,7 +223,8 @@ void TFileAppender::Configure(IConfiguration &configuration)
         = changeFileExt(platform::os::executablePath(), QStringLiteral(".log"));
     const QString fileName
         = configuration.GetStringDef(QStringLiteral("FileName"), defaultFileName);
-    if (fileName.trimmed().isEmpty()) {
+    // A name that cannot be written would silence the log for the whole run.
+    if (fileName.trimmed().isEmpty() || (fileName != defaultFileName && !canWrite(fileName))) {
         AddConfigurationWarning(
             badValue(configuration, QStringLiteral("FileName"), fileName, defaultFileName));
         m_fileName = defaultFileName;

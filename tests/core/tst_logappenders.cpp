@@ -181,7 +181,12 @@ TEST_F(FileAppenderTest, WithoutLayoutAppendFailsAndWritesNothing)
 
 TEST_F(FileAppenderTest, UnwritableFileRaisesOutOfAppend)
 {
+    // Configured, an unwritable name gives way to the default one; one that
+    // becomes unwritable later fails the append (the logger decides).
     auto file = appender("FileName=" + path("no/such/dir/x.log"));
+    EXPECT_EQ(file->GetFileName(), path("prog.log"));
+    EXPECT_EQ(file->TakeConfigurationWarnings().size(), 1);
+    file->SetFileName(path("no/such/dir/x.log"));
     EXPECT_THROW(file->Append(*eventOf(LogLevel::Error, QStringLiteral("x"))), Exception);
 }
 

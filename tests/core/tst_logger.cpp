@@ -423,6 +423,18 @@ TEST_F(LoggerConf, PatternTheFormatterRefusesFallsBackToTheDefaultPattern)
     EXPECT_TRUE(text.contains("registro"));
 }
 
+TEST_F(LoggerConf, UnwritableFileNameFallsBackToTheDefaultFile)
+{
+    writeConf("level=INFO\nappender.FileAppender.FileName=" + path("sem/pasta/app.log").toUtf8()
+              + "\n");
+    auto logger = GetLogger();
+    logger->Info("ainda registra");
+    const QString text = readLog(path("mdfe.log"));
+    EXPECT_EQ(text.count("[ WARN]"), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains("appender.FileAppender.FileName=" + path("sem/pasta/app.log")));
+    EXPECT_TRUE(text.contains("ainda registra"));
+}
+
 TEST_F(LoggerConf, NoUsableAppenderFallsBackToTheFileAppender)
 {
     writeConf("appender=Nenhum\n");
