@@ -113,8 +113,13 @@ IConsultaPtr TConsulta::Interface()
 {
     if (m_owned)
         return IConsultaPtr(static_cast<IConsulta *>(this), [](IConsulta *) {});
-    return IConsultaPtr(static_cast<IConsulta *>(this),
-                        [](IConsulta *q) { delete static_cast<TConsulta *>(q); });
+    // Every reference shares one count, however often it is asked for.
+    if (IConsultaPtr existing = m_self.lock())
+        return existing;
+    IConsultaPtr reference(static_cast<IConsulta *>(this),
+                           [](IConsulta *q) { delete static_cast<TConsulta *>(q); });
+    m_self = reference;
+    return reference;
 }
 
 void TConsulta::SQLChanged()

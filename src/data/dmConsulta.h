@@ -86,6 +86,7 @@ private:
 
     TSQLStrings m_sql;
     ISQLObjPtr m_sqlObj;
+    std::weak_ptr<IConsulta> m_self;
     int m_rowsAffected = 0;
     bool m_owned;
 };

@@ -292,6 +292,10 @@ TEST_F(Consulta, ReleasingTheLastReferenceFreesTheObject)
         IConsultaPtr second = q;
         q.reset();
         EXPECT_FALSE(unowned.isNull());
+        // A reference asked of the object itself shares the same count.
+        IConsultaPtr third = unowned->Interface();
+        second.reset();
+        EXPECT_FALSE(unowned.isNull());
     }
     EXPECT_TRUE(unowned.isNull());
 
