@@ -466,8 +466,9 @@ int TipoEmissaoToInt(TpcnTipoEmissaoMDFe value)
 
 int ModalidadeToInt(TpcnModalidadeTransporte value)
 {
-    // The byte holds the code of the standard; 4 is the rail code.
-    if (int(value) > 4)
+    // The byte holds the code of the standard (1 road .. 4 rail); 0 is no
+    // modal at all, which the authority would only refuse later.
+    if (int(value) < 1 || int(value) > 4)
         throw EValidationError(QStringLiteral("A modalidade do transporte informada é inválida"));
     return int(value);
 }

@@ -153,7 +153,8 @@ QString tratarTexto(const QString &text, bool collapse, bool dash150);
 int TipoAmbienteToInt(TpcnTipoAmbiente value); // never fails
 int TipoEmitenteToInt(TpcnTipoEmitente value);
 int TipoEmissaoToInt(TpcnTipoEmissaoMDFe value);
-// The stored code of the standard (1 road, 2 air, 3 water, 4 rail), unchanged.
+// The stored code of the standard (1 road, 2 air, 3 water, 4 rail), unchanged;
+// anything else, 0 included, is refused.
 int ModalidadeToInt(TpcnModalidadeTransporte value);
 int UnidadeTransporteToInt(TpcnUnidadeTransporte value);
 TpcnUnidadeTransporte IntToUnidadeTransporte(int value);

@@ -343,12 +343,10 @@ TEST_F(MDFeWriter, ModalCodeIsWrittenAsStored)
         mdfe->Ide.modal = TpcnModalidadeTransporte(code);
         EXPECT_TRUE(xml().contains(QStringLiteral("<modal>%1</modal>").arg(code)));
     }
-    mdfe->Ide.modal = TpcnModalidadeTransporte(5);
-    try {
-        xml();
-        FAIL() << "modal 5 was written";
-    } catch (const uAppCore::EValidationError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("A modalidade do transporte informada é inválida"));
+    for (int code : {0, 5}) {
+        SCOPED_TRACE(code);
+        mdfe->Ide.modal = TpcnModalidadeTransporte(code);
+        EXPECT_EQ(refusal([&] { xml(); }), "A modalidade do transporte informada é inválida");
     }
 }
 
