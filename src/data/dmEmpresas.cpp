@@ -141,7 +141,11 @@ bool TEmpresas::FindAll(const QString &)
 {
     cdsDados->close();
     qryDados->Conditions.clear();
+    // By code, so that the current company (the first row) is the same at
+    // every start, as the settings row is.
+    qryDados->OrderBy = QStringLiteral("ACODEMP");
     qryDados->BuildSQL();
+    qryDados->OrderBy.clear();
     cdsDados->open();
     return !cdsDados->isEmpty();
 }

@@ -41,7 +41,8 @@ public:
     platform::db::DataSet *GetDataSet() override;
     // The company of the code, bound as a parameter; true when found.
     bool Find(const QVariant &key) override;
-    // Every company; the order argument plays no part.
+    // Every company by code (the first is the current one); the order
+    // argument plays no part.
     bool FindAll(const QString &order = QString()) override;
     bool CheckExist(const QVariant &key) override;
 

@@ -45,6 +45,11 @@ TEST_F(Empresas, FindAllGivesEveryCompanyWhateverTheOrder)
         ASSERT_TRUE(empresas->FindAll(order));
         EXPECT_EQ(empresas->RecordCount(), 2);
     }
+    // The current company is the first by code, whatever order the rows were
+    // stored in.
+    execute(QStringLiteral("insert into cademp (acodemp, arazaosocial) values (0, 'ZERO')"));
+    ASSERT_TRUE(empresas->FindAll(QString()));
+    EXPECT_EQ(empresas->GetCodigo().toInt(), 0);
 }
 
 TEST_F(Empresas, FindAndCheckExistBindTheirKey)
