@@ -396,7 +396,7 @@ QString CodigoEmpresaAtual(Database *database, Transaction *transaction)
     if (g_empresas)
         return CodigoEmpresaAtual();
     Statement st(*database, transaction);
-    st.setSql(QStringLiteral("SELECT FIRST 1 ACODEMP FROM CADEMP"));
+    st.setSql(QStringLiteral("SELECT FIRST 1 ACODEMP FROM CADEMP ORDER BY ACODEMP"));
     st.execute();
     const QVariant code = st.eof() ? QVariant() : st.value(0);
     st.close();

@@ -169,7 +169,8 @@ TVersaoBanco TPDDatabaseManager::GetDatabaseVersion()
     try {
         IConsultaPtr query = m_session->NewConsulta();
         query->GetSQL().SetText(
-            QStringLiteral("select ver_major, ver_minor, ver_build from tabparam"));
+            QStringLiteral("select ver_major, ver_minor, ver_build from tabparam "
+                           "order by acodempresa"));
         query->Open();
         if (!query->IsEmpty()) {
             version.major = query->Fields().at(0)->value().toInt();
@@ -487,7 +488,9 @@ int TPDDatabaseManager::CodCliente(Database &database, Transaction &transaction)
     if (TConfig *config = Config())
         return config->GetCodCliente();
     // Before the settings row is loaded the column is read directly.
-    return Scalar(database, transaction, QStringLiteral("select first 1 cod_cliente from tabparam"))
+    return Scalar(database,
+                  transaction,
+                  QStringLiteral("select first 1 cod_cliente from tabparam order by acodempresa"))
         .toInt();
 }
 
@@ -908,14 +911,16 @@ void TPDDatabaseManager::Correcao26()
     OnSession(26, kNoWait, true, QString(), QString(), [this] {
         Database &database = *m_session->GetDatabase();
         Transaction &transaction = *m_session->GetTransaction();
-        const int ultimo
-            = Scalar(database,
-                     transaction,
-                     QStringLiteral("select u.ult_pedido_compra from ultimos_numeros u"))
-                  .toInt();
+        // The old counter of the company whose new sequence continues it.
+        const QString empresa = CodigoEmpresaAtual(&database, &transaction);
+        const int ultimo = Scalar(database,
+                                  transaction,
+                                  QStringLiteral("select u.ult_pedido_compra from ultimos_numeros "
+                                                 "u where u.acodempresa = :acodempresa"),
+                                  {{QStringLiteral("acodempresa"), empresa}})
+                               .toInt();
         TSequencias sequencias(&database, &transaction);
-        sequencias.GetSequenceValue(
-            QStringLiteral("pedidos_compra"), CodigoEmpresaAtual(&database, &transaction), ultimo);
+        sequencias.GetSequenceValue(QStringLiteral("pedidos_compra"), empresa, ultimo);
     });
 }
 

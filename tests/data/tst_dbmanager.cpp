@@ -291,8 +291,11 @@ const QList<CorrectionCase> &correctionCases()
           "insert into notas (id, tipo, pedido_id) values (3, 'S', 77)"},
          "select list(pedido_id) from (select pedido_id from notas order by id)",
          "500,88,77"},
+        // Another company's counter, stored first, is not the one continued.
         {26,
-         {"update ultimos_numeros set ult_pedido_compra = 123"},
+         {"delete from ultimos_numeros",
+          "insert into ultimos_numeros (acodempresa, ult_pedido_compra) values ('9', 999)",
+          "insert into ultimos_numeros (acodempresa, ult_pedido_compra) values ('1', 123)"},
          "select valor from tbl_sequencias where nome = 'pedidos_compra' and acodempresa = '1'",
          123},
         {27,
