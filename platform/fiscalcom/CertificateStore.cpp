@@ -155,12 +155,14 @@ struct CachedFile
     std::shared_ptr<const Credential> credential;
 };
 
-// Process-wide memory of the run: passwords given and files already opened.
+// Process-wide memory of the run: passwords given, files already opened and
+// files whose password the user would not give (not asked again this run).
 struct RunMemory
 {
     std::mutex mutex;
     QStringList passwords;
     QHash<QString, CachedFile> files;
+    QHash<QString, CachedFile> declined;
 };
 
 RunMemory &memory()
@@ -184,8 +186,8 @@ bool passwordOpens(PKCS12 *p12, const std::optional<QByteArray> &password)
     return PKCS12_verify_mac(p12, password->constData(), int(password->size())) == 1;
 }
 
-std::shared_ptr<const Credential> parse(PKCS12 *p12, const std::optional<QByteArray> &password,
-                                        const QString &filePath)
+std::shared_ptr<const Credential>
+parse(PKCS12 *p12, const std::optional<QByteArray> &password, const QString &filePath)
 {
     EVP_PKEY *key = nullptr;
     X509 *certificate = nullptr;
@@ -214,12 +216,17 @@ std::shared_ptr<const Credential> open(const QString &filePath)
 {
     RunMemory &run = memory();
     const QFileInfo fileInfo(filePath);
+    auto unchanged = [&](const QHash<QString, CachedFile> &memo) {
+        auto it = memo.constFind(filePath);
+        return it != memo.constEnd() && it->modified == fileInfo.lastModified()
+               && it->size == fileInfo.size();
+    };
     {
         std::lock_guard lock(run.mutex);
-        auto it = run.files.constFind(filePath);
-        if (it != run.files.constEnd() && it->modified == fileInfo.lastModified()
-            && it->size == fileInfo.size())
-            return it->credential;
+        if (unchanged(run.files))
+            return run.files.value(filePath).credential;
+        if (unchanged(run.declined))
+            return nullptr;
     }
 
     QFile file(filePath);
@@ -268,8 +275,14 @@ std::shared_ptr<const Credential> open(const QString &filePath)
         }
     }
     ERR_clear_error();
-    if (!chosen)
+    if (!chosen) {
+        // Nobody could be asked yet: ask again once someone can answer.
+        if (prompterBound()) {
+            std::lock_guard lock(run.mutex);
+            run.declined.insert(filePath, {fileInfo.lastModified(), fileInfo.size(), nullptr});
+        }
         return nullptr;
+    }
 
     std::shared_ptr<const Credential> credential = parse(p12.get(), *chosen, filePath);
     std::lock_guard lock(run.mutex);
@@ -281,9 +294,12 @@ QStringList storeFiles(const QString &folder)
 {
     QDir dir(folder);
     QStringList paths;
-    const QStringList names = dir.entryList({QStringLiteral("*.pfx"), QStringLiteral("*.p12"),
-                                             QStringLiteral("*.PFX"), QStringLiteral("*.P12")},
-                                            QDir::Files | QDir::Readable, QDir::Name);
+    const QStringList names = dir.entryList({QStringLiteral("*.pfx"),
+                                             QStringLiteral("*.p12"),
+                                             QStringLiteral("*.PFX"),
+                                             QStringLiteral("*.P12")},
+                                            QDir::Files | QDir::Readable,
+                                            QDir::Name);
     for (const QString &name : names)
         if (!paths.contains(dir.filePath(name)))
             paths << dir.filePath(name);
@@ -391,6 +407,7 @@ void forgetCertificatePasswords()
     std::lock_guard lock(run.mutex);
     run.passwords.clear();
     run.files.clear();
+    run.declined.clear();
 }
 
 } // namespace platform::fiscalcom

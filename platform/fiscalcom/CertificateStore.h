@@ -5,7 +5,8 @@
 // password of a file is asked through the prompter (Prompts.h) the first time the
 // file is opened in a run and kept in memory only; passwords already given in
 // the run are tried first, so a user whose files share one password is asked
-// once.
+// once. A file whose password the user does not give is left alone for the
+// rest of the run (until it changes on disk).
 
 #include "platform/fiscalcom/ComponentSettings.h"
 
@@ -78,7 +79,7 @@ private:
 // Upper-case hexadecimal without blanks, colons or leading zeros.
 QString normaliseSerial(const QString &serial);
 
-// Forgets every password and every opened certificate of the run.
+// Forgets every password, every opened certificate and every refusal of the run.
 void forgetCertificatePasswords();
 
 } // namespace platform::fiscalcom

@@ -28,6 +28,8 @@ std::shared_ptr<IPrompter> &current()
     return instance;
 }
 
+bool bound = false;
+
 } // namespace
 
 IPrompter &prompter()
@@ -36,9 +38,16 @@ IPrompter &prompter()
     return *current();
 }
 
+bool prompterBound()
+{
+    std::lock_guard lock(promptMutex);
+    return bound;
+}
+
 void setPrompter(std::shared_ptr<IPrompter> implementation)
 {
     std::lock_guard lock(promptMutex);
+    bound = implementation != nullptr;
     current() = implementation ? std::move(implementation) : std::make_shared<Unbound>();
 }
 

@@ -399,12 +399,43 @@ TEST_P(ControladorTransport, EveryOperationRaisesTheComponentError)
     auto c = controlador();
     const QString chave = autorizar(900 + int(GetParam().failure));
     TmdfeRetornoEnvio retorno;
+    // A manifest of its own per failure: a dropped reply still authorises it.
+    auto manifesto = mdfedoc::fullRoadManifest();
+    manifesto->Ide.nMDF = 920 + int(GetParam().failure);
+    manifesto->infMDFe.ID = mdfedoc::sampleKey(58, manifesto->Ide.nMDF);
+    QString xml;
     const struct
     {
         const char *name;
         QString service;
         std::function<void()> call;
     } operations[] = {
+        {"envio",
+         svc::RecepcaoSinc,
+         [&] {
+             c->Enviar(*manifesto, 1, xml, retorno);
+         }},
+        {"encerramento",
+         svc::RecepcaoEvento,
+         [&] {
+             c->EncerrarMDFe(chave,
+                             kCnpj,
+                             QStringLiteral("RJ"),
+                             QStringLiteral("3304557"),
+                             env->server().manifest(chave)->protocol,
+                             1,
+                             retorno);
+         }},
+        {"cancelamento",
+         svc::RecepcaoEvento,
+         [&] {
+             c->CancelarMDFe(chave,
+                             kCnpj,
+                             QStringLiteral("Manifesto emitido com erro"),
+                             env->server().manifest(chave)->protocol,
+                             1,
+                             retorno);
+         }},
         {"status",
          svc::StatusServico,
          [&] {

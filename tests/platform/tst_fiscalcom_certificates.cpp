@@ -66,7 +66,8 @@ TEST_F(CertificateStoreTest, PasswordIsAskedOncePerRunAndKeptInMemory)
     ASSERT_TRUE(store.find(env->client().serial));
     ASSERT_TRUE(store.find(env->client().serial));
     EXPECT_EQ(env->prompter().secretsAsked, 1);
-    EXPECT_TRUE(env->prompter().prompts.first().contains(QFileInfo(env->client().pkcs12Path).fileName()));
+    EXPECT_TRUE(
+        env->prompter().prompts.first().contains(QFileInfo(env->client().pkcs12Path).fileName()));
 
     forgetCertificatePasswords();
     env->prompter().secrets = {env->client().password};
@@ -85,7 +86,26 @@ TEST_F(CertificateStoreTest, WrongPasswordIsAskedAgainAndCancelGivesUp)
     forgetCertificatePasswords();
     env->prompter().secrets.clear(); // cancel
     EXPECT_THROW(store.find(env->client().serial), ComponentError);
+    EXPECT_EQ(env->prompter().secretsAsked, 3);
+    // Declined once, the file is not asked about again in this run...
+    env->prompter().defaultSecret = env->client().password;
     EXPECT_TRUE(store.certificates().isEmpty());
+    EXPECT_THROW(store.find(env->client().serial), ComponentError);
+    EXPECT_EQ(env->prompter().secretsAsked, 3);
+    // ... unless the run's memory is forgotten.
+    forgetCertificatePasswords();
+    EXPECT_TRUE(store.find(env->client().serial));
+    EXPECT_EQ(env->prompter().secretsAsked, 4);
+
+    // With no one to ask, nothing is remembered as declined.
+    forgetCertificatePasswords();
+    platform::fiscalcom::setPrompter(nullptr);
+    EXPECT_THROW(store.find(env->client().serial), ComponentError);
+    env->install();
+    platform::fiscalcom::setPrompter(
+        std::shared_ptr<IPrompter>(&env->prompter(), [](IPrompter *) {}));
+    EXPECT_TRUE(store.find(env->client().serial));
+    EXPECT_EQ(env->prompter().secretsAsked, 5);
 }
 
 TEST_F(CertificateStoreTest, LegacyEncryptedFilesAndEmptyPasswordsOpen)
@@ -115,7 +135,10 @@ TEST_F(CertificateStoreTest, SerialLookupIgnoresCaseBlanksColonsAndLeadingZeros)
     for (int i = 0; i < serial.size(); ++i)
         spaced += (i && i % 2 == 0 ? QStringLiteral(" ") : QString()) + serial.at(i).toLower();
     CertificateStore store(env->userStore());
-    for (const QString &form : {serial, serial.toLower(), spaced, QStringLiteral("00") + serial,
+    for (const QString &form : {serial,
+                                serial.toLower(),
+                                spaced,
+                                QStringLiteral("00") + serial,
                                 QString(serial).replace(2, 0, QLatin1Char(':'))}) {
         SCOPED_TRACE(qPrintable(form));
         EXPECT_EQ(store.find(form)->info().serial, serial);
@@ -137,11 +160,26 @@ TEST_F(CertificateStoreTest, StoresAndFilesThatCannotServe)
         const char *name;
         std::function<void()> action;
     } cases[] = {
-        {"unknown serial", [&] { CertificateStore(env->userStore()).find(QStringLiteral("DEAD")); }},
-        {"blank serial", [&] { CertificateStore(env->userStore()).find(QStringLiteral("  ")); }},
-        {"missing folder", [&] { CertificateStore(env->path() + QStringLiteral("/x")).find(QStringLiteral("1")); }},
-        {"store code 0", [&] { CertificateStore::fromCode(0, env->settings()); }},
-        {"store code 3", [&] { CertificateStore::fromCode(3, env->settings()); }},
+        {"unknown serial",
+         [&] {
+             CertificateStore(env->userStore()).find(QStringLiteral("DEAD"));
+         }},
+        {"blank serial",
+         [&] {
+             CertificateStore(env->userStore()).find(QStringLiteral("  "));
+         }},
+        {"missing folder",
+         [&] {
+             CertificateStore(env->path() + QStringLiteral("/x")).find(QStringLiteral("1"));
+         }},
+        {"store code 0",
+         [&] {
+             CertificateStore::fromCode(0, env->settings());
+         }},
+        {"store code 3",
+         [&] {
+             CertificateStore::fromCode(3, env->settings());
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,8 +199,10 @@ TEST_F(CertificateStoreTest, PickerShowsTheStoreAndGivesTheChosenSerial)
     ASSERT_TRUE(picker.select(serial, 1));
     EXPECT_EQ(serial, env->client().serial);
     EXPECT_EQ(env->prompter().lastHeaders,
-              (QStringList{QStringLiteral("Emitido para"), QStringLiteral("CNPJ/CPF"),
-                           QStringLiteral("Número de série"), QStringLiteral("Válido de"),
+              (QStringList{QStringLiteral("Emitido para"),
+                           QStringLiteral("CNPJ/CPF"),
+                           QStringLiteral("Número de série"),
+                           QStringLiteral("Válido de"),
                            QStringLiteral("Válido até")}));
     ASSERT_EQ(env->prompter().lastRows.size(), 1);
     const QStringList columns = env->prompter().lastRows.first().split(QLatin1Char('\t'));
