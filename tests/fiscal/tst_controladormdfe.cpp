@@ -720,8 +720,16 @@ TEST_F(ControladorMdfeTest, OpenManifestQueryListsOrReturnsEmptyOrRaises)
     EXPECT_TRUE(found);
     EXPECT_TRUE(
         ultimaMensagem(svc::ConsNaoEnc).endsWith("<CNPJ>12345678000195</CNPJ></consMDFeNaoEnc>"));
-    EXPECT_TRUE(QFile::exists(arquivo(kStamp + QStringLiteral("-env-cons-nao_encer.xml"))));
-    EXPECT_TRUE(QFile::exists(arquivo(kStamp + QStringLiteral("-ret-cons-nao_encer.xml"))));
+    EXPECT_EQ(readFile(arquivo(kStamp + QStringLiteral("-env-cons-nao_encer.xml"))),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?><consMDFeNaoEnc versao=\"3.00\" "
+              "xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><tpAmb>2</tpAmb><xServ>CONSULTAR "
+                  + QStringLiteral("NÃO").toUtf8()
+                  + " ENCERRADOS</xServ><CNPJ>12345678000195</CNPJ></consMDFeNaoEnc>");
+    const QByteArray replyFile
+        = readFile(arquivo(kStamp + QStringLiteral("-ret-cons-nao_encer.xml")));
+    EXPECT_TRUE(
+        replyFile.startsWith("<retConsMDFeNaoEnc xmlns=\"http://www.portalfiscal.inf.br/mdfe\""));
+    EXPECT_TRUE(replyFile.contains("<chMDFe>" + chave.toUtf8() + "</chMDFe>"));
 
     // Any other code is a refusal carrying the code.
     env->server().queueReply(

@@ -153,6 +153,12 @@ TEST_F(ControladorNfeTest, StatusQuery)
                    "<xServ>STATUS</xServ></consStatServ>"));
     EXPECT_TRUE(
         readFile(arquivo(kStamp + QStringLiteral("-sta.xml"))).startsWith("<retConsStatServ"));
+
+    // Files off: nothing is written.
+    QDir(pasta.path()).removeRecursively();
+    QDir().mkpath(pasta.path());
+    controlador(false)->ConsultarStatusServico();
+    EXPECT_TRUE(arquivos().isEmpty());
 }
 
 TEST_F(ControladorNfeTest, SynchronousSendAuthorisesAndRefusesTheDuplicate)
