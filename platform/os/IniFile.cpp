@@ -125,6 +125,23 @@ void checkWritable(const QString &fileName,
                                .arg(fileName, section, key));
 }
 
+// Reading trims a value and drops one pair of enclosing quotes, so a value
+// with blanks at either end, or enclosed in quotes itself, is written inside
+// a pair of double quotes and reads back exactly as it was given.
+QString fileValue(const QString &value)
+{
+    if (value.isEmpty())
+        return value;
+    const QChar first = value.front();
+    const QChar last = value.back();
+    const bool quoted = value.size() >= 2
+                        && (first == QLatin1Char('"') || first == QLatin1Char('\''))
+                        && last == first;
+    if (first.isSpace() || last.isSpace() || quoted)
+        return QLatin1Char('"') + value + QLatin1Char('"');
+    return value;
+}
+
 } // namespace
 
 IniFile::IniFile(QString fileName)
@@ -218,7 +235,8 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     checkWritable(m_fileName, section, key, value);
     Content content = load(true);
     QStringList &lines = content.lines;
-    const QString line = key + QLatin1Char('=') + value;
+    const QString stored = fileValue(value);
+    const QString line = key + QLatin1Char('=') + stored;
     Range r = findSection(lines, section);
     if (r.begin < 0) {
         if (!lines.isEmpty() && !lines.back().trimmed().isEmpty())
@@ -230,7 +248,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     const qsizetype i = findKey(lines, r, key);
     if (i >= 0) {
         // Keep the key as the file spells it.
-        lines[i] = parseEntry(lines[i])->key + QLatin1Char('=') + value;
+        lines[i] = parseEntry(lines[i])->key + QLatin1Char('=') + stored;
     } else {
         // Right after the section's last entry, so comments and blank lines
         // that introduce the next section stay with it.

@@ -38,7 +38,9 @@ public:
     int readInteger(const QString &section, const QString &key, int defaultValue) const;
     bool readBool(const QString &section, const QString &key, bool defaultValue) const;
 
-    // Adds the section and key where missing. Throws IniFileError when the
+    // Adds the section and key where missing. A value with blanks at either
+    // end, or enclosed in quotes, is stored inside double quotes, so that
+    // readString gives back exactly the value written. Throws IniFileError when the
     // file cannot be written, when an existing file cannot be read (writing
     // would lose it), or when the section, key or value holds a line break
     // (or the key an "=") that would change the file's other lines, or when

@@ -90,6 +90,34 @@ TEST(IniFile, CreatesFileAndSectionsAndDeletes)
     EXPECT_EQ(readFile(path), QByteArray("[B]\ny=\xC3\xA7=\xC3\xA3\n"));
 }
 
+TEST(IniFile, ValuesReadBackExactlyAsWritten)
+{
+    const struct
+    {
+        const char *value;
+        const char *line; // as the file keeps it
+    } cases[] = {
+        {"plain", "k=plain"},
+        {"a b", "k=a b"},
+        {"", "k="},
+        {" leading", "k=\" leading\""},
+        {"trailing ", "k=\"trailing \""},
+        {"\"quoted\"", "k=\"\"quoted\"\""},
+        {"'single'", "k=\"'single'\""},
+        {"\"open", "k=\"open"},
+        {"a=b;c", "k=a=b;c"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("v.ini");
+    IniFile ini(path);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        ini.writeString("S", "k", QString::fromUtf8(c.value));
+        EXPECT_EQ(ini.readString("S", "k"), QString::fromUtf8(c.value));
+        EXPECT_EQ(readFile(path), QByteArray("[S]\n") + c.line + "\n");
+    }
+}
+
 TEST(IniFile, ReadsEightBitFilesAndCrLf)
 {
     QTemporaryDir dir;
