@@ -278,19 +278,28 @@ std::shared_ptr<RowSet> levelRows(QueryDataSet &query)
 {
     auto set = std::make_shared<RowSet>();
     const auto &details = query.detailQueries();
-    for (QueryDataSet *detail : details)
-        if (!detail->active())
-            detail->open();
     const int dataCount = int(query.fieldDefs().size());
-    for (query.first(); !query.eof(); query.next()) {
-        auto row = std::make_shared<Row>();
-        row->id = Row::nextId();
-        row->values = query.currentRow()->values;
-        row->values.resize(dataCount + int(details.size()));
-        for (QueryDataSet *detail : details)
-            row->nested.push_back(levelRows(*detail));
-        set->rows.push_back(std::move(row));
+    // With the controls off the details do not hear the master move, so
+    // each one is read again here for every master row.
+    query.disableControls();
+    try {
+        for (query.first(); !query.eof(); query.next()) {
+            auto row = std::make_shared<Row>();
+            row->id = Row::nextId();
+            row->values = query.currentRow()->values;
+            row->values.resize(dataCount + int(details.size()));
+            for (QueryDataSet *detail : details) {
+                detail->close();
+                detail->open();
+                row->nested.push_back(levelRows(*detail));
+            }
+            set->rows.push_back(std::move(row));
+        }
+    } catch (...) {
+        query.enableControls();
+        throw;
     }
+    query.enableControls();
     return set;
 }
 
@@ -317,16 +326,9 @@ DataPacket DataSetProvider::getData(const QString &commandText, const ParamList 
     QueryDataSet &query = prepareQuery(commandText, params);
     query.close();
     query.open();
-    query.disableControls();
     DataPacket packet;
-    try {
-        packet.defs = levelDefs(query);
-        packet.rows = levelRows(query);
-    } catch (...) {
-        query.enableControls();
-        throw;
-    }
-    query.enableControls();
+    packet.defs = levelDefs(query);
+    packet.rows = levelRows(query);
     query.first();
     return packet;
 }

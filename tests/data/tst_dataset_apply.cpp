@@ -317,6 +317,29 @@ TEST_F(ApplyTree, TextOutsideLatin1NamesTheFieldAndWritesNothing)
         QStringLiteral("000000001"));
 }
 
+// A master query of several rows: every master row carries its own
+// details in the packet, not those of the row the detail query read first.
+TEST_F(ApplyTree, EveryMasterRowGetsItsOwnDetails)
+{
+    Module m;
+    const int first = m.insertManifest();
+    const int second = m.insertManifest();
+    m.qryDados.setSqlText(QStringLiteral("select m.*, m.row_id mdfe_id from tm m"
+                                         " where m.row_id in (:a, :b) order by m.row_id"));
+    m.qryDados.paramByName(QStringLiteral("a")).setValue(first);
+    m.qryDados.paramByName(QStringLiteral("b")).setValue(second);
+    m.cdsDados.close();
+    m.cdsDados.open();
+    ASSERT_EQ(m.cdsDados.recordCount(), 2);
+    for (int id : {first, second}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(m.cdsDados.locate(QStringLiteral("row_id"), id));
+        EXPECT_EQ(m.cdsDocs.recordCount(), 2);
+        for (m.cdsDocs.first(); !m.cdsDocs.eof(); m.cdsDocs.next())
+            EXPECT_EQ(m.cdsDocs.fieldByName(QStringLiteral("tm_row_id"))->asInteger(), id);
+    }
+}
+
 struct DeleteModeCase
 {
     const char *name;
