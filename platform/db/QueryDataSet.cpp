@@ -198,9 +198,8 @@ void QueryDataSet::masterChanged()
 {
     if (!active() || !m_masterSource || !m_masterSource->dataSet())
         return;
-    DataSet *master = m_masterSource->dataSet();
-    if (master->state() == DataSetState::Insert)
-        return;
+    // Also for a new master record: its parameters are null and the detail
+    // shows nothing instead of the rows of the record it was on.
     close();
     open();
 }

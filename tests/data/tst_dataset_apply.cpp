@@ -340,6 +340,24 @@ TEST_F(ApplyTree, EveryMasterRowGetsItsOwnDetails)
     }
 }
 
+// A detail query shows the rows of the master's active record; a new master
+// record has none yet.
+TEST_F(ApplyTree, DetailQueryFollowsItsMasterIntoInsert)
+{
+    Module m;
+    const int id = m.insertManifest();
+    m.qryDados.close();
+    m.qryDados.paramByName(QStringLiteral("row_id")).setValue(id);
+    m.qryDados.setCachedUpdates(true);
+    m.qryDados.open();
+    m.qryDocs.open();
+    EXPECT_EQ(m.qryDocs.recordCount(), 2);
+    m.qryDados.insert();
+    EXPECT_TRUE(m.qryDocs.isEmpty());
+    m.qryDados.cancel();
+    EXPECT_EQ(m.qryDocs.recordCount(), 2);
+}
+
 struct DeleteModeCase
 {
     const char *name;
