@@ -189,7 +189,9 @@ void TDataSetBizObj::Edit()
 
 void TDataSetBizObj::Insert()
 {
-    if (!qryDados->active())
+    // The query stays open behind the provider of a client data set, so
+    // the working data set must be open too.
+    if (!qryDados->active() || !GetDataSet()->active())
         Find(QVariant());
     GetDataSet()->insert();
 }

@@ -139,7 +139,8 @@ public:
     void Open() override;
     void Prior() override;
     void Edit() override;
-    // Opens an empty result first (Find with a null key) when qryDados is closed.
+    // Opens an empty result first (Find with a null key) when qryDados or
+    // the working data set is closed.
     void Insert() override;
     void Delete() override;
     void Cancel() override;

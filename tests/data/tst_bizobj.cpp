@@ -135,6 +135,21 @@ TEST_F(BizObj, InsertOnAClosedRegisterFindsANullKeyFirst)
     reg->Cancel();
 }
 
+// A register working through its client data set: the query stays open
+// behind the provider, so the client data set's own state tells whether the
+// register is closed.
+TEST_F(BizObj, InsertOnAClosedClientRegisterFindsANullKeyFirst)
+{
+    auto reg = make(nullptr, QStringLiteral("*"), true);
+    ASSERT_TRUE(reg->Find(1));
+    reg->Close();
+    reg->Insert();
+    ASSERT_EQ(reg->findKeys.size(), 2);
+    EXPECT_TRUE(reg->findKeys.back().isNull());
+    EXPECT_EQ(reg->GetDataSet()->state(), DataSetState::Insert);
+    reg->Cancel();
+}
+
 TEST_F(BizObj, SaveWithNothingPendingDoesNothing)
 {
     auto reg = make();
