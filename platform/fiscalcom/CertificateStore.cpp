@@ -197,16 +197,21 @@ parse(PKCS12 *p12, const std::optional<QByteArray> &password, const QString &fil
         throw ComponentError(QStringLiteral("Não foi possível ler o certificado digital %1: %2")
                                  .arg(QFileInfo(filePath).fileName(), openSslErrors()));
     }
-    sk_X509_pop_free(chain, X509_free);
+    QList<X509 *> issuers;
+    while (chain && sk_X509_num(chain) > 0)
+        issuers.prepend(sk_X509_pop(chain));
+    sk_X509_free(chain);
     if (!certificate || !key) {
         X509_free(certificate);
         EVP_PKEY_free(key);
+        for (X509 *issuer : std::as_const(issuers))
+            X509_free(issuer);
         throw ComponentError(
             QStringLiteral("O arquivo %1 não contém um certificado com a sua chave privada")
                 .arg(QFileInfo(filePath).fileName()));
     }
     CertificateInfo info = describe(certificate, filePath);
-    return std::make_shared<Credential>(certificate, key, std::move(info));
+    return std::make_shared<Credential>(certificate, key, std::move(info), std::move(issuers));
 }
 
 // Opens one PKCS#12 file, asking for its password when none known opens it.
@@ -308,16 +313,22 @@ QStringList storeFiles(const QString &folder)
 
 } // namespace
 
-Credential::Credential(X509 *certificate, EVP_PKEY *privateKey, CertificateInfo info)
+Credential::Credential(X509 *certificate,
+                       EVP_PKEY *privateKey,
+                       CertificateInfo info,
+                       QList<X509 *> chain)
     : m_certificate(certificate)
     , m_privateKey(privateKey)
     , m_info(std::move(info))
+    , m_chain(std::move(chain))
 {}
 
 Credential::~Credential()
 {
     X509_free(m_certificate);
     EVP_PKEY_free(m_privateKey);
+    for (X509 *issuer : std::as_const(m_chain))
+        X509_free(issuer);
 }
 
 QByteArray Credential::certificateDer() const

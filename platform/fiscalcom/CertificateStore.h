@@ -37,13 +37,19 @@ struct CertificateInfo
 class Credential
 {
 public:
-    Credential(X509 *certificate, EVP_PKEY *privateKey, CertificateInfo info);
+    // Takes ownership of the certificate, the key and the chain's certificates.
+    Credential(X509 *certificate,
+               EVP_PKEY *privateKey,
+               CertificateInfo info,
+               QList<X509 *> chain = {});
     ~Credential();
     Credential(const Credential &) = delete;
     Credential &operator=(const Credential &) = delete;
 
     X509 *certificate() const { return m_certificate; }
     EVP_PKEY *privateKey() const { return m_privateKey; }
+    // The issuers' certificates the file carries (the client sends them in TLS).
+    const QList<X509 *> &chain() const { return m_chain; }
     const CertificateInfo &info() const { return m_info; }
     // DER bytes of the certificate.
     QByteArray certificateDer() const;
@@ -52,6 +58,7 @@ private:
     X509 *m_certificate;
     EVP_PKEY *m_privateKey;
     CertificateInfo m_info;
+    QList<X509 *> m_chain;
 };
 
 class CertificateStore

@@ -47,6 +47,11 @@ CURLcode installClientCertificate(CURL *, void *sslContext, void *user)
         || SSL_CTX_use_PrivateKey(ctx, credential->privateKey()) != 1
         || SSL_CTX_check_private_key(ctx) != 1)
         return CURLE_SSL_CERTPROBLEM;
+    // A server that knows only the root still accepts a holder whose issuer
+    // is an intermediate: the file's issuers go along.
+    for (X509 *issuer : credential->chain())
+        if (SSL_CTX_add1_chain_cert(ctx, issuer) != 1)
+            return CURLE_SSL_CERTPROBLEM;
     return CURLE_OK;
 }
 
@@ -66,8 +71,7 @@ QString faultReason(xmlNode *fault)
 bool looksLikeHtml(const QByteArray &body)
 {
     const QByteArray head = body.left(512).trimmed().toLower();
-    return head.startsWith("<!doctype html") || head.startsWith("<html")
-           || head.contains("<html");
+    return head.startsWith("<!doctype html") || head.startsWith("<html") || head.contains("<html");
 }
 
 } // namespace
@@ -77,8 +81,7 @@ SoapClient::SoapClient(std::shared_ptr<const Credential> credential, ComponentSe
     , m_settings(std::move(settings))
 {}
 
-QByteArray SoapClient::post(const QString &url, const QString &action,
-                            const QByteArray &body) const
+QByteArray SoapClient::post(const QString &url, const QString &action, const QByteArray &body) const
 {
     initialiseLibraries();
     if (!m_settings.caBundle.isEmpty() && !QFileInfo(m_settings.caBundle).isFile()) {
@@ -90,11 +93,11 @@ QByteArray SoapClient::post(const QString &url, const QString &action,
         throw ComponentError(QStringLiteral("Falha ao iniciar a comunicação com o serviço"));
 
     const QByteArray urlBytes = url.toUtf8();
-    const QByteArray contentType = QStringLiteral(
-                                       "Content-Type: application/soap+xml; charset=utf-8; "
-                                       "action=\"%1\"")
-                                       .arg(action)
-                                       .toUtf8();
+    const QByteArray contentType
+        = QStringLiteral("Content-Type: application/soap+xml; charset=utf-8; "
+                         "action=\"%1\"")
+              .arg(action)
+              .toUtf8();
     const QByteArray caBundle = QFile::encodeName(m_settings.caBundle);
     curl_slist *headers = curl_slist_append(nullptr, contentType.constData());
     headers = curl_slist_append(headers, "Expect:");
@@ -143,9 +146,8 @@ QByteArray SoapClient::post(const QString &url, const QString &action,
             QStringLiteral("Falha na comunicação com o serviço %1: %2").arg(url, detail));
     }
     if (status != 200) {
-        QString message = QStringLiteral("O serviço %1 respondeu com o código HTTP %2")
-                              .arg(url)
-                              .arg(status);
+        QString message
+            = QStringLiteral("O serviço %1 respondeu com o código HTTP %2").arg(url).arg(status);
         if (xml::DocPtr doc = xml::parse(received.body, nullptr)) {
             xmlNode *root = xmlDocGetRootElement(doc.get());
             xmlNode *bodyNode = xml::firstChildElement(root, "Body");
@@ -157,9 +159,12 @@ QByteArray SoapClient::post(const QString &url, const QString &action,
     return received.body;
 }
 
-QByteArray SoapClient::call(const QString &url, const QString &serviceNamespace,
-                            const QString &operation, const QByteArray &header,
-                            const QString &dataElement, const QByteArray &content,
+QByteArray SoapClient::call(const QString &url,
+                            const QString &serviceNamespace,
+                            const QString &operation,
+                            const QByteArray &header,
+                            const QString &dataElement,
+                            const QByteArray &content,
                             const char *documentNamespace) const
 {
     QByteArray envelope = QByteArrayLiteral(
@@ -183,8 +188,8 @@ QByteArray withoutDeclaration(const QByteArray &xml)
     return xml.mid(match.captured(0).toUtf8().size());
 }
 
-QByteArray unwrapSoapReply(const QByteArray &response, const char *documentNamespace,
-                           const QString &url)
+QByteArray
+unwrapSoapReply(const QByteArray &response, const char *documentNamespace, const QString &url)
 {
     if (response.trimmed().isEmpty())
         throw ComponentError(QStringLiteral("O serviço %1 não enviou resposta").arg(url));
@@ -199,14 +204,17 @@ QByteArray unwrapSoapReply(const QByteArray &response, const char *documentNames
             QStringLiteral("A resposta do serviço %1 não é XML: %2").arg(url, parseError));
     }
     xmlNode *root = xmlDocGetRootElement(doc.get());
-    if (xml::localName(root) != QLatin1String("Envelope") || !isSoapEnvelopeNs(xml::namespaceUri(root)))
+    if (xml::localName(root) != QLatin1String("Envelope")
+        || !isSoapEnvelopeNs(xml::namespaceUri(root)))
         throw ComponentError(QStringLiteral("A resposta do serviço %1 não é SOAP").arg(url));
-    xmlNode *body = xml::firstChildElement(root, "Body", reinterpret_cast<const char *>(root->ns->href));
+    xmlNode *body
+        = xml::firstChildElement(root, "Body", reinterpret_cast<const char *>(root->ns->href));
     if (!body)
-        throw ComponentError(QStringLiteral("A resposta do serviço %1 não tem corpo SOAP").arg(url));
-    if (xmlNode *fault = xml::firstChildElement(body, "Fault")) {
         throw ComponentError(
-            QStringLiteral("O serviço %1 respondeu com falha SOAP: %2").arg(url, faultReason(fault)));
+            QStringLiteral("A resposta do serviço %1 não tem corpo SOAP").arg(url));
+    if (xmlNode *fault = xml::firstChildElement(body, "Fault")) {
+        throw ComponentError(QStringLiteral("O serviço %1 respondeu com falha SOAP: %2")
+                                 .arg(url, faultReason(fault)));
     }
     xmlNode *result = xml::firstChildElement(body);
     xmlNode *reply = result ? xml::firstChildElement(result, nullptr, documentNamespace) : nullptr;
@@ -218,7 +226,8 @@ QByteArray unwrapSoapReply(const QByteArray &response, const char *documentNames
     }
     if (!xml::findElement(reply, "cStat")) {
         throw ComponentError(
-            QStringLiteral("A resposta do serviço %1 não traz o código de status (cStat)").arg(url));
+            QStringLiteral("A resposta do serviço %1 não traz o código de status (cStat)")
+                .arg(url));
     }
     return xml::serialiseElement(reply);
 }
@@ -246,8 +255,8 @@ QByteArray gzipBase64(const QByteArray &bytes)
 
 QByteArray gunzipBase64(const QByteArray &base64)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(base64.trimmed(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded
+        = QByteArray::fromBase64Encoding(base64.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         throw ComponentError(QStringLiteral("Conteúdo compactado inválido (Base64)"));
     const QByteArray &packed = *decoded;

@@ -321,6 +321,21 @@ TEST_F(WebServiceTest, TheStandInServesOnlyClientCertificatesOfItsCa)
     EXPECT_TRUE(env->server().requests().isEmpty());
 }
 
+TEST_F(WebServiceTest, IntermediateIssuersOfTheFileGoAlongInTheHandshake)
+{
+    // The stand-in trusts only the root: the holder's certificate is accepted
+    // because the intermediate CA of the PKCS#12 file is sent with it.
+    const QString store = env->path() + QStringLiteral("/intermediaria");
+    authority::ClientCertificateOptions options;
+    options.viaIntermediate = true;
+    const authority::ClientCertificate holder = env->pki().issueClient(store, options);
+    ComponentSettings settings = env->settings();
+    settings.userStoreFolder = store;
+    auto ws = MdfeWebServiceFactory(settings).createWebService(
+        3, 2, QStringLiteral("35"), holder.serial, 1);
+    EXPECT_TRUE(ws->consStatServ(QStringLiteral("3.00"), statusRequest()).contains("<cStat>107"));
+}
+
 TEST_F(WebServiceTest, FactoryRefusesWhatItCannotServe)
 {
     MdfeWebServiceFactory factory(env->settings());

@@ -187,27 +187,51 @@ ClientCertificate TestPki::issueClient(const QString &storeFolder,
 {
     QDir().mkpath(storeFolder);
     ClientCertificate result;
+    // As the authority's issuers do, the holder's certificate may come from an
+    // intermediate CA that only the PKCS#12 file carries.
+    X509 *issuer = d->ca;
+    EVP_PKEY *issuerKey = d->caKey;
+    EVP_PKEY *intermediateKey = nullptr;
+    X509 *intermediate = nullptr;
+    if (options.viaIntermediate) {
+        intermediateKey = newKey();
+        intermediate = newCertificate(intermediateKey, QStringLiteral("AC Teste Intermediaria"),
+                                      d->ca, -2, 3650, nullptr);
+        addExtension(intermediate, d->ca, NID_basic_constraints, "critical,CA:TRUE");
+        addExtension(intermediate, d->ca, NID_key_usage, "critical,keyCertSign,cRLSign");
+        sign(intermediate, d->caKey);
+        issuer = intermediate;
+        issuerKey = intermediateKey;
+    }
     EVP_PKEY *key = newKey();
     const QString document = options.cpf.isEmpty() ? options.cnpj : options.cpf;
-    X509 *cert = newCertificate(key, options.commonName + QLatin1Char(':') + document, d->ca,
+    X509 *cert = newCertificate(key, options.commonName + QLatin1Char(':') + document, issuer,
                                 options.validFromDays, options.validToDays,
                                 &result.serial);
-    addExtension(cert, d->ca, NID_basic_constraints, "CA:FALSE");
-    addExtension(cert, d->ca, NID_key_usage, "critical,digitalSignature,nonRepudiation,keyEncipherment");
-    addExtension(cert, d->ca, NID_ext_key_usage, "clientAuth,emailProtection");
+    addExtension(cert, issuer, NID_basic_constraints, "CA:FALSE");
+    addExtension(cert, issuer, NID_key_usage, "critical,digitalSignature,nonRepudiation,keyEncipherment");
+    addExtension(cert, issuer, NID_ext_key_usage, "clientAuth,emailProtection");
     const QByteArray san = options.cpf.isEmpty()
                                ? "otherName:2.16.76.1.3.3;PRINTABLESTRING:" + options.cnpj.toLatin1()
                                : "otherName:2.16.76.1.3.1;PRINTABLESTRING:01011980"
                                      + options.cpf.toLatin1() + "00000000000000000000";
-    addExtension(cert, d->ca, NID_subject_alt_name, san.constData());
-    sign(cert, d->caKey);
+    addExtension(cert, issuer, NID_subject_alt_name, san.constData());
+    sign(cert, issuerKey);
 
     const QByteArray password = options.password.toUtf8();
     const QByteArray friendly = options.commonName.toUtf8();
     const int keyNid = options.legacyEncryption ? NID_pbe_WithSHA1And3_Key_TripleDES_CBC : 0;
     const int certNid = options.legacyEncryption ? NID_pbe_WithSHA1And40BitRC2_CBC : 0;
-    PKCS12 *p12 = PKCS12_create(password.constData(), friendly.constData(), key, cert, nullptr,
+    STACK_OF(X509) *chain = nullptr;
+    if (intermediate) {
+        chain = sk_X509_new_null();
+        sk_X509_push(chain, intermediate);
+    }
+    PKCS12 *p12 = PKCS12_create(password.constData(), friendly.constData(), key, cert, chain,
                                 keyNid, certNid, 2048, 1, 0);
+    sk_X509_free(chain);
+    X509_free(intermediate);
+    EVP_PKEY_free(intermediateKey);
     if (!p12)
         fail("PKCS#12");
     unsigned char *der = nullptr;

@@ -16,6 +16,7 @@ struct ClientCertificateOptions
     QString cpf;                                      // used instead of cnpj when set
     QString password = QStringLiteral("1234");
     bool legacyEncryption = false; // RC2-40 / 3DES bags, as older tools write them
+    bool viaIntermediate = false;  // issued by an intermediate CA carried in the file
     int validFromDays = -1;        // relative to now
     int validToDays = 365;
     QString fileName;              // default: <serial>.pfx
