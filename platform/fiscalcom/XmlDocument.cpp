@@ -21,8 +21,7 @@ const char *const kMdfeNamespace = "http://www.portalfiscal.inf.br/mdfe";
 // with the UTF-8 bytes the document is written in.
 QByteArray utf8Declaration(const QByteArray &text)
 {
-    static const QRegularExpression declaration(
-        QStringLiteral("^\\s*(<\\?xml[^?]*\\?>)"));
+    static const QRegularExpression declaration(QStringLiteral("^\\s*(<\\?xml[^?]*\\?>)"));
     const QString head = QString::fromUtf8(text.left(200));
     const QRegularExpressionMatch match = declaration.match(head);
     if (!match.hasMatch())
@@ -52,8 +51,8 @@ void collectParts(xmlNode *node, const char *container, QList<xmlNode *> &parts)
     for (xmlNode *child = node->children; child; child = child->next) {
         if (child->type != XML_ELEMENT_NODE)
             continue;
-        if (xmlStrEqual(child->name, reinterpret_cast<const xmlChar *>(container))
-            && child->ns && xmlStrEqual(child->ns->href, reinterpret_cast<const xmlChar *>(kMdfeNamespace))) {
+        if (xmlStrEqual(child->name, reinterpret_cast<const xmlChar *>(container)) && child->ns
+            && xmlStrEqual(child->ns->href, reinterpret_cast<const xmlChar *>(kMdfeNamespace))) {
             if (xmlNode *part = xml::firstChildElement(child))
                 parts << part;
         } else {
@@ -97,7 +96,14 @@ void XmlDocument::load(const QByteArray &utf8)
 
 void XmlDocument::load(const QString &text)
 {
-    load(text.toUtf8());
+    // The text is already decoded and goes on as UTF-8: a declaration naming
+    // another encoding would make the parser misread every accented letter.
+    static const QRegularExpression otherEncoding(
+        QStringLiteral("^(\\s*<\\?xml[^?]*\\sencoding\\s*=\\s*)([\"'])(?!utf-8[\"'])[^\"']*\\2"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString utf8 = text;
+    utf8.replace(otherEncoding, QStringLiteral("\\1\\2utf-8\\2"));
+    load(utf8.toUtf8());
 }
 
 void XmlDocument::setVersion(int version)

@@ -43,13 +43,14 @@ QByteArray manifest()
 
 QByteArray eventXml(const QString &tpEvento, const QString &detail)
 {
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-                          "<eventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
-                          "<infEvento Id=\"ID%1%2\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb>"
-                          "<CNPJ>12345678000195</CNPJ><chMDFe>%4</chMDFe>"
-                          "<dhEvento>2024-03-05T11:00:00-03:00</dhEvento><tpEvento>%1</tpEvento>"
-                          "<nSeqEvento>1</nSeqEvento><detEvento versaoEvento=\"3.00\">%3</detEvento>"
-                          "</infEvento></eventoMDFe>")
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+               "<eventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
+               "<infEvento Id=\"ID%1%2\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb>"
+               "<CNPJ>12345678000195</CNPJ><chMDFe>%4</chMDFe>"
+               "<dhEvento>2024-03-05T11:00:00-03:00</dhEvento><tpEvento>%1</tpEvento>"
+               "<nSeqEvento>1</nSeqEvento><detEvento versaoEvento=\"3.00\">%3</detEvento>"
+               "</infEvento></eventoMDFe>")
         .arg(tpEvento, kKey + QStringLiteral("01"), detail, kKey)
         .toUtf8();
 }
@@ -62,15 +63,20 @@ struct EventCase
 };
 
 const EventCase kEvents[] = {
-    {"Cancelamento", QStringLiteral("110111"),
-     QStringLiteral("<evCancMDFe><descEvento>Cancelamento</descEvento><nProt>935240000000001</nProt>"
-                    "<xJust>Erro na digitacao do manifesto</xJust></evCancMDFe>")},
-    {"Encerramento", QStringLiteral("110112"),
+    {"Cancelamento",
+     QStringLiteral("110111"),
+     QStringLiteral(
+         "<evCancMDFe><descEvento>Cancelamento</descEvento><nProt>935240000000001</nProt>"
+         "<xJust>Erro na digitacao do manifesto</xJust></evCancMDFe>")},
+    {"Encerramento",
+     QStringLiteral("110112"),
      QStringLiteral("<evEncMDFe><descEvento>Encerramento</descEvento><nProt>935240000000001</nProt>"
                     "<dtEnc>2024-03-06</dtEnc><cUF>33</cUF><cMun>3304557</cMun></evEncMDFe>")},
-    {"InclusaoCondutor", QStringLiteral("110114"),
-     QStringLiteral("<evIncCondutorMDFe><descEvento>Inclusao Condutor</descEvento><condutor>"
-                    "<xNome>MARIA SOUZA</xNome><CPF>98765432100</CPF></condutor></evIncCondutorMDFe>")},
+    {"InclusaoCondutor",
+     QStringLiteral("110114"),
+     QStringLiteral(
+         "<evIncCondutorMDFe><descEvento>Inclusao Condutor</descEvento><condutor>"
+         "<xNome>MARIA SOUZA</xNome><CPF>98765432100</CPF></condutor></evIncCondutorMDFe>")},
 };
 
 void PrintTo(const EventCase &c, std::ostream *os)
@@ -122,9 +128,12 @@ protected:
         f.close();
         QProcess p;
         p.start(QStringLiteral("xmlsec1"),
-                {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), env->pki().caPemPath(),
+                {QStringLiteral("--verify"),
+                 QStringLiteral("--trusted-pem"),
+                 env->pki().caPemPath(),
                  QStringLiteral("--id-attr:Id"),
-                 QStringLiteral("http://www.portalfiscal.inf.br/mdfe:") + idElement, file});
+                 QStringLiteral("http://www.portalfiscal.inf.br/mdfe:") + idElement,
+                 file});
         p.waitForFinished(30000);
         return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
@@ -138,8 +147,8 @@ TEST_F(XmlDocumentTest, SignedManifestValidatesAndVerifiesInProcessAndWithTheToo
     QString error;
     EXPECT_TRUE(validates(signedXml, &error)) << qPrintable(error);
     QString reason;
-    EXPECT_TRUE(authority::verifyEnvelopedSignature(signedXml, QStringLiteral("infMDFe"),
-                                                    env->pki().caPemPath(), &reason))
+    EXPECT_TRUE(authority::verifyEnvelopedSignature(
+        signedXml, QStringLiteral("infMDFe"), env->pki().caPemPath(), &reason))
         << qPrintable(reason);
     EXPECT_TRUE(cliVerifies(signedXml, QStringLiteral("infMDFe")));
 
@@ -160,8 +169,8 @@ TEST_F(XmlDocumentTest, OneChangedCharacterBreaksTheSignature)
     const int at = tampered.indexOf("<xNome>TRANSPORTES") + int(qstrlen("<xNome>"));
     tampered[at] = 'X';
     ASSERT_NE(tampered, signedXml);
-    EXPECT_FALSE(authority::verifyEnvelopedSignature(tampered, QStringLiteral("infMDFe"),
-                                                     env->pki().caPemPath()));
+    EXPECT_FALSE(authority::verifyEnvelopedSignature(
+        tampered, QStringLiteral("infMDFe"), env->pki().caPemPath()));
     EXPECT_FALSE(cliVerifies(tampered, QStringLiteral("infMDFe")));
 }
 
@@ -182,25 +191,41 @@ TEST_F(XmlDocumentTest, TextIsReturnedAsLoadedUntilSignedAndStableAfter)
     EXPECT_TRUE(first.contains(QStringLiteral("JOÃO DA SILVA").toUtf8()));
 }
 
+TEST_F(XmlDocumentTest, DecodedTextIsReadAsUtf8WhateverItsDeclarationSays)
+{
+    XmlDocument doc;
+    doc.load(QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+                            "<e xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><infE Id=\"ID1\">"
+                            "AÇÃO</infE></e>"));
+    doc.sign(QStringLiteral("infE"), env->client().serial, 1);
+    const QByteArray text = doc.xml();
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>")) << text.constData();
+    EXPECT_TRUE(text.contains(QStringLiteral(">AÇÃO<").toUtf8())) << text.constData();
+    EXPECT_TRUE(
+        authority::verifyEnvelopedSignature(text, QStringLiteral("infE"), env->pki().caPemPath()));
+}
+
 TEST_F(XmlDocumentTest, ResigningReplacesTheSignature)
 {
-    const QByteArray twice = sign(sign(manifest(), QStringLiteral("infMDFe")), QStringLiteral("infMDFe"));
+    const QByteArray twice
+        = sign(sign(manifest(), QStringLiteral("infMDFe")), QStringLiteral("infMDFe"));
     EXPECT_EQ(twice.count("<Signature "), 1);
-    EXPECT_TRUE(authority::verifyEnvelopedSignature(twice, QStringLiteral("infMDFe"),
-                                                    env->pki().caPemPath()));
+    EXPECT_TRUE(authority::verifyEnvelopedSignature(
+        twice, QStringLiteral("infMDFe"), env->pki().caPemPath()));
 }
 
 class EventSigning : public XmlDocumentTest, public ::testing::WithParamInterface<EventCase>
-{};
+{
+};
 
 TEST_P(EventSigning, SignedEventValidatesWithItsDetailAndVerifies)
 {
-    const QByteArray signedXml = sign(eventXml(GetParam().tpEvento, GetParam().detail),
-                                      QStringLiteral("infEvento"));
+    const QByteArray signedXml
+        = sign(eventXml(GetParam().tpEvento, GetParam().detail), QStringLiteral("infEvento"));
     QString error;
     EXPECT_TRUE(validates(signedXml, &error)) << qPrintable(error);
-    EXPECT_TRUE(authority::verifyEnvelopedSignature(signedXml, QStringLiteral("infEvento"),
-                                                    env->pki().caPemPath()));
+    EXPECT_TRUE(authority::verifyEnvelopedSignature(
+        signedXml, QStringLiteral("infEvento"), env->pki().caPemPath()));
     EXPECT_TRUE(cliVerifies(signedXml, QStringLiteral("infEvento")));
     EXPECT_TRUE(signedXml.endsWith("</Signature></eventoMDFe>"));
 
@@ -211,8 +236,9 @@ TEST_P(EventSigning, SignedEventValidatesWithItsDetailAndVerifies)
     EXPECT_FALSE(error.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Events, EventSigning, ::testing::ValuesIn(kEvents),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Events, EventSigning, ::testing::ValuesIn(kEvents), [](const auto &info) {
+    return std::string(info.param.name);
+});
 
 TEST_F(XmlDocumentTest, ModalIsValidatedAgainstItsOwnSchema)
 {
@@ -224,10 +250,11 @@ TEST_F(XmlDocumentTest, ModalIsValidatedAgainstItsOwnSchema)
     EXPECT_TRUE(error.startsWith(QStringLiteral("rodo:"))) << qPrintable(error);
 
     XmlDocument modal;
-    modal.load(QByteArray("<rodo xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><infANTT><RNTRC>"
-                          "12345678</RNTRC></infANTT><veicTracao><placa>ABC1D23</placa><tara>1"
-                          "</tara><condutor><xNome>ANA LIMA</xNome><CPF>12345678909</CPF></condutor>"
-                          "<tpRod>01</tpRod><tpCar>02</tpCar></veicTracao></rodo>"));
+    modal.load(
+        QByteArray("<rodo xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><infANTT><RNTRC>"
+                   "12345678</RNTRC></infANTT><veicTracao><placa>ABC1D23</placa><tara>1"
+                   "</tara><condutor><xNome>ANA LIMA</xNome><CPF>12345678909</CPF></condutor>"
+                   "<tpRod>01</tpRod><tpCar>02</tpCar></veicTracao></rodo>"));
     modal.setSchemaFolder(schemaFolder());
     modal.setVersion(3);
     EXPECT_TRUE(modal.validate(error)) << qPrintable(error);
@@ -256,7 +283,8 @@ TEST_F(XmlDocumentTest, SchemasAreLookedUpPerFolder)
     QDir().mkpath(partial);
     for (const QString &name : QDir(schemaFolder()).entryList({QStringLiteral("*.xsd")}))
         if (name != QLatin1String("mdfe_v3.00.xsd"))
-            QFile::copy(schemaFolder() + QLatin1Char('/') + name, partial + QLatin1Char('/') + name);
+            QFile::copy(schemaFolder() + QLatin1Char('/') + name,
+                        partial + QLatin1Char('/') + name);
     const QByteArray signedXml = sign(manifest(), QStringLiteral("infMDFe"));
     ASSERT_TRUE(validates(signedXml));
 
@@ -280,9 +308,21 @@ TEST_F(XmlDocumentTest, MisuseRaisesTheComponentError)
 {
     const QString serial = env->client().serial;
     const MisuseCase cases[] = {
-        {"not xml", [] { XmlDocument d; d.load(QByteArray("<MDFe><infMDFe>")); }},
-        {"empty", [] { XmlDocument d; d.load(QByteArray()); }},
-        {"nothing loaded", [] { XmlDocument d; d.xml(); }},
+        {"not xml",
+         [] {
+             XmlDocument d;
+             d.load(QByteArray("<MDFe><infMDFe>"));
+         }},
+        {"empty",
+         [] {
+             XmlDocument d;
+             d.load(QByteArray());
+         }},
+        {"nothing loaded",
+         [] {
+             XmlDocument d;
+             d.xml();
+         }},
         {"unknown serial",
          [] {
              XmlDocument d;
@@ -337,12 +377,12 @@ TEST_F(XmlDocumentTest, ExternalEntitiesAreNeverLoaded)
     f.open(QIODevice::WriteOnly);
     f.write("SEGREDO-LOCAL");
     f.close();
-    const QByteArray xml = QStringLiteral(
-                               "<!DOCTYPE e [<!ENTITY x SYSTEM \"file://%1\">]>"
-                               "<e xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><infE Id=\"ID1\">&x;"
-                               "</infE></e>")
-                               .arg(secret)
-                               .toUtf8();
+    const QByteArray xml
+        = QStringLiteral("<!DOCTYPE e [<!ENTITY x SYSTEM \"file://%1\">]>"
+                         "<e xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><infE Id=\"ID1\">&x;"
+                         "</infE></e>")
+              .arg(secret)
+              .toUtf8();
     XmlDocument doc;
     doc.load(xml);
     doc.setVersion(3);
@@ -355,8 +395,9 @@ TEST_F(XmlDocumentTest, ExternalEntitiesAreNeverLoaded)
 TEST_F(XmlDocumentTest, NfeDocumentsUseTheNfeSchemas)
 {
     XmlDocument doc(DocumentFamily::Nfe);
-    doc.load(QByteArray("<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
-                        "<tpAmb>2</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>"));
+    doc.load(
+        QByteArray("<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+                   "<tpAmb>2</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>"));
     doc.setSchemaFolder(sourceDir() + QStringLiteral("/schemas/nfe"));
     doc.setVersion(5);
     QString error;
