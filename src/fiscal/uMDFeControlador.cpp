@@ -78,12 +78,13 @@ void VincularComponenteFiscalInterface()
     platform::fiscalcom::setPrompter(std::make_shared<UserInterfacePrompter>());
 }
 
-platform::fiscalcom::ComponentSettings ConfiguracaoComponenteFiscal(const TLocalConfig &local)
+platform::fiscalcom::ComponentSettings
+ConfiguracaoComponenteFiscal(const TLocalConfig &local, platform::fiscalcom::ComponentSettings base)
 {
-    platform::fiscalcom::ComponentSettings settings
-        = platform::fiscalcom::ComponentSettings::defaults();
+    platform::fiscalcom::ComponentSettings settings = std::move(base);
     // Blanks around a folder or address are typing slips; a blank key keeps
-    // the default.
+    // what the base says (for the defaults: the authority's own hosts and
+    // the system's trusted roots).
     auto ou = [](const QString &value, const QString &padrao) {
         const QString limpo = value.trimmed();
         return limpo.isEmpty() ? padrao : limpo;
@@ -91,9 +92,9 @@ platform::fiscalcom::ComponentSettings ConfiguracaoComponenteFiscal(const TLocal
     settings.userStoreFolder = ou(local.GetPastaCertificadosUsuario(), settings.userStoreFolder);
     settings.machineStoreFolder
         = ou(local.GetPastaCertificadosMaquina(), settings.machineStoreFolder);
-    settings.mdfeUrlBase = local.GetUrlWebServicesMDFe().trimmed();
-    settings.nfeUrlBase = local.GetUrlWebServicesNFe().trimmed();
-    settings.caBundle = local.GetArquivoCA().trimmed();
+    settings.mdfeUrlBase = ou(local.GetUrlWebServicesMDFe(), settings.mdfeUrlBase);
+    settings.nfeUrlBase = ou(local.GetUrlWebServicesNFe(), settings.nfeUrlBase);
+    settings.caBundle = ou(local.GetArquivoCA(), settings.caBundle);
     return settings;
 }
 

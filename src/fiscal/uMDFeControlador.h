@@ -185,7 +185,11 @@ void VincularComponenteFiscalInterface();
 
 // The fiscal component's settings from the station file: the two certificate
 // stores, the MDF-e and NF-e service addresses and the file of trusted roots.
-platform::fiscalcom::ComponentSettings ConfiguracaoComponenteFiscal(const TLocalConfig &local);
+// A blank key keeps the value of base.
+platform::fiscalcom::ComponentSettings
+ConfiguracaoComponenteFiscal(const TLocalConfig &local,
+                             platform::fiscalcom::ComponentSettings base
+                             = platform::fiscalcom::ComponentSettings::defaults());
 // Makes them the settings of every component object made afterwards; the
 // start-up calls it once the station file is read (and again after the
 // station settings are edited).

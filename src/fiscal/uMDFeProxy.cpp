@@ -3,6 +3,7 @@
 #include "lib/core/UserInterface.h"
 #include "lib/core/uAppCore.h"
 #include "platform/db/Transaction.h"
+#include "platform/fiscalcom/ComponentSettings.h"
 #include "src/data/dmConfig.h"
 #include "src/data/dmConnection.h"
 #include "src/data/dmEmpresas.h"
@@ -60,11 +61,16 @@ std::shared_ptr<IMDFeControlador> CreateControladorMDFe(TConfig &config)
                 .arg(ambiente));
 
     const TLocalConfig &local = GetLocalConfig();
-    auto controlador = std::make_shared<TMDFe_Controlador103>(ambiente,
-                                                              local.GetMdfePastaSchemas(),
-                                                              EmpresaMDFe().GetUf(),
-                                                              local.GetNumSerieCert(),
-                                                              local.GetCertificadoCurrentUser());
+    // The station file's certificate stores, service addresses and trusted
+    // roots take effect with every controller made, so an edit of the
+    // station settings needs no restart.
+    auto controlador = std::make_shared<TMDFe_Controlador103>(
+        ambiente,
+        local.GetMdfePastaSchemas(),
+        EmpresaMDFe().GetUf(),
+        local.GetNumSerieCert(),
+        local.GetCertificadoCurrentUser(),
+        ConfiguracaoComponenteFiscal(local, platform::fiscalcom::componentSettings()));
     controlador->SetGravarXml(gravarXml);
     controlador->SetPastaXml(pastaXml);
     return controlador;

@@ -3,6 +3,8 @@
 // query, its report, the contingency check and the reachability check.
 
 #include "lib/core/uAppCore.h"
+#include "platform/fiscalcom/ComponentSettings.h"
+#include "src/data/uLocalConfig.h"
 #include "src/fiscal/raw_ping.h"
 #include "src/fiscal/uGerenciadorMDFe.h"
 #include "src/fiscal/uMDFeProxy.h"
@@ -56,6 +58,31 @@ TEST_F(GerenciadorTest, OperatingCodesAreExactly107And113)
         EXPECT_FALSE(ui->statusWindows().first()->open);
         EXPECT_EQ(ui->waitCursorChanges(), (QList<bool>{true, false}));
     }
+}
+
+TEST_F(GerenciadorTest, StationFileAddressesReachTheController)
+{
+    // The component's own settings point nowhere; the station file names the
+    // stand-in, so only a controller that reads the station file gets through.
+    const platform::fiscalcom::ComponentSettings antes = platform::fiscalcom::componentSettings();
+    platform::fiscalcom::ComponentSettings mortas = antes;
+    mortas.mdfeUrlBase = QStringLiteral("https://127.0.0.1:9");
+    platform::fiscalcom::setComponentSettings(mortas);
+    TLocalConfig &local = GetLocalConfig();
+    local.WriteString(QStringLiteral("WebServices.UrlMDFe"),
+                      QStringLiteral(" %1 ").arg(antes.mdfeUrlBase));
+
+    server().setStatusCode(107);
+    TXmlDocument retorno;
+    const bool operando = gerenciador.ObterStatusServico(retorno);
+
+    local.WriteString(QStringLiteral("WebServices.UrlMDFe"), QString());
+    platform::fiscalcom::setComponentSettings(antes);
+    EXPECT_TRUE(operando);
+    EXPECT_TRUE(ui->messages().isEmpty());
+
+    // A blank key keeps the component's address.
+    EXPECT_TRUE(gerenciador.ObterStatusServico(retorno));
 }
 
 TEST_F(GerenciadorTest, ReportOfAnOperatingServiceLineByLine)

@@ -31,6 +31,10 @@ void ServicosTest::SetUpTestSuite()
     local.SetMdfePastaSchemas(authority::sourceDir() + QStringLiteral("/schemas"));
     local.SetNumSerieCert(s_env->client().serial);
     local.WriteBool(QStringLiteral("NFe.CertificadoCurrentUser"), true);
+    // The station file names the stores, as at a site; the addresses stay
+    // blank, so the component's (the stand-in's) are used.
+    local.WriteString(QStringLiteral("Certificados.PastaUsuario"), s_env->userStore());
+    local.WriteString(QStringLiteral("Certificados.PastaMaquina"), s_env->machineStore());
 
     s_db = new testsupport::db::TestDatabase;
     s_db->execute(QStringLiteral("insert into tabparam (acodempresa) values (?)"), {kEmpresa});
