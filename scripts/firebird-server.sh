@@ -82,6 +82,8 @@ fb_server_start() {
     _fb_server_log_file=$(mktemp "${TMPDIR:-/tmp}/mdfe-fbserver.XXXXXX.log")
     "$bin" -p "$port" >"$_fb_server_log_file" 2>&1 </dev/null &
     _fb_server_pid=$!
+    # Stopped by its pid; disowned so that the shell reports nothing when it ends.
+    disown "$_fb_server_pid" 2>/dev/null || true
     local i up=""
     for i in $(seq 1 50); do
       if _fb_server_listening "$port"; then
