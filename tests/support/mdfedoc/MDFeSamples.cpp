@@ -20,8 +20,6 @@ void fillHeader(TMDFe &mdfe, int modal, int numero)
     ide.tpEmit = tePrestadorServicoTransp;
     ide.modelo = 58;
     ide.serie = 1;
-    ide.nMDF = numero;
-    ide.cMDF = GerarCodigoNumerico(QLatin1String(SampleCnpj), numero, 1);
     ide.modal = TpcnModalidadeTransporte(modal);
     ide.dhEmi = at(2024, 3, 5, 14, 7, 9);
     ide.tpEmis = teNormal;
@@ -32,16 +30,7 @@ void fillHeader(TMDFe &mdfe, int modal, int numero)
     carrega.cMunCarrega = 3550308;
     carrega.xMunCarrega = QStringLiteral("São Paulo");
 
-    const QString chave = GerarChaveAcesso(ide.cUF,
-                                           QLatin1String(SampleCnpj),
-                                           ide.modelo,
-                                           ide.dhEmi,
-                                           ide.serie,
-                                           ide.nMDF,
-                                           int(ide.tpEmis),
-                                           ide.cMDF);
-    mdfe.infMDFe.ID = chave;
-    ide.cDV = chave.right(1).toInt();
+    renumber(mdfe, numero);
 
     TEmit &emit_ = mdfe.Emit;
     emit_.CNPJ = QLatin1String(SampleCnpj);
@@ -59,8 +48,11 @@ void fillHeader(TMDFe &mdfe, int modal, int numero)
     end.fone = QStringLiteral("(11) 3333-4444");
     end.email = QStringLiteral("fiscal@avila.com.br");
 
-    mdfe.infMDFeSupl.qrCodMDFe = GerarUrlQRCode(
-        QStringLiteral("https://dfe-portal.example.br/mdfe/qrCode"), chave, ide.tpAmb, false);
+    mdfe.infMDFeSupl.qrCodMDFe
+        = GerarUrlQRCode(QStringLiteral("https://dfe-portal.example.br/mdfe/qrCode"),
+                         mdfe.infMDFe.ID,
+                         ide.tpAmb,
+                         false);
 }
 
 // One unloading place with one NF-e, and the totals for it.
@@ -102,6 +94,23 @@ void fillPeri(TperiCollection &peri)
 }
 
 } // namespace
+
+void renumber(TMDFe &mdfe, int numero)
+{
+    TIde &ide = mdfe.Ide;
+    ide.nMDF = numero;
+    ide.cMDF = GerarCodigoNumerico(QLatin1String(SampleCnpj), numero, 1);
+    const QString chave = GerarChaveAcesso(ide.cUF,
+                                           QLatin1String(SampleCnpj),
+                                           ide.modelo,
+                                           ide.dhEmi,
+                                           ide.serie,
+                                           ide.nMDF,
+                                           int(ide.tpEmis),
+                                           ide.cMDF);
+    mdfe.infMDFe.ID = chave;
+    ide.cDV = chave.right(1).toInt();
+}
 
 FixedFiscalClock::FixedFiscalClock(int fusoMinutos, const QDateTime &agora)
 {

@@ -30,6 +30,10 @@ inline constexpr const char *SampleCnpj = "12.345.678/0001-95";
 // A 44-digit key of the sample issuer for a model and number.
 QString sampleKey(int modelo, int numero);
 
+// Renumbers a sample: number, numeric code, key and check digit of the
+// sample issuer.
+void renumber(TMDFe &mdfe, int numero);
+
 // Only ide, emit and tot filled.
 std::unique_ptr<TMDFe103> minimalManifest();
 // Every group the road modal and infDoc can hold.

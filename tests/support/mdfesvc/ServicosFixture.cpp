@@ -169,19 +169,7 @@ QVariantMap ServicosTest::linha(const QString &chave) const
 std::unique_ptr<TMDFe103> manifestoRodoviario(int numero)
 {
     std::unique_ptr<TMDFe103> mdfe = mdfedoc::fullRoadManifest();
-    TIde &ide = mdfe->Ide;
-    ide.nMDF = numero;
-    ide.cMDF = GerarCodigoNumerico(QLatin1String(mdfedoc::SampleCnpj), numero, 1);
-    const QString chave = GerarChaveAcesso(ide.cUF,
-                                           QLatin1String(mdfedoc::SampleCnpj),
-                                           ide.modelo,
-                                           ide.dhEmi,
-                                           ide.serie,
-                                           ide.nMDF,
-                                           int(ide.tpEmis),
-                                           ide.cMDF);
-    mdfe->infMDFe.ID = chave;
-    ide.cDV = chave.right(1).toInt();
+    mdfedoc::renumber(*mdfe, numero);
     return mdfe;
 }
 
