@@ -47,19 +47,8 @@ QString ProgressText(const QString &logLine)
     return logLine.startsWith(prefix) ? logLine.mid(prefix.size()) : logLine;
 }
 
-void Exec(Database &database,
-          Transaction &transaction,
-          const QString &sql,
-          const QVariantMap &params = {})
-{
-    Statement st(database, &transaction);
-    st.setSql(sql);
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        st.param(it.key()).setValue(it.value());
-    st.execute();
-    st.close();
-}
-
+// Runs sql with its named values bound and returns the first column of the
+// first row (null when there is none).
 QVariant Scalar(Database &database,
                 Transaction &transaction,
                 const QString &sql,
@@ -73,6 +62,14 @@ QVariant Scalar(Database &database,
     const QVariant value = st.eof() ? QVariant() : st.value(0);
     st.close();
     return value;
+}
+
+void Exec(Database &database,
+          Transaction &transaction,
+          const QString &sql,
+          const QVariantMap &params = {})
+{
+    Scalar(database, transaction, sql, params);
 }
 
 // An execute block goes to the server as it is: its ":variables" are its own.

@@ -125,6 +125,36 @@ ISequenciasPtr TSequencias::Create(Database *database, Transaction *transaction)
 
 namespace {
 
+// The rows of the document counters are keyed by environment and series.
+void BindAmbienteSerie(IConsulta &query, int ambiente, int serie)
+{
+    query.ParamByName(QStringLiteral("ambiente")).setAsInteger(ambiente);
+    query.ParamByName(QStringLiteral("num_serie")).setAsInteger(serie);
+}
+
+int CountDocumentRows(IConsulta &query, const DocTable &t, int serie, int ambiente)
+{
+    query.GetSQL().SetText(
+        QStringLiteral(
+            "select count(*) from %1 where ambiente = :ambiente and num_serie = :num_serie")
+            .arg(t.table));
+    BindAmbienteSerie(query, ambiente, serie);
+    query.Open();
+    const int count = IntValue(query.Fields().at(0)->value());
+    query.Close();
+    return count;
+}
+
+void InsertDocumentRow(IConsulta &query, const DocTable &t, int serie, int ambiente, int number)
+{
+    query.GetSQL().SetText(QStringLiteral("insert into %1 \r\n(ambiente, num_serie, %2)\r\nvalues "
+                                          "\r\n(:ambiente, :num_serie, :%2)")
+                               .arg(t.table, t.column));
+    BindAmbienteSerie(query, ambiente, serie);
+    query.ParamByName(t.column).setAsInteger(number);
+    OnCounter(t.table, [&] { query.Execute(); });
+}
+
 int DocumentNumber(Database *database,
                    Transaction *transaction,
                    const DocTable &t,
@@ -133,26 +163,8 @@ int DocumentNumber(Database *database,
                    int increment)
 {
     IConsultaPtr query = ConsultaFactory()->NewConsultaOn(database, transaction);
-    query->GetSQL().SetText(
-        QStringLiteral(
-            "select count(*) from %1 where ambiente = :ambiente and num_serie = :num_serie")
-            .arg(t.table));
-    query->ParamByName(QStringLiteral("ambiente")).setAsInteger(ambiente);
-    query->ParamByName(QStringLiteral("num_serie")).setAsInteger(serie);
-    query->Open();
-    const int count = IntValue(query->Fields().at(0)->value());
-    query->Close();
-
-    if (count == 0) {
-        query->GetSQL().SetText(
-            QStringLiteral("insert into %1 \r\n(ambiente, num_serie, %2)\r\nvalues "
-                           "\r\n(:ambiente, :num_serie, :%2)")
-                .arg(t.table, t.column));
-        query->ParamByName(QStringLiteral("ambiente")).setAsInteger(ambiente);
-        query->ParamByName(QStringLiteral("num_serie")).setAsInteger(serie);
-        query->ParamByName(t.column).setAsInteger(0);
-        OnCounter(t.table, [&] { query->Execute(); });
-    }
+    if (CountDocumentRows(*query, t, serie, ambiente) == 0)
+        InsertDocumentRow(*query, t, serie, ambiente, 0);
 
     if (increment > 0) {
         query->GetSQL().SetText(
@@ -160,8 +172,7 @@ int DocumentNumber(Database *database,
                            "where ambiente = :ambiente and num_serie = :num_serie")
                 .arg(t.table, t.column));
         query->ParamByName(QStringLiteral("incremento")).setAsInteger(increment);
-        query->ParamByName(QStringLiteral("ambiente")).setAsInteger(ambiente);
-        query->ParamByName(QStringLiteral("num_serie")).setAsInteger(serie);
+        BindAmbienteSerie(*query, ambiente, serie);
         OnCounter(t.table, [&] { query->Execute(); });
         if (query->RowsAffected() == 0)
             throw Exception(kFalhaGerarNumero);
@@ -170,8 +181,7 @@ int DocumentNumber(Database *database,
     query->GetSQL().SetText(
         QStringLiteral("select %2 from %1 where ambiente = :ambiente and num_serie = :num_serie")
             .arg(t.table, t.column));
-    query->ParamByName(QStringLiteral("ambiente")).setAsInteger(ambiente);
-    query->ParamByName(QStringLiteral("num_serie")).setAsInteger(serie);
+    BindAmbienteSerie(*query, ambiente, serie);
     query->Open();
     const int number = query->IsEmpty() ? 0 : IntValue(query->Fields().at(0)->value());
     query->Close();
@@ -186,35 +196,18 @@ void SetDocumentNumber(Database *database,
                        int number)
 {
     IConsultaPtr query = ConsultaFactory()->NewConsultaOn(database, transaction);
-    query->GetSQL().SetText(
-        QStringLiteral(
-            "select count(*) from %1 where ambiente = :ambiente and num_serie = :num_serie")
-            .arg(t.table));
-    query->ParamByName(QStringLiteral("ambiente")).setAsInteger(ambiente);
-    query->ParamByName(QStringLiteral("num_serie")).setAsInteger(serie);
-    query->Open();
-    const int count = IntValue(query->Fields().at(0)->value());
-    query->Close();
-
-    if (count > 0) {
+    if (CountDocumentRows(*query, t, serie, ambiente) > 0) {
         query->GetSQL().SetText(QStringLiteral("update %1 set %2 = :%2 where ambiente = :ambiente "
                                                "and num_serie = :num_serie")
                                     .arg(t.table, t.column));
         query->ParamByName(t.column).setAsInteger(number);
-        query->ParamByName(QStringLiteral("ambiente")).setAsInteger(ambiente);
-        query->ParamByName(QStringLiteral("num_serie")).setAsInteger(serie);
+        BindAmbienteSerie(*query, ambiente, serie);
         OnCounter(t.table, [&] { query->Execute(); });
         if (query->RowsAffected() == 0)
             throw Exception(t.setFailure);
         return;
     }
-    query->GetSQL().SetText(QStringLiteral("insert into %1 \r\n(ambiente, num_serie, %2)\r\nvalues "
-                                           "\r\n(:ambiente, :num_serie, :%2)")
-                                .arg(t.table, t.column));
-    query->ParamByName(QStringLiteral("ambiente")).setAsInteger(ambiente);
-    query->ParamByName(QStringLiteral("num_serie")).setAsInteger(serie);
-    query->ParamByName(t.column).setAsInteger(number);
-    OnCounter(t.table, [&] { query->Execute(); });
+    InsertDocumentRow(*query, t, serie, ambiente, number);
 }
 
 } // namespace
