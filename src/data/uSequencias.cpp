@@ -349,19 +349,46 @@ QString TSequencias::CounterOfModel(const QString &model) const
     return {};
 }
 
+namespace {
+
+const QString kModeloLeitura = QStringLiteral("Sequencia p/ o Modelo de NF %.2d não implementado");
+const QString kModeloGravacao
+    = QStringLiteral("Sequencia p/ o Modelo de Documento %.2d não implementado");
+
+// The counter table of an electronic document model; any other model raises
+// EOperacaoInvalida with the message pattern given, before any statement runs.
+const DocTable &DocTableOfModel(const QString &model, const QString &refusal)
+{
+    if (model == TModelosDocFiscal::NFe())
+        return NFeDocTable();
+    if (model == TModelosDocFiscal::NFCe())
+        return NFCeDocTable();
+    if (model == TModelosDocFiscal::MDFe())
+        return MDFeDocTable();
+    throw uAppCore::EOperacaoInvalida(ModelMessage(refusal, model));
+}
+
+// The environment a model's numbers come from when the caller names none.
+int ConfiguredAmbiente(const QString &model)
+{
+    TConfig &settings = Settings();
+    if (model == TModelosDocFiscal::NFCe())
+        return settings.GetNFCeConfig().GetAmbiente();
+    if (model == TModelosDocFiscal::MDFe())
+        return settings.GetAmbienteMdfe();
+    return settings.GetAmbiente();
+}
+
+} // namespace
+
 int TSequencias::NextDocNumber(const QString &model, int serie, int increment)
 {
     const QString counter = CounterOfModel(model);
     if (!counter.isEmpty())
         return NextValue(counter, increment);
-    if (model == TModelosDocFiscal::NFe())
-        return NextNFeNumber(serie, increment);
-    if (model == TModelosDocFiscal::NFCe())
-        return NextNFCeNumber(serie, increment);
-    if (model == TModelosDocFiscal::MDFe())
-        return MDFeNumber(serie, Settings().GetAmbienteMdfe(), increment);
-    throw uAppCore::EOperacaoInvalida(
-        ModelMessage(QStringLiteral("Sequencia p/ o Modelo de NF %.2d não implementado"), model));
+    const DocTable &t = DocTableOfModel(model, kModeloLeitura);
+    return DocumentNumber(
+        m_database, m_transaction, t, serie, ConfiguredAmbiente(model), increment);
 }
 
 int TSequencias::DocNumber(const QString &model, int serie, int ambiente, int increment)
@@ -369,14 +396,8 @@ int TSequencias::DocNumber(const QString &model, int serie, int ambiente, int in
     const QString counter = CounterOfModel(model);
     if (!counter.isEmpty())
         return NextValue(counter, increment);
-    if (model == TModelosDocFiscal::NFe())
-        return NFeNumber(serie, ambiente, increment);
-    if (model == TModelosDocFiscal::NFCe())
-        return NFCeNumber(serie, ambiente, increment);
-    if (model == TModelosDocFiscal::MDFe())
-        return MDFeNumber(serie, ambiente, increment);
-    throw uAppCore::EOperacaoInvalida(
-        ModelMessage(QStringLiteral("Sequencia p/ o Modelo de NF %.2d não implementado"), model));
+    const DocTable &t = DocTableOfModel(model, kModeloLeitura);
+    return DocumentNumber(m_database, m_transaction, t, serie, ambiente, increment);
 }
 
 void TSequencias::SetDocNumber(const QString &model, int serie, int number)
@@ -386,22 +407,8 @@ void TSequencias::SetDocNumber(const QString &model, int serie, int number)
         SetValue(counter, number);
         return;
     }
-    if (model == TModelosDocFiscal::NFe())
-        SetDocumentNumber(
-            m_database, m_transaction, NFeDocTable(), serie, Settings().GetAmbiente(), number);
-    else if (model == TModelosDocFiscal::NFCe())
-        SetDocumentNumber(m_database,
-                          m_transaction,
-                          NFCeDocTable(),
-                          serie,
-                          Settings().GetNFCeConfig().GetAmbiente(),
-                          number);
-    else if (model == TModelosDocFiscal::MDFe())
-        SetDocumentNumber(
-            m_database, m_transaction, MDFeDocTable(), serie, Settings().GetAmbienteMdfe(), number);
-    else
-        throw uAppCore::EOperacaoInvalida(ModelMessage(
-            QStringLiteral("Sequencia p/ o Modelo de Documento %.2d não implementado"), model));
+    const DocTable &t = DocTableOfModel(model, kModeloGravacao);
+    SetDocumentNumber(m_database, m_transaction, t, serie, ConfiguredAmbiente(model), number);
 }
 
 void TSequencias::SetDocNumberForEnv(const QString &model, int serie, int ambiente, int number)
@@ -411,15 +418,8 @@ void TSequencias::SetDocNumberForEnv(const QString &model, int serie, int ambien
         SetValue(counter, number);
         return;
     }
-    if (model == TModelosDocFiscal::NFe())
-        SetDocumentNumber(m_database, m_transaction, NFeDocTable(), serie, ambiente, number);
-    else if (model == TModelosDocFiscal::NFCe())
-        SetDocumentNumber(m_database, m_transaction, NFCeDocTable(), serie, ambiente, number);
-    else if (model == TModelosDocFiscal::MDFe())
-        SetDocumentNumber(m_database, m_transaction, MDFeDocTable(), serie, ambiente, number);
-    else
-        throw uAppCore::EOperacaoInvalida(ModelMessage(
-            QStringLiteral("Sequencia p/ o Modelo de Documento %.2d não implementado"), model));
+    const DocTable &t = DocTableOfModel(model, kModeloGravacao);
+    SetDocumentNumber(m_database, m_transaction, t, serie, ambiente, number);
 }
 
 int TSequencias::NextStationCouponNumber(int stationId, int increment)
