@@ -130,30 +130,21 @@ void GravarEventoLogSys(const QString &text,
         transaction = own.get();
     }
 
-    try {
-        Statement st(*database, transaction);
-        st.setSql(QStringLiteral(
-            "insert into log_sys \r\n"
-            "(id, data, hora, observacoes, acodusuario, tipo, sestacao, arq_xml)\r\n"
-            "values\r\n"
-            "(gen_id(log_sys_idgen, 1), :data, :hora, :observacoes, :acodusuario, :tipo, "
-            ":sestacao, :arq_xml)"));
-        BindCommon(
-            st, QDateTime::currentDateTime(), text, CodigoUsuarioLogado(), tipo, EstacaoAtual());
-        // The XML keeps every character: its UTF-8 bytes go to the blob as they are.
-        st.param(QStringLiteral("arq_xml"))
-            .setValue(arqXml.isEmpty() ? QVariant() : QVariant(arqXml.toUtf8()));
-        st.execute();
-        st.close();
-        if (own)
-            own->commit();
-    } catch (...) {
-        if (own && own->inTransaction()) {
-            try {
-                own->rollback();
-            } catch (...) {
-            }
-        }
-        throw;
-    }
+    // On an error the own transaction rolls back as it goes (its default
+    // action) and the error passes on.
+    Statement st(*database, transaction);
+    st.setSql(
+        QStringLiteral("insert into log_sys \r\n"
+                       "(id, data, hora, observacoes, acodusuario, tipo, sestacao, arq_xml)\r\n"
+                       "values\r\n"
+                       "(gen_id(log_sys_idgen, 1), :data, :hora, :observacoes, :acodusuario, "
+                       ":tipo, :sestacao, :arq_xml)"));
+    BindCommon(st, QDateTime::currentDateTime(), text, CodigoUsuarioLogado(), tipo, EstacaoAtual());
+    // The XML keeps every character: its UTF-8 bytes go to the blob as they are.
+    st.param(QStringLiteral("arq_xml"))
+        .setValue(arqXml.isEmpty() ? QVariant() : QVariant(arqXml.toUtf8()));
+    st.execute();
+    st.close();
+    if (own)
+        own->commit();
 }
