@@ -3,6 +3,7 @@
 #include "lib/core/uAppCore.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/UpdateSql.h"
+#include "src/data/dmConnection.h"
 
 using namespace platform::db;
 
@@ -19,9 +20,7 @@ TDataSetBizObj::TDataSetBizObj(QObject *owner)
     qryFind->setObjectName(QStringLiteral("qryFind"));
     dspDados->setObjectName(QStringLiteral("dspDados"));
     trsConsulta->setObjectName(QStringLiteral("trsConsulta"));
-    trsConsulta->setParams({QStringLiteral("read_committed"),
-                            QStringLiteral("rec_version"),
-                            QStringLiteral("nowait")});
+    trsConsulta->setParams(TConnection::DefaultSessionParams());
     trsConsulta->setDefaultAction(Transaction::Action::Rollback);
     for (QueryDataSet *q : {static_cast<QueryDataSet *>(qryDados), qryFind}) {
         q->setDatabase(DesignDatabase());
