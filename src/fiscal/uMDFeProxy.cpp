@@ -13,17 +13,13 @@
 
 #include <QDir>
 
-namespace {
-
-TConnection &conexao()
+TConnection &ConexaoMDFe()
 {
     TConnection *connection = Connection();
     if (!connection)
         throw Exception(QStringLiteral("Não há conexão com o banco de dados"));
     return *connection;
 }
-
-} // namespace
 
 TEmpresas &EmpresaMDFe()
 {
@@ -91,7 +87,7 @@ int TMDFeProxy::SendMDFe(const TMDFe &document, int &lote, QString &xml, TmdfeRe
 
 int TMDFeProxy::NextLot(int increment)
 {
-    TConnection &connection = conexao();
+    TConnection &connection = ConexaoMDFe();
     platform::db::Transaction transaction(connection.GetDatabase());
     transaction.setParams({QStringLiteral("read_committed"),
                            QStringLiteral("rec_version"),

@@ -12,6 +12,7 @@
 #include <memory>
 
 class TConfig;
+class TConnection;
 class TEmpresas;
 class TMDFe;
 
@@ -48,7 +49,9 @@ public:
     SendLot(const QString &chave, const QString &xml, int &lote, TmdfeRetornoEnvio &retorno);
 };
 
-// The process-wide settings row and company object, positioned on the
-// current company; each raises Exception when the start-up has not made it.
+// The process-wide settings row, company object (positioned on the current
+// company) and database connection; each raises Exception when the start-up
+// has not made it.
 TConfig &ConfigMDFe();
 TEmpresas &EmpresaMDFe();
+TConnection &ConexaoMDFe();

@@ -35,20 +35,12 @@ const QString kCanceladaNaSefaz = QStringLiteral("MDF-e cancelada na SEFAZ, impo
 const QString kFalhaAtualizacao = QStringLiteral(
     "Não foi possivel atualizar o banco de dados local, entre em contato com a Quelbrix");
 
-TConnection &conexao()
-{
-    TConnection *connection = Connection();
-    if (!connection)
-        throw Exception(QStringLiteral("Não há conexão com o banco de dados"));
-    return *connection;
-}
-
 // The common frame: everything in the connection's default transaction,
 // which the body ends with commit-retaining; any failure rolls it back with
 // retaining and is raised again.
 void emTransacaoPadrao(const std::function<void(platform::db::Transaction &)> &corpo)
 {
-    platform::db::Transaction &transacao = *conexao().GetTransaction();
+    platform::db::Transaction &transacao = *ConexaoMDFe().GetTransaction();
     try {
         corpo(transacao);
     } catch (...) {
