@@ -276,13 +276,9 @@ QJsonArray TWmsClient::DataArray(const QString &reply) const
 
 TWmsLoginResponse TWmsClient::Login(const TWmsLoginRequest &request)
 {
-    const QString endPoint
-        = m_configuration->GetStringDef(QStringLiteral("server.end_point"), QString()).trimmed();
-    if (endPoint.isEmpty()) {
-        m_logger->Debug(QStringLiteral("Erro: ApiEndPoint não informado"));
-        throw uAppCore::EValidationError(EnderecoInvalido);
-    }
-    const QString url = WithoutTrailingSlash(endPoint) + QStringLiteral("/api/v1/login");
+    // The constructor refused a missing end point, and the client's copy of
+    // the configuration does not change.
+    const QString url = m_baseUrl + QStringLiteral("/api/v1/login");
     m_logger->Debug(QStringLiteral("Realizando requisição POST em: %s"), {url});
 
     net::HttpRequest http = NewRequest("POST", url);
