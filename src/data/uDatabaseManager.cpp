@@ -117,6 +117,18 @@ QStringList CopyRightsBlock(const QString &from, const QString &whereTarget)
     };
 }
 
+// Changes the settings row on the session's transaction and writes it back.
+void EditarParametros(IConnectionSession &session, const std::function<void(TConfig &)> &change)
+{
+    std::shared_ptr<TConfig> row
+        = TBizObj::Create<TConfig>(nullptr, session.GetTransaction(), session.GetDatabase());
+    row->Reload();
+    row->Tab_Param()->edit();
+    change(*row);
+    row->Tab_Param()->post();
+    row->Tab_Param()->applyUpdates();
+}
+
 } // namespace
 
 bool CorrecaoAplicada(Database &database, Transaction &transaction, int code)
@@ -542,27 +554,22 @@ void TPDDatabaseManager::Correcao9()
 void TPDDatabaseManager::Correcao12()
 {
     OnSession(12, kNoWait, false, QString(), QString(), [this] {
-        std::shared_ptr<TConfig> row = TBizObj::Create<TConfig>(
-            nullptr, m_session->GetTransaction(), m_session->GetDatabase());
-        TConfig &config = *row;
-        config.Reload();
-        config.Tab_Param()->edit();
-        int modelo = 0;
-        switch (config.GetCodCliente()) {
-        case 20:
-            modelo = 1;
-            break;
-        case 31:
-        case 38:
-            modelo = 2;
-            break;
-        default:
-            break;
-        }
-        config.SetModeloServiceOs(modelo);
-        config.SetModeloServiceOrcamento(modelo);
-        config.Tab_Param()->post();
-        config.Tab_Param()->applyUpdates();
+        EditarParametros(*m_session, [](TConfig &config) {
+            int modelo = 0;
+            switch (config.GetCodCliente()) {
+            case 20:
+                modelo = 1;
+                break;
+            case 31:
+            case 38:
+                modelo = 2;
+                break;
+            default:
+                break;
+            }
+            config.SetModeloServiceOs(modelo);
+            config.SetModeloServiceOrcamento(modelo);
+        });
     });
 }
 
@@ -592,16 +599,11 @@ void TPDDatabaseManager::Correcao13()
 void TPDDatabaseManager::Correcao14()
 {
     OnSession(14, kNoWait, false, QString(), QString(), [this] {
-        std::shared_ptr<TConfig> row = TBizObj::Create<TConfig>(
-            nullptr, m_session->GetTransaction(), m_session->GetDatabase());
-        TConfig &config = *row;
-        config.Reload();
-        config.Tab_Param()->edit();
-        static const QList<int> tema1{4,  5,  11, 12, 15, 16, 17, 20, 23, 24, 25,
-                                      30, 31, 32, 33, 34, 37, 38, 39, 40, 41};
-        config.SetTemaSistema(tema1.contains(config.GetCodCliente()) ? 1 : 0);
-        config.Tab_Param()->post();
-        config.Tab_Param()->applyUpdates();
+        EditarParametros(*m_session, [](TConfig &config) {
+            static const QList<int> tema1{4,  5,  11, 12, 15, 16, 17, 20, 23, 24, 25,
+                                          30, 31, 32, 33, 34, 37, 38, 39, 40, 41};
+            config.SetTemaSistema(tema1.contains(config.GetCodCliente()) ? 1 : 0);
+        });
     });
 }
 
