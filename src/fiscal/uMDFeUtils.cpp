@@ -394,21 +394,9 @@ QVariant DataHoraXmlToVariant(const QVariant &value)
     const qsizetype t = text.indexOf(QLatin1Char('T'));
     if (t >= 0)
         text[t] = QLatin1Char(' ');
-    text = text.left(19);
-    static const QRegularExpression forma(QStringLiteral(
-        R"(^\s*(\d{1,4})-(\d{1,2})-(\d{1,2})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
-    const QRegularExpressionMatch m = forma.match(text);
-    if (m.hasMatch()) {
-        const QDate data(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-        const QTime hora = m.capturedLength(4) > 0
-                               ? QTime(m.captured(4).toInt(),
-                                       m.captured(5).toInt(),
-                                       m.capturedLength(6) > 0 ? m.captured(6).toInt() : 0)
-                               : QTime(0, 0);
-        if (data.isValid() && hora.isValid())
-            return QVariant(QDateTime(data, hora));
-    }
-    throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+    // Year-month-day with "-" and ":", the time optional: the invariant
+    // settings of the common date reader.
+    return QVariant(StrToDateTime(text.left(19), FormatSettings::invariant()));
 }
 
 TDateTime EncodeDataHora(const QDate &date, const QTime &time)
