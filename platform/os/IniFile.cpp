@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <vector>
 
 namespace platform::os {
 namespace {
@@ -94,6 +95,17 @@ qsizetype findKey(const QStringList &lines, const Range &r, const QString &key)
             return i;
     }
     return -1;
+}
+
+// The entries of the section, in file order; none when it is missing.
+std::vector<Entry> entriesOf(const QStringList &lines, const QString &section)
+{
+    std::vector<Entry> out;
+    const Range r = findSection(lines, section);
+    for (qsizetype i = r.begin; r.begin >= 0 && i < r.end; ++i)
+        if (auto e = parseEntry(lines[i]))
+            out.push_back(std::move(*e));
+    return out;
 }
 
 bool hasLineBreak(const QString &text)
@@ -318,22 +330,16 @@ QStringList IniFile::readSections() const
 QStringList IniFile::readSection(const QString &section) const
 {
     QStringList out;
-    const QStringList lines = load().lines;
-    const Range r = findSection(lines, section);
-    for (qsizetype i = r.begin; r.begin >= 0 && i < r.end; ++i)
-        if (const auto e = parseEntry(lines[i]))
-            out << e->key;
+    for (const Entry &e : entriesOf(load().lines, section))
+        out << e.key;
     return out;
 }
 
 QStringList IniFile::readSectionValues(const QString &section) const
 {
     QStringList out;
-    const QStringList lines = load().lines;
-    const Range r = findSection(lines, section);
-    for (qsizetype i = r.begin; r.begin >= 0 && i < r.end; ++i)
-        if (const auto e = parseEntry(lines[i]))
-            out << e->key + QLatin1Char('=') + e->value;
+    for (const Entry &e : entriesOf(load().lines, section))
+        out << e.key + QLatin1Char('=') + e.value;
     return out;
 }
 
