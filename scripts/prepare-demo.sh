@@ -5,18 +5,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build}
 bin_dir="$build_dir/bin"
-data_dir="$(pwd)/$build_dir/demo"
-db="$data_dir/mdfe.fdb"
 ini="$bin_dir/pd_config.ini"
 
-mkdir -p "$data_dir" "$bin_dir"
+mkdir -p "$build_dir/demo" "$bin_dir"
+# Absolute, whether the build folder was given relative or absolute: the
+# station file names the database by this path.
+data_dir="$(cd "$build_dir/demo" && pwd)"
+db="$data_dir/mdfe.fdb"
 
 if [ ! -f "$db" ]; then
   echo "Creating the demo database $db"
   tmp_sql=$(mktemp)
   trap 'rm -f "$tmp_sql"' EXIT
   {
-    echo "create database '$db' user 'SYSDBA' page_size 8192 default character set ISO8859_1;"
+    echo "create database '${db//\'/\'\'}' user 'SYSDBA' page_size 8192 default character set ISO8859_1;"
     cat db/schema.sql
     echo
     echo "commit;"
