@@ -37,9 +37,6 @@ public:
 
     const QString &Xml() const { return m_xml; }
 
-protected:
-    void setXml(const QString &xml) { m_xml = xml; }
-
 private:
     QString m_xml;
 };
