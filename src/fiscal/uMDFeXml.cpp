@@ -529,9 +529,14 @@ void writeSeg(TTagNode *infMDFe, const TsegCollection &seguros)
     }
 }
 
+bool preenchido(const TinfLocal &local)
+{
+    return !blank(local.CEP) || !blank(local.latitude) || !blank(local.Longitude);
+}
+
 void writeLocal(TTagNode *lotacao, const char *name, const TinfLocal &local)
 {
-    if (blank(local.CEP) && blank(local.latitude) && blank(local.Longitude))
+    if (!preenchido(local))
         return;
     TTagNode *n = lotacao->AddChild(QLatin1String(name));
     // A place is given either by its postal code or by its coordinates.
@@ -556,10 +561,7 @@ void writeProdPred(TTagNode *infMDFe, const TprodPred &prod)
         add(n, "NCM", prod.NCM);
     const TinfLocal &carrega = prod.infLotacao.infLocalCarrega;
     const TinfLocal &descarrega = prod.infLotacao.infLocalDescarrega;
-    const bool algum = !blank(carrega.CEP) || !blank(carrega.latitude) || !blank(carrega.Longitude)
-                       || !blank(descarrega.CEP) || !blank(descarrega.latitude)
-                       || !blank(descarrega.Longitude);
-    if (algum) {
+    if (preenchido(carrega) || preenchido(descarrega)) {
         TTagNode *l = n->AddChild(QStringLiteral("infLotacao"));
         writeLocal(l, "infLocalCarrega", carrega);
         writeLocal(l, "infLocalDescarrega", descarrega);
