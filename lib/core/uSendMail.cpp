@@ -324,16 +324,6 @@ void SendMail(const TSMTPData &settings,
               const QString &subject,
               const QString &htmlBody,
               const QStringList &attachments,
-              bool showSuccess)
-{
-    SendMail(settings, recipients, subject, htmlBody, attachments, showSuccess, TSendMailOptions{});
-}
-
-void SendMail(const TSMTPData &settings,
-              const QString &recipients,
-              const QString &subject,
-              const QString &htmlBody,
-              const QStringList &attachments,
               bool showSuccess,
               const TSendMailOptions &options)
 {

@@ -52,11 +52,5 @@ void SendMail(const TSMTPData &settings,
               const QString &subject,
               const QString &htmlBody,
               const QStringList &attachments,
-              bool showSuccess);
-void SendMail(const TSMTPData &settings,
-              const QString &recipients,
-              const QString &subject,
-              const QString &htmlBody,
-              const QStringList &attachments,
               bool showSuccess,
-              const TSendMailOptions &options);
+              const TSendMailOptions &options = {});
