@@ -26,6 +26,17 @@ QString configurationWarning(const QString &key, const QString &value, const QSt
         .arg(key, value, used);
 }
 
+// Where an event comes from, in the fields the event does not fill itself.
+void stampOrigin(ILoggingEvent &event)
+{
+    if (event.GetExeName().trimmed().isEmpty())
+        event.SetExeName(platform::os::executablePath());
+    if (event.GetComputerName().trimmed().isEmpty())
+        event.SetComputerName(GetLocalComputerName());
+    if (event.GetProcessId() == -1)
+        event.SetProcessId(qint32(platform::os::processId()));
+}
+
 } // namespace
 
 QString LogLevelToStr(int level)
@@ -182,9 +193,7 @@ void TLogger::addAppender(const QString &name, IConfiguration &configuration, QS
 void TLogger::warnAboutConfiguration(const QString &warning)
 {
     TLoggingEvent event(LogLevel::Warn, warning, weak_from_this().lock());
-    event.SetExeName(platform::os::executablePath());
-    event.SetComputerName(GetLocalComputerName());
-    event.SetProcessId(qint32(platform::os::processId()));
+    stampOrigin(event);
     dispatch(event);
 }
 
@@ -206,12 +215,7 @@ void TLogger::Exit()
 
 void TLogger::Log(ILoggingEvent &event)
 {
-    if (event.GetExeName().trimmed().isEmpty())
-        event.SetExeName(platform::os::executablePath());
-    if (event.GetComputerName().trimmed().isEmpty())
-        event.SetComputerName(GetLocalComputerName());
-    if (event.GetProcessId() == -1)
-        event.SetProcessId(qint32(platform::os::processId()));
+    stampOrigin(event);
     if (event.GetLevel() > m_level)
         return;
     dispatch(event);
