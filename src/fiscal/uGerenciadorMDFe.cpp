@@ -18,17 +18,13 @@ namespace fx = platform::fiscalcom::xml;
 
 namespace {
 
-const QString kTitulo = QStringLiteral("MDF-e - Emissão de Documentos Fiscais");
 const QString kQuebra = QStringLiteral("\r\n");
 
-xmlNode *raiz(const TXmlDocument &doc)
-{
-    return doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-}
+using uControlador::Raiz;
 
 QString filho(const TXmlDocument &doc, const char *name)
 {
-    return fx::text(fx::firstChildElement(raiz(doc), name));
+    return uControlador::TextoFilho(Raiz(doc), name);
 }
 
 // A date-time of the reply in the user's form; empty when the reply has
@@ -117,7 +113,7 @@ bool TGerenciadorMDFe::ObterStatusServico(TXmlDocument &retorno)
         // The window and the wait cursor are gone by now.
         ui::userInterface().showMessage(
             ui::MessageKind::Information,
-            kTitulo,
+            uControlador::TituloMensagens(),
             e.message() + QStringLiteral("\r\nVerifique se o Certificado Digital é válido."));
         return false;
     }
@@ -136,7 +132,7 @@ QString TGerenciadorMDFe::MontarRelatorio(const TXmlDocument &retorno, const QDa
     linhas << QStringLiteral(
         "A verificação do status dos WebServices da SEFAZ retornou o seguinte:")
            << QStringLiteral("Descrição: ") + filho(retorno, "xMotivo")
-           << QStringLiteral("Versão: ") + fx::attribute(raiz(retorno), "versao")
+           << QStringLiteral("Versão: ") + fx::attribute(Raiz(retorno), "versao")
            << QStringLiteral("Ambiente: ") + filho(retorno, "tpAmb")
            << QStringLiteral("Versão Aplic.: ") + filho(retorno, "verAplic")
            << QStringLiteral("UF Resposta: ") + ufTexto

@@ -32,7 +32,6 @@ using uControlador::SomenteDigitos;
 using uControlador::TextoFilho;
 
 const QString kVersao = QStringLiteral("3.00");
-const QString kTitulo = QStringLiteral("MDF-e - Emissão de Documentos Fiscais");
 
 class UserInterfacePrompter final : public platform::fiscalcom::IPrompter
 {
@@ -143,16 +142,8 @@ TMDFe_Controlador102::~TMDFe_Controlador102() = default;
 std::unique_ptr<XmlDocument> TMDFe_Controlador102::PrepararDocumento(const QString &xml,
                                                                      bool pastaAntes)
 {
-    auto documento = std::make_unique<XmlDocument>(DocumentFamily::Mdfe, m_settings);
-    documento->load(xml);
-    if (pastaAntes) {
-        documento->setSchemaFolder(m_pastaSchemas);
-        documento->setVersion(3);
-    } else {
-        documento->setVersion(3);
-        documento->setSchemaFolder(m_pastaSchemas);
-    }
-    return documento;
+    return uControlador::PrepararDocumento(
+        DocumentFamily::Mdfe, 3, m_settings, m_pastaSchemas, xml, pastaAntes);
 }
 
 QString TMDFe_Controlador102::MontarEnviMDFe(XmlDocument &documento, int lote)
@@ -171,8 +162,7 @@ QString TMDFe_Controlador102::ObterXmlMDFe(XmlDocument &documento)
 
 bool TMDFe_Controlador102::SelecionarCertificado(QString &numSerie, int repositorio)
 {
-    VincularComponenteFiscalInterface();
-    return platform::fiscalcom::CertificatePicker().select(numSerie, repositorio);
+    return uControlador::SelecionarCertificado(numSerie, repositorio);
 }
 
 bool TMDFe_Controlador102::UFVazia() const
@@ -212,11 +202,7 @@ void TMDFe_Controlador102::GravarArquivoXml(const QString &fileName, const QStri
 
 void TMDFe_Controlador102::GravarRespostaXml(const QString &fileName, const QString &content)
 {
-    try {
-        GravarArquivoXml(fileName, content);
-    } catch (const EFCreateError &e) {
-        GetLogger()->Error(e.message());
-    }
+    uControlador::GravarSemInterromper([&] { GravarArquivoXml(fileName, content); });
 }
 
 std::unique_ptr<platform::fiscalcom::MdfeWebService> TMDFe_Controlador102::ObterWebService()
@@ -499,7 +485,8 @@ TXmlDocument TMDFe_Controlador102::EnviarEvento(const QString &tpEvento,
     retorno.xMotivo = xMotivo;
     retorno.Signature = TextoFilho(infEvento, "Signature");
     retorno.xml = resposta;
-    ui::userInterface().showMessage(ui::MessageKind::Information, kTitulo, xMotivo);
+    ui::userInterface().showMessage(
+        ui::MessageKind::Information, uControlador::TituloMensagens(), xMotivo);
     return dom;
 }
 
@@ -632,6 +619,47 @@ QString CaminhoArquivoXml(const QString &pasta, const QString &nome)
 QString CarimboTempo()
 {
     return FormatDateTime(QStringLiteral("yyyymmdd'T'hhnnsszzz"), TRelogioFiscal::Agora());
+}
+
+const QString &TituloMensagens()
+{
+    static const QString titulo = QStringLiteral("MDF-e - Emissão de Documentos Fiscais");
+    return titulo;
+}
+
+std::unique_ptr<XmlDocument>
+PrepararDocumento(DocumentFamily familia,
+                  int versao,
+                  const platform::fiscalcom::ComponentSettings &settings,
+                  const QString &pastaSchemas,
+                  const QString &xml,
+                  bool pastaAntes)
+{
+    auto documento = std::make_unique<XmlDocument>(familia, settings);
+    documento->load(xml);
+    if (pastaAntes) {
+        documento->setSchemaFolder(pastaSchemas);
+        documento->setVersion(versao);
+    } else {
+        documento->setVersion(versao);
+        documento->setSchemaFolder(pastaSchemas);
+    }
+    return documento;
+}
+
+void GravarSemInterromper(const std::function<void()> &gravar)
+{
+    try {
+        gravar();
+    } catch (const EFCreateError &e) {
+        GetLogger()->Error(e.message());
+    }
+}
+
+bool SelecionarCertificado(QString &numSerie, int repositorio)
+{
+    VincularComponenteFiscalInterface();
+    return platform::fiscalcom::CertificatePicker().select(numSerie, repositorio);
 }
 
 } // namespace uControlador

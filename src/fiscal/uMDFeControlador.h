@@ -27,6 +27,7 @@ struct _xmlNode;
 namespace platform::fiscalcom {
 class MdfeWebService;
 class XmlDocument;
+enum class DocumentFamily;
 } // namespace platform::fiscalcom
 
 class IMDFeControlador
@@ -209,4 +210,21 @@ void AdicionarCpfCnpj(TTagNode *parent, const QString &cnpjCpf);
 QString CaminhoArquivoXml(const QString &pasta, const QString &nome);
 // The local time stamp that begins every communication file's name.
 QString CarimboTempo();
+// The caption of the messages that show the authority's answers.
+const QString &TituloMensagens();
+// A new component document holding xml, with the layout version and the
+// schema folder named (the folder first when pastaAntes, as signing and the
+// plain validity check do).
+std::unique_ptr<platform::fiscalcom::XmlDocument>
+PrepararDocumento(platform::fiscalcom::DocumentFamily familia,
+                  int versao,
+                  const platform::fiscalcom::ComponentSettings &settings,
+                  const QString &pastaSchemas,
+                  const QString &xml,
+                  bool pastaAntes);
+// Runs the write of a reply's copy: a file that cannot be written is logged,
+// never allowed to hide the answer that has already come.
+void GravarSemInterromper(const std::function<void()> &gravar);
+// The user picks a certificate of the store; true with its serial.
+bool SelecionarCertificado(QString &numSerie, int repositorio);
 } // namespace uControlador

@@ -4,7 +4,6 @@
 #include "lib/core/UserInterface.h"
 #include "lib/core/uLoggerImpl.h"
 #include "lib/core/uXMLUtils.h"
-#include "platform/fiscalcom/CertificatePicker.h"
 #include "platform/fiscalcom/NfeWebService.h"
 #include "platform/fiscalcom/SoapClient.h"
 #include "platform/fiscalcom/XmlDocument.h"
@@ -30,7 +29,6 @@ using uControlador::TextoFilho;
 const QString kNamespace = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
 const QString kVersao = QStringLiteral("4.00");
 const QString kVersaoEvento = QStringLiteral("1.00");
-const QString kTitulo = QStringLiteral("MDF-e - Emissão de Documentos Fiscais");
 const QString kDeclaracao = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
 const QString kCondicoesUso = QStringLiteral(
     "A Carta de Correcao e disciplinada pelo paragrafo 1o-A do art. 7o do Convenio S/N, de 15 de "
@@ -143,8 +141,7 @@ TNFe_Controlador400::~TNFe_Controlador400() = default;
 
 bool TNFe_Controlador400::SelecionarCertificado(QString &numSerie, int repositorio)
 {
-    VincularComponenteFiscalInterface();
-    return platform::fiscalcom::CertificatePicker().select(numSerie, repositorio);
+    return uControlador::SelecionarCertificado(numSerie, repositorio);
 }
 
 void TNFe_Controlador400::SetGravarXml(bool value)
@@ -176,11 +173,7 @@ void TNFe_Controlador400::GravarArquivoXml(const QString &fileName, const QStrin
 
 void TNFe_Controlador400::GravarRespostaXml(const QString &fileName, const QString &content)
 {
-    try {
-        GravarArquivoXml(fileName, content);
-    } catch (const EFCreateError &e) {
-        GetLogger()->Error(e.message());
-    }
+    uControlador::GravarSemInterromper([&] { GravarArquivoXml(fileName, content); });
 }
 
 std::unique_ptr<platform::fiscalcom::NfeStateWebService> TNFe_Controlador400::ObterWebService()
@@ -204,16 +197,8 @@ void TNFe_Controlador400::Aguardar(int milissegundos)
 std::unique_ptr<XmlDocument> TNFe_Controlador400::PrepararDocumento(const QString &xml,
                                                                     bool pastaAntes)
 {
-    auto documento = std::make_unique<XmlDocument>(DocumentFamily::Nfe, m_settings);
-    documento->load(xml);
-    if (pastaAntes) {
-        documento->setSchemaFolder(m_pastaSchemas);
-        documento->setVersion(5);
-    } else {
-        documento->setVersion(5);
-        documento->setSchemaFolder(m_pastaSchemas);
-    }
-    return documento;
+    return uControlador::PrepararDocumento(
+        DocumentFamily::Nfe, 5, m_settings, m_pastaSchemas, xml, pastaAntes);
 }
 
 QString TNFe_Controlador400::PrepararConsulta(const QString &nomeRaiz,
@@ -592,7 +577,8 @@ TXmlDocument TNFe_Controlador400::CartaCorrecao(const QString &chave,
         throw ENfeRespostaInvalida(resposta);
     if (retorno.cStat != QLatin1String("135") && retorno.cStat != QLatin1String("136"))
         throw ENfeException::Create(retorno.xMotivo, resposta);
-    ui::userInterface().showMessage(ui::MessageKind::Information, kTitulo, retorno.xMotivo);
+    ui::userInterface().showMessage(
+        ui::MessageKind::Information, uControlador::TituloMensagens(), retorno.xMotivo);
     return dom;
 }
 
@@ -638,7 +624,8 @@ TXmlDocument TNFe_Controlador400::Cancelar(const QString &chave,
         && cStat != QLatin1String("155"))
         throw ENfeException::Create(xMotivo, texto);
     if (mostrarMensagem)
-        ui::userInterface().showMessage(ui::MessageKind::Information, kTitulo, xMotivo);
+        ui::userInterface().showMessage(
+            ui::MessageKind::Information, uControlador::TituloMensagens(), xMotivo);
     nProt = TextoFilho(inf, "nProt");
     resposta = texto;
     xmlEvento = assinado;
@@ -707,7 +694,8 @@ TNFe_Controlador400::EnviarEPEC(int lote, const QVariantMap &dados, TnfeRetornoE
     retorno.resposta = resposta;
     if (retorno.cStat != QLatin1String("135") && retorno.cStat != QLatin1String("136"))
         throw ENfeException::Create(retorno.xMotivo, resposta);
-    ui::userInterface().showMessage(ui::MessageKind::Information, kTitulo, retorno.xMotivo);
+    ui::userInterface().showMessage(
+        ui::MessageKind::Information, uControlador::TituloMensagens(), retorno.xMotivo);
     return dom;
 }
 

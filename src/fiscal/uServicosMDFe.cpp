@@ -10,7 +10,6 @@
 #include "platform/db/Field.h"
 #include "platform/db/Params.h"
 #include "platform/db/Transaction.h"
-#include "platform/fiscalcom/XmlSupport.h"
 #include "src/data/IConsulta.h"
 #include "src/data/dmConnection.h"
 #include "src/data/dmEmpresas.h"
@@ -22,15 +21,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <libxml/tree.h>
-
 #include <functional>
-
-namespace fx = platform::fiscalcom::xml;
 
 namespace {
 
-const QString kTitulo = QStringLiteral("MDF-e - Emissão de Documentos Fiscais");
 const QString kCanceladaNaSefaz = QStringLiteral("MDF-e cancelada na SEFAZ, impossível continuar");
 const QString kFalhaAtualizacao = QStringLiteral(
     "Não foi possivel atualizar o banco de dados local, entre em contato com a Quelbrix");
@@ -69,8 +63,7 @@ int contarManifestos(IConsulta &consulta, const QString &chave)
 QString situacaoNaSefaz(IMDFeControlador &controlador, const QString &chave)
 {
     const TXmlDocument retorno = controlador.ConsultarSituacao(chave);
-    xmlNode *root = retorno ? xmlDocGetRootElement(retorno.get()) : nullptr;
-    return fx::text(fx::firstChildElement(root, "cStat"));
+    return uControlador::TextoFilho(uControlador::Raiz(retorno), "cStat");
 }
 
 // Keeps the accepted reply in a file before anything local can fail: in the
@@ -275,7 +268,8 @@ void TServicosMDFe::CloseManifest(const TEncerrarMDFeParams &params)
                          ? QStringLiteral("\r\nNão foi possível guardar o retorno da SEFAZ: ")
                                + erroArquivo
                          : QStringLiteral("\r\nO retorno da SEFAZ foi guardado em: ") + arquivo;
-            ui::userInterface().showMessage(ui::MessageKind::Information, kTitulo, aviso);
+            ui::userInterface().showMessage(
+                ui::MessageKind::Information, uControlador::TituloMensagens(), aviso);
             return;
         }
         registrarLocalmente(transacao, retorno, arquivo, erroArquivo, [&] {
