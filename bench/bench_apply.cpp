@@ -4,13 +4,7 @@
 // Reports rows written per second.
 
 #include "platform/db/ClientDataSet.h"
-#include "platform/db/DataSource.h"
-#include "platform/db/Database.h"
-#include "platform/db/Provider.h"
-#include "platform/db/QueryDataSet.h"
-#include "platform/db/Statement.h"
-#include "platform/db/Transaction.h"
-#include "tests/support/db/TestDatabase.h"
+#include "tests/support/db/ManifestTree.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,75 +20,13 @@ constexpr int kSealsPerUnit = 8; // 100 documents + 100 units + 800 seals
 struct Fixture
 {
     testsupport::db::TestDatabase tdb{testsupport::db::TestDatabase::Content::Empty};
-    std::unique_ptr<Database> db;
-    Transaction tr;
-    QueryDataSet qm, qd, qu, qs;
-    DataSource dm, dd, du;
-    DataSetProvider provider;
-    std::unique_ptr<Statement> gen[4];
+    std::unique_ptr<testsupport::db::ManifestTree> tree;
 
     Fixture()
     {
-        for (const char *ddl :
-             {"create table tm (row_id integer not null primary key, documento varchar(9), obs "
-              "varchar(40))",
-              "create table td (row_id integer not null primary key, tm_row_id integer not null"
-              " references tm(row_id), chave varchar(44), valor numeric(15,2))",
-              "create table tu (row_id integer not null primary key, td_row_id integer not null"
-              " references td(row_id), cod varchar(20))",
-              "create table ts (row_id integer not null primary key, tu_row_id integer not null"
-              " references tu(row_id), numero varchar(20))",
-              "create generator g0",
-              "create generator g1",
-              "create generator g2",
-              "create generator g3"})
-            tdb.execute(QString::fromLatin1(ddl));
-        db = tdb.connect();
-        tr.setDefaultDatabase(db.get());
-        tr.setParams({"read_committed", "rec_version", "nowait"});
-        tr.start();
-        const char *sql[] = {"select m.*, m.row_id m_id from tm m where m.row_id = -1",
-                             "select d.*, d.row_id d_id from td d where d.tm_row_id = :m_id",
-                             "select u.*, u.row_id u_id from tu u where u.td_row_id = :d_id",
-                             "select s.* from ts s where s.tu_row_id = :u_id"};
-        QueryDataSet *qs_[] = {&qm, &qd, &qu, &qs};
-        const char *names[] = {"qm", "qd", "qu", "qs"};
-        for (int i = 0; i < 4; ++i) {
-            qs_[i]->setObjectName(QLatin1String(names[i]));
-            qs_[i]->setDatabase(db.get());
-            qs_[i]->setTransaction(&tr);
-            qs_[i]->setSqlText(QString::fromLatin1(sql[i]));
-            gen[i] = std::make_unique<Statement>(*db, &tr);
-            gen[i]->setSql(QStringLiteral("select gen_id(g%1, 1) from rdb$database").arg(i));
-        }
-        dm.setDataSet(&qm);
-        dd.setDataSet(&qd);
-        du.setDataSet(&qu);
-        qd.setDataSource(&dm);
-        qu.setDataSource(&dd);
-        qs.setDataSource(&du);
-        provider.setDataSet(&qm);
-        provider.beforeUpdateRecord = [this](DataSetProvider &p,
-                                             DataSet *source,
-                                             ClientDataSet &delta,
-                                             UpdateKind kind,
-                                             bool &) {
-            p.setUpdateMode(kind == UpdateKind::Delete ? UpdateMode::WhereKeyOnly
-                                                       : UpdateMode::WhereChanged);
-            if (kind != UpdateKind::Insert)
-                return;
-            const int level = source->objectName() == QLatin1String("qm")   ? 0
-                              : source->objectName() == QLatin1String("qd") ? 1
-                              : source->objectName() == QLatin1String("qu") ? 2
-                                                                            : 3;
-            gen[level]->execute();
-            delta.fieldByName(QStringLiteral("row_id"))->setNewValue(gen[level]->value(0));
-            static const char *parentKey[] = {nullptr, "tm_row_id", "td_row_id", "tu_row_id"};
-            if (level > 0)
-                delta.fieldByName(QLatin1String(parentKey[level]))
-                    ->setNewValue(
-                        delta.masterDataSet()->fieldByName(QStringLiteral("row_id"))->value());
-        };
+        testsupport::db::ManifestTree::createSchema(tdb);
+        tree = std::make_unique<testsupport::db::ManifestTree>(tdb);
+        tree->tr.start();
     }
 };
 
@@ -102,15 +34,15 @@ void BM_ApplyManifestTree(benchmark::State &state)
 {
     Fixture f;
     ClientDataSet master, docs, units, seals;
-    master.setProvider(&f.provider);
+    master.setProvider(&f.tree->dspDados);
     int rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
         master.close();
         master.open();
-        docs.setDataSetField(master.fieldByName(QStringLiteral("qd")));
-        units.setDataSetField(docs.fieldByName(QStringLiteral("qu")));
-        seals.setDataSetField(units.fieldByName(QStringLiteral("qs")));
+        docs.setDataSetField(master.fieldByName(QStringLiteral("qryDocs")));
+        units.setDataSetField(docs.fieldByName(QStringLiteral("qryUnits")));
+        seals.setDataSetField(units.fieldByName(QStringLiteral("qrySeals")));
         for (ClientDataSet *cds : {&master, &docs, &units, &seals})
             for (Field *field : cds->fields())
                 field->setRequired(false);
@@ -140,7 +72,7 @@ void BM_ApplyManifestTree(benchmark::State &state)
             state.SkipWithError(qPrintable(master.lastApplyErrors().join(QLatin1Char('|'))));
 
         state.PauseTiming();
-        f.tr.rollbackRetaining();
+        f.tree->tr.rollbackRetaining();
         state.ResumeTiming();
     }
     state.counters["detail_rows/s"] = benchmark::Counter(rows, benchmark::Counter::kIsRate);

@@ -10,6 +10,7 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/UpdateSql.h"
+#include "tests/support/db/ManifestTree.h"
 #include "tests/support/db/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -23,87 +24,16 @@ namespace {
 
 std::unique_ptr<TestDatabase> g_db;
 
-const char *const kSchema[] = {
-    "create table tm (row_id integer not null primary key, documento varchar(9),"
-    " obs varchar(40), valor numeric(15,2))",
-    "create table td (row_id integer not null primary key,"
-    " tm_row_id integer not null references tm(row_id), chave varchar(44), nota varchar(20))",
-    "create table tu (row_id integer not null primary key,"
-    " td_row_id integer not null references td(row_id), cod varchar(20))",
-    "create table ts (row_id integer not null primary key,"
-    " tu_row_id integer not null references tu(row_id), numero varchar(20))",
-    "create generator tm_idgen",
-    "create generator td_idgen",
-    "create generator tu_idgen",
-    "create generator ts_idgen",
-};
-
-// The shape of a register module: a master query, detail queries through
-// data sources, a provider and nested client data sets.
-struct Module
+// The shape of a register module over the tree, with nested client data
+// sets over its provider.
+struct Module : testsupport::db::ManifestTree
 {
-    std::unique_ptr<Database> db;
-    Transaction tr;
-    QueryDataSet qryDados, qryDocs, qryUnits, qrySeals;
-    DataSource dsDados, dsDocs, dsUnits;
-    DataSetProvider dspDados;
     ClientDataSet cdsDados, cdsDocs, cdsUnits, cdsSeals;
     int reconciled = 0;
 
     Module()
-        : db(g_db->connect())
-        , tr(db.get())
+        : ManifestTree(*g_db)
     {
-        tr.setParams({"read_committed", "rec_version", "nowait"});
-        for (QueryDataSet *q : {&qryDados, &qryDocs, &qryUnits, &qrySeals}) {
-            q->setDatabase(db.get());
-            q->setTransaction(&tr);
-        }
-        qryDados.setObjectName(QStringLiteral("qryDados"));
-        qryDocs.setObjectName(QStringLiteral("qryDocs"));
-        qryUnits.setObjectName(QStringLiteral("qryUnits"));
-        qrySeals.setObjectName(QStringLiteral("qrySeals"));
-        qryDados.setSqlText(
-            QStringLiteral("select m.*, m.row_id mdfe_id from tm m where m.row_id = :row_id"));
-        qryDocs.setSqlText(QStringLiteral("select d.*, d.row_id doc_row_id from td d where "
-                                          "d.tm_row_id = :mdfe_id order by d.row_id"));
-        qryUnits.setSqlText(QStringLiteral("select u.*, u.row_id unit_row_id from tu u where "
-                                           "u.td_row_id = :doc_row_id order by u.row_id"));
-        qrySeals.setSqlText(QStringLiteral(
-            "select s.* from ts s where s.tu_row_id = :unit_row_id order by s.row_id"));
-        dsDados.setDataSet(&qryDados);
-        dsDocs.setDataSet(&qryDocs);
-        dsUnits.setDataSet(&qryUnits);
-        qryDocs.setDataSource(&dsDados);
-        qryUnits.setDataSource(&dsDocs);
-        qrySeals.setDataSource(&dsUnits);
-
-        dspDados.setDataSet(&qryDados);
-        dspDados.beforeUpdateRecord = [this](DataSetProvider &p,
-                                             DataSet *source,
-                                             ClientDataSet &delta,
-                                             UpdateKind kind,
-                                             bool &) {
-            p.setUpdateMode(kind == UpdateKind::Delete ? UpdateMode::WhereKeyOnly
-                                                       : UpdateMode::WhereChanged);
-            if (kind != UpdateKind::Insert)
-                return;
-            static const std::map<QString, std::pair<const char *, const char *>> levels = {
-                {QStringLiteral("qryDados"), {"tm_idgen", nullptr}},
-                {QStringLiteral("qryDocs"), {"td_idgen", "tm_row_id"}},
-                {QStringLiteral("qryUnits"), {"tu_idgen", "td_row_id"}},
-                {QStringLiteral("qrySeals"), {"ts_idgen", "tu_row_id"}},
-            };
-            const auto &level = levels.at(source->objectName());
-            Field *id = delta.fieldByName(QStringLiteral("row_id"));
-            if (level.second || id->isNull())
-                id->setNewValue(genId(QLatin1String(level.first)));
-            if (level.second)
-                delta.fieldByName(QLatin1String(level.second))
-                    ->setNewValue(
-                        delta.masterDataSet()->fieldByName(QStringLiteral("row_id"))->value());
-        };
-
         cdsDados.setObjectName(QStringLiteral("cdsDados"));
         cdsDados.setProvider(&dspDados);
         cdsDados.afterOpen = [this](DataSet &) {
@@ -120,14 +50,6 @@ struct Module
                   ++reconciled;
                   action = ReconcileAction::Abort;
               };
-    }
-
-    int genId(const QString &generator)
-    {
-        Statement st(*db, &tr);
-        st.setSql(QStringLiteral("select gen_id(%1, 1) from rdb$database").arg(generator));
-        st.execute();
-        return st.value(0).toInt();
     }
 
     void find(const QVariant &key)
@@ -201,8 +123,7 @@ public:
     static void SetUpTestSuite()
     {
         g_db = std::make_unique<TestDatabase>(TestDatabase::Content::Empty);
-        for (const char *ddl : kSchema)
-            g_db->execute(QString::fromLatin1(ddl));
+        testsupport::db::ManifestTree::createSchema(*g_db);
     }
     static void TearDownTestSuite() { g_db.reset(); }
 };
