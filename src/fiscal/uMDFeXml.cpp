@@ -618,7 +618,11 @@ void writeInfRespTec(TTagNode *infMDFe, const TinfRespTec &resp)
 QString FormatarFixo(qint64 value, int decimals)
 {
     static constexpr quint64 potencias[] = {1, 10, 100, 1000, 10000};
-    Q_ASSERT(decimals >= 0 && decimals <= 4);
+    // The stored value has four decimals: more cannot be shown, fewer than
+    // none make no sense.
+    if (decimals < 0 || decimals > 4)
+        throw uAppCore::EArgumentoInvalido(
+            QStringLiteral("Número de casas decimais inválido: %1").arg(decimals));
     const quint64 magnitude = value < 0 ? quint64(0) - quint64(value) : quint64(value);
     const quint64 divisor = potencias[4 - decimals];
     quint64 q = magnitude / divisor;

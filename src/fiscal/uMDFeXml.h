@@ -33,8 +33,9 @@ QString GerarXml(const TMDFe &mdfe);
 // a text that does not parse raises EXmlParseError.
 QByteArray ObterXmlModal(const QString &xml, int modal);
 
-// value / 10,000 with exactly `decimals` places, rounded half away from zero,
-// "." as separator, no thousands separator.
+// value / 10,000 with exactly `decimals` places (0 to 4, otherwise
+// uAppCore::EArgumentoInvalido), rounded half away from zero, "." as
+// separator, no thousands separator.
 QString FormatarFixo(qint64 value, int decimals);
 
 } // namespace MDFeXml

@@ -326,6 +326,14 @@ TEST(MDFeFixedPoint, FormatsWithIntegerRounding)
     }
 }
 
+TEST(MDFeFixedPoint, RefusesPlacesTheValueDoesNotHave)
+{
+    for (const int decimals : {-1, 5}) {
+        SCOPED_TRACE(decimals);
+        EXPECT_THROW(MDFeXml::FormatarFixo(125000, decimals), uAppCore::EArgumentoInvalido);
+    }
+}
+
 TEST_F(MDFeWriter, DateTimesCarryTheOffsetInEffect)
 {
     FixedFiscalClock east{330};
