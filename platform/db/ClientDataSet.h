@@ -100,7 +100,6 @@ public:
     // The whole data (this level and its details) as a packet, and back.
     DataPacket data() const;
     void setData(const DataPacket &packet);
-    QByteArray dataBytes() const { return data().toBytes(); }
 
     // Saves the data with its change log (a pending edit is posted first);
     // loading replaces the data and opens the data set.

@@ -280,7 +280,6 @@ private:
                    const std::shared_ptr<RowSet> &set,
                    const std::shared_ptr<Row> &row,
                    int position);
-    void afterLogChange();
     void resyncTree();
     void cancelTree();
     void setDisplayRecord(int viewIndex);
