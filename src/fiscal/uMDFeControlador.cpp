@@ -72,6 +72,16 @@ TDateTime dataHoraResposta(const QString &text)
 
 } // namespace
 
+QString CpfCondutor(const QString &cpf)
+{
+    const QString digitos = SomenteDigitos(cpf);
+    if (digitos.size() != 11) {
+        throw uAppCore::EValidationError(
+            QStringLiteral("CPF do condutor inválido: %1. Informe os 11 dígitos do CPF").arg(cpf));
+    }
+    return digitos;
+}
+
 void VincularComponenteFiscalInterface()
 {
     platform::fiscalcom::setPrompter(std::make_shared<UserInterfacePrompter>());
@@ -550,12 +560,7 @@ TXmlDocument TMDFe_Controlador102::IncluirCondutor(const QString &chave,
                                                    int lote,
                                                    TmdfeRetornoEnvio &retorno)
 {
-    const QString cpf = SomenteDigitos(cpfCondutor);
-    if (cpf.size() != 11) {
-        throw uAppCore::EValidationError(
-            QStringLiteral("CPF do condutor inválido: %1. Informe os 11 dígitos do CPF")
-                .arg(cpfCondutor));
-    }
+    const QString cpf = CpfCondutor(cpfCondutor);
     return EnviarEvento(
         QStringLiteral("110114"),
         chave,

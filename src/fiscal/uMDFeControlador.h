@@ -179,6 +179,9 @@ protected:
     void RegistrarNaoEncerrados(EtapaNaoEncerrados etapa, const QString &texto) override;
 };
 
+// The driver's CPF as its 11 digits; anything else raises EValidationError.
+QString CpfCondutor(const QString &cpf);
+
 // Lets the fiscal component ask its questions (certificate password, choice
 // of certificate) through the application's user interface (ui::userInterface()
 // at the moment of the question). Every controller does it when it is made.

@@ -187,10 +187,7 @@ void TServicosMDFe::IncludeDriver(const TIncluirCondutorParams &params)
 
         // The event would refuse it anyway, but only after a situation query
         // and a batch number spent for nothing.
-        if (uControlador::SomenteDigitos(params.cpf).size() != 11)
-            throw uAppCore::EValidationError(
-                QStringLiteral("CPF do condutor inválido: %1. Informe os 11 dígitos do CPF")
-                    .arg(params.cpf));
+        CpfCondutor(params.cpf);
 
         const std::shared_ptr<IMDFeControlador> controlador = CreateControladorMDFe(ConfigMDFe());
         if (situacaoNaSefaz(*controlador, params.chave) == QLatin1String("101"))
