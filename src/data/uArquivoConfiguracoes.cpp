@@ -6,7 +6,6 @@
 #include "platform/os/Executable.h"
 #include "platform/os/IniFile.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -45,10 +44,7 @@ QString DatabasePath()
 
 bool CarregarArquivoConfiguracoes()
 {
-    QString folder = platform::os::executableFolder();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    const QString fileName = folder + QStringLiteral("pd_config.ini");
+    const QString fileName = platform::os::executableFolder() + QStringLiteral("pd_config.ini");
     if (!QFileInfo(fileName).isFile())
         throw Exception(QStringLiteral("Arquivo de configurações (pd_config.ini) não encontrado"));
 

@@ -8,7 +8,6 @@
 #include "platform/os/Executable.h"
 #include "platform/os/IniFile.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -35,7 +34,7 @@ std::unique_ptr<TLocalConfig> &instance()
 
 QString ProgramFolder()
 {
-    return withSlash(platform::os::executableFolder());
+    return platform::os::executableFolder();
 }
 
 QString GetPastaSchemasPadrao()
