@@ -6,53 +6,36 @@
 #include "platform/db/Decimal.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "tests/support/db/TestDatabase.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 using namespace platform::db;
 
 namespace {
 
-const QStringList kParams = {"user_name=PRADELO", "password=r4Vn8e!Qz", "lc_ctype=ISO8859_1"};
+using testsupport::db::TestDatabase;
 
-struct BenchDatabase
+const TestDatabase &benchDatabase()
 {
-    QTemporaryDir dir;
-    QString path = dir.filePath("bench.fdb");
-
-    BenchDatabase()
-    {
-        Database db;
-        db.setDatabaseName(path);
-        db.setParams(kParams);
-        db.createDatabase();
-        Transaction tr(&db);
-        tr.start();
-        Statement st(db, &tr);
-        st.setSql("create table item (id integer not null primary key, codigo varchar(20),"
-                  " descricao varchar(60), unidade char(2), quantidade numeric(15,4),"
-                  " valor numeric(15,2), peso double precision, emissao date,"
-                  " registro timestamp, ativo char(1))");
-        st.execute();
-        tr.commit();
-    }
-};
-
-BenchDatabase &benchDatabase()
-{
-    static BenchDatabase db;
-    return db;
+    static const std::unique_ptr<TestDatabase> db = [] {
+        auto created = std::make_unique<TestDatabase>(TestDatabase::Content::Empty);
+        created->execute(
+            QStringLiteral("create table item (id integer not null primary key, codigo varchar(20),"
+                           " descricao varchar(60), unidade char(2), quantidade numeric(15,4),"
+                           " valor numeric(15,2), peso double precision, emissao date,"
+                           " registro timestamp, ativo char(1))"));
+        return created;
+    }();
+    return *db;
 }
 
 void BM_Insert10000RowsPrepared(benchmark::State &state)
 {
-    Database db;
-    db.setDatabaseName(benchDatabase().path);
-    db.setParams(kParams);
-    db.open();
+    const std::unique_ptr<Database> connection = benchDatabase().connect();
+    Database &db = *connection;
     Transaction tr(&db);
     tr.setParams({"read_committed", "rec_version", "nowait"});
     const QDate day(2025, 1, 31);
@@ -86,13 +69,8 @@ BENCHMARK(BM_Insert10000RowsPrepared)->Unit(benchmark::kMillisecond);
 
 void BM_AttachDetachEmbedded(benchmark::State &state)
 {
-    for (auto _ : state) {
-        Database db;
-        db.setDatabaseName(benchDatabase().path);
-        db.setParams(kParams);
-        db.open();
-        db.close();
-    }
+    for (auto _ : state)
+        benchDatabase().connect()->close();
 }
 BENCHMARK(BM_AttachDetachEmbedded)->Unit(benchmark::kMillisecond);
 

@@ -1,4 +1,4 @@
 target_link_libraries(bench_stringbuilder PRIVATE mdfe_core)
-target_link_libraries(bench_firebird PRIVATE platform_db)
+target_link_libraries(bench_firebird PRIVATE platform_db mdfe_testsupport_db)
 target_link_libraries(bench_apply PRIVATE platform_db mdfe_testsupport_db)
 target_link_libraries(bench_sign PRIVATE mdfe_fiscal mdfe_testsupport_authority mdfe_testsupport_mdfedoc)
