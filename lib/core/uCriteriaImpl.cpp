@@ -230,6 +230,19 @@ QString mimeBase64(const QByteArray &data)
     return result;
 }
 
+// The reverse: line breaks are layout, any other character outside base64 is
+// damage and is refused rather than skipped.
+QByteArray fromMimeBase64(const QString &text)
+{
+    QByteArray encoded = text.toLatin1();
+    encoded.replace('\r', QByteArray()).replace('\n', QByteArray());
+    const auto decoded = QByteArray::fromBase64Encoding(
+        encoded, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        throw EConvertError(QStringLiteral("Valor base64 inválido no critério"));
+    return *decoded;
+}
+
 QJsonObject toJSONObject(IJSONSerializable *node)
 {
     QJsonObject json;
@@ -462,8 +475,8 @@ void TCritValue::FromJSON(const QJsonObject &json)
         m_dataType = quint8(code);
     }
     if (json.contains(QStringLiteral("Value"))) {
-        const QByteArray base64 = json.value(QStringLiteral("Value")).toString().toLatin1();
-        m_value = TVarSerialization::Deserialize(QByteArray::fromBase64(base64));
+        m_value = TVarSerialization::Deserialize(
+            fromMimeBase64(json.value(QStringLiteral("Value")).toString()));
     }
 }
 

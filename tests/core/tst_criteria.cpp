@@ -812,6 +812,22 @@ TEST(CriteriaJSON, DamagedValuesAreRefused)
     }
 }
 
+TEST(CriteriaJSON, ValuesThatAreNotBase64AreRefused)
+{
+    // "AwAFAAAA" is the integer 5; a stray character must not be skipped into
+    // another value, nor a value made of nothing but stray characters into NULL.
+    const char *texts[] = {
+        R"({"ClassName":"TInExpression","PropName":"p",
+            "Values":[{"DataType":3,"Value":"AwAF@AAAA"}]})",
+        R"({"ClassName":"TInExpression","PropName":"p",
+            "Values":[{"DataType":3,"Value":"@@@@"}]})",
+    };
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(TCriterionFactory::CreateFromJSON(parse(text)), EConvertError);
+    }
+}
+
 TEST(CriteriaJSON, ReadingReplacesLists)
 {
     auto criteria = std::make_shared<TCriteria>();
