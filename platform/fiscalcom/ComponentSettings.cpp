@@ -63,4 +63,10 @@ QString storeFolder(int storeCode, const ComponentSettings &settings)
     }
 }
 
+void checkEnvironment(int tpAmb)
+{
+    if (tpAmb != 1 && tpAmb != 2)
+        throw ComponentError(QStringLiteral("Ambiente inválido: %1").arg(tpAmb));
+}
+
 } // namespace platform::fiscalcom

@@ -31,4 +31,7 @@ void resetComponentSettings();
 // code raises ComponentError.
 QString storeFolder(int storeCode, const ComponentSettings &settings);
 
+// Raises ComponentError unless tpAmb is 1 (production) or 2 (homologation).
+void checkEnvironment(int tpAmb);
+
 } // namespace platform::fiscalcom

@@ -35,12 +35,6 @@ ServiceEntry entry(MdfeService service)
     return {"", ""};
 }
 
-void checkEnvironment(int tpAmb)
-{
-    if (tpAmb != 1 && tpAmb != 2)
-        throw ComponentError(QStringLiteral("Ambiente inválido: %1").arg(tpAmb));
-}
-
 // The MDFe element of the text: itself, or the one inside an enviMDFe.
 QByteArray manifestOf(const QByteArray &xml)
 {
@@ -88,11 +82,9 @@ QByteArray MdfeWebService::call(MdfeService service, const QString &version,
 {
     const ServiceEntry e = entry(service);
     const QString ns = QString::fromLatin1(kWsdlBase) + QString::fromLatin1(e.name);
-    const QByteArray header = "<mdfeCabecMsg xmlns=\"" + ns.toUtf8() + "\"><cUF>"
-                              + m_cUF.toUtf8() + "</cUF><versaoDados>" + version.toUtf8()
-                              + "</versaoDados></mdfeCabecMsg>";
     return m_client->call(mdfeServiceUrl(service, m_tpAmb, m_settings), ns,
-                          QString::fromLatin1(e.operation), header,
+                          QString::fromLatin1(e.operation),
+                          cabecMsg("mdfeCabecMsg", ns, m_cUF, version),
                           QStringLiteral("mdfeDadosMsg"), content, kMdfeNamespace);
 }
 

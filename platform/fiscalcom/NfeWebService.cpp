@@ -90,12 +90,6 @@ QString spPath(NfeService service)
     }
 }
 
-void checkEnvironment(int tpAmb)
-{
-    if (tpAmb != 1 && tpAmb != 2)
-        throw ComponentError(QStringLiteral("Ambiente inválido: %1").arg(tpAmb));
-}
-
 } // namespace
 
 QString nfeServiceUrl(NfeService service, const QString &uf, int tpAmb,
@@ -142,7 +136,7 @@ QString nfeServiceUrl(NfeService service, const QString &uf, int tpAmb,
         QStringLiteral("Endereço do serviço de NF-e não cadastrado para a UF %1").arg(uf));
 }
 
-NfeWebService::NfeWebService(NfeService, QString uf, int tpAmb, QString cUF,
+NfeWebService::NfeWebService(QString uf, int tpAmb, QString cUF,
                              std::shared_ptr<const Credential> credential,
                              ComponentSettings settings)
     : m_uf(std::move(uf))
@@ -158,11 +152,8 @@ QByteArray NfeWebService::call(NfeService service, const QString &version, const
 {
     const ServiceEntry e = entry(service);
     const QString ns = QString::fromLatin1(kWsdlBase) + QString::fromLatin1(e.wsdl);
-    QByteArray header;
-    if (e.header) {
-        header = "<nfeCabecMsg xmlns=\"" + ns.toUtf8() + "\"><cUF>" + m_cUF.toUtf8()
-                 + "</cUF><versaoDados>" + version.toUtf8() + "</versaoDados></nfeCabecMsg>";
-    }
+    const QByteArray header
+        = e.header ? cabecMsg("nfeCabecMsg", ns, m_cUF, version) : QByteArray();
     return m_client->call(nfeServiceUrl(service, m_uf, m_tpAmb, m_settings), ns,
                           QString::fromLatin1(e.operation), header,
                           QStringLiteral("nfeDadosMsg"), withoutDeclaration(xml), kNfeNamespace);
@@ -232,8 +223,8 @@ std::unique_ptr<NfeStateWebService> NfeWebServiceFactory::createWebService(
     // Fails early for a state without an authoriser in the table.
     nfeServiceUrl(NfeService::StatusServico, serviceUf, tpAmb, m_settings);
     auto credential = CertificateStore::fromCode(storeCode, m_settings).find(serial);
-    return std::make_unique<NfeStateWebService>(NfeService::StatusServico, serviceUf, tpAmb, cUF,
-                                                std::move(credential), m_settings);
+    return std::make_unique<NfeStateWebService>(serviceUf, tpAmb, cUF, std::move(credential),
+                                                m_settings);
 }
 
 std::unique_ptr<NfeNationalWebService> NfeWebServiceFactory::createWebServiceNacional(
@@ -243,8 +234,8 @@ std::unique_ptr<NfeNationalWebService> NfeWebServiceFactory::createWebServiceNac
         throw ComponentError(QStringLiteral("Versão de layout NF-e não suportada: %1").arg(layout));
     checkEnvironment(tpAmb);
     auto credential = CertificateStore::fromCode(storeCode, m_settings).find(serial);
-    return std::make_unique<NfeNationalWebService>(NfeService::RecepcaoEpec, QStringLiteral("AN"),
-                                                   tpAmb, cUF, std::move(credential), m_settings);
+    return std::make_unique<NfeNationalWebService>(QStringLiteral("AN"), tpAmb, cUF,
+                                                   std::move(credential), m_settings);
 }
 
 } // namespace platform::fiscalcom

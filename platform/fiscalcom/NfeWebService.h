@@ -40,7 +40,7 @@ QString nfeServiceUrl(NfeService service, const QString &uf, int tpAmb,
 class NfeWebService
 {
 public:
-    NfeWebService(NfeService first, QString uf, int tpAmb, QString cUF,
+    NfeWebService(QString uf, int tpAmb, QString cUF,
                   std::shared_ptr<const Credential> credential, ComponentSettings settings);
     virtual ~NfeWebService();
 

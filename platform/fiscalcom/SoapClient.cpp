@@ -179,6 +179,14 @@ QByteArray SoapClient::call(const QString &url,
     return unwrapSoapReply(post(url, action, envelope), documentNamespace, url);
 }
 
+QByteArray cabecMsg(const char *element, const QString &serviceNamespace, const QString &cUF,
+                    const QString &version)
+{
+    return QByteArray("<") + element + " xmlns=\"" + serviceNamespace.toUtf8() + "\"><cUF>"
+           + cUF.toUtf8() + "</cUF><versaoDados>" + version.toUtf8() + "</versaoDados></"
+           + element + ">";
+}
+
 QByteArray withoutDeclaration(const QByteArray &xml)
 {
     static const QRegularExpression declaration(QStringLiteral("^\\s*<\\?xml[^?]*\\?>\\s*"));

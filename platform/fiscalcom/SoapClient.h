@@ -38,6 +38,11 @@ private:
     ComponentSettings m_settings;
 };
 
+// The SOAP header of the authority's older services: <element xmlns=ns>
+// holding cUF and versaoDados.
+QByteArray cabecMsg(const char *element, const QString &serviceNamespace, const QString &cUF,
+                    const QString &version);
+
 // The request text without its XML declaration (the envelope carries one).
 QByteArray withoutDeclaration(const QByteArray &xml);
 
