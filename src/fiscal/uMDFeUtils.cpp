@@ -411,14 +411,9 @@ void DecodeDataHora(TDateTime dt, QDate &date, QTime &time)
 
 // ---- DOM loading ---------------------------------------------------------------------------
 
-TXmlDocument CarregarXml(const QByteArray &utf8)
-{
-    return TXMLUtils::ParseXml(utf8);
-}
-
 TXmlDocument CarregarXml(const QString &text)
 {
-    return CarregarXml(text.toUtf8());
+    return TXMLUtils::ParseXml(text.toUtf8());
 }
 
 // ---- converters ------------------------------------------------------------------------------

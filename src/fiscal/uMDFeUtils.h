@@ -138,7 +138,6 @@ using TXmlDocument = std::shared_ptr<_xmlDoc>;
 // Parses the text as UTF-8 (never fetching anything from the network). Raises
 // EXmlParseError when it does not parse.
 TXmlDocument CarregarXml(const QString &text);
-TXmlDocument CarregarXml(const QByteArray &utf8);
 
 namespace uMDFe::detail {
 // The clean-up shared with the NF-e side: collapse merges runs of blanks, dash150
