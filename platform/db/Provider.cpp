@@ -368,10 +368,8 @@ DataSetProvider::generateStatement(UpdateKind kind,
             continue;
         cols.push_back({f, name});
     }
-    auto isKey = [&](const Col &c) {
-        if (c.field->hasProviderFlag(InKey))
-            return true;
-        return false;
+    auto isKey = [](const Col &c) {
+        return c.field->hasProviderFlag(InKey);
     };
     bool anyKey = std::any_of(cols.begin(), cols.end(), isKey);
     auto inKey = [&](const Col &c) {
@@ -387,6 +385,12 @@ DataSetProvider::generateStatement(UpdateKind kind,
         gen.fields << c.field->fieldName();
         return QStringLiteral(":p%1").arg(gen.values.size());
     };
+    // The column as it was read: "is null" or a comparison with a parameter.
+    auto asRead = [&](const Col &c) {
+        const QVariant old = c.field->dbOldValue();
+        return old.isNull() ? QStringLiteral("%1 is null").arg(c.name)
+                            : QStringLiteral("%1 = %2").arg(c.name, param(c, old));
+    };
     auto where = [&](UpdateMode mode) {
         QStringList conds;
         bool keyFound = false;
@@ -394,9 +398,7 @@ DataSetProvider::generateStatement(UpdateKind kind,
             if (!inKey(c))
                 continue;
             keyFound = true;
-            const QVariant old = c.field->dbOldValue();
-            conds << (old.isNull() ? QStringLiteral("%1 is null").arg(c.name)
-                                   : QStringLiteral("%1 = %2").arg(c.name, param(c, old)));
+            conds << asRead(c);
         }
         if (mode == UpdateMode::WhereKeyOnly && !keyFound)
             throw DataSetError(QStringLiteral("Unable to find record. No key specified."));
@@ -406,9 +408,7 @@ DataSetProvider::generateStatement(UpdateKind kind,
                     continue;
                 if (mode == UpdateMode::WhereChanged && !c.field->isChanged())
                     continue;
-                const QVariant old = c.field->dbOldValue();
-                conds << (old.isNull() ? QStringLiteral("%1 is null").arg(c.name)
-                                       : QStringLiteral("%1 = %2").arg(c.name, param(c, old)));
+                conds << asRead(c);
             }
         }
         if (conds.isEmpty())
