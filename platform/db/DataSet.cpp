@@ -668,12 +668,13 @@ int DataSet::recNo() const
     return m_cursor + 1;
 }
 
-void DataSet::scrollTo(int index, DataEvent event)
+void DataSet::scrollTo(int index, DataEvent event, bool bof, bool eof)
 {
     if (beforeScroll)
         beforeScroll(*this);
     setCursor(index);
-    m_bof = m_eof = false;
+    m_bof = bof;
+    m_eof = eof;
     notifyDetails();
     dataEvent(event);
     if (afterScroll)
@@ -693,30 +694,14 @@ void DataSet::first()
 {
     checkActive();
     checkBrowseMode();
-    if (beforeScroll)
-        beforeScroll(*this);
-    setCursor(m_view.empty() ? -1 : 0);
-    m_bof = true;
-    m_eof = m_view.empty();
-    notifyDetails();
-    dataEvent(DataEvent::DataSetChange);
-    if (afterScroll)
-        afterScroll(*this);
+    scrollTo(m_view.empty() ? -1 : 0, DataEvent::DataSetChange, true, m_view.empty());
 }
 
 void DataSet::last()
 {
     checkActive();
     checkBrowseMode();
-    if (beforeScroll)
-        beforeScroll(*this);
-    setCursor(int(m_view.size()) - 1);
-    m_eof = true;
-    m_bof = m_view.empty();
-    notifyDetails();
-    dataEvent(DataEvent::DataSetChange);
-    if (afterScroll)
-        afterScroll(*this);
+    scrollTo(int(m_view.size()) - 1, DataEvent::DataSetChange, m_view.empty(), true);
 }
 
 void DataSet::next()

@@ -249,9 +249,10 @@ private:
     quint64 liveCurrentId() const;
     void applyIndex();
     void setCursor(int index);
-    // Moves to a row found by a search: BeforeScroll, the move, the details
-    // follow, the data sources hear event, AfterScroll.
-    void scrollTo(int index, DataEvent event);
+    // Moves to a row (found by a search, or the first or last one, which set
+    // bof or eof): BeforeScroll, the move, the details follow, the data
+    // sources hear event, AfterScroll.
+    void scrollTo(int index, DataEvent event, bool bof = false, bool eof = false);
     // The leading non-null values of the key buffer, in index order.
     QVariantList keyValues() const;
     void beginInsert(bool appendMode);
