@@ -3,6 +3,7 @@
 #include "lib/core/uAppCore.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -213,12 +214,14 @@ QString TXMLUtils::ExtractNFeXml(const QString &xml)
 
 void TXMLUtils::SaveStringToFile(const QString &text, const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside and renamed over the old file, so a failed write never
+    // leaves a half file or loses the one that was there.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
         throw EFCreateError(
             QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
     const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size())
+    if (file.write(bytes) != bytes.size() || !file.commit())
         throw EFCreateError(
             QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
 }
