@@ -112,13 +112,14 @@ void TPessoas::CarregarFoto(QImage &picture)
 {
     GetLogger()->Debug(QStringLiteral("Carregando foto do usuário..."));
     platform::db::Field *foto = GetDataSet()->fieldByName(QStringLiteral("GFoto"));
-    if (foto->isNull()) {
-        picture = ImageLists() ? ImageLists()->imgSemFotoUsuario.Image(0) : QImage();
-    } else {
-        QImage loaded;
-        loaded.loadFromData(foto->asBytes());
-        picture = loaded;
-    }
+    QImage loaded;
+    // A stored photo that is no image shows the placeholder too; the blob
+    // stays as it is.
+    if (!foto->isNull() && !loaded.loadFromData(foto->asBytes()))
+        GetLogger()->Warn(QStringLiteral("A foto gravada não é uma imagem válida"));
+    if (loaded.isNull())
+        loaded = ImageLists() ? ImageLists()->imgSemFotoUsuario.Image(0) : QImage();
+    picture = loaded;
     GetLogger()->Debug(QStringLiteral("Foto carregada com sucesso"));
 }
 

@@ -290,6 +290,13 @@ TEST_F(BizObj, PhotoOrPlaceholder)
     reg->CarregarFoto(picture);
     EXPECT_EQ(picture.size(), QSize(150, 150));
     EXPECT_EQ(picture, lists.imgSemFotoUsuario.Image(0));
+
+    // Bytes that are no image show the placeholder rather than nothing.
+    g_db->execute(QStringLiteral("update pessoa set gfoto = ? where acodigo = 1"),
+                  {QByteArray("not an image")});
+    ASSERT_TRUE(reg->Find(1));
+    reg->CarregarFoto(picture);
+    EXPECT_EQ(picture, lists.imgSemFotoUsuario.Image(0));
     SetImageLists(previous);
 }
 
