@@ -417,28 +417,24 @@ const QString kContingencySql
     = QStringLiteral("update tabparam set modo_emissao_mdfe = :modo_emissao_mdfe, "
                      "frase_conting_mdfe = :frase_conting_mdfe, dh_cont_mdfe = :dh_cont_mdfe ");
 
-} // namespace
-
-void TConfig::EntrarEmContingenciaMDFe(quint8 modo, const QString &motivo)
+// The switch of both contingency operations: the event row and the
+// statement with the values bind gives, commit-retaining, the row refreshed,
+// the change event called; a failure is rolled back (retaining) and raised.
+void GravarContingenciaMDFe(TConfig &config,
+                            const QString &evento,
+                            const std::function<void(IConsulta &)> &bind)
 {
     TConnection *connection = Connection();
     platform::db::Transaction *transaction = connection ? connection->GetTransaction() : nullptr;
     try {
-        const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
-        GravarEventoLogSys(
-            QStringLiteral("ENTRADA DE MDFE NO MODO DE CONTINGENCIA"), 2, false, QString());
+        GravarEventoLogSys(evento, 2, false, QString());
         IConsultaPtr query = ConsultaFactory()->NewConsulta();
         query->SetSQL({kContingencySql});
-        query->ParamByName(QStringLiteral("modo_emissao_mdfe")).setAsInteger(modo);
-        query->ParamByName(QStringLiteral("frase_conting_mdfe"))
-            .setAsString(
-                Format(QStringLiteral("ENT. EM CONTING. EM DECORRENCIA DE %s DESDE %s;"),
-                       {motivo, FormatDateTime(QStringLiteral("dd/mm/yy hh:nn:ss"), now)}));
-        query->ParamByName(QStringLiteral("dh_cont_mdfe")).setAsDateTime(now);
+        bind(*query);
         query->Execute();
         transaction->commitRetaining();
-        m_tabParam->refresh();
-        DoChange();
+        config.Tab_Param()->refresh();
+        config.DoChange();
     } catch (...) {
         if (transaction && transaction->inTransaction())
             transaction->rollbackRetaining();
@@ -446,25 +442,28 @@ void TConfig::EntrarEmContingenciaMDFe(quint8 modo, const QString &motivo)
     }
 }
 
+} // namespace
+
+void TConfig::EntrarEmContingenciaMDFe(quint8 modo, const QString &motivo)
+{
+    const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
+    GravarContingenciaMDFe(
+        *this, QStringLiteral("ENTRADA DE MDFE NO MODO DE CONTINGENCIA"), [&](IConsulta &query) {
+            query.ParamByName(QStringLiteral("modo_emissao_mdfe")).setAsInteger(modo);
+            query.ParamByName(QStringLiteral("frase_conting_mdfe"))
+                .setAsString(
+                    Format(QStringLiteral("ENT. EM CONTING. EM DECORRENCIA DE %s DESDE %s;"),
+                           {motivo, FormatDateTime(QStringLiteral("dd/mm/yy hh:nn:ss"), now)}));
+            query.ParamByName(QStringLiteral("dh_cont_mdfe")).setAsDateTime(now);
+        });
+}
+
 void TConfig::SairDaContingenciaMDFe()
 {
-    TConnection *connection = Connection();
-    platform::db::Transaction *transaction = connection ? connection->GetTransaction() : nullptr;
-    try {
-        GravarEventoLogSys(
-            QStringLiteral("SAÍDA DO MODO DE CONTINGENCIA DO MDF-E"), 2, false, QString());
-        IConsultaPtr query = ConsultaFactory()->NewConsulta();
-        query->SetSQL({kContingencySql});
-        query->ParamByName(QStringLiteral("modo_emissao_mdfe")).setAsInteger(0);
-        query->ParamByName(QStringLiteral("frase_conting_mdfe")).setValue(QVariant());
-        query->ParamByName(QStringLiteral("dh_cont_mdfe")).setValue(QVariant());
-        query->Execute();
-        transaction->commitRetaining();
-        m_tabParam->refresh();
-        DoChange();
-    } catch (...) {
-        if (transaction && transaction->inTransaction())
-            transaction->rollbackRetaining();
-        throw;
-    }
+    GravarContingenciaMDFe(
+        *this, QStringLiteral("SAÍDA DO MODO DE CONTINGENCIA DO MDF-E"), [](IConsulta &query) {
+            query.ParamByName(QStringLiteral("modo_emissao_mdfe")).setAsInteger(0);
+            query.ParamByName(QStringLiteral("frase_conting_mdfe")).setValue(QVariant());
+            query.ParamByName(QStringLiteral("dh_cont_mdfe")).setValue(QVariant());
+        });
 }
