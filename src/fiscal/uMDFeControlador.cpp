@@ -593,11 +593,7 @@ xmlNode *Raiz(const TXmlDocument &doc)
 
 QString SomenteDigitos(const QString &text)
 {
-    QString digits;
-    for (QChar c : text)
-        if (c.isDigit())
-            digits += c;
-    return digits;
+    return FiltrarCaracteres(text, DigitosSet(), false);
 }
 
 void AdicionarCpfCnpj(TTagNode *parent, const QString &cnpjCpf)

@@ -205,6 +205,7 @@ namespace uControlador {
 QString TextoFilho(_xmlNode *parent, const char *name);
 // The root element; null for an empty document.
 _xmlNode *Raiz(const TXmlDocument &doc);
+// The characters 0-9 of the text (digits of other scripts are not kept).
 QString SomenteDigitos(const QString &text);
 // The CPF or CNPJ element of a request, chosen by the count of digits (11
 // or 14) and written as digits; anything else raises EValidationError.

@@ -774,6 +774,8 @@ TEST_F(ControladorMdfeTest, CpfOrCnpjIsChosenByItsDigits)
         {"cpf punctuated", QStringLiteral("529.982.247-25"), "<CPF>52998224725</CPF>"},
         {"twelve digits", QStringLiteral("123456789012"), {}},
         {"empty", QString(), {}},
+        // Digits of another script are not the 0-9 the authority's schema takes.
+        {"fullwidth digits", QStringLiteral("５２９９８２２４７２５"), {}},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
