@@ -18,14 +18,21 @@ QStringList keyNames(const QVariant &keyFields)
         || keyFields.typeId() == QMetaType::QVariantList) {
         QStringList names;
         for (const QVariant &v : keyFields.toList())
-            names << v.toString();
+            names << v.toString().trimmed();
         return names;
     }
-    return {keyFields.toString()};
+    return {keyFields.toString().trimmed()};
 }
 
-void appendKeyConditions(IStringBuilder &sb, const DataSet &dataSet, const QStringList &keys)
+void appendKeyConditions(IStringBuilder &sb,
+                         const QString &tableName,
+                         const DataSet &dataSet,
+                         const QStringList &keys)
 {
+    // Without a key the statement would not say which row it writes.
+    if (keys.isEmpty() || keys.contains(QString()))
+        throw DataSetError(
+            QStringLiteral("Campos-chave não informados para gravar a tabela %1").arg(tableName));
     for (int i = 0; i < keys.size(); ++i) {
         if (i >= 1)
             sb.Append(QStringLiteral(" and"));
@@ -71,7 +78,7 @@ QString TTableDataUpdater::BuildStatement(const QString &tableName,
         if (first)
             return {};
         sb.AppendLn(QStringLiteral("where"), true);
-        appendKeyConditions(sb, dataSet, keys);
+        appendKeyConditions(sb, tableName, dataSet, keys);
         break;
     }
     case UpdateKind::Insert: {
@@ -97,7 +104,7 @@ QString TTableDataUpdater::BuildStatement(const QString &tableName,
     case UpdateKind::Delete:
         sb.Append(QStringLiteral("delete from %1 ").arg(tableName));
         sb.AppendLn(QStringLiteral("where"), true);
-        appendKeyConditions(sb, dataSet, keys);
+        appendKeyConditions(sb, tableName, dataSet, keys);
         break;
     }
     return sb.ToString();

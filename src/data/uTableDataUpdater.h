@@ -18,8 +18,9 @@ public:
     // keyFields: one key field name, or a QStringList / QVariantList of names.
     // excludedFields: comma-separated names UPDATE never sets (compared as
     // whole names, without regard to case).
-    // A modify that changes no column runs nothing; a modify or delete that
-    // reaches no row raises RecordChangedError. updateAction becomes Applied
+    // A modify that changes no column runs nothing; a modify or delete
+    // without key field names raises DataSetError, one that reaches no row
+    // RecordChangedError. updateAction becomes Applied
     // once the row is written (or needs no writing).
     static void UpdateRecord(const QString &tableName,
                              platform::db::QueryDataSet &dataSet,

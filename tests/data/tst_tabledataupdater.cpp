@@ -116,6 +116,30 @@ INSTANTIATE_TEST_SUITE_P(TTableDataUpdater,
                          ::testing::ValuesIn(statementCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A change that names no key field is refused before any text is run.
+TEST(TTableDataUpdater, RefusesAChangeWithoutKeyFields)
+{
+    ClientDataSet ds;
+    ds.createDataSet({FieldDef::of(QStringLiteral("ACODEMPRESA"), FieldType::Integer),
+                      FieldDef::of(QStringLiteral("NOME"), FieldType::String, 20)});
+    ds.appendRecord({1, QStringLiteral("a")});
+    ds.mergeChangeLog();
+    ds.edit();
+    ds.fieldByName(QStringLiteral("NOME"))->setAsString(QStringLiteral("b"));
+    ds.post();
+    for (const QVariant &keys : {QVariant(), QVariant(QString()), QVariant(QVariantList{})}) {
+        for (UpdateKind kind : {UpdateKind::Modify, UpdateKind::Delete}) {
+            SCOPED_TRACE(int(kind));
+            try {
+                TTableDataUpdater::BuildStatement(QStringLiteral("EMPRESA"), ds, {}, keys, kind);
+                ADD_FAILURE() << "a statement without key conditions was built";
+            } catch (const DataSetError &e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("EMPRESA")));
+            }
+        }
+    }
+}
+
 TEST(TTableDataUpdaterDb, WritesThroughTheUpdateHookAndReportsConflicts)
 {
     testsupport::db::TestDatabase tdb(testsupport::db::TestDatabase::Content::Empty);
