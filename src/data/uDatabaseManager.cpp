@@ -325,92 +325,40 @@ void TPDDatabaseManager::UpdateProgramCatalogue()
     }
 }
 
+const QList<TPDDatabaseManager::Correcao> &TPDDatabaseManager::Correcoes()
+{
+    static const QList<Correcao> list{
+        {3, &TPDDatabaseManager::Correcao3},   {2, &TPDDatabaseManager::Correcao2},
+        {9, &TPDDatabaseManager::Correcao9},   {12, &TPDDatabaseManager::Correcao12},
+        {13, &TPDDatabaseManager::Correcao13}, {14, &TPDDatabaseManager::Correcao14},
+        {15, &TPDDatabaseManager::Correcao15}, {16, &TPDDatabaseManager::Correcao16},
+        {17, &TPDDatabaseManager::Correcao17}, {20, &TPDDatabaseManager::Correcao20},
+        {21, &TPDDatabaseManager::Correcao21}, {29, &TPDDatabaseManager::Correcao29},
+        {23, &TPDDatabaseManager::Correcao23}, {22, &TPDDatabaseManager::Correcao22},
+        {24, &TPDDatabaseManager::Correcao24}, {25, &TPDDatabaseManager::Correcao25},
+        {26, &TPDDatabaseManager::Correcao26}, {27, &TPDDatabaseManager::Correcao27},
+        {30, &TPDDatabaseManager::Correcao30}, {31, &TPDDatabaseManager::Correcao31},
+        {32, &TPDDatabaseManager::Correcao32}, {33, &TPDDatabaseManager::Correcao33},
+    };
+    return list;
+}
+
 const QList<int> &TPDDatabaseManager::OrdemCorrecoes()
 {
-    static const QList<int> order{3,  2,  9,  12, 13, 14, 15, 16, 17, 20, 21,
-                                  29, 23, 22, 24, 25, 26, 27, 30, 31, 32, 33};
+    static const QList<int> order = [] {
+        QList<int> codes;
+        for (const Correcao &correcao : Correcoes())
+            codes << correcao.code;
+        return codes;
+    }();
     return order;
 }
 
 void TPDDatabaseManager::ApplyCorrections()
 {
     Debug(QStringLiteral("Inicialização: Corrigindo Problemas no Banco de Dados"));
-    for (int code : OrdemCorrecoes())
-        RunCorrection(code);
-}
-
-void TPDDatabaseManager::RunCorrection(int code)
-{
-    switch (code) {
-    case 2:
-        Correcao2();
-        break;
-    case 3:
-        Correcao3();
-        break;
-    case 9:
-        Correcao9();
-        break;
-    case 12:
-        Correcao12();
-        break;
-    case 13:
-        Correcao13();
-        break;
-    case 14:
-        Correcao14();
-        break;
-    case 15:
-        Correcao15();
-        break;
-    case 16:
-        Correcao16();
-        break;
-    case 17:
-        Correcao17();
-        break;
-    case 20:
-        Correcao20();
-        break;
-    case 21:
-        Correcao21();
-        break;
-    case 22:
-        Correcao22();
-        break;
-    case 23:
-        Correcao23();
-        break;
-    case 24:
-        Correcao24();
-        break;
-    case 25:
-        Correcao25();
-        break;
-    case 26:
-        Correcao26();
-        break;
-    case 27:
-        Correcao27();
-        break;
-    case 29:
-        Correcao29();
-        break;
-    case 30:
-        Correcao30();
-        break;
-    case 31:
-        Correcao31();
-        break;
-    case 32:
-        Correcao32();
-        break;
-    case 33:
-        Correcao33();
-        break;
-    default:
-        break;
-    }
+    for (const Correcao &correcao : Correcoes())
+        (this->*correcao.run)();
 }
 
 // A connection of its own to the same database, with the application's own

@@ -81,7 +81,14 @@ public:
 
 private:
     void Progress(const QString &text);
-    void RunCorrection(int code);
+    // The corrections in the order ApplyCorrections runs them, each with the
+    // member that runs it.
+    struct Correcao
+    {
+        int code;
+        void (TPDDatabaseManager::*run)();
+    };
+    static const QList<Correcao> &Correcoes();
 
     // Frames of the corrections.
     void OnPrivateConnection(
@@ -120,7 +127,6 @@ private:
     void Correcao33();
     void ExcluirArquivosColunas(int code, const QStringList &files);
     void ApagarProgramas(const QStringList &keys);
-    void CopiarPermissoes(const QString &from, const QString &toCondition);
 
     int CodCliente(platform::db::Database &database, platform::db::Transaction &transaction);
 
