@@ -446,21 +446,13 @@ void Field::setAsString(const QString &text)
 
 int Field::asInteger() const
 {
-    QVariant raw = readRaw();
-    if (raw.isNull())
-        return 0;
-    if (m_type == FieldType::BCD)
-        return int(raw.toLongLong() / pow10(bcdScale(*this)));
-    if (m_type == FieldType::String || m_type == FieldType::Memo) {
-        bool ok = false;
-        int v = raw.toString().trimmed().toInt(&ok);
-        if (!ok)
-            convertError(raw.toString(), "integer");
-        return v;
-    }
-    if (m_type == FieldType::Float)
-        return int(std::llround(raw.toDouble()));
-    return raw.toInt();
+    // A value beyond 32 bits is refused, never wrapped.
+    const qint64 v = asLargeInt();
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        throw DataSetError(QStringLiteral("%1 is not a valid integer value for field '%2'")
+                               .arg(v)
+                               .arg(displayName()));
+    return int(v);
 }
 
 qint64 Field::asLargeInt() const

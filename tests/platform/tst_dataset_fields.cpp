@@ -160,6 +160,29 @@ INSTANTIATE_TEST_SUITE_P(Field,
                          ::testing::ValuesIn(badInputCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Reading a 32-bit integer from a wider value refuses what does not fit
+// instead of wrapping it.
+TEST(FieldRead, IntegerBeyond32BitsIsRefused)
+{
+    ClientDataSet ds;
+    ds.createDataSet({FieldDef::of(QStringLiteral("big"), FieldType::LargeInt),
+                      FieldDef::of(QStringLiteral("money"), FieldType::BCD, 2),
+                      FieldDef::of(QStringLiteral("text"), FieldType::String, 20)});
+    ds.appendRecord(
+        {qlonglong(1) << 32, QStringLiteral("3000000000.50"), QStringLiteral("4294967297")});
+    for (const char *name : {"big", "money", "text"}) {
+        SCOPED_TRACE(name);
+        Field *f = ds.fieldByName(QLatin1String(name));
+        EXPECT_THROW(f->asInteger(), DataSetError);
+        EXPECT_GT(f->asLargeInt(), qint64(std::numeric_limits<int>::max()));
+    }
+    ds.edit();
+    ds.fieldByName(QStringLiteral("big"))->setAsLargeInt(-2147483648LL);
+    ds.fieldByName(QStringLiteral("text"))->setAsString(QStringLiteral(" -7 "));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("big"))->asInteger(), std::numeric_limits<int>::min());
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("text"))->asInteger(), -7);
+}
+
 class FieldRules : public ::testing::Test
 {
 protected:
