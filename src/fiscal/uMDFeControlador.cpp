@@ -82,6 +82,20 @@ QString CpfCondutor(const QString &cpf)
     return digitos;
 }
 
+void ValidarLocalEncerramento(const QString &uf, const QString &codigoMunicipio)
+{
+    if (CodigoUF(uf).isEmpty()) {
+        throw uAppCore::EValidationError(
+            QStringLiteral("UF de encerramento inválida: %1. Informe a sigla da UF").arg(uf));
+    }
+    if (codigoMunicipio.size() != 7 || SomenteDigitos(codigoMunicipio) != codigoMunicipio) {
+        throw uAppCore::EValidationError(
+            QStringLiteral("Código do município de encerramento inválido: %1. Informe os 7 "
+                           "dígitos do código do IBGE")
+                .arg(codigoMunicipio));
+    }
+}
+
 void VincularComponenteFiscalInterface()
 {
     platform::fiscalcom::setPrompter(std::make_shared<UserInterfacePrompter>());
@@ -532,6 +546,7 @@ TXmlDocument TMDFe_Controlador102::EncerrarMDFe(const QString &chave,
                                                 int lote,
                                                 TmdfeRetornoEnvio &retorno)
 {
+    ValidarLocalEncerramento(ufEncerramento, codigoMunicipio);
     return EnviarEvento(
         QStringLiteral("110112"),
         chave,

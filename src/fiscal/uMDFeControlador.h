@@ -181,6 +181,10 @@ protected:
 
 // The driver's CPF as its 11 digits; anything else raises EValidationError.
 QString CpfCondutor(const QString &cpf);
+// Raises EValidationError unless uf is a state's letters (upper case) and
+// codigoMunicipio an IBGE code of seven digits: the closing event carries
+// both as given, and the authority's schema refuses anything else.
+void ValidarLocalEncerramento(const QString &uf, const QString &codigoMunicipio);
 
 // Lets the fiscal component ask its questions (certificate password, choice
 // of certificate) through the application's user interface (ui::userInterface()

@@ -237,6 +237,8 @@ void TServicosMDFe::CloseManifest(const TEncerrarMDFeParams &params)
                 QStringLiteral("O MDF-e referente a essa chave de acesso não foi localizado no "
                                "banco de dados local, deseja continuar mesmo assim?")))
             throw uAppCore::EValidationError(QStringLiteral("Operação cancelada pelo usuário"));
+        // As with the driver's CPF: refused here, before a batch is spent.
+        ValidarLocalEncerramento(params.uf, params.codigoMunicipio);
 
         const std::shared_ptr<IMDFeControlador> controlador = CreateControladorMDFe(ConfigMDFe());
         if (situacaoNaSefaz(*controlador, params.chave) == QLatin1String("101"))

@@ -912,6 +912,15 @@ TEST_F(ControladorMdfeTest, ClosingAndDriverInclusion)
     EXPECT_THROW(
         c->IncluirCondutor(chave, kCnpj, QStringLiteral("X"), QStringLiteral("123"), 1, retorno),
         uAppCore::EValidationError);
+    // A place of closing the authority's schema refuses never leaves.
+    env->server().clearRequests();
+    for (const auto &[uf, municipio] :
+         {std::pair{QStringLiteral("rj"), QStringLiteral("3304557")},
+          std::pair{QStringLiteral("RJ"), QStringLiteral("33O4557")}}) {
+        EXPECT_THROW(c->EncerrarMDFe(chave, kCnpj, uf, municipio, QString(), 9, retorno),
+                     uAppCore::EValidationError);
+    }
+    EXPECT_TRUE(env->server().requests().isEmpty());
 
     c->EncerrarMDFe(chave,
                     kCnpj,

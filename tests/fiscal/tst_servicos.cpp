@@ -375,6 +375,56 @@ TEST_F(ServicosMDFeTest, LocalChecksStopBeforeTheAuthorityIsAsked)
                              "de dados local, deseja continuar mesmo assim?"));
 }
 
+TEST_F(ServicosMDFeTest, ClosingPlaceIsCheckedBeforeTheAuthorityIsAsked)
+{
+    const QString chave = autorizar(2306);
+    inserirManifesto(chave);
+    const QString protocolo = server().manifest(chave)->protocol;
+    const struct
+    {
+        const char *name;
+        QString uf;
+        QString municipio;
+        QString message;
+    } cases[] = {
+        {"unknown state",
+         QStringLiteral("XX"),
+         QStringLiteral("3304557"),
+         QStringLiteral("UF de encerramento inválida: XX. Informe a sigla da UF")},
+        {"blank state",
+         QString(),
+         QStringLiteral("3304557"),
+         QStringLiteral("UF de encerramento inválida: . Informe a sigla da UF")},
+        {"short municipality",
+         QStringLiteral("RJ"),
+         QStringLiteral("330455"),
+         QStringLiteral("Código do município de encerramento inválido: 330455. Informe os 7 "
+                        "dígitos do código do IBGE")},
+        {"municipality with a blank",
+         QStringLiteral("RJ"),
+         QStringLiteral(" 330455"),
+         QStringLiteral("Código do município de encerramento inválido:  330455. Informe os 7 "
+                        "dígitos do código do IBGE")},
+    };
+    const int lote = loteAtual();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server().clearRequests();
+        try {
+            TServicosMDFe().CloseManifest({.chave = chave,
+                                           .protocolo = protocolo,
+                                           .uf = c.uf,
+                                           .codigoMunicipio = c.municipio});
+            ADD_FAILURE() << "no exception";
+        } catch (const uAppCore::EValidationError &e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_TRUE(server().requests().isEmpty());
+    }
+    EXPECT_EQ(loteAtual(), lote);
+    EXPECT_EQ(server().manifest(chave)->status, authority::ManifestStatus::Authorised);
+}
+
 // ---- accepted events are never lost ----------------------------------------------------
 
 struct LostCase
