@@ -131,8 +131,10 @@ void checkWritable(const QString &fileName,
                    const QString &key,
                    const QString &value)
 {
+    // A section with blanks at either end reads back trimmed, as another
+    // section: each write would add a header no read of it finds.
     if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)
-        || key.contains(QLatin1Char('=')) || unreadableKey(key))
+        || section.trimmed() != section || key.contains(QLatin1Char('=')) || unreadableKey(key))
         throw IniFileError(QStringLiteral("Valor inválido para o arquivo %1: [%2] %3")
                                .arg(fileName, section, key));
 }

@@ -45,7 +45,7 @@ public:
     // would lose it), or when the section, key or value holds a line break
     // (or the key an "=") that would change the file's other lines, or when
     // the key could not be read back (empty, blanks around it, or beginning
-    // with ";", "#" or "[").
+    // with ";", "#" or "["), nor the section (blanks around it).
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);
     void writeBool(const QString &section, const QString &key, bool value);

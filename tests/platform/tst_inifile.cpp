@@ -201,6 +201,9 @@ TEST(IniFile, RefusesTextThatWouldBreakIntoOtherLines)
         {"Estacao", ";ID", "1"},
         {"Estacao", "#ID", "1"},
         {"Estacao", "[ID]", "1"},
+        // Sections whose header reads back trimmed, as another section.
+        {" Estacao", "ID", "1"},
+        {"Estacao ", "ID", "1"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.section) + " | " + c.key + " | " + c.value);
