@@ -18,7 +18,8 @@ class TMDFe;
 
 // Refreshes the settings row and builds the layout-3.00 controller from it,
 // the station settings (schema folder, certificate serial and store) and the
-// current company's state (the process-wide company object), with the folder of communication files set.
+// current company's state (the process-wide company object), with the folder
+// of communication files set.
 // Raises uAppCore::EValidationError when saving communication files is on
 // and the folder, trimmed, is empty or missing, or when the MDF-e
 // environment is neither 1 nor 2; the controller's own checks follow.
