@@ -361,6 +361,25 @@ void TPDDatabaseManager::ApplyCorrections()
         (this->*correcao.run)();
 }
 
+// The work of a correction not yet recorded, and its record, in the
+// transaction given; false when it was recorded already.
+bool TPDDatabaseManager::RunOnce(Database &database,
+                                 Transaction &transaction,
+                                 int code,
+                                 const QString &startLog,
+                                 const std::function<void()> &work)
+{
+    if (CorrecaoAplicada(database, transaction, code))
+        return false;
+    if (!startLog.isEmpty()) {
+        Progress(ProgressText(startLog));
+        Debug(startLog);
+    }
+    work();
+    RegistrarCorrecao(database, transaction, code);
+    return true;
+}
+
 // A connection of its own to the same database, with the application's own
 // login, for the corrections that change the schema or the settings row
 // outside the main connection's transactions.
@@ -381,15 +400,8 @@ void TPDDatabaseManager::OnPrivateConnection(
     transaction->start();
     bool ran = false;
     try {
-        if (!CorrecaoAplicada(*database, *transaction, code)) {
-            ran = true;
-            if (!startLog.isEmpty()) {
-                Progress(ProgressText(startLog));
-                Debug(startLog);
-            }
-            work(*database, *transaction);
-            RegistrarCorrecao(*database, *transaction, code);
-        }
+        ran = RunOnce(
+            *database, *transaction, code, startLog, [&] { work(*database, *transaction); });
         transaction->commit();
     } catch (...) {
         if (transaction->inTransaction())
@@ -419,15 +431,7 @@ void TPDDatabaseManager::OnSession(int code,
     Database &database = *m_session->GetDatabase();
     bool ran = false;
     try {
-        if (!CorrecaoAplicada(database, transaction, code)) {
-            ran = true;
-            if (!startLog.isEmpty()) {
-                Progress(ProgressText(startLog));
-                Debug(startLog);
-            }
-            work();
-            RegistrarCorrecao(database, transaction, code);
-        }
+        ran = RunOnce(database, transaction, code, startLog, work);
         m_session->Commit();
     } catch (...) {
         if (transaction.inTransaction())

@@ -91,6 +91,11 @@ private:
     static const QList<Correcao> &Correcoes();
 
     // Frames of the corrections.
+    bool RunOnce(platform::db::Database &database,
+                 platform::db::Transaction &transaction,
+                 int code,
+                 const QString &startLog,
+                 const std::function<void()> &work);
     void OnPrivateConnection(
         int code,
         const QString &startLog,
