@@ -447,7 +447,7 @@ TXmlDocument TMDFe_Controlador102::ConsultarNaoEncerrados(const QString &cnpjCpf
     }
     const QString cStat = TextoFilho(principal, "cStat");
     if (cStat == QLatin1String("111") || cStat == QLatin1String("112"))
-        return CarregarXml(resposta);
+        return dom;
     throw EMDFeException::CreateCodigo(StrToInt(cStat),
                                        TextoFilho(principal, "xMotivo"),
                                        StrToIntDef(TextoFilho(principal, "tpAmb"), 0),
