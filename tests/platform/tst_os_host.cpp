@@ -1,5 +1,6 @@
 #include "platform/os/Executable.h"
 #include "platform/os/Host.h"
+#include "platform/os/RunProgram.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,6 +36,20 @@ TEST(OsHost, ExecutablePathCanBeMovedForTestsAndBack)
     EXPECT_EQ(platform::os::executableFolder(), QStringLiteral("/"));
     platform::os::setExecutablePath(QString());
     EXPECT_EQ(platform::os::executablePath(), real);
+}
+
+TEST(OsRunProgram, PassesArgumentsAsTheyAreAndGivesTheExitCode)
+{
+    using platform::os::runAndWait;
+    // No shell between: blanks, quotes and ";" reach the program untouched.
+    const QString script = QStringLiteral(
+        "[ \"$1\" = 'a b; c' ] && [ \"$2\" = '\"q\" $HOME' ] && [ $# -eq 2 ] && exit 7; exit 1");
+    EXPECT_EQ(runAndWait("/bin/sh", {"-c", script, "sh", "a b; c", "\"q\" $HOME"}), 7);
+    EXPECT_EQ(runAndWait("/bin/sh", {"-c", "exit 0"}), 0);
+    // Killed by a signal: 128 plus its number, never a success.
+    EXPECT_EQ(runAndWait("/bin/sh", {"-c", "kill -TERM $$"}), 128 + 15);
+    EXPECT_THROW(runAndWait("/nonexistent/mdfe-no-such-program", {}),
+                 platform::os::ProgramStartError);
 }
 
 } // namespace
