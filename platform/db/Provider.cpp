@@ -492,12 +492,6 @@ ApplyResult DataSetProvider::applyUpdates(const FieldDefs &defs, const RowSet &r
     };
     bindNested(*delta);
 
-    auto run = [&](const QString &sql) {
-        Statement st(db, tr);
-        st.setSql(sql);
-        st.execute();
-    };
-
     Resolver resolver(*this, db, *tr, maxErrors, rows);
     const UpdateMode savedMode = m_updateMode;
     try {
@@ -505,19 +499,16 @@ ApplyResult DataSetProvider::applyUpdates(const FieldDefs &defs, const RowSet &r
             beforeApplyUpdates(*this);
         if (onUpdateData)
             onUpdateData(*this, *delta);
-        run(QStringLiteral("savepoint mdfe_apply"));
-        try {
+        {
+            Savepoint savepoint(db, tr, QStringLiteral("mdfe_apply"));
             resolver.resolveLevel(*delta, m_dataSet);
-        } catch (...) {
-            run(QStringLiteral("rollback to savepoint mdfe_apply"));
-            throw;
-        }
-        if (resolver.stopped || (maxErrors >= 0 && resolver.errors > maxErrors)) {
-            run(QStringLiteral("rollback to savepoint mdfe_apply"));
-            resolver.result.aborted = true;
-            resolver.result.applied.clear();
-        } else {
-            run(QStringLiteral("release savepoint mdfe_apply only"));
+            if (resolver.stopped || (maxErrors >= 0 && resolver.errors > maxErrors)) {
+                savepoint.rollback();
+                resolver.result.aborted = true;
+                resolver.result.applied.clear();
+            } else {
+                savepoint.release();
+            }
         }
         if (afterApplyUpdates)
             afterApplyUpdates(*this);

@@ -382,30 +382,15 @@ void QueryDataSet::writeUpdates()
     prepare();
     // A row that fails takes back the rows written before it: the change log
     // still holds them all, and a retry must write each of them once.
-    auto run = [this](const char *sql) {
-        Statement st(*m_database, transaction());
-        st.setSql(QString::fromLatin1(sql));
-        st.execute();
-    };
-    run("savepoint mdfe_cached_updates");
-    try {
-        visitChanges([this](Row &row) {
-            const UpdateKind kind
-                = row.status == UpdateStatus::Inserted
-                      ? UpdateKind::Insert
-                      : (row.status == UpdateStatus::Deleted ? UpdateKind::Delete
-                                                             : UpdateKind::Modify);
-            writeRow(kind);
-        });
-    } catch (...) {
-        try {
-            run("rollback to savepoint mdfe_cached_updates");
-        } catch (const Exception &) {
-            // The transaction itself is gone; the original error tells why.
-        }
-        throw;
-    }
-    run("release savepoint mdfe_cached_updates only");
+    Savepoint savepoint(*m_database, transaction(), QStringLiteral("mdfe_cached_updates"));
+    visitChanges([this](Row &row) {
+        const UpdateKind kind
+            = row.status == UpdateStatus::Inserted
+                  ? UpdateKind::Insert
+                  : (row.status == UpdateStatus::Deleted ? UpdateKind::Delete : UpdateKind::Modify);
+        writeRow(kind);
+    });
+    savepoint.release();
 }
 
 void applyCachedUpdates(Transaction &transaction, const std::vector<QueryDataSet *> &dataSets)

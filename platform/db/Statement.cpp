@@ -764,4 +764,41 @@ QVariant Statement::value(const QString &name) const
     return value(i);
 }
 
+Savepoint::Savepoint(Database &database, Transaction *transaction, const QString &name)
+    : m_database(database)
+    , m_transaction(transaction)
+    , m_name(name)
+{
+    run(QStringLiteral("savepoint %1").arg(m_name));
+}
+
+Savepoint::~Savepoint()
+{
+    if (m_finished)
+        return;
+    try {
+        rollback();
+    } catch (...) {
+    }
+}
+
+void Savepoint::release()
+{
+    m_finished = true;
+    run(QStringLiteral("release savepoint %1 only").arg(m_name));
+}
+
+void Savepoint::rollback()
+{
+    m_finished = true;
+    run(QStringLiteral("rollback to savepoint %1").arg(m_name));
+}
+
+void Savepoint::run(const QString &sql)
+{
+    Statement statement(m_database, m_transaction);
+    statement.setSql(sql);
+    statement.execute();
+}
+
 } // namespace platform::db

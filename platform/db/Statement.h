@@ -166,4 +166,29 @@ private:
     QByteArray m_outBuffer;
 };
 
+// A savepoint in the active transaction, for work that must be taken back
+// whole when one of its steps fails: release() keeps the work, rollback()
+// takes it back. Left by an exception without either, the destructor takes
+// the work back without raising: the error leaving the scope is the one to
+// report, also when the transaction is gone.
+class Savepoint
+{
+public:
+    Savepoint(Database &database, Transaction *transaction, const QString &name);
+    ~Savepoint();
+    Savepoint(const Savepoint &) = delete;
+    Savepoint &operator=(const Savepoint &) = delete;
+
+    void release();
+    void rollback();
+
+private:
+    void run(const QString &sql);
+
+    Database &m_database;
+    Transaction *m_transaction;
+    QString m_name;
+    bool m_finished = false;
+};
+
 } // namespace platform::db

@@ -279,6 +279,27 @@ TEST_F(ApplyTree, DetailQueryFollowsItsMasterIntoInsert)
     EXPECT_EQ(m.qryDocs.recordCount(), 2);
 }
 
+// A step that fails after the transaction itself has ended (as when the
+// connection drops) reports its own error, not the failed taking back.
+TEST_F(ApplyTree, AFailureAfterTheTransactionEndedKeepsItsOwnError)
+{
+    struct HookFailure
+    {
+    };
+    Module m;
+    m.find(-1);
+    m.cdsDados.append();
+    m.cdsDados.fieldByName(QStringLiteral("documento"))->setAsString(QStringLiteral("000000009"));
+    m.cdsDados.post();
+    m.dspDados.beforeUpdateRecord
+        = [&](DataSetProvider &, DataSet *, ClientDataSet &, UpdateKind, bool &) {
+              m.tr.rollback();
+              throw HookFailure();
+          };
+    EXPECT_THROW(m.cdsDados.applyUpdates(0), HookFailure);
+    EXPECT_EQ(m.cdsDados.changeCount(), 1);
+}
+
 struct DeleteModeCase
 {
     const char *name;
