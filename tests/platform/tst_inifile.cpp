@@ -1,6 +1,7 @@
 #include "platform/os/IniFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -231,4 +232,22 @@ TEST(IniFile, NeverReplacesAFileItCannotRead)
     EXPECT_THROW(ini.deleteKey("Estacao", "ID"), platform::os::IniFileError);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(readFile(path), kSample);
+}
+
+TEST(IniFile, WritingThroughALinkChangesTheFileItNamesAndKeepsItsMode)
+{
+    QTemporaryDir dir;
+    const QString target = writeFile(dir, kSample);
+    const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(target, mode));
+    const QString link = dir.filePath(QStringLiteral("station.ini"));
+    ASSERT_TRUE(QFile::link(target, link));
+
+    IniFile(link).writeString("Estacao", "ID", "4");
+
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(IniFile(target).readString("Estacao", "ID"), "4");
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                      | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(target) & (others | QFile::ReadOwner | QFile::WriteOwner), mode);
 }
