@@ -4,6 +4,8 @@
 
 #include <QIODevice>
 
+#include <limits>
+
 namespace platform::db {
 
 void Param::setValue(const QVariant &value)
@@ -41,7 +43,14 @@ QString Param::asString() const
 
 int Param::asInteger() const
 {
-    return m_value.toInt();
+    // A value beyond 32 bits is refused, never wrapped.
+    const qint64 v = asInt64();
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        throw DbError(DbError::Category::Conversion,
+                      QStringLiteral("O parâmetro %1 vale %2, valor que não cabe em 32 bits")
+                          .arg(label())
+                          .arg(v));
+    return int(v);
 }
 
 qint64 Param::asInt64() const

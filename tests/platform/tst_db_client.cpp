@@ -459,6 +459,22 @@ TEST_F(Client, ParamValuesSurviveANewTextWithTheSameNames)
     EXPECT_THROW(st.value("nope"), DbError);
 }
 
+TEST(ClientParam, IntegerBeyond32BitsIsRefused)
+{
+    Param p(QStringLiteral("numero"));
+    p.setAsInt64(qint64(1) << 32);
+    EXPECT_EQ(p.asInt64(), qint64(1) << 32);
+    try {
+        p.asInteger();
+        FAIL() << "a 64-bit value was read as a 32-bit one";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.category(), DbError::Category::Conversion);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("numero")));
+    }
+    p.setAsInt64(std::numeric_limits<int>::min());
+    EXPECT_EQ(p.asInteger(), std::numeric_limits<int>::min());
+}
+
 TEST_F(Client, SelectFetchesRowByRow)
 {
     Statement ins(*db, tr.get());
