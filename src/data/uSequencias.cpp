@@ -443,11 +443,17 @@ int TSequencias::NextStationCouponNumber(int stationId, int increment)
     return value;
 }
 
+namespace {
+
+// The text under which a company's batch counters are kept: the code as
+// text, "1" when it is empty or null.
 QString CompanyTextForLot(const QVariant &company)
 {
     const QString text = company.isNull() ? QString() : company.toString();
     return text.isEmpty() ? QStringLiteral("1") : text;
 }
+
+} // namespace
 
 int TSequencias::NextNFeLot(const QVariant &company, int increment)
 {

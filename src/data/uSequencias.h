@@ -113,7 +113,3 @@ private:
     platform::db::Database *m_database;
     platform::db::Transaction *m_transaction;
 };
-
-// The text under which a company's batch counters are kept: the code as
-// text, "1" when it is empty or null.
-QString CompanyTextForLot(const QVariant &company);
