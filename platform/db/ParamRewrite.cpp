@@ -31,8 +31,8 @@ QChar closingDelimiter(QChar open)
     }
 }
 
-// Index just past a literal, quoted identifier or comment starting at i, or
-// i itself when none starts there. Unterminated ones run to the end.
+} // namespace
+
 qsizetype skipNonCode(const QString &s, qsizetype i)
 {
     const qsizetype n = s.size();
@@ -70,8 +70,6 @@ qsizetype skipNonCode(const QString &s, qsizetype i)
     }
     return i;
 }
-
-} // namespace
 
 bool isExecuteBlock(const QString &sql)
 {

@@ -29,4 +29,9 @@ RewrittenSql rewriteNamedParams(const QString &sql);
 // are EXECUTE BLOCK.
 bool isExecuteBlock(const QString &sql);
 
+// Index just past the string literal ('...', q'{...}'), quoted identifier
+// or comment (-- or /* */) that starts at index i of sql, or i itself when
+// none starts there. Unterminated ones run to the end.
+qsizetype skipNonCode(const QString &sql, qsizetype i);
+
 } // namespace platform::db

@@ -2,6 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/ParamRewrite.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
@@ -36,32 +37,17 @@ QStringList splitSqlScript(const QString &script)
 
     while (i < n) {
         const QChar c = script.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (script.at(j) == c) {
-                    if (j + 1 < n && script.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            current.append(QStringView(script).mid(i, std::min(j + 1, n) - i));
-            i = j + 1;
-            continue;
-        }
-        if (c == QLatin1Char('-') && i + 1 < n && script.at(i + 1) == QLatin1Char('-')) {
-            const qsizetype eol = script.indexOf(QLatin1Char('\n'), i);
-            i = eol < 0 ? n : eol + 1;
-            current.append(QLatin1Char('\n'));
-            continue;
-        }
-        if (c == QLatin1Char('/') && i + 1 < n && script.at(i + 1) == QLatin1Char('*')) {
-            const qsizetype end = script.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-            current.append(QLatin1Char(' '));
+        // Literals and quoted names are kept whole; a comment becomes a
+        // blank (a line comment its line break).
+        const qsizetype skipped = platform::db::skipNonCode(script, i);
+        if (skipped != i) {
+            if (c == QLatin1Char('-'))
+                current.append(QLatin1Char('\n'));
+            else if (c == QLatin1Char('/'))
+                current.append(QLatin1Char(' '));
+            else
+                current.append(QStringView(script).mid(i, skipped - i));
+            i = skipped;
             continue;
         }
         if (QStringView(script).mid(i).startsWith(terminator)) {
