@@ -1,57 +1,14 @@
 #pragma once
 
-// Throw-away certificates for tests and the stand-in: a CA, a server
-// certificate for 127.0.0.1/localhost and client certificates in PKCS#12
-// files, all made with the OpenSSL API in a folder of the caller's choice.
+// The stand-in's certificates come from the shared throw-away CA of the
+// loopback servers.
 
-#include <QByteArray>
-#include <QString>
+#include "tests/support/net/TestCa.h"
 
 namespace authority {
 
-struct ClientCertificateOptions
-{
-    QString commonName = QStringLiteral("EMPRESA TESTE LTDA");
-    QString cnpj = QStringLiteral("12345678000195"); // written as ICP-Brasil otherName
-    QString cpf;                                      // used instead of cnpj when set
-    QString password = QStringLiteral("1234");
-    bool legacyEncryption = false; // RC2-40 / 3DES bags, as older tools write them
-    bool viaIntermediate = false;  // issued by an intermediate CA carried in the file
-    int validFromDays = -1;        // relative to now
-    int validToDays = 365;
-    QString fileName;              // default: <serial>.pfx
-};
-
-struct ClientCertificate
-{
-    QString serial; // upper-case hexadecimal
-    QString pkcs12Path;
-    QString password;
-    QString certificatePemPath;
-};
-
-class TestPki
-{
-public:
-    // Makes the CA and the server certificate in folder (created if needed).
-    explicit TestPki(const QString &folder);
-    ~TestPki();
-    TestPki(const TestPki &) = delete;
-    TestPki &operator=(const TestPki &) = delete;
-
-    const QString &folder() const { return m_folder; }
-    QString caPemPath() const;
-    QString serverCertificatePemPath() const;
-    QString serverKeyPemPath() const;
-
-    // Issues a client certificate into storeFolder as a PKCS#12 file.
-    ClientCertificate issueClient(const QString &storeFolder,
-                                  const ClientCertificateOptions &options = {});
-
-private:
-    struct Private;
-    Private *d;
-    QString m_folder;
-};
+using TestPki = testsupport::net::TestCa;
+using ClientCertificate = testsupport::net::ClientCertificate;
+using ClientCertificateOptions = testsupport::net::ClientCertificateOptions;
 
 } // namespace authority

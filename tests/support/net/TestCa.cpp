@@ -1,6 +1,4 @@
-#include "tests/support/authority/TestPki.h"
-
-#include "platform/fiscalcom/Libraries.h"
+#include "tests/support/net/TestCa.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +8,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
+#include <openssl/provider.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
@@ -17,7 +16,7 @@
 
 #include <stdexcept>
 
-namespace authority {
+namespace testsupport::net {
 
 namespace {
 
@@ -63,8 +62,12 @@ void addExtension(X509 *cert, X509 *issuer, int nid, const char *value)
     X509_EXTENSION_free(ext);
 }
 
-X509 *newCertificate(EVP_PKEY *key, const QString &commonName, X509 *issuer,
-                     int fromDays, int toDays, QString *serial)
+X509 *newCertificate(EVP_PKEY *key,
+                     const QString &commonName,
+                     X509 *issuer,
+                     int fromDays,
+                     int toDays,
+                     QString *serial)
 {
     X509 *cert = X509_new();
     X509_set_version(cert, 2);
@@ -75,11 +78,18 @@ X509 *newCertificate(EVP_PKEY *key, const QString &commonName, X509 *issuer,
     X509_gmtime_adj(X509_getm_notAfter(cert), long(toDays) * 86400);
     X509_set_pubkey(cert, key);
     X509_NAME *name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "C", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("BR"), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>("ICP-Teste"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(
+        name, "C", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("BR"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(
+        name, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>("ICP-Teste"), -1, -1, 0);
     const QByteArray cn = commonName.toUtf8();
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
-                               reinterpret_cast<const unsigned char *>(cn.constData()), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name,
+                               "CN",
+                               MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char *>(cn.constData()),
+                               -1,
+                               -1,
+                               0);
     X509_set_issuer_name(cert, issuer ? X509_get_subject_name(issuer) : name);
     return cert;
 }
@@ -121,7 +131,7 @@ QByteArray keyPem(EVP_PKEY *key)
 
 } // namespace
 
-struct TestPki::Private
+struct TestCa::Private
 {
     EVP_PKEY *caKey = nullptr;
     X509 *ca = nullptr;
@@ -132,17 +142,22 @@ struct TestPki::Private
     }
 };
 
-TestPki::TestPki(const QString &folder)
+TestCa::TestCa(const QString &folder)
     : d(new Private)
     , m_folder(folder)
 {
-    // Loads the legacy provider the older PKCS#12 bags need.
-    platform::fiscalcom::initialiseLibraries();
+    // The older PKCS#12 bags need the legacy provider; loading one provider
+    // by hand means loading the default one by hand too.
+    static const bool providers = [] {
+        OSSL_PROVIDER_load(nullptr, "legacy");
+        OSSL_PROVIDER_load(nullptr, "default");
+        return true;
+    }();
+    (void)providers;
     QDir().mkpath(folder);
 
     d->caKey = newKey();
-    d->ca = newCertificate(d->caKey, QStringLiteral("AC Teste Raiz"), nullptr, -2, 3650,
-                           nullptr);
+    d->ca = newCertificate(d->caKey, QStringLiteral("AC Teste Raiz"), nullptr, -2, 3650, nullptr);
     addExtension(d->ca, d->ca, NID_basic_constraints, "critical,CA:TRUE");
     addExtension(d->ca, d->ca, NID_key_usage, "critical,keyCertSign,cRLSign");
     addExtension(d->ca, d->ca, NID_subject_key_identifier, "hash");
@@ -150,8 +165,7 @@ TestPki::TestPki(const QString &folder)
     writeFile(caPemPath(), certificatePem(d->ca));
 
     EVP_PKEY *serverKey = newKey();
-    X509 *server = newCertificate(serverKey, QStringLiteral("localhost"), d->ca, -1, 365,
-                                  nullptr);
+    X509 *server = newCertificate(serverKey, QStringLiteral("localhost"), d->ca, -1, 365, nullptr);
     addExtension(server, d->ca, NID_basic_constraints, "CA:FALSE");
     addExtension(server, d->ca, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
     addExtension(server, d->ca, NID_ext_key_usage, "serverAuth");
@@ -162,28 +176,28 @@ TestPki::TestPki(const QString &folder)
     EVP_PKEY_free(serverKey);
 }
 
-TestPki::~TestPki()
+TestCa::~TestCa()
 {
     delete d;
 }
 
-QString TestPki::caPemPath() const
+QString TestCa::caPemPath() const
 {
     return m_folder + QStringLiteral("/ca.pem");
 }
 
-QString TestPki::serverCertificatePemPath() const
+QString TestCa::serverCertificatePemPath() const
 {
     return m_folder + QStringLiteral("/server.pem");
 }
 
-QString TestPki::serverKeyPemPath() const
+QString TestCa::serverKeyPemPath() const
 {
     return m_folder + QStringLiteral("/server-key.pem");
 }
 
-ClientCertificate TestPki::issueClient(const QString &storeFolder,
-                                       const ClientCertificateOptions &options)
+ClientCertificate TestCa::issueClient(const QString &storeFolder,
+                                      const ClientCertificateOptions &options)
 {
     QDir().mkpath(storeFolder);
     ClientCertificate result;
@@ -195,8 +209,8 @@ ClientCertificate TestPki::issueClient(const QString &storeFolder,
     X509 *intermediate = nullptr;
     if (options.viaIntermediate) {
         intermediateKey = newKey();
-        intermediate = newCertificate(intermediateKey, QStringLiteral("AC Teste Intermediaria"),
-                                      d->ca, -2, 3650, nullptr);
+        intermediate = newCertificate(
+            intermediateKey, QStringLiteral("AC Teste Intermediaria"), d->ca, -2, 3650, nullptr);
         addExtension(intermediate, d->ca, NID_basic_constraints, "critical,CA:TRUE");
         addExtension(intermediate, d->ca, NID_key_usage, "critical,keyCertSign,cRLSign");
         sign(intermediate, d->caKey);
@@ -205,16 +219,21 @@ ClientCertificate TestPki::issueClient(const QString &storeFolder,
     }
     EVP_PKEY *key = newKey();
     const QString document = options.cpf.isEmpty() ? options.cnpj : options.cpf;
-    X509 *cert = newCertificate(key, options.commonName + QLatin1Char(':') + document, issuer,
-                                options.validFromDays, options.validToDays,
+    X509 *cert = newCertificate(key,
+                                options.commonName + QLatin1Char(':') + document,
+                                issuer,
+                                options.validFromDays,
+                                options.validToDays,
                                 &result.serial);
     addExtension(cert, issuer, NID_basic_constraints, "CA:FALSE");
-    addExtension(cert, issuer, NID_key_usage, "critical,digitalSignature,nonRepudiation,keyEncipherment");
+    addExtension(
+        cert, issuer, NID_key_usage, "critical,digitalSignature,nonRepudiation,keyEncipherment");
     addExtension(cert, issuer, NID_ext_key_usage, "clientAuth,emailProtection");
-    const QByteArray san = options.cpf.isEmpty()
-                               ? "otherName:2.16.76.1.3.3;PRINTABLESTRING:" + options.cnpj.toLatin1()
-                               : "otherName:2.16.76.1.3.1;PRINTABLESTRING:01011980"
-                                     + options.cpf.toLatin1() + "00000000000000000000";
+    const QByteArray san
+        = options.cpf.isEmpty()
+              ? "otherName:2.16.76.1.3.3;PRINTABLESTRING:" + options.cnpj.toLatin1()
+              : "otherName:2.16.76.1.3.1;PRINTABLESTRING:01011980" + options.cpf.toLatin1()
+                    + "00000000000000000000";
     addExtension(cert, issuer, NID_subject_alt_name, san.constData());
     sign(cert, issuerKey);
 
@@ -227,8 +246,8 @@ ClientCertificate TestPki::issueClient(const QString &storeFolder,
         chain = sk_X509_new_null();
         sk_X509_push(chain, intermediate);
     }
-    PKCS12 *p12 = PKCS12_create(password.constData(), friendly.constData(), key, cert, chain,
-                                keyNid, certNid, 2048, 1, 0);
+    PKCS12 *p12 = PKCS12_create(
+        password.constData(), friendly.constData(), key, cert, chain, keyNid, certNid, 2048, 1, 0);
     sk_X509_free(chain);
     X509_free(intermediate);
     EVP_PKEY_free(intermediateKey);
@@ -240,8 +259,8 @@ ClientCertificate TestPki::issueClient(const QString &storeFolder,
     OPENSSL_free(der);
     PKCS12_free(p12);
 
-    const QString name = options.fileName.isEmpty() ? result.serial + QStringLiteral(".pfx")
-                                                    : options.fileName;
+    const QString name
+        = options.fileName.isEmpty() ? result.serial + QStringLiteral(".pfx") : options.fileName;
     result.pkcs12Path = QDir(storeFolder).filePath(name);
     writeFile(result.pkcs12Path, bytes);
     result.certificatePemPath = QDir(m_folder).filePath(result.serial + QStringLiteral(".pem"));
@@ -252,4 +271,4 @@ ClientCertificate TestPki::issueClient(const QString &storeFolder,
     return result;
 }
 
-} // namespace authority
+} // namespace testsupport::net
