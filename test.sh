@@ -17,4 +17,4 @@ if [ -x scripts/firebird-server.sh ]; then
 fi
 
 cd "$build_dir"
-ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@"
+ctest --output-on-failure -j "${MDFE_JOBS:-$(nproc)}" --timeout 600 "$@"

@@ -16,4 +16,4 @@ if [ ! -f "$build_dir/build.ninja" ] \
    || { [ "$werror" = ON ] && ! grep -qx "MDFE_WERROR:BOOL=ON" "$build_dir/CMakeCache.txt"; }; then
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DMDFE_WERROR="$werror"
 fi
-cmake --build "$build_dir" -j "$(nproc)" "$@"
+cmake --build "$build_dir" -j "${MDFE_JOBS:-$(nproc)}" "$@"
