@@ -45,6 +45,9 @@ PreviewWindow::PreviewWindow(const Renderer &renderer, const Manifest &manifest,
                                     QStringLiteral("&Imprimir..."));
     print->setObjectName(QStringLiteral("actImprimir"));
     print->setShortcut(QKeySequence::Print);
+    QFont bold = print->font();
+    bold.setBold(true);
+    print->setFont(bold);
     connect(print, &QAction::triggered, this, [this] { printDocument(); });
     bar->addSeparator();
     QAction *previous = bar->addAction(style()->standardIcon(QStyle::SP_ArrowBack),

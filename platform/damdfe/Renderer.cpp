@@ -128,6 +128,7 @@ struct Row
     bool keepWithNext = false;
     int group = -1;       // rows of one table: its heading rows repeat on a new page
     bool heading = false; // a heading row of its group
+    int caption = -1;     // the row that names this row's part of the table, repeated too
 };
 
 struct Cell
@@ -297,6 +298,7 @@ public:
                 sh.box(kMargin, y, kWidth, h, kHeadingFill);
                 sh.line(kMargin + kPad, y, kWidth - 2 * kPad, h, typeFont, caption);
             };
+            const int captionRow = int(rows.size());
             rows.push_back(place);
             for (qsizetype i = 0; i < u.documents.size(); i += 2) {
                 QList<LinkedDocument> pair{u.documents[i]};
@@ -305,6 +307,7 @@ public:
                 Row r;
                 r.height = lineH;
                 r.group = group;
+                r.caption = captionRow;
                 r.paint = [=](Sheet &sh, double y) {
                     for (int side = 0; side < 2; ++side) {
                         const double x = kMargin + side * half;
@@ -601,6 +604,10 @@ std::vector<Page> paginate(const std::vector<Row> &rows)
                         pages.back().push_back({j, y});
                         y += rows[j].height;
                     }
+                if (rows[i].caption >= 0) {
+                    pages.back().push_back({rows[i].caption, y});
+                    y += rows[rows[i].caption].height;
+                }
             }
         }
         pages.back().push_back({i, y});

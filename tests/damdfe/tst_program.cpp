@@ -269,6 +269,8 @@ TEST_F(DamdfeProgram, LongDocumentListGoesOnOverPagesWithTheHeaderOnEach)
         EXPECT_TRUE(text.contains(QStringLiteral("CHAVE DE ACESSO")));
         all += text;
     }
+    for (int page = 2; page <= pages; ++page)
+        EXPECT_TRUE(pdfText(pdf, page).contains(QStringLiteral("Descarregamento em "))) << page;
     EXPECT_TRUE(pdfText(pdf, 1).contains(formatKey(keys.first())));
     EXPECT_TRUE(pdfText(pdf, pages).contains(formatKey(keys.last())));
     for (const QString &key : keys)
@@ -306,18 +308,51 @@ TEST_F(DamdfeProgram, ContingencyPrintCarriesTheNoticeInsteadOfAProtocol)
     }
 }
 
+TEST_F(DamdfeProgram, OtherModalsShowTheirOwnData)
+{
+    const struct
+    {
+        const char *name;
+        std::unique_ptr<TMDFe103> manifest;
+        QString title;
+        QString value;
+    } cases[] = {
+        {"air", mdfedoc::airManifest(), QStringLiteral("MODAL AÉREO"), QStringLiteral("AB1234")},
+        {"water", mdfedoc::waterManifest(), QStringLiteral("MODAL AQUAVIÁRIO"),
+         QStringLiteral("Navio Azul")},
+        {"rail", mdfedoc::railManifest(), QStringLiteral("MODAL FERROVIÁRIO"),
+         QStringLiteral("1234562")},
+    };
+    int number = 9110;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(*c.manifest, ++number, taProducao, false);
+        const Golden g = authorise(*c.manifest, QStringLiteral("modal.xml"));
+        const QString pdf = path(QStringLiteral("modal.pdf"));
+        const Result r = run(kProgram, {QStringLiteral("a=") + g.file, QStringLiteral("e=") + pdf});
+        ASSERT_EQ(r.code, 0) << qPrintable(r.err);
+        const QString text = pdfText(pdf);
+        EXPECT_TRUE(text.contains(c.title));
+        EXPECT_TRUE(text.contains(c.value));
+        EXPECT_FALSE(text.contains(QStringLiteral("VEÍCULOS")));
+    }
+}
+
 TEST_F(DamdfeProgram, TheApplicationsCallOpensThePreview)
 {
     const Golden g = roadManifest(taProducao, 9105, QStringLiteral("preview.xml"));
+    const QString kept = qEnvironmentVariable("MDFE_SCREENSHOTS");
     QTemporaryDir shots;
     qputenv("MDFE_SCREENSHOTS", shots.path().toUtf8());
     const Result r = run(kProgram, {QStringLiteral("a=") + g.file, QStringLiteral("p=1"),
                                     QStringLiteral("v=1"), QStringLiteral("iex=0")});
-    qunsetenv("MDFE_SCREENSHOTS");
+    if (kept.isEmpty())
+        qunsetenv("MDFE_SCREENSHOTS");
+    else
+        qputenv("MDFE_SCREENSHOTS", kept.toUtf8());
     ASSERT_EQ(r.code, 0) << qPrintable(r.err);
     const QString png = shots.filePath(QStringLiteral("damdfe-preview-%1.png").arg(g.key));
     ASSERT_TRUE(QFile::exists(png));
-    const QString kept = qEnvironmentVariable("MDFE_SCREENSHOTS");
     if (!kept.isEmpty())
         QFile::copy(png, QDir(kept).filePath(QStringLiteral("damdfe-preview.png")));
 }
