@@ -739,7 +739,10 @@ void Renderer::Private::paintHeader(Sheet &s, int page, int pages) const
         s.line(kMargin + kPad, py, controlWidth - 2 * kPad, labelH, labelFont(),
                QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO"));
         s.line(kMargin, py + labelH, controlWidth, 4.5, font(9, true),
-               QStringLiteral("%1 - %2").arg(m.protocol.number, formatDateTime(m.protocol.received)),
+               m.protocol.received.isEmpty()
+                   ? m.protocol.number
+                   : QStringLiteral("%1 - %2").arg(m.protocol.number,
+                                                   formatDateTime(m.protocol.received)),
                Qt::AlignHCenter);
     } else {
         s.line(kMargin, py, controlWidth, 4.5, font(9, true),
