@@ -1431,6 +1431,20 @@ void DataSet::removeSource(DataSource *source)
     m_sources.erase(std::remove(m_sources.begin(), m_sources.end(), source), m_sources.end());
 }
 
+void DataSet::moveField(Field *field, int newIndex)
+{
+    auto it = std::find(m_fieldList.begin(), m_fieldList.end(), field);
+    if (it == m_fieldList.end())
+        return;
+    newIndex = std::clamp(newIndex, 0, int(m_fieldList.size()) - 1);
+    const int oldIndex = int(it - m_fieldList.begin());
+    if (oldIndex == newIndex)
+        return;
+    m_fieldList.erase(it);
+    m_fieldList.insert(m_fieldList.begin() + newIndex, field);
+    dataEvent(DataEvent::LayoutChange);
+}
+
 void DataSet::setDisplayRecord(int viewIndex)
 {
     if (viewIndex < 0 || viewIndex >= int(m_view.size()) || viewIndex == m_cursor) {

@@ -98,6 +98,14 @@ public:
     const FieldDefs &fieldDefs() const { return m_defs; }
     // Removes every field (only while closed).
     void clearFields();
+    // True while the fields were made by the data set from its columns
+    // (they go away when it closes); false for persistent fields.
+    bool defaultFields() const { return m_defaultFields; }
+    // Moves a field to another place in the field list (bound controls see
+    // a layout change); the values of the records are not touched.
+    void moveField(Field *field, int newIndex);
+    // A data set that can only move forwards; bound grids refuse it.
+    virtual bool isUniDirectional() const { return false; }
 
     // --- navigation ---------------------------------------------------------
     void first();
