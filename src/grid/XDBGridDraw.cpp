@@ -315,17 +315,14 @@ void TXCustomDBGrid::DrawIndicatorCell(int dataRow, const QRect &rect)
     if (LinkActive()) {
         platform::db::DataSet *ds = DataSet();
         const bool current = dataRow == m_dataLink->activeRecord();
-        bool multi = false;
-        bool anchor = false;
-        {
-            ActiveRecordScope scope(*m_dataLink, dataRow);
-            const QByteArray b = ds->state() == DataSetState::Insert && current ? QByteArray()
-                                                                                : ds->bookmark();
-            if ((m_options.Contains(dgMultiSelect) || m_options.Contains(dgInternalSelect))
-                && !b.isEmpty())
-                multi = m_selectedRows->Find(b);
-            anchor = !m_anchor.isEmpty() && b == m_anchor;
-        }
+        // The row's record stays shown while its image is chosen.
+        ActiveRecordScope scope(*m_dataLink, dataRow);
+        const QByteArray b = ds->state() == DataSetState::Insert && current ? QByteArray()
+                                                                            : ds->bookmark();
+        const bool multi = (m_options.Contains(dgMultiSelect)
+                            || m_options.Contains(dgInternalSelect))
+                           && !b.isEmpty() && m_selectedRows->Find(b);
+        const bool anchor = !m_anchor.isEmpty() && b == m_anchor;
         if (current) {
             m_indicatorRow = dataRow;
             if (ds->state() == DataSetState::Edit)
