@@ -130,6 +130,7 @@ TEST(GridColumns, CheckBoxTextsAndGlyphs)
         EXPECT_EQ(c->CheckBoxState(), k.state);
         w.dataSet.cancel();
     }
+    c->SetCheckBoxValues(QString());
     EXPECT_EQ(c->CheckBoxValues(), QStringLiteral("True;False")) << "empty restores the default";
 
     // Cross glyphs (3..5) from a list of only three images wrap to 0..2.
