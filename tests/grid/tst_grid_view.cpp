@@ -135,9 +135,11 @@ TEST(GridView, IndicatorShowsBrowseEditAndInsertGlyphs)
         w.grid->viewport()->repaint();
         ASSERT_TRUE(indexByCode.count(c.current));
         EXPECT_EQ(indexByCode[c.current], c.expected);
-        for (const auto &[code, index] : indexByCode)
-            if (code != c.current)
+        for (const auto &[code, index] : indexByCode) {
+            if (code != c.current) {
                 EXPECT_EQ(index, -1) << "record " << code;
+            }
+        }
     }
     screenshot(w.window, QStringLiteral("grid-insert"));
 }
@@ -170,10 +172,11 @@ TEST(GridView, CheckBoxColumnShowsItsTextsAsBoxes)
         w.dataSet.setRecNo(row + 1);
         const bool checked = (row + 1) % 3 != 0;
         EXPECT_EQ(active->CheckBoxState(), checked ? 1 : 0);
-        if (checked)
+        if (checked) {
             EXPECT_GT(darkPixels(row), 6) << "a check mark is drawn";
-        else
+        } else {
             EXPECT_EQ(darkPixels(row), 0) << "an empty box";
+        }
     }
     // A value that is neither text shows the third state.
     w.dataSet.setRecNo(1);
