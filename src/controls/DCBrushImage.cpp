@@ -22,11 +22,6 @@ int positiveMod(int value, int modulus)
     return m < 0 ? m + modulus : m;
 }
 
-QColor brushColor(const QPainter &p)
-{
-    return p.brush().style() == Qt::NoBrush ? QColor(Qt::white) : p.brush().color();
-}
-
 } // namespace
 
 TDCCustomBrushImage::TDCCustomBrushImage(QObject *owner)
@@ -163,7 +158,7 @@ QRegion TDCCustomBrushImage::PictureRegion(const QRect &rect) const
 
 void TDCCustomBrushImage::Paint(QPainter &canvas, const QRect &rect, const QRect &originRect)
 {
-    const QColor background = brushColor(canvas);
+    const QColor background = BrushColor(canvas);
     QImage source;
     if (!m_bitmap.isNull())
         source = m_bitmap;

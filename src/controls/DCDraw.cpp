@@ -703,16 +703,36 @@ void FrameRect(QPainter &painter, const QRect &rect, const QColor &color)
     drawSides(painter, rect, BF_RECT, color, color);
 }
 
+QBrush CheckerBrush(const QColor &a, const QColor &b)
+{
+    QImage pattern(2, 2, QImage::Format_RGB32);
+    pattern.setPixel(0, 0, a.rgb());
+    pattern.setPixel(1, 1, a.rgb());
+    pattern.setPixel(1, 0, b.rgb());
+    pattern.setPixel(0, 1, b.rgb());
+    return QBrush(pattern);
+}
+
+QColor BrushColor(const QPainter &painter)
+{
+    return painter.brush().style() == Qt::NoBrush ? QColor(Qt::white) : painter.brush().color();
+}
+
+void ExcludeClipRegion(QPainter &painter, const QRegion &region)
+{
+    if (region.isEmpty())
+        return;
+    const QRegion current = painter.hasClipping()
+                                ? painter.clipRegion()
+                                : QRegion(0, 0, painter.device()->width(), painter.device()->height());
+    painter.setClipRegion(current.subtracted(region));
+}
+
 void DrawDottedFrame(QPainter &painter, const QRect &rect, const QColor &background)
 {
     if (rect.width() <= 0 || rect.height() <= 0)
         return;
-    QImage pattern(2, 2, QImage::Format_RGB32);
-    pattern.setPixel(0, 0, 0xFF000000u);
-    pattern.setPixel(1, 1, 0xFF000000u);
-    pattern.setPixel(1, 0, background.rgb());
-    pattern.setPixel(0, 1, background.rgb());
-    const QBrush brush(pattern);
+    const QBrush brush = CheckerBrush(Qt::black, background);
     painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), brush);
     painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), brush);
     painter.fillRect(QRect(rect.left(), rect.top(), 1, rect.height()), brush);

@@ -11,14 +11,15 @@
 // colour as the family's glyphs and pictures expect. The edge, text and
 // focus-frame primitives the family draws with are here too.
 
+#include <QRect>
 #include <QtGlobal>
 
+class QBrush;
 class QColor;
 class QFont;
 class QImage;
 class QPainter;
 class QPalette;
-class QRect;
 class QRegion;
 class QString;
 
@@ -223,10 +224,21 @@ enum : unsigned {
 // Flat edges are drawn in the button shadow colour, mono ones in the window
 // frame colour. BF_ADJUST shrinks `rect` by the width drawn.
 void DrawEdge(QPainter &painter, QRect &rect, unsigned edge, unsigned flags);
+inline void DrawEdge(QPainter &painter, const QRect &rect, unsigned edge, unsigned flags)
+{
+    QRect r = rect;
+    DrawEdge(painter, r, edge, flags);
+}
 // A one-pixel outline inside `rect`.
 void FrameRect(QPainter &painter, const QRect &rect, const QColor &color);
 // A dotted outline inside `rect`: pixels alternate black and `background`.
 void DrawDottedFrame(QPainter &painter, const QRect &rect, const QColor &background);
+// A 2 × 2 checker of `a` (even pixels) and `b` (odd pixels).
+QBrush CheckerBrush(const QColor &a, const QColor &b);
+// The painter's brush colour (white without a brush), as a canvas has one.
+QColor BrushColor(const QPainter &painter);
+// Takes `region` out of the painter's clip region.
+void ExcludeClipRegion(QPainter &painter, const QRegion &region);
 
 // Text formats of DrawText.
 enum : unsigned {

@@ -40,26 +40,10 @@ bool isLightGrey(TColor c)
     return ColorToRGB(c) == 0xC0C0C0;
 }
 
-// The dithered white and button-face brush of pressed flat buttons.
+// The dithered brush of pressed flat buttons.
 QBrush patternBrush(TColor a, TColor b)
 {
-    QImage pattern(2, 2, QImage::Format_RGB32);
-    pattern.setPixel(0, 0, ColorToPixel(ColorToRGB(a)));
-    pattern.setPixel(1, 1, ColorToPixel(ColorToRGB(a)));
-    pattern.setPixel(1, 0, ColorToPixel(ColorToRGB(b)));
-    pattern.setPixel(0, 1, ColorToPixel(ColorToRGB(b)));
-    return QBrush(pattern);
-}
-
-QColor brushColorOf(const QPainter &p)
-{
-    return p.brush().style() == Qt::NoBrush ? QColor(Qt::white) : p.brush().color();
-}
-
-void edge(QPainter &p, const QRect &r, unsigned kind, unsigned sides)
-{
-    QRect rr = r;
-    DrawEdge(p, rr, kind, sides);
+    return CheckerBrush(ToQColor(a), ToQColor(b));
 }
 
 // Little-endian helpers of the streamed form.
@@ -680,12 +664,12 @@ void TDCEditButton::DrawFrame(QPainter &canvas, const QRect &rect)
     const bool grey808080 = ColorToRGB(m_color) == 0x808080;
 
     auto style0Hot = [&] {
-        edge(canvas, rect, BDR_RAISEDOUTER, BF_RECT);
-        edge(canvas, rect.adjusted(1, 1, -1, -1), BDR_RAISEDINNER, BF_RECT);
+        DrawEdge(canvas, rect, BDR_RAISEDOUTER, BF_RECT);
+        DrawEdge(canvas, rect.adjusted(1, 1, -1, -1), BDR_RAISEDINNER, BF_RECT);
     };
     auto style3Hot = [&] {
-        edge(canvas, rect, BDR_RAISEDINNER, BF_TOPLEFT);
-        edge(canvas, rect, grey808080 ? BDR_RAISEDOUTER : BDR_RAISEDINNER, BF_BOTTOMRIGHT);
+        DrawEdge(canvas, rect, BDR_RAISEDINNER, BF_TOPLEFT);
+        DrawEdge(canvas, rect, grey808080 ? BDR_RAISEDOUTER : BDR_RAISEDINNER, BF_BOTTOMRIGHT);
     };
     switch (m_style) {
     case 0:
@@ -694,34 +678,34 @@ void TDCEditButton::DrawFrame(QPainter &canvas, const QRect &rect)
         } else if (state == bsHot || design || Enabled()) {
             style0Hot();
         } else {
-            edge(canvas, rect, BDR_RAISEDOUTER, BF_TOPLEFT);
-            edge(canvas, rect, BDR_RAISEDINNER, BF_BOTTOMRIGHT);
+            DrawEdge(canvas, rect, BDR_RAISEDOUTER, BF_TOPLEFT);
+            DrawEdge(canvas, rect, BDR_RAISEDINNER, BF_BOTTOMRIGHT);
             const QRect in = rect.adjusted(1, 1, -1, -1);
-            edge(canvas, in, BDR_RAISEDINNER, BF_TOPLEFT);
-            edge(canvas, in, BDR_SUNKENINNER, BF_BOTTOMRIGHT);
+            DrawEdge(canvas, in, BDR_RAISEDINNER, BF_TOPLEFT);
+            DrawEdge(canvas, in, BDR_SUNKENINNER, BF_BOTTOMRIGHT);
         }
         break;
     case 1:
     case 2:
         if (state == bsDown) {
-            edge(canvas, rect, BDR_SUNKENOUTER, BF_RECT);
+            DrawEdge(canvas, rect, BDR_SUNKENOUTER, BF_RECT);
         } else if (state == bsHot) {
-            edge(canvas, rect, BDR_RAISEDINNER, BF_RECT);
+            DrawEdge(canvas, rect, BDR_RAISEDINNER, BF_RECT);
         } else if (design) {
             if (m_style == 1 || Enabled())
-                edge(canvas, rect, BDR_RAISEDINNER, BF_RECT);
+                DrawEdge(canvas, rect, BDR_RAISEDINNER, BF_RECT);
             else
                 FrameRect(canvas, rect, ToQColor(clWindow));
         } else if (trackHot) {
-            edge(canvas, rect, BDR_RAISEDINNER, BF_RECT);
+            DrawEdge(canvas, rect, BDR_RAISEDINNER, BF_RECT);
         } else if (m_style == 2 && !m_owner) {
             FrameRect(canvas, rect, ToQColor(clWindow));
         }
         break;
     case 3:
         if (state == bsDown) {
-            edge(canvas, rect, BDR_SUNKENOUTER, BF_BOTTOMRIGHT);
-            edge(canvas, rect, grey808080 ? BDR_SUNKENINNER : BDR_SUNKENOUTER, BF_TOPLEFT);
+            DrawEdge(canvas, rect, BDR_SUNKENOUTER, BF_BOTTOMRIGHT);
+            DrawEdge(canvas, rect, grey808080 ? BDR_SUNKENINNER : BDR_SUNKENOUTER, BF_TOPLEFT);
         } else if (state == bsHot || trackHot || design) {
             style3Hot();
         }
@@ -729,17 +713,17 @@ void TDCEditButton::DrawFrame(QPainter &canvas, const QRect &rect)
     case 4:
         if ((m_kind == 1 || GlyphSize().isEmpty()) && state == bsDown) {
             if (lightGrey) {
-                edge(canvas, rect, BDR_SUNKENOUTER, BF_RECT);
+                DrawEdge(canvas, rect, BDR_SUNKENOUTER, BF_RECT);
             } else {
-                edge(canvas, rect, BDR_SUNKENINNER, BF_TOPLEFT);
-                edge(canvas, rect, BDR_SUNKENOUTER, BF_BOTTOMRIGHT);
+                DrawEdge(canvas, rect, BDR_SUNKENINNER, BF_TOPLEFT);
+                DrawEdge(canvas, rect, BDR_SUNKENOUTER, BF_BOTTOMRIGHT);
             }
         } else if ((m_kind == 1 || GlyphSize().isEmpty()) && state == bsHot) {
             if (lightGrey) {
-                edge(canvas, rect, BDR_RAISEDINNER, BF_RECT);
+                DrawEdge(canvas, rect, BDR_RAISEDINNER, BF_RECT);
             } else {
-                edge(canvas, rect, BDR_RAISEDINNER, BF_TOPLEFT);
-                edge(canvas, rect, BDR_RAISEDOUTER, BF_BOTTOMRIGHT);
+                DrawEdge(canvas, rect, BDR_RAISEDINNER, BF_TOPLEFT);
+                DrawEdge(canvas, rect, BDR_RAISEDOUTER, BF_BOTTOMRIGHT);
             }
         }
         break;
@@ -839,17 +823,17 @@ void TDCEditButton::DrawGlyph(QPainter &canvas, const QRect &rectIn)
         const bool lightGrey = isLightGrey(m_color);
         if (m_state == bsDown) {
             if (lightGrey) {
-                edge(canvas, frame, BDR_SUNKENOUTER, BF_RECT);
+                DrawEdge(canvas, frame, BDR_SUNKENOUTER, BF_RECT);
             } else {
-                edge(canvas, frame, BDR_SUNKENINNER, BF_TOPLEFT);
-                edge(canvas, frame, BDR_SUNKENOUTER, BF_BOTTOMRIGHT);
+                DrawEdge(canvas, frame, BDR_SUNKENINNER, BF_TOPLEFT);
+                DrawEdge(canvas, frame, BDR_SUNKENOUTER, BF_BOTTOMRIGHT);
             }
         } else if (m_state == bsHot || (m_state == bsUp && Designing())) {
             if (lightGrey) {
-                edge(canvas, frame, BDR_RAISEDINNER, BF_RECT);
+                DrawEdge(canvas, frame, BDR_RAISEDINNER, BF_RECT);
             } else {
-                edge(canvas, frame, BDR_RAISEDINNER, BF_TOPLEFT);
-                edge(canvas, frame, BDR_RAISEDOUTER, BF_BOTTOMRIGHT);
+                DrawEdge(canvas, frame, BDR_RAISEDINNER, BF_TOPLEFT);
+                DrawEdge(canvas, frame, BDR_RAISEDOUTER, BF_BOTTOMRIGHT);
             }
         }
     }
@@ -870,7 +854,7 @@ void TDCEditButton::PrepareCaptionColours(QPainter &canvas, const QRect &rect, i
         if (active)
             canvas.setPen(ToQColor(clHighlightText));
         canvas.fillRect(rect, canvas.brush());
-        DrawDottedFrame(canvas, rect.adjusted(0, 0, 0, -2), brushColorOf(canvas));
+        DrawDottedFrame(canvas, rect.adjusted(0, 0, 0, -2), BrushColor(canvas));
     } else if ((m_style == 7 || m_style == 8) && (state == bsDown || state == bsHot)) {
         const TColor c = ColorToRGB(state == bsDown ? TColor(0xB59285) : m_hotColor);
         const bool light = (c & 0xFF) >= 0x90 && ((c >> 8) & 0xFF) >= 0x90 && ((c >> 16) & 0xFF) >= 0x90;
@@ -1312,12 +1296,7 @@ void TDCEditButtons::ExcludeButtons(QPainter &dc) const
         if (b->GetVisible() && !(b->Options() & boTransparent))
             region += b->BoundsRect();
     }
-    if (region.isEmpty())
-        return;
-    const QRegion current = dc.hasClipping()
-                                ? dc.clipRegion()
-                                : QRegion(0, 0, dc.device()->width(), dc.device()->height());
-    dc.setClipRegion(current.subtracted(region));
+    ExcludeClipRegion(dc, region);
 }
 
 bool TDCEditButtons::RouteMouse(const QPoint &globalPos, bool isMove)

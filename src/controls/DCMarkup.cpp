@@ -279,8 +279,7 @@ private:
         const QString source = args.value(0).trimmed();
         if (source.isEmpty())
             return;
-        const QColor brush = m_p.brush().style() == Qt::NoBrush ? QColor(Qt::white)
-                                                                : m_p.brush().color();
+        const QColor brush = BrushColor(m_p);
         QImage work;
         int index = -1;
         bool plainListImage = false;

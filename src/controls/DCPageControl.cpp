@@ -50,12 +50,6 @@ bool contains(const QRect &r, const QPoint &pt)
     return pt.x() >= r.left() && pt.x() < rightOf(r) && pt.y() >= r.top() && pt.y() < bottomOf(r);
 }
 
-void edge(QPainter &p, const QRect &r, unsigned kind, unsigned sides)
-{
-    QRect rr = r;
-    DrawEdge(p, rr, kind, sides);
-}
-
 // The strip is drawn on an image: captions are measured on one too, so the
 // two agree whatever the screen's resolution.
 QPaintDevice *measuringDevice()
@@ -742,9 +736,7 @@ void TDCPageControl::ExcludeButtons(QPainter &canvas)
         region += m_leftButton->BoundsRect();
     if (m_rightButton->Visible())
         region += m_rightButton->BoundsRect();
-    if (!region.isEmpty())
-        for (const QRect &r : region)
-            ExcludeClipRect(canvas, r);
+    ExcludeClipRegion(canvas, region);
 }
 
 void TDCPageControl::PaintOverlay(QPainter &canvas)
@@ -807,44 +799,44 @@ void TDCPageControl::DrawTab(QPainter &canvas, const QRect &rect, bool active, T
     switch (m_tabPosition) {
     case tbTop:
         if (active) {
-            edge(canvas, rect, BDR_RAISEDINNER, BF_TOP | (light ? BF_LEFT : 0u));
+            DrawEdge(canvas, rect, BDR_RAISEDINNER, BF_TOP | (light ? BF_LEFT : 0u));
             if (fully)
-                edge(canvas, rect, BDR_RAISEDOUTER, BF_RIGHT);
+                DrawEdge(canvas, rect, BDR_RAISEDOUTER, BF_RIGHT);
         } else {
-            edge(canvas, rect, BDR_SUNKENOUTER, BF_BOTTOM);
+            DrawEdge(canvas, rect, BDR_SUNKENOUTER, BF_BOTTOM);
             const QRect separator = fromEdges(rect.left(), rect.top() + 3, rightOf(rect),
                                               bottomOf(rect) - 1 - 3);
             if (fully && position + 1 != TabCount())
-                edge(canvas, separator, BDR_SUNKENINNER, BF_RIGHT | BF_FLAT);
+                DrawEdge(canvas, separator, BDR_SUNKENINNER, BF_RIGHT | BF_FLAT);
         }
         break;
     case tbBottom:
         if (active) {
-            edge(canvas, rect, BDR_RAISEDOUTER, fully ? (BF_BOTTOM | BF_RIGHT) : BF_BOTTOM);
+            DrawEdge(canvas, rect, BDR_RAISEDOUTER, fully ? (BF_BOTTOM | BF_RIGHT) : BF_BOTTOM);
             if (ColorToRGB(m_tabColor) > 0xC0C0C0)
-                edge(canvas, rect, BDR_RAISEDINNER, BF_LEFT);
+                DrawEdge(canvas, rect, BDR_RAISEDINNER, BF_LEFT);
         } else {
-            edge(canvas, rect, BDR_SUNKENINNER, BF_TOP);
+            DrawEdge(canvas, rect, BDR_SUNKENINNER, BF_TOP);
             const QRect separator = fromEdges(rect.left(), rect.top() + 1 + 3, rightOf(rect),
                                               bottomOf(rect) - 3);
             if (fully && position + 1 != TabCount())
-                edge(canvas, separator, BDR_SUNKENINNER, BF_RIGHT | BF_FLAT);
+                DrawEdge(canvas, separator, BDR_SUNKENINNER, BF_RIGHT | BF_FLAT);
         }
         break;
     case tbLeft:
         if (active) {
-            edge(canvas, rect, BDR_RAISEDINNER, BF_LEFT | (light ? BF_BOTTOM : 0u));
-            edge(canvas, rect, BDR_RAISEDINNER, BF_TOP);
+            DrawEdge(canvas, rect, BDR_RAISEDINNER, BF_LEFT | (light ? BF_BOTTOM : 0u));
+            DrawEdge(canvas, rect, BDR_RAISEDINNER, BF_TOP);
         } else {
-            edge(canvas, rect, BDR_SUNKENOUTER, BF_RIGHT);
+            DrawEdge(canvas, rect, BDR_SUNKENOUTER, BF_RIGHT);
         }
         break;
     case tbRight:
         if (active) {
-            edge(canvas, rect, BDR_RAISEDOUTER, BF_BOTTOM | BF_RIGHT);
-            edge(canvas, rect, BDR_RAISEDINNER, BF_TOP);
+            DrawEdge(canvas, rect, BDR_RAISEDOUTER, BF_BOTTOM | BF_RIGHT);
+            DrawEdge(canvas, rect, BDR_RAISEDINNER, BF_TOP);
         } else {
-            edge(canvas, rect, BDR_SUNKENINNER, BF_LEFT);
+            DrawEdge(canvas, rect, BDR_SUNKENINNER, BF_LEFT);
         }
         break;
     }
@@ -901,14 +893,14 @@ void TDCPageControl::DrawTabEdge(QPainter &canvas, const QRect &rect, bool first
     const int bottom = bottomOf(rect) - 1 + (m_tabPosition == tbBottom ? 1 : 0);
     const QRect column = fromEdges(rect.left() - 1, rect.top() + 1, rect.left(), bottom);
     if (active) {
-        edge(canvas, column, BDR_RAISEDINNER, BF_LEFT);
+        DrawEdge(canvas, column, BDR_RAISEDINNER, BF_LEFT);
         return;
     }
     canvas.fillRect(column, ToQColor(m_tabColor));
     if (!first) {
         const QRect separator = fromEdges(column.left(), column.top() + 2, rightOf(column),
                                           bottomOf(column) - 2 - 1);
-        edge(canvas, separator, BDR_RAISEDINNER, BF_LEFT | BF_FLAT);
+        DrawEdge(canvas, separator, BDR_RAISEDINNER, BF_LEFT | BF_FLAT);
     }
 }
 
@@ -944,12 +936,12 @@ void TDCPageControl::DrawBody(QPainter &canvas)
     QRect r = rect();
     switch (m_drawStyle) {
     case fcsNormal:
-        edge(canvas, r, BDR_SUNKENOUTER, BF_RECT);
-        edge(canvas, r.adjusted(1, 1, -1, -1), BDR_SUNKENINNER, BF_RECT);
+        DrawEdge(canvas, r, BDR_SUNKENOUTER, BF_RECT);
+        DrawEdge(canvas, r.adjusted(1, 1, -1, -1), BDR_SUNKENINNER, BF_RECT);
         break;
     case fsFlat:
-        DrawEdge(canvas, r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
-        edge(canvas, r, BDR_SUNKENINNER, BF_BOTTOM | BF_RIGHT);
+        DrawEdge(canvas, r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST); // r shrinks
+        DrawEdge(canvas, r, BDR_SUNKENINNER, BF_BOTTOM | BF_RIGHT);
         break;
     case fsNone:
         break;

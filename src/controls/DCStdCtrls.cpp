@@ -776,15 +776,6 @@ void TDCCustomPageControl::PageVisibilityChanged(int index, bool visible)
     UpdateTabs();
 }
 
-void TDCCustomPageControl::ExcludeClipRect(QPainter &canvas, const QRect &rect) const
-{
-    const QRegion current =
-        canvas.hasClipping()
-            ? canvas.clipRegion()
-            : QRegion(0, 0, canvas.device()->width(), canvas.device()->height());
-    canvas.setClipRegion(current.subtracted(rect));
-}
-
 void TDCCustomPageControl::DrawTabs(QPainter &canvas)
 {
     if (!m_tabVisible || m_pages.Count() == 0)
@@ -807,7 +798,7 @@ void TDCCustomPageControl::DrawTabs(QPainter &canvas)
             OnDrawTab(this, canvas, position, r, active, defaultDraw);
         if (defaultDraw)
             DrawTab(canvas, r, active, page, position);
-        ExcludeClipRect(canvas, r);
+        ExcludeClipRegion(canvas, r);
     }
 }
 

@@ -310,7 +310,6 @@ protected:
     void CalcTabRects();
     // Lays the pages out again.
     void RealignPages();
-    void ExcludeClipRect(QPainter &canvas, const QRect &rect) const;
     bool IsHandleAllocated() const { return !(m_componentState & csDestroying); }
 
     void paintEvent(QPaintEvent *event) override;

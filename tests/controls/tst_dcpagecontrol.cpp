@@ -98,6 +98,15 @@ QStringList emissionCaptions()
             QStringLiteral("&5. Informações adicionais")};
 }
 
+// More tabs than a 420-pixel strip holds.
+QStringList twelveCaptions()
+{
+    QStringList captions;
+    for (int i = 0; i < 12; ++i)
+        captions << QStringLiteral("Página %1").arg(i);
+    return captions;
+}
+
 } // namespace
 
 // ------------------------------------------------------------ page model --
@@ -487,10 +496,7 @@ TEST(DCTabStrip, LeftTabsStackFromTheTopAndTheStripFitsTheWidestCaption)
 
 TEST(DCTabStrip, TabsThatDoNotFitScrollWithTheButtonsAndTheTimer)
 {
-    QStringList captions;
-    for (int i = 0; i < 12; ++i)
-        captions << QStringLiteral("Página %1").arg(i);
-    PageForm form(captions, QSize(420, 200));
+    PageForm form(twelveCaptions(), QSize(420, 200));
     form.show();
     TDCPageControl *pc = form.control;
     EXPECT_TRUE(pc->RightButton()->Visible());
@@ -544,10 +550,7 @@ TEST(DCTabStrip, TabsThatDoNotFitScrollWithTheButtonsAndTheTimer)
 
 TEST(DCTabStrip, GrowingScrollsBackOnlyUntilTheRightButtonWouldBeNeeded)
 {
-    QStringList captions;
-    for (int i = 0; i < 12; ++i)
-        captions << QStringLiteral("Página %1").arg(i);
-    PageForm form(captions, QSize(420, 200));
+    PageForm form(twelveCaptions(), QSize(420, 200));
     form.show();
     TDCPageControl *pc = form.control;
     pc->SetActivePage(form.pages.at(11));
