@@ -47,9 +47,11 @@ void fillList(TDCImageList &list, const QStringList &names)
     }
 }
 
+// Cursors stay registered to the end of the run; the table is never freed,
+// so no cursor outlives the application object's destruction.
 QHash<int, QCursor> &cursorTable()
 {
-    static QHash<int, QCursor> table;
+    static QHash<int, QCursor> &table = *new QHash<int, QCursor>;
     static const bool initialised = [] {
         table.insert(crDCSelect, LoadCursorResource(QStringLiteral("DC_SELECT")));
         table.insert(crDCSelectC, LoadCursorResource(QStringLiteral("DC_SELECTC")));
@@ -75,30 +77,32 @@ bool LoadBitmapResource(const QString &name, QImage &bitmap)
 
 TDCImageList *DCSmallImages()
 {
-    static TDCImageList *list = [] {
-        auto *l = new TDCImageList;
+    static TDCImageList list;
+    static const bool filled = [] {
         QStringList names;
         for (int i = 0; i <= 12; ++i)
             names << QStringLiteral("DC_SMALL_IMAGE%1").arg(i, 2, 10, QLatin1Char('0'));
-        fillList(*l, names);
+        fillList(list, names);
         for (int i = 0; i < 4; ++i)
-            l->Overlay(i, i);
-        return l;
+            list.Overlay(i, i);
+        return true;
     }();
-    return list;
+    Q_UNUSED(filled);
+    return &list;
 }
 
 TDCImageList *DCDataImages()
 {
-    static TDCImageList *list = [] {
-        auto *l = new TDCImageList;
+    static TDCImageList list;
+    static const bool filled = [] {
         QStringList names;
         for (const char *n : kDataImageNames)
             names << QLatin1String(n);
-        fillList(*l, names);
-        return l;
+        fillList(list, names);
+        return true;
     }();
-    return list;
+    Q_UNUSED(filled);
+    return &list;
 }
 
 QImage &DCSpareBitmap()

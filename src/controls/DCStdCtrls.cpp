@@ -839,7 +839,10 @@ void TDCCustomPageControl::resizeEvent(QResizeEvent *event)
 void TDCCustomPageControl::keyPressEvent(QKeyEvent *event)
 {
     QWidget::keyPressEvent(event);
-    if (!m_tabVisible || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    // Keys a page's control left unhandled arrive here too: only the
+    // control's own focus turns the pages.
+    if (!m_tabVisible || !hasFocus()
+        || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return;
     if (event->key() == Qt::Key_Left) {
         SelectNextPage(false);

@@ -12,7 +12,6 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -374,6 +373,13 @@ TEST(DCPageControlInput, ClickCtrlTabArrowsAndAcceleratorsSwitchPages)
     QTest::keyClick(pc, Qt::Key_Right);
     EXPECT_EQ(pc->ActivePage(), form.pages.at(3));
     QTest::keyClick(pc, Qt::Key_Left);
+    EXPECT_EQ(pc->ActivePage(), form.pages.at(1));
+    // An arrow a page's control leaves unhandled does not turn the pages.
+    auto *plain = new QWidget(form.pages.at(1));
+    plain->setFocusPolicy(Qt::StrongFocus);
+    plain->show();
+    plain->setFocus();
+    QTest::keyClick(plain, Qt::Key_Right);
     EXPECT_EQ(pc->ActivePage(), form.pages.at(1));
 
     // Alt with the caption's letter, from a control outside the page control.
