@@ -107,7 +107,7 @@ TEST(DCBlend, BitmapsBlendOutsideTheKeyAndTakeTheSmallerSize)
     EXPECT_EQ(at(glyph, 1, 0), rgb(84, 0, 0));
 }
 
-TEST(DCEffects, EachModeChangesThePixelsAsSpecified)
+TEST(DCEffects, EachModeChangesThePixelsByItsRule)
 {
     struct Row
     {

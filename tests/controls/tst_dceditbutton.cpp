@@ -346,15 +346,15 @@ TEST(DCEditButtons, StreamedButtonsReadBackTheSame)
 {
     QWidget owner;
     TDCEditButtons list(&owner);
-    struct Spec
+    struct Sample
     {
         int style;
         const char *caption;
         const char *hint;
         int anchor;
     };
-    const Spec specs[] = {{3, "Fechar", "Fecha a aba", 1}, {7, "Trilha", "", 4}, {8, "Ação", "", 10}};
-    for (const Spec &s : specs) {
+    const Sample samples[] = {{3, "Fechar", "Fecha a aba", 1}, {7, "Trilha", "", 4}, {8, "Ação", "", 10}};
+    for (const Sample &s : samples) {
         TDCEditButton *b = list.AddButton();
         b->SetStyle(s.style);
         b->SetCaption(QString::fromUtf8(s.caption));

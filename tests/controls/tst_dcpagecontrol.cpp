@@ -755,14 +755,14 @@ TEST(DCPageControlGallery, ScreenshotOfTheFamily)
     // Edit buttons in their styles, with markup captions.
     auto *panel = new ButtonPanel(&window);
     panel->setMinimumHeight(70);
-    struct Spec
+    struct Sample
     {
         int style;
         const char *caption;
         int state;
         bool enabled;
     };
-    const Spec specs[] = {
+    const Sample samples[] = {
         {0, "/bNormal", bsUp, true},
         {0, "Pressionado", bsDown, true},
         {1, "/c{clRed}Estilo 1", bsHot, true},
@@ -772,7 +772,7 @@ TEST(DCPageControlGallery, ScreenshotOfTheFamily)
         {0, "Desabilitado", bsUp, false},
     };
     int x = 6;
-    for (const Spec &s : specs) {
+    for (const Sample &s : samples) {
         TDCEditButton *b = panel->list->AddButton();
         b->SetColor(clBtnFace);
         b->SetBound(0, x);
