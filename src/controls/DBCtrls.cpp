@@ -54,6 +54,25 @@ bool isValidFieldChar(const Field *field, QChar ch)
     }
 }
 
+void watchDataSource(QObject *control,
+                     FieldDataLink &link,
+                     DataSource *source,
+                     std::function<void()> refresh)
+{
+    if (!source)
+        return;
+    QObject::connect(source, &QObject::destroyed, control,
+                     [&link, refresh = std::move(refresh)] {
+                         // The source already told the link it is gone; the
+                         // field it knew goes with it.
+                         const QString name = link.fieldName();
+                         link.setFieldName(QString());
+                         link.setFieldName(name);
+                         if (refresh)
+                             refresh();
+                     });
+}
+
 namespace {
 
 // Keys that change the text of an edit control.
@@ -152,6 +171,7 @@ DataSource *DbEdit::dataSource() const
 void DbEdit::setDataSource(DataSource *source)
 {
     m_link->setDataSource(source);
+    watchDataSource(this, *m_link, source, [this] { showField(); });
     showField();
 }
 
@@ -322,6 +342,7 @@ DataSource *DbMemo::dataSource() const
 void DbMemo::setDataSource(DataSource *source)
 {
     m_link->setDataSource(source);
+    watchDataSource(this, *m_link, source, [this] { showField(); });
     showField();
 }
 
@@ -456,6 +477,7 @@ DataSource *DbCheckBox::dataSource() const
 void DbCheckBox::setDataSource(DataSource *source)
 {
     m_link->setDataSource(source);
+    watchDataSource(this, *m_link, source, [this] { showField(); });
     showField();
 }
 
@@ -612,6 +634,7 @@ DataSource *DbRadioGroup::dataSource() const
 void DbRadioGroup::setDataSource(DataSource *source)
 {
     m_link->setDataSource(source);
+    watchDataSource(this, *m_link, source, [this] { showField(); });
     showField();
 }
 
@@ -803,6 +826,7 @@ DataSource *DbLookupComboBox::dataSource() const
 void DbLookupComboBox::setDataSource(DataSource *source)
 {
     m_link->setDataSource(source);
+    watchDataSource(this, *m_link, source, [this] { showField(); });
     showField();
 }
 

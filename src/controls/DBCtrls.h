@@ -51,6 +51,13 @@ namespace ui {
 
 class DataSetTableModel;
 
+// Keeps a field link safe when its data source is destroyed before the
+// control: the link lets go of its field and refresh() shows the empty state.
+void watchDataSource(QObject *control,
+                     platform::db::FieldDataLink &link,
+                     platform::db::DataSource *source,
+                     std::function<void()> refresh);
+
 // Whether a field takes a typed character: numbers take digits, signs,
 // the decimal separator and an exponent; other fields take anything.
 bool isValidFieldChar(const platform::db::Field *field, QChar ch);

@@ -88,6 +88,9 @@ DataSetTableModel::DataSetTableModel(QObject *parent)
 DataSetTableModel::~DataSetTableModel()
 {
     m_link->setDataSource(nullptr);
+    if (m_ownSource)
+        m_ownSource->disconnect(this);
+    m_ownSource.reset();
 }
 
 DataSource *DataSetTableModel::dataSource() const
@@ -102,6 +105,8 @@ void DataSetTableModel::setDataSource(DataSource *source)
     m_link->setDataSource(source);
     if (source != m_ownSource.get())
         m_ownSource.reset();
+    if (source)
+        connect(source, &QObject::destroyed, this, [this] { reset(); });
     reset();
 }
 
