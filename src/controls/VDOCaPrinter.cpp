@@ -61,7 +61,7 @@ void TVDOCaPrinter::StartDocument()
     m_printer = TakeDialogPrinter(PrinterName());
     if (!m_printer)
         m_printer = CreatePlatformPrinter(PrinterName());
-    m_printer->setPageOrientation(m_orientation == poLandscape ? QPageLayout::Landscape
+    m_printer->setPageOrientation(Orientation() == poLandscape ? QPageLayout::Landscape
                                                                 : QPageLayout::Portrait);
     m_printer->setDocName(Title());
     m_painter = std::make_unique<QPainter>();
@@ -72,7 +72,7 @@ void TVDOCaPrinter::StartDocument()
     }
     ApplyFont();
     m_charHeight = m_painter->fontMetrics().height();
-    m_lineStep = m_charHeight + m_lineSpacing;
+    m_lineStep = m_charHeight + LineSpacing();
     m_y = m_lineStep;
     m_printing = m_painter->isActive();
     DoEvent(OnStart());
@@ -83,23 +83,23 @@ void TVDOCaPrinter::StartDocument()
 
 void TVDOCaPrinter::ApplyFont()
 {
-    QFont font(m_font.Name);
-    font.setPointSize(m_font.Size > 0 ? m_font.Size : 1);
-    font.setBold(m_font.Style.contains(fsBold));
-    font.setItalic(m_font.Style.contains(fsItalic));
-    font.setUnderline(m_font.Style.contains(fsUnderline));
-    font.setStrikeOut(m_font.Style.contains(fsStrikeOut));
+    QFont font(Font().Name);
+    font.setPointSize(Font().Size > 0 ? Font().Size : 1);
+    font.setBold(Font().Style.contains(fsBold));
+    font.setItalic(Font().Style.contains(fsItalic));
+    font.setUnderline(Font().Style.contains(fsUnderline));
+    font.setStrikeOut(Font().Style.contains(fsStrikeOut));
     m_painter->setFont(font);
-    m_painter->setPen(ui::toQColor(m_font.Color));
+    m_painter->setPen(ui::toQColor(Font().Color));
 }
 
 TVDOPreviewFont TVDOCaPrinter::PreviewFont() const
 {
     TVDOPreviewFont font;
-    font.Color = m_font.Color;
-    font.Name = m_font.Name;
-    font.Size = quint8(qBound(0, m_font.Size, 255));
-    font.Style = m_font.Style.bits();
+    font.Color = Font().Color;
+    font.Name = Font().Name;
+    font.Size = quint8(qBound(0, Font().Size, 255));
+    font.Style = Font().Style.bits();
     return font;
 }
 
@@ -107,7 +107,7 @@ void TVDOCaPrinter::Print(int column, const QString &text)
 {
     if (!Printing())
         return;
-    const QString aligned = AlignText(text, m_font, m_paper);
+    const QString aligned = AlignText(text, Font(), Paper());
     if (Previewing()) {
         TfrmVDOPreview *preview = PreviewWindow();
         if (column > m_lastColumn)
@@ -117,7 +117,7 @@ void TVDOCaPrinter::Print(int column, const QString &text)
     } else {
         ApplyFont();
         const QFontMetrics metrics = m_painter->fontMetrics();
-        m_x = metrics.horizontalAdvance(QLatin1Char(' ')) * (m_paper.MarginLeft + column);
+        m_x = metrics.horizontalAdvance(QLatin1Char(' ')) * (Paper().MarginLeft + column);
         // The position is the top of the text, as the line steps count it.
         m_painter->drawText(m_x, m_y + metrics.ascent(), aligned);
         m_charHeight = metrics.height();
@@ -130,14 +130,14 @@ void TVDOCaPrinter::NewLine(int count)
 {
     if (!Printing())
         return;
-    m_lineStep = m_charHeight + m_lineSpacing;
+    m_lineStep = m_charHeight + LineSpacing();
     for (int i = 0; i < count; ++i) {
         m_y += m_lineStep;
         if (Previewing())
             PreviewWindow()->AddLineBreaks(1);
         ++m_line;
         DoEvent(OnNewLine());
-        if (m_paper.AutoNewPage && m_paper.Lines > 0 && m_line > m_paper.Lines)
+        if (Paper().AutoNewPage && Paper().Lines > 0 && m_line > Paper().Lines)
             NewPage(1);
     }
     m_lastColumn = 0;
@@ -155,7 +155,7 @@ void TVDOCaPrinter::NewPage(int count)
         }
         ++m_page;
         m_line = 1;
-        m_y = m_charHeight + m_lineSpacing;
+        m_y = m_charHeight + LineSpacing();
         DoEvent(OnNewPage());
     }
     m_lastColumn = 0;

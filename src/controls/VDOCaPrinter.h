@@ -43,7 +43,8 @@ struct TVDOCaPaper
     int MarginRight = 0;
 };
 
-// The canvas settings the component keeps and copies into the back end.
+// The canvas settings: the component keeps one set and copies it into the
+// back end, which has the same properties.
 class TVDOCaSets
 {
 public:
@@ -64,7 +65,7 @@ private:
     TPrinterOrientation m_orientation = poPortrait;
 };
 
-class TVDOCaPrinter : public TVDOBasePrinter
+class TVDOCaPrinter : public TVDOBasePrinter, public TVDOCaSets
 {
     Q_OBJECT
 
@@ -80,15 +81,6 @@ public:
     // formFeed is ignored: the platform ends the last page itself.
     void EndDoc(bool formFeed = false) override;
     void Abort() override;
-
-    TVDOCaFont &Font() { return m_font; }
-    const TVDOCaFont &Font() const { return m_font; }
-    int LineSpacing() const { return m_lineSpacing; }
-    void SetLineSpacing(int spacing) { m_lineSpacing = spacing; }
-    TPrinterOrientation Orientation() const { return m_orientation; }
-    void SetOrientation(TPrinterOrientation orientation) { m_orientation = orientation; }
-    TVDOCaPaper &Paper() { return m_paper; }
-    const TVDOCaPaper &Paper() const { return m_paper; }
 
     // The printer of the running document (nullptr when none runs).
     QPrinter *Printer() const { return m_printer.get(); }
@@ -113,8 +105,4 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<QPainter> m_painter;
     int m_charHeight = 0;
-    TVDOCaFont m_font;
-    int m_lineSpacing = 10;
-    TPrinterOrientation m_orientation = poPortrait;
-    TVDOCaPaper m_paper;
 };

@@ -55,7 +55,7 @@ constexpr std::pair<char16_t, char> kCp1252High[] = {
 
 // --- line spacing ------------------------------------------------------------
 
-void TVDODmLineSpacingSetting::SetLineSpacing(TVDODmLineSpacing spacing)
+void TVDODmSets::SetLineSpacing(TVDODmLineSpacing spacing)
 {
     m_lineSpacing = spacing;
     if (spacing == ls6lpp)
@@ -64,7 +64,7 @@ void TVDODmLineSpacingSetting::SetLineSpacing(TVDODmLineSpacing spacing)
         m_customValue = 27;
 }
 
-void TVDODmLineSpacingSetting::SetLineSpacingCustomValue(quint8 value)
+void TVDODmSets::SetLineSpacingCustomValue(quint8 value)
 {
     m_customValue = value;
     m_lineSpacing = value == 27 ? ls8lpp : value == 36 ? ls6lpp : lsCustom;
@@ -232,14 +232,14 @@ TVDODmPrinter::~TVDODmPrinter()
 
 QByteArray TVDODmPrinter::BuildPrefix() const
 {
-    return LineSpacingCommand(LineSpacing(), LineSpacingCustomValue()) + FontCommands(m_font);
+    return LineSpacingCommand(LineSpacing(), LineSpacingCustomValue()) + FontCommands(Font());
 }
 
 TVDOPreviewFont TVDODmPrinter::PreviewFont() const
 {
     TVDOPreviewFont font;
     font.Name = QStringLiteral("Courier New");
-    switch (m_font.Size) {
+    switch (Font().Size) {
     case fsCondensed:
         font.Size = 8;
         break;
@@ -253,11 +253,11 @@ TVDOPreviewFont TVDODmPrinter::PreviewFont() const
         font.Size = 20;
         break;
     }
-    if (m_font.Style.contains(fsDmBold))
+    if (Font().Style.contains(fsDmBold))
         font.Style |= VDOPreviewBold;
-    if (m_font.Style.contains(fsDmItalic))
+    if (Font().Style.contains(fsDmItalic))
         font.Style |= VDOPreviewItalic;
-    if (m_font.Style.contains(fsDmUnderline))
+    if (Font().Style.contains(fsDmUnderline))
         font.Style |= VDOPreviewUnderline;
     return font;
 }
@@ -274,7 +274,7 @@ void TVDODmPrinter::BeginDoc()
     if (ShowPreview()) {
         BeginPreview();
         PreviewWindow()->SetDmPrinter(this);
-        Send(PaperSetupCommands(m_paper), {});
+        Send(PaperSetupCommands(Paper()), {});
         Send(LineSpacingCommand(LineSpacing(), LineSpacingCustomValue()), {});
         return;
     }
@@ -304,7 +304,7 @@ void TVDODmPrinter::StartDocument()
     if (ShowProgress())
         ShowProgressWindow();
     try {
-        Send(PaperSetupCommands(m_paper), {});
+        Send(PaperSetupCommands(Paper()), {});
         Send(LineSpacingCommand(LineSpacing(), LineSpacingCustomValue()), {});
     } catch (...) {
         // The set-up belongs to the start: a document that never got it is
@@ -353,8 +353,8 @@ void TVDODmPrinter::Print(int column, const QString &text)
     }
     Send(m_prefix + EncodeText(gap), gap);
     m_prefix = BuildPrefix();
-    m_pendingText = AlignText(text, m_font, m_paper);
-    if (m_charMode == cmClear)
+    m_pendingText = AlignText(text, Font(), Paper());
+    if (CharMode() == cmClear)
         m_pendingText = ClearText(m_pendingText);
     if (m_prefix != m_lastPrefix)
         Send(m_prefix + EncodeText(m_pendingText), m_pendingText);
@@ -382,8 +382,8 @@ void TVDODmPrinter::NewLine(int count)
         }
         ++m_line;
         DoEvent(OnNewLine());
-        if (m_paper.AutoNewPage && m_paper.Lines > 0
-            && m_line > m_paper.Lines - m_paper.AutoNewPageLines)
+        if (Paper().AutoNewPage && Paper().Lines > 0
+            && m_line > Paper().Lines - Paper().AutoNewPageLines)
             NewPage(1);
     }
     m_lastColumn = 0;

@@ -63,39 +63,33 @@ struct TVDODmPaper
     int MarginRight = 0;
 };
 
-// Line spacing and its value in 1/216 inch go together: ls6lpp is 36, ls8lpp
-// 27; setting the value picks the matching spacing (lsCustom for any other).
-class TVDODmLineSpacingSetting
-{
-public:
-    TVDODmLineSpacing LineSpacing() const { return m_lineSpacing; }
-    void SetLineSpacing(TVDODmLineSpacing spacing);
-    quint8 LineSpacingCustomValue() const { return m_customValue; }
-    void SetLineSpacingCustomValue(quint8 value);
-
-private:
-    TVDODmLineSpacing m_lineSpacing = ls6lpp;
-    quint8 m_customValue = 36;
-};
-
-// The dot-matrix settings the component keeps and copies into the back end.
-class TVDODmSets : public TVDODmLineSpacingSetting
+// The dot-matrix settings: the component keeps one set and copies it into the
+// back end, which has the same properties. Line spacing and its value in
+// 1/216 inch go together: ls6lpp is 36, ls8lpp 27; setting the value picks
+// the matching spacing (lsCustom for any other).
+class TVDODmSets
 {
 public:
     TVDODmCharMode CharMode() const { return m_charMode; }
     void SetCharMode(TVDODmCharMode mode) { m_charMode = mode; }
     TVDODmFont &Font() { return m_font; }
     const TVDODmFont &Font() const { return m_font; }
+    TVDODmLineSpacing LineSpacing() const { return m_lineSpacing; }
+    void SetLineSpacing(TVDODmLineSpacing spacing);
+    quint8 LineSpacingCustomValue() const { return m_customValue; }
+    void SetLineSpacingCustomValue(quint8 value);
     TVDODmPaper &Paper() { return m_paper; }
     const TVDODmPaper &Paper() const { return m_paper; }
 
 private:
     TVDODmCharMode m_charMode = cmClear;
     TVDODmFont m_font;
+    TVDODmLineSpacing m_lineSpacing = ls6lpp;
+    quint8 m_customValue = 36;
     TVDODmPaper m_paper;
 };
 
-class TVDODmPrinter : public TVDOBasePrinter, public TVDODmLineSpacingSetting
+class TVDODmPrinter : public TVDOBasePrinter, public TVDODmSets
 {
     Q_OBJECT
 
@@ -113,13 +107,6 @@ public:
     // Sends raw bytes to the printer, or in preview records them with the
     // text that shows them.
     void Send(const QByteArray &raw, const QString &previewText);
-
-    TVDODmCharMode CharMode() const { return m_charMode; }
-    void SetCharMode(TVDODmCharMode mode) { m_charMode = mode; }
-    TVDODmFont &Font() { return m_font; }
-    const TVDODmFont &Font() const { return m_font; }
-    TVDODmPaper &Paper() { return m_paper; }
-    const TVDODmPaper &Paper() const { return m_paper; }
 
     // --- the printer language, as pure functions ------------------------
     // Page length, perforation skip and margins (sent at the start).
@@ -144,7 +131,4 @@ private:
     QByteArray m_prefix;
     QByteArray m_lastPrefix;
     std::unique_ptr<platform::print::RawPrinter> m_spooler;
-    TVDODmCharMode m_charMode = cmClear;
-    TVDODmFont m_font;
-    TVDODmPaper m_paper;
 };

@@ -17,6 +17,7 @@
 #include "tests/support/gui/QtPrinters.h"
 #include "tests/support/gui/Screenshot.h"
 #include "tests/support/print/MemoryPrintSystem.h"
+#include "tests/support/print/PdfPrinters.h"
 #include "tests/support/print/PdfText.h"
 #include "tests/support/ui/ScriptedUserInterface.h"
 
@@ -44,27 +45,9 @@
 
 using testsupport::gui::ModalDriverScope;
 using testsupport::print::MemoryPrintSystemScope;
+using testsupport::print::PdfPrinters;
 
 namespace {
-
-class PdfPrinters
-{
-public:
-    PdfPrinters()
-    {
-        TVDOBasePrinter::SetPlatformPrinterFactory([this](const QString &) {
-            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            printer->setOutputFormat(QPrinter::PdfFormat);
-            printer->setOutputFileName(dir.filePath(QStringLiteral("job%1.pdf").arg(++jobs)));
-            return printer;
-        });
-    }
-    ~PdfPrinters() { TVDOBasePrinter::SetPlatformPrinterFactory({}); }
-    QString file(int job) const { return dir.filePath(QStringLiteral("job%1.pdf").arg(job)); }
-
-    QTemporaryDir dir;
-    int jobs = 0;
-};
 
 class PreviewTest : public ::testing::Test
 {
@@ -102,7 +85,7 @@ protected:
     MemoryPrintSystemScope system;
     testsupport::ScriptedUserInterfaceScope ui;
     ModalDriverScope driver;
-    PdfPrinters pdf;
+    PdfPrinters pdf{&TVDOBasePrinter::SetPlatformPrinterFactory};
     TVDOPrinter printer;
 };
 
@@ -357,7 +340,7 @@ TEST_F(PreviewTest, PrintingACanvasPreviewAgainPlacesTextsAsPrintedDirectly)
     driver->queue([&](QDialog &d) { static_cast<TfrmVDOPreview &>(d).PrintAgain(); });
     printer.SetShowPreview(true);
     document();
-    ASSERT_EQ(pdf.jobs, 2);
+    ASSERT_EQ(pdf.jobs(), 2);
     const auto direct = testsupport::print::pdfWords(pdf.file(1));
     const auto again = testsupport::print::pdfWords(pdf.file(2));
     ASSERT_EQ(direct.size(), 3);

@@ -15,6 +15,7 @@
 #include "tests/support/gui/QtPrinters.h"
 #include "tests/support/print/LocalCups.h"
 #include "tests/support/print/MemoryPrintSystem.h"
+#include "tests/support/print/PdfPrinters.h"
 #include "tests/support/print/PdfText.h"
 #include "tests/support/ui/ScriptedUserInterface.h"
 
@@ -30,37 +31,11 @@
 
 using testsupport::gui::ModalDriverScope;
 using testsupport::print::MemoryPrintSystemScope;
+using testsupport::print::PdfPrinters;
 
 namespace {
 
 const QByteArray kEsc("\x1b");
-
-// Every graphical printer the code under test makes prints to a PDF file of
-// its own; the names it was made for are kept.
-class PdfPrinters
-{
-public:
-    PdfPrinters()
-    {
-        TVDOBasePrinter::SetPlatformPrinterFactory([this](const QString &name) {
-            names.append(name);
-            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            printer->setOutputFormat(QPrinter::PdfFormat);
-            printer->setOutputFileName(dir.filePath(QStringLiteral("job%1.pdf").arg(names.size())));
-            return printer;
-        });
-    }
-    ~PdfPrinters() { TVDOBasePrinter::SetPlatformPrinterFactory({}); }
-
-    QStringList files() const
-    {
-        return QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
-    }
-    QString file(int job) const { return dir.filePath(QStringLiteral("job%1.pdf").arg(job)); }
-
-    QTemporaryDir dir;
-    QStringList names;
-};
 
 // The component's events as a list of short names, in order.
 class EventLog
@@ -104,7 +79,7 @@ protected:
     MemoryPrintSystemScope system;
     testsupport::ScriptedUserInterfaceScope ui;
     ModalDriverScope driver;
-    PdfPrinters pdf;
+    PdfPrinters pdf{&TVDOBasePrinter::SetPlatformPrinterFactory};
     TVDOPrinter printer;
 };
 
@@ -234,7 +209,7 @@ TEST_F(VDOPrinterTest, CanvasDocumentRendersToPdf)
     printer.PrintLn(0, QStringLiteral("Segunda página"));
     printer.EndDoc(true);
     EXPECT_FALSE(printer.Printing());
-    EXPECT_EQ(pdf.names, QStringList{"Laser"});
+    EXPECT_EQ(pdf.names(), QStringList{"Laser"});
 
     const QString text = testsupport::print::pdfText(pdf.file(1));
     EXPECT_TRUE(text.contains("Manifesto nº 123 – emissão")) << text.toStdString();
@@ -358,33 +333,20 @@ TEST_F(VDOPrinterTest, ProgressWindowShowsWhilePrinting)
 
 // --- through a private CUPS scheduler -------------------------------------------
 
-class VDOPrinterCups : public ::testing::Test
+class VDOPrinterCups : public testsupport::print::LocalCupsTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        cups = new testsupport::print::LocalCups({QStringLiteral("Laser"), QStringLiteral("Matricial")});
-    }
-    static void TearDownTestSuite()
-    {
-        delete cups;
-        cups = nullptr;
-    }
     void SetUp() override
     {
-        if (!cups->available())
-            GTEST_SKIP() << "no local CUPS scheduler: " << cups->skipReason().toStdString();
+        LocalCupsTest::SetUp();
         TVDOBasePrinter::SelectPrinter({});
         printer.SetShowTypeDialog(false);
         printer.SetShowDialog(false);
         printer.SetShowProgress(false);
     }
 
-    static testsupport::print::LocalCups *cups;
     TVDOPrinter printer;
 };
-
-testsupport::print::LocalCups *VDOPrinterCups::cups = nullptr;
 
 TEST_F(VDOPrinterCups, DotMatrixJobReachesTheRawQueue)
 {

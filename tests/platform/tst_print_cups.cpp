@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 using platform::print::CupsPrintSystem;
-using testsupport::print::LocalCups;
 
 namespace {
 
@@ -26,29 +25,11 @@ QByteArray allByteValues()
     return bytes;
 }
 
-class CupsPrintSystemTest : public ::testing::Test
+class CupsPrintSystemTest : public testsupport::print::LocalCupsTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        cups = new LocalCups({QStringLiteral("Matricial"), QStringLiteral("Laser")});
-    }
-    static void TearDownTestSuite()
-    {
-        delete cups;
-        cups = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!cups->available())
-            GTEST_SKIP() << "no local CUPS scheduler: " << cups->skipReason().toStdString();
-    }
-
-    static LocalCups *cups;
     CupsPrintSystem system;
 };
-
-LocalCups *CupsPrintSystemTest::cups = nullptr;
 
 TEST_F(CupsPrintSystemTest, ListsTheQueuesAndTheDefault)
 {

@@ -243,4 +243,23 @@ int LocalCups::completedJobCount() const
     return m_available ? countJobs(m_socket, CUPS_WHICHJOBS_COMPLETED) : -1;
 }
 
+LocalCups *LocalCupsTest::cups = nullptr;
+
+void LocalCupsTest::SetUpTestSuite()
+{
+    cups = new LocalCups({QStringLiteral("Matricial"), QStringLiteral("Laser")});
+}
+
+void LocalCupsTest::TearDownTestSuite()
+{
+    delete cups;
+    cups = nullptr;
+}
+
+void LocalCupsTest::SetUp()
+{
+    if (!cups->available())
+        GTEST_SKIP() << "no local CUPS scheduler: " << cups->skipReason().toStdString();
+}
+
 } // namespace testsupport::print

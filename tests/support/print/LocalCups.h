@@ -23,6 +23,8 @@
 
 #include <memory>
 
+#include <gtest/gtest.h>
+
 class QProcess;
 class QTemporaryDir;
 
@@ -62,6 +64,19 @@ private:
     bool m_hadServer = false;
     bool m_available = false;
     QString m_skipReason;
+};
+
+// A test suite that shares one scheduler with the queues "Matricial" (the
+// default) and "Laser"; every test is skipped with the reason when it cannot
+// run.
+class LocalCupsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+    static LocalCups *cups;
 };
 
 } // namespace testsupport::print
