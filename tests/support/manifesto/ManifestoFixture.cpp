@@ -117,7 +117,7 @@ std::shared_ptr<TManifestoDocFiscal> ManifestoTest::modulo()
     return TBizObj::New<TManifestoDocFiscal>(nullptr);
 }
 
-int ManifestoTest::salvar(TManifestoDocFiscal &dm)
+int salvar(TManifestoDocFiscal &dm)
 {
     platform::db::Transaction &tr = *ConexaoMDFe().GetTransaction();
     try {
@@ -130,7 +130,7 @@ int ManifestoTest::salvar(TManifestoDocFiscal &dm)
     return dm.GetRowId();
 }
 
-void ManifestoTest::enviar(int rowId)
+void enviar(int rowId)
 {
     TConnection &conexao = ConexaoMDFe();
     platform::db::Transaction &tr = *conexao.GetTransaction();

@@ -53,6 +53,13 @@ void semearCadastros(const Executar &executar);
 // cdsDados in insert state, ready for Save.
 void comporManifesto(TManifestoDocFiscal &dm, int numeroNFe);
 
+// Save and commit on the process-wide connection, as the form's Gravar
+// (rollback and raise again on failure); the stored row_id.
+int salvar(TManifestoDocFiscal &dm);
+// The form's send action: a private module on the connection's database and
+// transaction, BuildAndSend, then commit, or rollback and raise again.
+void enviar(int rowId);
+
 class ManifestoTest : public mdfesvc::ServicosTest
 {
 public:
@@ -64,11 +71,6 @@ protected:
     // A module as the emission form owns one (on the connection's database
     // and transaction).
     static std::shared_ptr<TManifestoDocFiscal> modulo();
-    // Save and commit, as the form's Gravar; the stored row_id.
-    static int salvar(TManifestoDocFiscal &dm);
-    // The form's send action: a private module, BuildAndSend, then commit, or
-    // rollback and raise again.
-    static void enviar(int rowId);
     // compor + salvar.
     int novoManifesto(int numeroNFe);
     // A column of the manifest row by row_id, read in a transaction of its own.
