@@ -650,6 +650,40 @@ TEST_F(ManifestoDados, ContagensESomasPercorremTudoEVoltamAoLugar)
     dm->Cancel();
 }
 
+TEST_F(ManifestoDados, ListasDeEstadosECidadesSeguemOEstado)
+{
+    auto dm = modulo();
+    ASSERT_TRUE(dm->cdsRegioesMunCarrega->active());
+    ASSERT_TRUE(dm->cdsRegioesMunCarrega->locate(QStringLiteral("AUF"), QStringLiteral("SP")));
+    QStringList cidades;
+    for (dm->cdsCidadesMunCarrega->first(); !dm->cdsCidadesMunCarrega->eof(); dm->cdsCidadesMunCarrega->next())
+        cidades << s(dm->cdsCidadesMunCarrega, "cidade_descricao");
+    EXPECT_EQ(cidades, (QStringList{QStringLiteral("CAMPINAS"), QStringLiteral("SAO PAULO")}));
+    ASSERT_TRUE(dm->cdsRegioesMunDescarrega->locate(QStringLiteral("AUF"), QStringLiteral("RJ")));
+    EXPECT_EQ(dm->cdsCidadesMunDescarrega->recordCount(), 1);
+    EXPECT_EQ(s(dm->cdsCidadesMunDescarrega, "cidade_cod_ibge"), QStringLiteral("3304557"));
+    EXPECT_EQ(dm->cdsCidadesMunCarrega->recordCount(), 2) << "each page keeps its own state";
+}
+
+TEST_F(ManifestoDados, MascaraDeCpfOuCnpjPeloTamanhoDoQueFoiGravado)
+{
+    auto dm = comModal();
+    platform::db::Field *documento = nullptr;
+    dm->cdsAutDownload->append();
+    documento = dm->cdsAutDownload->fieldByName(QStringLiteral("cpf_cnpj"));
+    EXPECT_TRUE(documento->editMask().isEmpty()) << "either document can be typed";
+    documento->setText(QStringLiteral("11.222.333/0001-81"));
+    EXPECT_EQ(documento->asString(), QStringLiteral("11222333000181"));
+    dm->cdsAutDownload->post();
+    EXPECT_EQ(documento->editMask(), QStringLiteral("99.999.999/9999-99;0;_"));
+    dm->cdsAutDownload->edit();
+    EXPECT_TRUE(documento->editMask().isEmpty());
+    documento->setText(kCpfCondutor);
+    dm->cdsAutDownload->post();
+    EXPECT_EQ(documento->editMask(), QStringLiteral("999.999.999-99;0;_"));
+    dm->Cancel();
+}
+
 TEST_F(ManifestoDados, ContingenciaContaSoDesde2010)
 {
     auto dm = modulo();

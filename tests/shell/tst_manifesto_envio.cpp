@@ -217,6 +217,17 @@ TEST_F(EnvioDoManifesto, EmitidoECanceladoDepois)
     EXPECT_THROW(modulo()->CheckPrintableById(rowId), Exception) << "a cancelled manifest does not print";
 }
 
+TEST_F(EnvioDoManifesto, SemCertificadoConfiguradoOUsuarioEscolheUmEEleFicaGuardado)
+{
+    GetLocalConfig().SetNumSerieCert(QStringLiteral("  "));
+    const int rowId = novoManifesto(9151);
+    ui->queueRow(0);
+    enviar(rowId);
+    ASSERT_EQ(ui->rowChoices().size(), 1);
+    EXPECT_EQ(GetLocalConfig().GetNumSerieCert(), env().client().serial);
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("E"));
+}
+
 TEST_F(EnvioDoManifesto, EmContingenciaNadaSeEnviaNemSeGastaLote)
 {
     configurar(mdfesvc::ConfiguracaoMDFe().Modo(1));
