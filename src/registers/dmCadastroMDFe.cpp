@@ -1,10 +1,10 @@
 #include "src/registers/dmCadastroMDFe.h"
 
-#include "lib/core/UserInterface.h"
 #include "platform/db/Field.h"
 #include "src/data/IConsulta.h"
 #include "src/data/dmEmpresas.h"
 #include "src/data/uSequencias.h"
+#include "src/registers/uCamposMDFe.h"
 
 #include <utility>
 
@@ -44,13 +44,7 @@ TCadastroMDFe::TCadastroMDFe(QObject *owner, Definicao definicao)
     cdsDados->beforePost = [this](platform::db::DataSet &) { Validar(); };
     cdsDados->afterPost = [this](platform::db::DataSet &) { cdsDadosAfterPost(); };
     cdsDados->afterCancel = [this](platform::db::DataSet &) { cdsDadosAfterCancel(); };
-    cdsDados->onReconcileError
-        = [](ClientDataSet &, const UpdateError &error, UpdateKind, ReconcileAction &action) {
-              ui::userInterface().showMessage(ui::MessageKind::Error,
-                                              QStringLiteral("Erro aplicando alterações"),
-                                              error.message());
-              action = ReconcileAction::Abort;
-          };
+    HookReconcileBox(*cdsDados);
 }
 
 TCadastroMDFe::~TCadastroMDFe() = default;

@@ -1,5 +1,7 @@
 #include "src/registers/uCamposMDFe.h"
 
+#include "lib/core/UserInterface.h"
+#include "platform/db/ClientDataSet.h"
 #include "platform/db/Field.h"
 
 #include <utility>
@@ -65,4 +67,16 @@ void HookDocumentoSetText(Field *field)
         else
             f.setAsString(documento);
     };
+}
+
+void HookReconcileBox(platform::db::ClientDataSet &dataSet)
+{
+    using namespace platform::db;
+    dataSet.onReconcileError
+        = [](ClientDataSet &, const UpdateError &error, UpdateKind, ReconcileAction &action) {
+              ui::userInterface().showMessage(ui::MessageKind::Error,
+                                              QStringLiteral("Erro aplicando alterações"),
+                                              error.message());
+              action = ReconcileAction::Abort;
+          };
 }

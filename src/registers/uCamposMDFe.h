@@ -10,8 +10,9 @@
 #include <QVariant>
 
 namespace platform::db {
+class ClientDataSet;
 class Field;
-}
+} // namespace platform::db
 
 // The characters of a CPF or CNPJ text that count: digits and the letters of
 // an alphanumeric CNPJ (upper-cased); points, dashes, slashes and blanks go.
@@ -37,3 +38,8 @@ void SetSemValidar(platform::db::Field *field, const QVariant &value);
 // A text set into the field is reduced to DocumentoSemPontuacao; an empty
 // text clears the field.
 void HookDocumentoSetText(platform::db::Field *field);
+
+// A row the server refuses while the data set is applied: its message in a
+// box captioned "Erro aplicando alterações" (error icon), and the apply
+// aborted, so that nothing of it is stored.
+void HookReconcileBox(platform::db::ClientDataSet &dataSet);

@@ -1,6 +1,5 @@
 #include "src/shell/dmManifestoDocFiscal.h"
 
-#include "lib/core/UserInterface.h"
 #include "lib/core/uAppCore.h"
 #include "lib/core/uLoggerImpl.h"
 #include "platform/db/Database.h"
@@ -426,13 +425,7 @@ void TManifestoDocFiscal::LigarEventos()
     cdsDados->beforeInsert = [this](platform::db::DataSet &) { cdsDadosBeforeInsert(); };
     cdsDados->beforePost = [this](platform::db::DataSet &) { cdsDadosBeforePost(); };
     cdsDados->beforeDelete = [this](platform::db::DataSet &) { cdsDadosBeforeDelete(); };
-    cdsDados->onReconcileError
-        = [](ClientDataSet &, const UpdateError &error, UpdateKind, ReconcileAction &action) {
-              ui::userInterface().showMessage(ui::MessageKind::Error,
-                                              QStringLiteral("Erro aplicando alterações"),
-                                              error.message());
-              action = ReconcileAction::Abort;
-          };
+    HookReconcileBox(*cdsDados);
     DSDados->onDataChange = [this](DataSource &, Field *field) { DSDadosDataChange(field); };
 
     dspDados->onGetTableName = [this](DataSetProvider &, platform::db::DataSet *source, QString &name) {

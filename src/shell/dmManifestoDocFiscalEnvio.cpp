@@ -55,6 +55,29 @@ void documentoEm(const QString &valor, QString &cpf, QString &cnpj)
         cnpj = documento;
 }
 
+// The owner of a vehicle from the columns that start with the prefix
+// ("prop_veiculo_" of the traction vehicle, "prop_" of a trailer), when it
+// has a document that is not the company's: a company's vehicle has no
+// third-party owner to report.
+void preencherProprietario(TProp &prop,
+                           platform::db::DataSet &ds,
+                           const QString &prefixo,
+                           const QString &cnpjEmpresa)
+{
+    auto coluna = [&](const char *nome) {
+        return ds.fieldByName(prefixo + QLatin1String(nome));
+    };
+    const QString dono = DocumentoSemPontuacao(coluna("cpf_cnpj")->asString());
+    if (dono.isEmpty() || dono == cnpjEmpresa)
+        return;
+    documentoEm(dono, prop.CPF, prop.CNPJ);
+    prop.RNTRC = coluna("rntrc")->asString();
+    prop.xNome = coluna("nome")->asString();
+    prop.IE = coluna("ie")->asString();
+    prop.UF = coluna("uf")->asString();
+    prop.tpProp = TpcnTipoProprietario(coluna("tipo_proprietario")->asInteger());
+}
+
 template<typename Visit>
 void paraCada(platform::db::DataSet &lista, Visit visit)
 {
@@ -199,18 +222,8 @@ void TManifestoDocFiscal::FillDocument(TMDFe &doc, TDateTime agora)
         tracao.tara = r.fieldByName(QStringLiteral("veiculo_tara"))->asInteger();
         tracao.capKG = r.fieldByName(QStringLiteral("veiculo_capacidade_kg"))->asInteger();
         tracao.capM3 = r.fieldByName(QStringLiteral("veiculo_capacidade_m3"))->asInteger();
-        // Only a vehicle that is not the company's has an owner to report.
-        const QString dono = DocumentoSemPontuacao(texto(r, "prop_veiculo_cpf_cnpj"));
-        if (texto(r, "veiculo_pertence_empresa").trimmed() != QLatin1String("T") && !dono.isEmpty()
-            && dono != cnpjEmpresa) {
-            documentoEm(dono, tracao.prop.CPF, tracao.prop.CNPJ);
-            tracao.prop.RNTRC = texto(r, "prop_veiculo_rntrc");
-            tracao.prop.xNome = texto(r, "prop_veiculo_nome");
-            tracao.prop.IE = texto(r, "prop_veiculo_ie");
-            tracao.prop.UF = texto(r, "prop_veiculo_uf");
-            tracao.prop.tpProp = TpcnTipoProprietario(
-                r.fieldByName(QStringLiteral("prop_veiculo_tipo_proprietario"))->asInteger());
-        }
+        if (texto(r, "veiculo_pertence_empresa").trimmed() != QLatin1String("T"))
+            preencherProprietario(tracao.prop, r, QStringLiteral("prop_veiculo_"), cnpjEmpresa);
         paraCada(*cdsCondutorVeiculo, [&] {
             TCondutorCollectionItem &c = tracao.condutor.Add();
             c.xNome = texto(*cdsCondutorVeiculo, "nome");
@@ -230,16 +243,7 @@ void TManifestoDocFiscal::FillDocument(TMDFe &doc, TDateTime agora)
             reboque.capM3 = t.fieldByName(QStringLiteral("capacidade_m3"))->asInteger();
             reboque.tpCar = StrToTipoCarroceria(texto(t, "tipo_carroceria"));
             reboque.UF = texto(t, "uf");
-            const QString donoReboque = DocumentoSemPontuacao(texto(t, "prop_cpf_cnpj"));
-            if (!donoReboque.isEmpty() && donoReboque != cnpjEmpresa) {
-                documentoEm(donoReboque, reboque.prop.CPF, reboque.prop.CNPJ);
-                reboque.prop.RNTRC = texto(t, "prop_rntrc");
-                reboque.prop.xNome = texto(t, "prop_nome");
-                reboque.prop.IE = texto(t, "prop_ie");
-                reboque.prop.UF = texto(t, "prop_uf");
-                reboque.prop.tpProp = TpcnTipoProprietario(
-                    t.fieldByName(QStringLiteral("prop_tipo_proprietario"))->asInteger());
-            }
+            preencherProprietario(reboque.prop, t, QStringLiteral("prop_"), cnpjEmpresa);
         });
         rodo.codAgPorto = texto(r, "cod_agendamento_porto");
         paraCada(*cdsLacresRodo, [&] {

@@ -18,13 +18,13 @@
 #include "src/shell/dmManifestoDocFiscal.h"
 #include "tests/support/manifesto/ManifestoFixture.h"
 #include "tests/support/mdfedoc/MDFeSamples.h"
+#include "tests/support/authority/SignatureCheck.h"
 #include "tests/support/mdfedoc/SchemaCheck.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace manifesto;
@@ -69,28 +69,6 @@ private:
 
 class EstradaDoManifesto : public ManifestoTest
 {
-protected:
-    // xmlsec1 verifies the signature of infMDFe with the test CA as the only root.
-    bool xmlsecAceita(const QByteArray &xml)
-    {
-        QTemporaryDir pasta;
-        const QString arquivo = pasta.filePath(QStringLiteral("verificar.xml"));
-        QFile f(arquivo);
-        if (!f.open(QIODevice::WriteOnly))
-            return false;
-        f.write(xml);
-        f.close();
-        QProcess p;
-        p.start(QStringLiteral("xmlsec1"),
-                {QStringLiteral("--verify"),
-                 QStringLiteral("--trusted-pem"),
-                 env().pki().caPemPath(),
-                 QStringLiteral("--id-attr:Id"),
-                 QStringLiteral("http://www.portalfiscal.inf.br/mdfe:infMDFe"),
-                 arquivo});
-        p.waitForFinished(30000);
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
 };
 
 TEST_F(EstradaDoManifesto, CompostoGravadoEnviadoImpressoComCondutorNovoEEncerrado)
@@ -149,7 +127,7 @@ TEST_F(EstradaDoManifesto, CompostoGravadoEnviadoImpressoComCondutorNovoEEncerra
     QString erros;
     EXPECT_TRUE(mdfedoc::validateAgainstSchema(proc, QStringLiteral("procMDFe_v3.00.xsd"), &erros))
         << erros.toStdString();
-    EXPECT_TRUE(xmlsecAceita(proc));
+    EXPECT_TRUE(authority::xmlsec1Verifies(proc, QStringLiteral("infMDFe"), env().pki().caPemPath()));
     EXPECT_TRUE(proc.contains(("<nProt>" + protocolo + "</nProt>").toUtf8()));
 
     // A driver added after the send.
@@ -331,25 +309,6 @@ TEST_F(EnvioDoManifesto, FalhaLocalDepoisDaAutorizacaoGuardaORetornoENomeiaOProt
 
 // ---- the document built from a stored manifest ------------------------------------------
 
-QString goldenPath(const QString &name)
-{
-    return QDir(QString::fromLocal8Bit(qgetenv("MDFE_SOURCE_DIR")))
-        .filePath(QStringLiteral("tests/shell/golden/") + name);
-}
-
-// Rewrites the golden file instead of comparing when MDFE_UPDATE_GOLDEN is set.
-void expectGolden(const QString &name, const QByteArray &actual)
-{
-    QFile file(goldenPath(name));
-    if (qEnvironmentVariableIsSet("MDFE_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
-        file.write(actual);
-        return;
-    }
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-    EXPECT_EQ(file.readAll().toStdString(), actual.toStdString()) << name.toStdString();
-}
-
 // A suite of its own: the manifest it stores is the database's first, so
 // its number does not depend on which other tests ran.
 class DocumentoDoManifesto : public ManifestoTest
@@ -432,7 +391,7 @@ TEST_F(DocumentoDoManifesto, DocumentoDoManifestoGravadoConfereComOGolden)
     // The program's version is not the document's business here.
     doc->Ide.verProc = QStringLiteral("VERSAO");
     const QByteArray xml = doc->GerarXml().toUtf8();
-    expectGolden(QStringLiteral("manifesto_gravado.xml"), xml);
+    mdfedoc::expectGolden(QStringLiteral("tests/shell/golden/manifesto_gravado.xml"), xml);
     QString erros;
     EXPECT_TRUE(mdfedoc::validateAgainstSchema(mdfedoc::withDummySignature(xml),
                                                QStringLiteral("mdfe_v3.00.xsd"),

@@ -4,6 +4,8 @@
 #include "platform/fiscalcom/XmlSupport.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <xmlsec/crypto.h>
 #include <xmlsec/keysmngr.h>
@@ -96,6 +98,27 @@ bool verifyEnvelopedSignature(const QByteArray &xml, const QString &signedElemen
     if (!ok)
         return failWith(reason, QStringLiteral("assinatura difere do calculado"));
     return true;
+}
+
+bool xmlsec1Verifies(const QByteArray &xml, const QString &signedElement, const QString &trustedCaPem)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("verify.xml"));
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(xml);
+    f.close();
+    QProcess p;
+    p.start(QStringLiteral("xmlsec1"),
+            {QStringLiteral("--verify"),
+             QStringLiteral("--trusted-pem"),
+             trustedCaPem,
+             QStringLiteral("--id-attr:Id"),
+             QStringLiteral("http://www.portalfiscal.inf.br/mdfe:") + signedElement,
+             file});
+    p.waitForFinished(30000);
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 } // namespace authority
