@@ -302,26 +302,27 @@ void TManifestoDocFiscal::FillDocument(TMDFe &doc, TDateTime agora)
                 platform::db::DataSet &dv = *cdsDocVinculado;
                 if (texto(dv, "modelo_documento") != QLatin1String(modelo))
                     return;
+                // What every kind of document carries below its key.
+                auto preencher = [&](auto &item) {
+                    item.indReentrega = reentrega();
+                    unidades(item.infUnidTransp);
+                    perigosos(item.peri);
+                };
+                const QString chave = texto(dv, "chave_acesso");
                 if (qstrcmp(modelo, "57") == 0) {
                     TinfCTeCollectionItem &cte = mun.infCTe.Add();
-                    cte.chCTe = texto(dv, "chave_acesso");
+                    cte.chCTe = chave;
                     cte.SegCodBarra = texto(dv, "segundo_cod_barras");
-                    cte.indReentrega = reentrega();
-                    unidades(cte.infUnidTransp);
-                    perigosos(cte.peri);
+                    preencher(cte);
                 } else if (qstrcmp(modelo, "55") == 0) {
                     TinfNFeCollectionItem &nfe = mun.infNFe.Add();
-                    nfe.chNFe = texto(dv, "chave_acesso");
+                    nfe.chNFe = chave;
                     nfe.SegCodBarra = texto(dv, "segundo_cod_barras");
-                    nfe.indReentrega = reentrega();
-                    unidades(nfe.infUnidTransp);
-                    perigosos(nfe.peri);
+                    preencher(nfe);
                 } else {
                     TinfMDFeCollectionItem &mdfe = mun.infMDFeTransp.Add();
-                    mdfe.chMDFe = texto(dv, "chave_acesso");
-                    mdfe.indReentrega = reentrega();
-                    unidades(mdfe.infUnidTransp);
-                    perigosos(mdfe.peri);
+                    mdfe.chMDFe = chave;
+                    preencher(mdfe);
                 }
             });
         }

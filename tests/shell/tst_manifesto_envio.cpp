@@ -380,6 +380,13 @@ TEST_F(DocumentoDoManifesto, DocumentoDoManifestoGravadoConfereComOGolden)
     set(dm->cdsAutDownload, "cpf_cnpj", QStringLiteral("11222333000181"));
     dm->cdsAutDownload->post();
     const int rowId = salvar(*dm);
+    EXPECT_EQ(db().scalar(QStringLiteral("select pertence_empresa from mdfe_modal_rodo_reboque r join "
+                                         "mdfe_modal_rodoviario m on (r.mdfe_modal_rodo_row_id = "
+                                         "m.row_id) where m.mdfe_row_id = ?"),
+                          {rowId})
+                  .toString(),
+              QStringLiteral("F"))
+        << "a trailer of a third-party owner";
 
     auto gravado = modulo();
     ASSERT_TRUE(gravado->Find(rowId));
@@ -397,6 +404,47 @@ TEST_F(DocumentoDoManifesto, DocumentoDoManifestoGravadoConfereComOGolden)
                                                QStringLiteral("mdfe_v3.00.xsd"),
                                                &erros))
         << erros.toStdString();
+}
+
+TEST_F(DocumentoDoManifesto, VeiculoDaEmpresaSemProprietarioEResponsavelTecnicoSoCompleto)
+{
+    // The software house without a phone: no technical responsible at all.
+    db().execute(QStringLiteral("update tabparam set cnpj_software_house = '04086814000141', "
+                                "contato_software_house = 'Suporte', email_software_house = "
+                                "'suporte@example.com.br', fone_software_house = ''"));
+    ConfigMDFe().Reload();
+    auto documento = [&](const std::function<void(TManifestoDocFiscal &)> &ajustar) {
+        auto dm = modulo();
+        comporManifesto(*dm, 9651);
+        // Built unsaved: the number is the test's.
+        set(dm->cdsDados, "documento", QStringLiteral("000000099"));
+        ajustar(*dm);
+        auto doc = TMDFeFactory::CreateMDFe(3);
+        dm->FillDocument(*doc, EncodeDataHora(QDate(2024, 3, 5), QTime(14, 7, 9)));
+        dm->Cancel();
+        return doc;
+    };
+    auto proprio = documento([](TManifestoDocFiscal &dm) {
+        dm.cdsModalRodoviario->edit();
+        set(dm.cdsModalRodoviario, "veiculo_placa", kPlacaPropria);
+    });
+    EXPECT_TRUE(proprio->InfModal.Rodo.veicTracao.prop.xNome.isEmpty());
+    EXPECT_TRUE(proprio->InfModal.Rodo.veicTracao.prop.CPF.isEmpty());
+    EXPECT_TRUE(proprio->infRespTec.CNPJ.isEmpty());
+    EXPECT_EQ(proprio->Ide.tpTransp, teNaoSeAplica);
+
+    // An owner whose document is the company's is the company.
+    auto daEmpresa = documento([](TManifestoDocFiscal &dm) {
+        dm.cdsModalRodoviario->edit();
+        set(dm.cdsModalRodoviario, "prop_veiculo_cpf_cnpj", mdfesvc::kCnpj);
+        set(dm.cdsModalRodoviario, "veiculo_pertence_empresa", QStringLiteral("F"));
+    });
+    EXPECT_TRUE(daEmpresa->InfModal.Rodo.veicTracao.prop.xNome.isEmpty());
+    EXPECT_TRUE(daEmpresa->InfModal.Rodo.veicTracao.prop.CNPJ.isEmpty());
+
+    auto terceiro = documento([](TManifestoDocFiscal &) {});
+    EXPECT_EQ(terceiro->InfModal.Rodo.veicTracao.prop.CPF, kCpfProprietario);
+    EXPECT_EQ(terceiro->Total.cUnid, umtKilo);
 }
 
 } // namespace
