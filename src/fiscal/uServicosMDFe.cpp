@@ -66,20 +66,49 @@ QString situacaoNaSefaz(IMDFeControlador &controlador, const QString &chave)
     return uControlador::TextoFilho(uControlador::Raiz(retorno), "cStat");
 }
 
-// The event services keep their accepted replies as every accepted reply is
-// kept (GuardarRetornoAceito).
+// Keeps the accepted reply in a file before anything local can fail: in the
+// first folder of these that takes it (communication files, when they are
+// saved; then the folder of accepted replies; then the user's own). The path,
+// or empty with the reasons in erro when no folder took it.
 QString guardarRetorno(const IMDFeControlador &controlador,
                        const QString &chave,
                        const TmdfeRetornoEnvio &retorno,
                        QString &erro)
 {
-    return GuardarRetornoAceito(controlador.GetGravarXml(),
-                                controlador.GetPastaXml(),
-                                chave,
-                                retorno.nProt,
-                                retorno.xml,
-                                QStringLiteral("evento-aceito"),
-                                erro);
+    QStringList pastas;
+    if (controlador.GetGravarXml())
+        pastas << controlador.GetPastaXml().trimmed();
+    pastas << TServicosMDFe::PastaRetornosAceitos() << TServicosMDFe::PastaRetornosAceitosUsuario();
+    pastas.removeDuplicates();
+
+    QStringList falhas;
+    for (const QString &pasta : std::as_const(pastas)) {
+        try {
+            if (!QDir().mkpath(pasta))
+                throw Exception(QStringLiteral("Não foi possível criar a pasta %1").arg(pasta));
+            // Only digits of the key and protocol reach the file name.
+            const QString nome = Format(
+                QStringLiteral("%s-%s-%s-evento-aceito.xml"),
+                {FormatDateTime(QStringLiteral("yyyymmdd'T'hhnnsszzz"), TRelogioFiscal::Agora()),
+                 FiltrarCaracteres(chave, DigitosSet(), false),
+                 FiltrarCaracteres(retorno.nProt, DigitosSet(), false)});
+            const QString caminho = AddTrailingBackslash(pasta) + nome;
+            TXMLUtils::SaveStringToFile(retorno.xml, caminho);
+            if (!falhas.isEmpty())
+                GetLogger()->Warn(QStringLiteral("Retorno do evento aceito pela SEFAZ (protocolo "
+                                                 "%s) guardado em %s: %s"),
+                                  {retorno.nProt, caminho, falhas.join(QStringLiteral("; "))});
+            return caminho;
+        } catch (const std::exception &e) {
+            const auto *exception = dynamic_cast<const Exception *>(&e);
+            falhas << (exception ? exception->message() : QString::fromLocal8Bit(e.what()));
+        }
+    }
+    erro = falhas.join(QStringLiteral("; "));
+    GetLogger()->Error(
+        QStringLiteral("Retorno do evento aceito pela SEFAZ (protocolo %s) não foi guardado: %s"),
+        {retorno.nProt, erro});
+    return {};
 }
 
 // Runs the local recording of an accepted event and its commit; a failure
@@ -104,51 +133,6 @@ void registrarLocalmente(platform::db::Transaction &transacao,
 }
 
 } // namespace
-
-QString GuardarRetornoAceito(bool gravarXml,
-                             const QString &pastaXml,
-                             const QString &chave,
-                             const QString &protocolo,
-                             const QString &xml,
-                             const QString &sufixo,
-                             QString &erro)
-{
-    QStringList pastas;
-    if (gravarXml)
-        pastas << pastaXml.trimmed();
-    pastas << TServicosMDFe::PastaRetornosAceitos() << TServicosMDFe::PastaRetornosAceitosUsuario();
-    pastas.removeDuplicates();
-
-    QStringList falhas;
-    for (const QString &pasta : std::as_const(pastas)) {
-        try {
-            if (!QDir().mkpath(pasta))
-                throw Exception(QStringLiteral("Não foi possível criar a pasta %1").arg(pasta));
-            // Only digits of the key and protocol reach the file name.
-            const QString nome = Format(
-                QStringLiteral("%s-%s-%s-%s.xml"),
-                {FormatDateTime(QStringLiteral("yyyymmdd'T'hhnnsszzz"), TRelogioFiscal::Agora()),
-                 FiltrarCaracteres(chave, DigitosSet(), false),
-                 FiltrarCaracteres(protocolo, DigitosSet(), false),
-                 sufixo});
-            const QString caminho = AddTrailingBackslash(pasta) + nome;
-            TXMLUtils::SaveStringToFile(xml, caminho);
-            if (!falhas.isEmpty())
-                GetLogger()->Warn(QStringLiteral("Retorno aceito pela SEFAZ (protocolo %s) "
-                                                 "guardado em %s: %s"),
-                                  {protocolo, caminho, falhas.join(QStringLiteral("; "))});
-            return caminho;
-        } catch (const std::exception &e) {
-            const auto *exception = dynamic_cast<const Exception *>(&e);
-            falhas << (exception ? exception->message() : QString::fromLocal8Bit(e.what()));
-        }
-    }
-    erro = falhas.join(QStringLiteral("; "));
-    GetLogger()->Error(
-        QStringLiteral("Retorno aceito pela SEFAZ (protocolo %s) não foi guardado: %s"),
-        {protocolo, erro});
-    return {};
-}
 
 EMDFeEventoRegistrado::EMDFeEventoRegistrado(const QString &protocolo,
                                              const QString &arquivoRetorno,

@@ -60,20 +60,6 @@ private:
     QString m_arquivoRetorno;
 };
 
-// Keeps a reply the authority accepted in a file before anything local can
-// fail: in the first of these folders that takes it: the folder of
-// communication files (when gravarXml), TServicosMDFe::PastaRetornosAceitos(),
-// TServicosMDFe::PastaRetornosAceitosUsuario(). The file is named after the
-// time, the digits of the key and of the protocol, and the suffix. Returns
-// its path, or empty with the reasons in erro when no folder took it.
-QString GuardarRetornoAceito(bool gravarXml,
-                             const QString &pastaXml,
-                             const QString &chave,
-                             const QString &protocolo,
-                             const QString &xml,
-                             const QString &sufixo,
-                             QString &erro);
-
 class TServicosMDFe
 {
 public:

@@ -7,6 +7,7 @@
 #include "lib/core/kxFunc.h"
 #include "lib/core/uAppCore.h"
 #include "lib/core/uLoggerImpl.h"
+#include "lib/core/uXMLUtils.h"
 #include "platform/db/Field.h"
 #include "platform/db/Transaction.h"
 #include "platform/os/Executable.h"
@@ -21,6 +22,8 @@
 #include "src/fiscal/uMDFeUtils.h"
 #include "src/fiscal/uServicosMDFe.h"
 #include "src/registers/uCamposMDFe.h"
+
+#include <QDir>
 
 using namespace platform::db;
 
@@ -88,6 +91,46 @@ void paraCada(platform::db::DataSet &lista, Visit visit)
 QString digitos(const QString &text)
 {
     return FiltrarCaracteres(text, DigitosSet(), false);
+}
+
+// Keeps the authorised manifest (its mdfeProc) in a file before anything
+// local can fail, in the first of these folders that takes it: the folder
+// of communication files when they are saved, the folder of accepted
+// replies, the user's own. The path; empty, with the reasons in erro, when
+// none did.
+QString guardarAutorizacao(TConfig &config,
+                           const QString &chave,
+                           const QString &protocolo,
+                           const QString &mdfeProc,
+                           QString &erro)
+{
+    QStringList pastas;
+    if (config.IsGravarXmlWs())
+        pastas << config.GetPastaXmlWsMdfe().trimmed();
+    pastas << TServicosMDFe::PastaRetornosAceitos() << TServicosMDFe::PastaRetornosAceitosUsuario();
+    pastas.removeDuplicates();
+    // Only digits of the key and protocol reach the file name.
+    const QString nome = QStringLiteral("%1-%2-%3-mdfe-autorizado.xml")
+                             .arg(FormatDateTime(QStringLiteral("yyyymmdd'T'hhnnsszzz"),
+                                                 TRelogioFiscal::Agora()),
+                                  digitos(chave),
+                                  digitos(protocolo));
+    QStringList falhas;
+    for (const QString &pasta : std::as_const(pastas)) {
+        try {
+            if (!QDir().mkpath(pasta))
+                throw Exception(QStringLiteral("Não foi possível criar a pasta %1").arg(pasta));
+            const QString caminho = AddTrailingBackslash(pasta) + nome;
+            TXMLUtils::SaveStringToFile(mdfeProc, caminho);
+            return caminho;
+        } catch (const Exception &e) {
+            falhas << e.message();
+        }
+    }
+    erro = falhas.join(QStringLiteral("; "));
+    GetLogger()->Error(QStringLiteral("A autorização do MDF-e (protocolo %s) não foi guardada: %s"),
+                       {protocolo, erro});
+    return {};
 }
 
 } // namespace
@@ -445,13 +488,8 @@ void TManifestoDocFiscal::BuildAndSend(int rowId)
     // Authorised: the authority's reply is kept before anything local can
     // fail, and the local record is committed at once.
     QString erroArquivo;
-    const QString arquivo = GuardarRetornoAceito(config.IsGravarXmlWs(),
-                                                 config.GetPastaXmlWsMdfe(),
-                                                 chave,
-                                                 retorno.nProt,
-                                                 montarMdfeProc(xml, retorno.xml),
-                                                 QStringLiteral("mdfe-autorizado"),
-                                                 erroArquivo);
+    const QString arquivo
+        = guardarAutorizacao(config, chave, retorno.nProt, montarMdfeProc(xml, retorno.xml), erroArquivo);
     try {
         StoreSendResult(rowId, lote, dhEmissao, QStringLiteral("E"), xml, chave);
         AuthorizeManifest(rowId, retorno.nProt, retorno.xml);
