@@ -31,15 +31,22 @@ namespace {
 
 const QString kNamespace = QStringLiteral("http://www.portalfiscal.inf.br/mdfe");
 
-// The signed manifest from its MDFe element on (an XML declaration before
-// it goes), followed by the authorisation, inside an mdfeProc.
-QString montarMdfeProc(const QString &mdfe, const QString &autorizacao)
+const QString kDeclaracao = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" ?>");
+
+// The signed manifest from its MDFe element on: an XML declaration before
+// it goes (the whole text when there is no MDFe element).
+QString apartirDoMDFe(const QString &mdfe)
 {
     const int inicio = mdfe.indexOf(QLatin1String("<MDFe"));
+    return inicio < 0 ? mdfe : mdfe.mid(inicio);
+}
+
+// The signed manifest followed by its authorisation, inside an mdfeProc.
+QString montarMdfeProc(const QString &mdfe, const QString &autorizacao)
+{
     // The schema of the processed document admits only its own version.
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" ?>")
-           + QStringLiteral("<mdfeProc versao=\"3.00\" xmlns=\"%1\">").arg(kNamespace)
-           + (inicio < 0 ? mdfe : mdfe.mid(inicio)) + autorizacao + QStringLiteral("</mdfeProc>");
+    return kDeclaracao + QStringLiteral("<mdfeProc versao=\"3.00\" xmlns=\"%1\">").arg(kNamespace)
+           + apartirDoMDFe(mdfe) + autorizacao + QStringLiteral("</mdfeProc>");
 }
 
 QString texto(platform::db::DataSet &ds, const char *nome)
@@ -562,52 +569,36 @@ int TManifestoDocFiscal::CountContingency()
 
 namespace {
 
-QByteArray lerColuna(platform::db::Database *database,
-                     platform::db::Transaction *transaction,
-                     const QString &sql,
-                     int rowId,
-                     bool &encontrado)
+// One column of the manifest row as text (XML blobs are UTF-8); empty when
+// the row or the value is missing. The column is one of the module's names.
+QString lerColuna(platform::db::Database *database,
+                  platform::db::Transaction *transaction,
+                  const char *coluna,
+                  int rowId)
 {
     IConsultaPtr query = ConsultaFactory()->NewConsultaOn(database, transaction);
-    query->GetSQL().SetText(sql);
+    query->GetSQL().SetText(
+        QStringLiteral("select %1 from mdfe where row_id = :row_id").arg(QLatin1String(coluna)));
     query->ParamByName(QStringLiteral("row_id")).setAsInteger(rowId);
     query->Open();
-    encontrado = !query->IsEmpty();
-    const QVariant valor = encontrado ? query->Fields().at(0)->value() : QVariant();
+    const QVariant valor = query->IsEmpty() ? QVariant() : query->Fields().at(0)->value();
     query->Close();
     if (valor.typeId() == QMetaType::QByteArray)
-        return valor.toByteArray();
-    return valor.toString().toUtf8();
+        return QString::fromUtf8(valor.toByteArray());
+    return valor.toString();
 }
 
 } // namespace
 
 QString TManifestoDocFiscal::GetChaveAcessoById(int rowId)
 {
-    bool encontrado = false;
-    return QString::fromUtf8(lerColuna(qryDados->database(),
-                                       qryDados->transaction(),
-                                       QStringLiteral("select chave_acesso from mdfe where row_id = :row_id"),
-                                       rowId,
-                                       encontrado));
+    return lerColuna(qryDados->database(), qryDados->transaction(), "chave_acesso", rowId);
 }
 
 QString TManifestoDocFiscal::BuildMdfeProc(int rowId)
 {
-    bool encontrado = false;
-    const QString mdfe = QString::fromUtf8(
-        lerColuna(qryDados->database(),
-                  qryDados->transaction(),
-                  QStringLiteral("select mdfe_xml from mdfe where row_id = :row_id"),
-                  rowId,
-                  encontrado));
-    const QString autorizacao = QString::fromUtf8(
-        lerColuna(qryDados->database(),
-                  qryDados->transaction(),
-                  QStringLiteral("select aut_xml from mdfe where row_id = :row_id"),
-                  rowId,
-                  encontrado));
-    return montarMdfeProc(mdfe, autorizacao);
+    return montarMdfeProc(lerColuna(qryDados->database(), qryDados->transaction(), "mdfe_xml", rowId),
+                          lerColuna(qryDados->database(), qryDados->transaction(), "aut_xml", rowId));
 }
 
 void TManifestoDocFiscal::CheckPrintable(const QString &chave)
@@ -648,28 +639,16 @@ void TManifestoDocFiscal::PrintDAMDFE(int rowId,
 {
     CheckPrintableById(rowId);
     const QString chave = GetChaveAcessoById(rowId);
-    bool encontrado = false;
-    const QByteArray autorizacao
-        = lerColuna(qryDados->database(),
-                    qryDados->transaction(),
-                    QStringLiteral("select aut_xml from mdfe where row_id = :row_id"),
-                    rowId,
-                    encontrado);
-    QString xml = BuildMdfeProc(rowId);
     // Issued in contingency there is no authorisation yet: the printing
     // program gets the signed manifest itself, not a processed document
     // without its protocol.
-    if (autorizacao.trimmed().isEmpty()) {
-        const QString mdfe = QString::fromUtf8(
-            lerColuna(qryDados->database(),
-                      qryDados->transaction(),
-                      QStringLiteral("select mdfe_xml from mdfe where row_id = :row_id"),
-                      rowId,
-                      encontrado));
-        const int inicio = mdfe.indexOf(QLatin1String("<MDFe"));
-        xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" ?>")
-              + (inicio < 0 ? mdfe : mdfe.mid(inicio));
-    }
+    const bool autorizado
+        = !lerColuna(qryDados->database(), qryDados->transaction(), "aut_xml", rowId).trimmed().isEmpty();
+    const QString xml = autorizado
+                            ? BuildMdfeProc(rowId)
+                            : kDeclaracao
+                                  + apartirDoMDFe(lerColuna(
+                                      qryDados->database(), qryDados->transaction(), "mdfe_xml", rowId));
 
     const TLocalConfig &local = GetLocalConfig();
     TImprimirDAMDFeParams params;
