@@ -16,10 +16,10 @@ TCadastroMDFe::TCadastroMDFe(QObject *owner, Definicao definicao)
     , m_definicao(std::move(definicao))
 {
     cdsDados->setObjectName(QStringLiteral("cdsDados"));
-    const QString tabela = m_definicao.tabelas.isEmpty() ? m_definicao.tabela
-                                                         : m_definicao.tabelas;
-    qryDados->FieldList = m_definicao.campos.isEmpty() ? QStringLiteral("*")
-                                                       : m_definicao.campos.join(QStringLiteral(", "));
+    const QString tabela = m_definicao.tabelas.isEmpty() ? m_definicao.tabela : m_definicao.tabelas;
+    qryDados->FieldList = m_definicao.campos.isEmpty()
+                              ? QStringLiteral("*")
+                              : m_definicao.campos.join(QStringLiteral(", "));
     qryDados->TableName = tabela;
     // Until the first Find the statement reads no row.
     qryDados->Conditions = {QStringLiteral("1 = 0")};
@@ -37,13 +37,27 @@ TCadastroMDFe::TCadastroMDFe(QObject *owner, Definicao definicao)
     };
 
     cdsDados->setProvider(dspDados);
-    cdsDados->afterOpen = [this](platform::db::DataSet &) { cdsDadosAfterOpen(); };
-    cdsDados->onNewRecord = [this](platform::db::DataSet &) { cdsDadosNewRecord(); };
-    cdsDados->afterInsert = [this](platform::db::DataSet &) { cdsDadosAfterInsert(); };
-    cdsDados->beforeEdit = [this](platform::db::DataSet &) { cdsDadosBeforeEdit(); };
-    cdsDados->beforePost = [this](platform::db::DataSet &) { Validar(); };
-    cdsDados->afterPost = [this](platform::db::DataSet &) { cdsDadosAfterPost(); };
-    cdsDados->afterCancel = [this](platform::db::DataSet &) { cdsDadosAfterCancel(); };
+    cdsDados->afterOpen = [this](platform::db::DataSet &) {
+        cdsDadosAfterOpen();
+    };
+    cdsDados->onNewRecord = [this](platform::db::DataSet &) {
+        cdsDadosNewRecord();
+    };
+    cdsDados->afterInsert = [this](platform::db::DataSet &) {
+        cdsDadosAfterInsert();
+    };
+    cdsDados->beforeEdit = [this](platform::db::DataSet &) {
+        cdsDadosBeforeEdit();
+    };
+    cdsDados->beforePost = [this](platform::db::DataSet &) {
+        Validar();
+    };
+    cdsDados->afterPost = [this](platform::db::DataSet &) {
+        cdsDadosAfterPost();
+    };
+    cdsDados->afterCancel = [this](platform::db::DataSet &) {
+        cdsDadosAfterCancel();
+    };
     HookReconcileBox(*cdsDados);
 }
 
@@ -64,7 +78,8 @@ bool TCadastroMDFe::Find(const QVariant &key)
     cdsDados->close();
     qryDados->Conditions.clear();
     if (m_definicao.porEmpresa)
-        qryDados->Conditions << Coluna(QStringLiteral("acodempresa")) + QStringLiteral(" = :acodempresa");
+        qryDados->Conditions << Coluna(QStringLiteral("acodempresa"))
+                                    + QStringLiteral(" = :acodempresa");
     qryDados->Conditions << Coluna(QStringLiteral("codigo")) + QStringLiteral(" = :codigo");
     qryDados->BuildSQL();
     if (m_definicao.porEmpresa)
@@ -144,8 +159,8 @@ void TCadastroMDFe::dspDadosBeforeUpdateRecord(DataSetProvider &provider,
         return;
     Field *rowId = delta.fieldByName(QStringLiteral("row_id"));
     if (rowId->isNull() || rowId->asString().trimmed().isEmpty()) {
-        IConsultaPtr gen = ConsultaFactory()->NewConsultaOn(qryDados->database(),
-                                                            qryDados->transaction());
+        IConsultaPtr gen
+            = ConsultaFactory()->NewConsultaOn(qryDados->database(), qryDados->transaction());
         gen->GetSQL().SetText(
             QStringLiteral("select gen_id(%1, 1) from rdb$database").arg(m_definicao.gerador));
         gen->Open();

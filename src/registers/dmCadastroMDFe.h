@@ -44,13 +44,13 @@ public:
 
     struct Definicao
     {
-        QString tabela;     // "mdfe_veiculos"
-        QString alias;      // the table's alias in qryDados ("o"), empty for none
-        QString gerador;    // generator of row_id
-        QString contador;   // counter of ultimos_numeros that gives codigo
-        bool porEmpresa;    // rows belong to a company (acodempresa)
-        QStringList campos; // field list of qryDados ("*" when empty)
-        QString tabelas;    // table text of qryDados (the table when empty)
+        QString tabela;         // "mdfe_veiculos"
+        QString alias;          // the table's alias in qryDados ("o"), empty for none
+        QString gerador;        // generator of row_id
+        QString contador;       // counter of ultimos_numeros that gives codigo
+        bool porEmpresa;        // rows belong to a company (acodempresa)
+        QStringList campos;     // field list of qryDados ("*" when empty)
+        QString tabelas;        // table text of qryDados (the table when empty)
         QStringList calculados; // columns read but never written
     };
 

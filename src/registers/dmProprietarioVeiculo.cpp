@@ -65,8 +65,8 @@ void TProprietarioVeiculo::PrepararCampos()
         const QString valor = DocumentoSemPontuacao(f.asString()).trimmed();
         if (valor.isEmpty())
             return;
-        const bool ok = valor.size() == 11 ? TCPF().IsValido(valor, false)
-                                           : TCNPJ().IsValido(valor, false);
+        const bool ok
+            = valor.size() == 11 ? TCPF().IsValido(valor, false) : TCNPJ().IsValido(valor, false);
         if (!ok)
             throw uTypes::EValidationError(valor.size() == 11 ? QStringLiteral("CPF inválido")
                                                               : QStringLiteral("CNPJ inválido"));

@@ -46,8 +46,8 @@ int TSeguradora::ProximoCodigo()
     TSequencias sequencias(qryDados->database(), qryDados->transaction());
     int codigo = sequencias.NextValue(QStringLiteral("ult_seguradora"), 1);
 
-    IConsultaPtr query = ConsultaFactory()->NewConsultaOn(qryDados->database(),
-                                                          qryDados->transaction());
+    IConsultaPtr query
+        = ConsultaFactory()->NewConsultaOn(qryDados->database(), qryDados->transaction());
     query->GetSQL().SetText(QStringLiteral("select max(codigo) from mdfe_seguradora"));
     query->Open();
     const QVariant maior = query->Fields().at(0)->value();

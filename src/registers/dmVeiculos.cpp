@@ -63,10 +63,12 @@ bool TVeiculos::FindAll(const QString &)
 
 bool TVeiculos::CheckExist(const QVariant &key)
 {
-    IConsultaPtr query = ConsultaFactory()->NewConsultaOn(qryDados->database(),
-                                                          qryDados->transaction());
-    query->GetSQL().SetText(QStringLiteral("select count(*) from mdfe_veiculos where placa = :placa"));
-    query->ParamByName(QStringLiteral("placa")).setAsString(key.isNull() ? QString() : key.toString());
+    IConsultaPtr query
+        = ConsultaFactory()->NewConsultaOn(qryDados->database(), qryDados->transaction());
+    query->GetSQL().SetText(
+        QStringLiteral("select count(*) from mdfe_veiculos where placa = :placa"));
+    query->ParamByName(QStringLiteral("placa"))
+        .setAsString(key.isNull() ? QString() : key.toString());
     query->Open();
     const bool exists = query->Fields().at(0)->asLargeInt() > 0;
     query->Close();
@@ -98,12 +100,14 @@ void TVeiculos::PrepararCampos()
                 TCampoValidado::DoValor(f.displayName(), f.value()));
         };
     }
-    HookValidator(cdsDados->findField(QStringLiteral("tara")), &TValidadorCamposMDFe::ValidarFaixa999999);
+    HookValidator(cdsDados->findField(QStringLiteral("tara")),
+                  &TValidadorCamposMDFe::ValidarFaixa999999);
     HookValidator(cdsDados->findField(QStringLiteral("capacidade_kg")),
                   &TValidadorCamposMDFe::ValidarFaixa999999);
     HookValidator(cdsDados->findField(QStringLiteral("capacidade_m3")),
                   &TValidadorCamposMDFe::ValidarFaixa999);
-    HookValidator(cdsDados->findField(QStringLiteral("renavam")), &TValidadorCamposMDFe::ValidarRenavam);
+    HookValidator(cdsDados->findField(QStringLiteral("renavam")),
+                  &TValidadorCamposMDFe::ValidarRenavam);
 }
 
 void TVeiculos::Validar()
@@ -116,8 +120,8 @@ void TVeiculos::Validar()
 
     // One plate, one vehicle of the company: a second row would make the
     // manifest's look-up by plate pick either of them.
-    IConsultaPtr query = ConsultaFactory()->NewConsultaOn(qryDados->database(),
-                                                          qryDados->transaction());
+    IConsultaPtr query
+        = ConsultaFactory()->NewConsultaOn(qryDados->database(), qryDados->transaction());
     query->GetSQL().SetText(QStringLiteral(
         "select count(*) from mdfe_veiculos where acodempresa = :acodempresa and placa = :placa "
         "and row_id is distinct from :row_id"));
@@ -130,5 +134,6 @@ void TVeiculos::Validar()
     query->Close();
     if (repetida)
         throw uTypes::EValidationError(
-            QStringLiteral("A placa %1 já está cadastrada em outro veículo desta empresa").arg(placa));
+            QStringLiteral("A placa %1 já está cadastrada em outro veículo desta empresa")
+                .arg(placa));
 }

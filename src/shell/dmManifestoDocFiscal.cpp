@@ -67,105 +67,159 @@ struct DefinicaoLista
 
 std::vector<DefinicaoLista> definicoes()
 {
-    const QString porManifesto = QStringLiteral(" where %1.mdfe_row_id = :mdfe_id order by %1.row_id");
-    const QString porModal = QStringLiteral(
-        " where %1.mdfe_modal_rodo_row_id = :modal_id order by %1.row_id");
+    const QString porManifesto
+        = QStringLiteral(" where %1.mdfe_row_id = :mdfe_id order by %1.row_id");
+    const QString porModal
+        = QStringLiteral(" where %1.mdfe_modal_rodo_row_id = :modal_id order by %1.row_id");
     const QStringList cidade{QStringLiteral("cidade_descricao"), QStringLiteral("uf_cod_ibge")};
     return {
-        {"MunCarrega", "mdfe_mun_carrega", "mdfe_mun_carrega_idgen", "mdfe_row_id",
+        {"MunCarrega",
+         "mdfe_mun_carrega",
+         "mdfe_mun_carrega_idgen",
+         "mdfe_row_id",
          QStringLiteral("select mc.*, c.cidade_descricao, c.uf_cod_ibge from mdfe_mun_carrega mc "
                         "left join cidade c on (mc.cod_municipio = c.cidade_cod_ibge)")
              + porManifesto.arg(QStringLiteral("mc")),
          cidade},
-        {"InfPercurso", "mdfe_inf_percurso", "mdfe_inf_percurso_idgen", "mdfe_row_id",
+        {"InfPercurso",
+         "mdfe_inf_percurso",
+         "mdfe_inf_percurso_idgen",
+         "mdfe_row_id",
          QStringLiteral("select p.*, r.anomeuf from mdfe_inf_percurso p left join regioes r on "
                         "(p.uf = r.auf)")
              + porManifesto.arg(QStringLiteral("p")),
          {QStringLiteral("anomeuf")}},
-        {"MunDescarrega", "mdfe_mun_descarrega", "mdfe_mun_descarrega_idgen", "mdfe_row_id",
+        {"MunDescarrega",
+         "mdfe_mun_descarrega",
+         "mdfe_mun_descarrega_idgen",
+         "mdfe_row_id",
          QStringLiteral("select md.*, md.row_id mun_descarrega_row_id, c.cidade_descricao, "
                         "c.uf_cod_ibge from mdfe_mun_descarrega md left join cidade c on "
                         "(md.cod_municipio = c.cidade_cod_ibge)")
              + porManifesto.arg(QStringLiteral("md")),
          cidade + QStringList{QStringLiteral("mun_descarrega_row_id")}},
-        {"DocVinculado", "mdfe_doc_vinculado", "mdfe_doc_vinculado_idgen",
+        {"DocVinculado",
+         "mdfe_doc_vinculado",
+         "mdfe_doc_vinculado_idgen",
          "mdfe_mun_descarrega_row_id",
          QStringLiteral("select d.*, d.row_id doc_vinculado_row_id from mdfe_doc_vinculado d "
                         "where d.mdfe_mun_descarrega_row_id = :mun_descarrega_row_id order by "
                         "d.row_id"),
          {QStringLiteral("doc_vinculado_row_id")}},
-        {"UnidadeTransp", "mdfe_unidade_transp", "mdfe_unidade_transp_idgen",
+        {"UnidadeTransp",
+         "mdfe_unidade_transp",
+         "mdfe_unidade_transp_idgen",
          "mdfe_doc_vinculado_row_id",
          QStringLiteral("select u.*, u.row_id unidade_transp_row_id from mdfe_unidade_transp u "
                         "where u.mdfe_doc_vinculado_row_id = :doc_vinculado_row_id order by "
                         "u.row_id"),
          {QStringLiteral("unidade_transp_row_id")}},
-        {"Peri", "mdfe_produtos_perigosos", "mdfe_produtos_perigosos_idgen",
+        {"Peri",
+         "mdfe_produtos_perigosos",
+         "mdfe_produtos_perigosos_idgen",
          "mdfe_doc_vinculado_row_id",
          QStringLiteral("select pp.*, pp.row_id peri_row_id from mdfe_produtos_perigosos pp "
                         "where pp.mdfe_doc_vinculado_row_id = :doc_vinculado_row_id order by "
                         "pp.row_id"),
          {QStringLiteral("peri_row_id")}},
-        {"LacreUnidadeTransp", "mdfe_lacre_unidade_transp", "mdfe_lacre_unidade_transp_idgen",
+        {"LacreUnidadeTransp",
+         "mdfe_lacre_unidade_transp",
+         "mdfe_lacre_unidade_transp_idgen",
          "mdfe_unidade_transp_row_id",
          QStringLiteral("select l.* from mdfe_lacre_unidade_transp l where "
                         "l.mdfe_unidade_transp_row_id = :unidade_transp_row_id order by l.row_id"),
          {}},
-        {"UnidadeCarga", "mdfe_unidade_carga", "mdfe_unidade_carga_idgen",
+        {"UnidadeCarga",
+         "mdfe_unidade_carga",
+         "mdfe_unidade_carga_idgen",
          "mdfe_unidade_transp_row_id",
          QStringLiteral("select uc.*, uc.row_id unidade_carga_row_id from mdfe_unidade_carga uc "
                         "where uc.mdfe_unidade_transp_row_id = :unidade_transp_row_id order by "
                         "uc.row_id"),
          {QStringLiteral("unidade_carga_row_id")}},
-        {"LacreUnidadeCarga", "mdfe_lacre_unidade_carga", "mdfe_lacre_unidade_carga_idgen",
+        {"LacreUnidadeCarga",
+         "mdfe_lacre_unidade_carga",
+         "mdfe_lacre_unidade_carga_idgen",
          "mdfe_unidade_carga_row_id",
          QStringLiteral("select l.* from mdfe_lacre_unidade_carga l where "
                         "l.mdfe_unidade_carga_row_id = :unidade_carga_row_id order by l.row_id"),
          {}},
-        {"AutDownload", "mdfe_aut_download", "mdfe_aut_download_idgen", "mdfe_row_id",
-         QStringLiteral("select a.* from mdfe_aut_download a") + porManifesto.arg(QStringLiteral("a")),
+        {"AutDownload",
+         "mdfe_aut_download",
+         "mdfe_aut_download_idgen",
+         "mdfe_row_id",
+         QStringLiteral("select a.* from mdfe_aut_download a")
+             + porManifesto.arg(QStringLiteral("a")),
          {}},
         // The manifest's seals share the download table's generator, so the
         // ids of the two never collide.
-        {"Lacres", "mdfe_lacres", "mdfe_aut_download_idgen", "mdfe_row_id",
+        {"Lacres",
+         "mdfe_lacres",
+         "mdfe_aut_download_idgen",
+         "mdfe_row_id",
          QStringLiteral("select l.* from mdfe_lacres l") + porManifesto.arg(QStringLiteral("l")),
          {}},
-        {"ModalRodoviario", "mdfe_modal_rodoviario", "mdfe_modal_rodoviario_idgen", "mdfe_row_id",
+        {"ModalRodoviario",
+         "mdfe_modal_rodoviario",
+         "mdfe_modal_rodoviario_idgen",
+         "mdfe_row_id",
          QStringLiteral("select r.*, r.row_id modal_id, ")
              + rodadoSql(QStringLiteral("r.veiculo_tipo_rodado")) + QStringLiteral(", ")
              + carroceriaSql(QStringLiteral("r.veiculo_tipo_carroceria")) + QStringLiteral(", ")
              + proprietarioSql(QStringLiteral("r.prop_veiculo_tipo_proprietario"))
-             + QStringLiteral(" from mdfe_modal_rodoviario r") + porManifesto.arg(QStringLiteral("r")),
+             + QStringLiteral(" from mdfe_modal_rodoviario r")
+             + porManifesto.arg(QStringLiteral("r")),
          {QStringLiteral("modal_id"),
           QStringLiteral("desc_tipo_rodado"),
           QStringLiteral("desc_tipo_carroceria"),
           QStringLiteral("desc_tipo_proprietario")}},
-        {"RodoReboque", "mdfe_modal_rodo_reboque", "mdfe_modal_rodo_reboque_idgen",
+        {"RodoReboque",
+         "mdfe_modal_rodo_reboque",
+         "mdfe_modal_rodo_reboque_idgen",
          "mdfe_modal_rodo_row_id",
          QStringLiteral("select rr.*, ") + carroceriaSql(QStringLiteral("rr.tipo_carroceria"))
              + QStringLiteral(", ") + proprietarioSql(QStringLiteral("rr.prop_tipo_proprietario"))
-             + QStringLiteral(" from mdfe_modal_rodo_reboque rr") + porModal.arg(QStringLiteral("rr")),
+             + QStringLiteral(" from mdfe_modal_rodo_reboque rr")
+             + porModal.arg(QStringLiteral("rr")),
          {QStringLiteral("desc_tipo_carroceria"), QStringLiteral("desc_tipo_proprietario")}},
-        {"ValePedagio", "mdfe_vale_pedagio", "mdfe_vale_pedagio_idgen", "mdfe_modal_rodo_row_id",
+        {"ValePedagio",
+         "mdfe_vale_pedagio",
+         "mdfe_vale_pedagio_idgen",
+         "mdfe_modal_rodo_row_id",
          QStringLiteral("select v.* from mdfe_vale_pedagio v") + porModal.arg(QStringLiteral("v")),
          {}},
-        {"CondutorVeiculo", "mdfe_modal_rodo_condutor", "mdfe_modal_rodo_condutor_idgen",
+        {"CondutorVeiculo",
+         "mdfe_modal_rodo_condutor",
+         "mdfe_modal_rodo_condutor_idgen",
          "mdfe_modal_rodo_row_id",
-         QStringLiteral("select c.* from mdfe_modal_rodo_condutor c") + porModal.arg(QStringLiteral("c")),
+         QStringLiteral("select c.* from mdfe_modal_rodo_condutor c")
+             + porModal.arg(QStringLiteral("c")),
          {}},
-        {"CIOT", "mdfe_modal_rodo_ciot", "mdfe_modal_rodo_ciot_idgen", "mdfe_modal_rodo_row_id",
-         QStringLiteral("select c.* from mdfe_modal_rodo_ciot c") + porModal.arg(QStringLiteral("c")),
+        {"CIOT",
+         "mdfe_modal_rodo_ciot",
+         "mdfe_modal_rodo_ciot_idgen",
+         "mdfe_modal_rodo_row_id",
+         QStringLiteral("select c.* from mdfe_modal_rodo_ciot c")
+             + porModal.arg(QStringLiteral("c")),
          {}},
-        {"Contratante", "mdfe_modal_rodo_contratante", "mdfe_modal_rodo_contrat_idgen",
+        {"Contratante",
+         "mdfe_modal_rodo_contratante",
+         "mdfe_modal_rodo_contrat_idgen",
          "mdfe_modal_rodo_row_id",
          QStringLiteral("select c.* from mdfe_modal_rodo_contratante c")
              + porModal.arg(QStringLiteral("c")),
          {}},
-        {"LacresRodo", "mdfe_modal_rodo_lacres", "mdfe_modal_rodo_lacres_idgen",
+        {"LacresRodo",
+         "mdfe_modal_rodo_lacres",
+         "mdfe_modal_rodo_lacres_idgen",
          "mdfe_modal_rodo_row_id",
-         QStringLiteral("select l.* from mdfe_modal_rodo_lacres l") + porModal.arg(QStringLiteral("l")),
+         QStringLiteral("select l.* from mdfe_modal_rodo_lacres l")
+             + porModal.arg(QStringLiteral("l")),
          {}},
-        {"Seguro", "mdfe_seguro", "mdfe_seguro_idgen", "mdfe_row_id",
+        {"Seguro",
+         "mdfe_seguro",
+         "mdfe_seguro_idgen",
+         "mdfe_row_id",
          QStringLiteral("select s.*, s.row_id mdfe_seguro_row_id, g.codigo codigo_seguradora, "
                         "g.nome nome_seguradora, g.cnpj cnpj_seguradora from mdfe_seguro s left "
                         "join mdfe_seguradora g on (s.seguradora_row_id = g.row_id)")
@@ -174,7 +228,9 @@ std::vector<DefinicaoLista> definicoes()
           QStringLiteral("codigo_seguradora"),
           QStringLiteral("nome_seguradora"),
           QStringLiteral("cnpj_seguradora")}},
-        {"SeguroAverbacao", "mdfe_seguro_averbacao", "mdfe_seguro_averbacao_idgen",
+        {"SeguroAverbacao",
+         "mdfe_seguro_averbacao",
+         "mdfe_seguro_averbacao_idgen",
          "mdfe_seguro_row_id",
          QStringLiteral("select a.* from mdfe_seguro_averbacao a where a.mdfe_seguro_row_id = "
                         ":mdfe_seguro_row_id order by a.row_id"),
@@ -399,8 +455,10 @@ void TManifestoDocFiscal::CriarListas()
     const QString regioes = QStringLiteral("select * from regioes");
     const QString cidades = QStringLiteral("select cidade_cod_ibge, cidade_descricao from cidade "
                                            "where uf_cod_ibge = :acoduf order by cidade_descricao");
-    d->qryRegioesMunCarrega = lista(QStringLiteral("RegioesMunCarrega"), regioes, cdsRegioesMunCarrega);
-    d->qryCidadesMunCarrega = lista(QStringLiteral("CidadesMunCarrega"), cidades, cdsCidadesMunCarrega);
+    d->qryRegioesMunCarrega
+        = lista(QStringLiteral("RegioesMunCarrega"), regioes, cdsRegioesMunCarrega);
+    d->qryCidadesMunCarrega
+        = lista(QStringLiteral("CidadesMunCarrega"), cidades, cdsCidadesMunCarrega);
     d->qryRegioesMunDescarrega
         = lista(QStringLiteral("RegioesMunDescarrega"), regioes, cdsRegioesMunDescarrega);
     d->qryCidadesMunDescarrega
@@ -409,7 +467,8 @@ void TManifestoDocFiscal::CriarListas()
     cdsRegioesMunDescarrega->setIndexFieldNames(QStringLiteral("AUF"));
 }
 
-const TManifestoDocFiscal::Lista *TManifestoDocFiscal::ListaDe(const platform::db::DataSet *dataSet) const
+const TManifestoDocFiscal::Lista *
+TManifestoDocFiscal::ListaDe(const platform::db::DataSet *dataSet) const
 {
     for (const Lista &lista : d->listas)
         if (lista.cds == dataSet || lista.qry == dataSet)
@@ -420,37 +479,73 @@ const TManifestoDocFiscal::Lista *TManifestoDocFiscal::ListaDe(const platform::d
 void TManifestoDocFiscal::LigarEventos()
 {
     cdsDados->setProvider(dspDados);
-    cdsDados->afterOpen = [this](platform::db::DataSet &) { cdsDadosAfterOpen(); };
-    cdsDados->onNewRecord = [this](platform::db::DataSet &) { cdsDadosNewRecord(); };
-    cdsDados->beforeInsert = [this](platform::db::DataSet &) { cdsDadosBeforeInsert(); };
-    cdsDados->beforePost = [this](platform::db::DataSet &) { cdsDadosBeforePost(); };
-    cdsDados->beforeDelete = [this](platform::db::DataSet &) { cdsDadosBeforeDelete(); };
-    HookReconcileBox(*cdsDados);
-    DSDados->onDataChange = [this](DataSource &, Field *field) { DSDadosDataChange(field); };
-
-    dspDados->onGetTableName = [this](DataSetProvider &, platform::db::DataSet *source, QString &name) {
-        dspDadosGetTableName(source, name);
+    cdsDados->afterOpen = [this](platform::db::DataSet &) {
+        cdsDadosAfterOpen();
     };
+    cdsDados->onNewRecord = [this](platform::db::DataSet &) {
+        cdsDadosNewRecord();
+    };
+    cdsDados->beforeInsert = [this](platform::db::DataSet &) {
+        cdsDadosBeforeInsert();
+    };
+    cdsDados->beforePost = [this](platform::db::DataSet &) {
+        cdsDadosBeforePost();
+    };
+    cdsDados->beforeDelete = [this](platform::db::DataSet &) {
+        cdsDadosBeforeDelete();
+    };
+    HookReconcileBox(*cdsDados);
+    DSDados->onDataChange = [this](DataSource &, Field *field) {
+        DSDadosDataChange(field);
+    };
+
+    dspDados->onGetTableName
+        = [this](DataSetProvider &, platform::db::DataSet *source, QString &name) {
+              dspDadosGetTableName(source, name);
+          };
     dspDados->onUpdateData = [this](DataSetProvider &, ClientDataSet &delta) {
         dspDadosUpdateData(delta);
     };
-    dspDados->onUpdateError =
-        [](DataSetProvider &, ClientDataSet &, const UpdateError &error, UpdateKind, ResolverResponse &) {
-            GetLogger()->LogException(error);
-        };
+    dspDados->onUpdateError = [](DataSetProvider &,
+                                 ClientDataSet &,
+                                 const UpdateError &error,
+                                 UpdateKind,
+                                 ResolverResponse &) {
+        GetLogger()->LogException(error);
+    };
 
     for (Lista &lista : d->listas) {
         ClientDataSet *cds = lista.cds;
-        cds->afterOpen = [this, cds](platform::db::DataSet &) { ListaAfterOpen(*cds); };
-        cds->onNewRecord = [this, cds](platform::db::DataSet &) { ListaNewRecord(*cds); };
-        cds->beforeInsert = [this, cds](platform::db::DataSet &) { ListaBeforeInsert(*cds); };
-        cds->afterInsert = [this, cds](platform::db::DataSet &) { RemoveCpfCnpjMask(*cds); };
-        cds->beforeEdit = [this, cds](platform::db::DataSet &) { RemoveCpfCnpjMask(*cds); };
-        cds->beforePost = [this, cds](platform::db::DataSet &) { ListaBeforePost(*cds); };
-        cds->afterPost = [this, cds](platform::db::DataSet &) { ListaAfterPost(*cds); };
-        cds->afterCancel = [this, cds](platform::db::DataSet &) { SetCpfCnpjMask(*cds); };
-        cds->afterDelete = [this, cds](platform::db::DataSet &) { SetCpfCnpjMask(*cds); };
-        cds->beforeDelete = [this, cds](platform::db::DataSet &) { ListaBeforeDelete(*cds); };
+        cds->afterOpen = [this, cds](platform::db::DataSet &) {
+            ListaAfterOpen(*cds);
+        };
+        cds->onNewRecord = [this, cds](platform::db::DataSet &) {
+            ListaNewRecord(*cds);
+        };
+        cds->beforeInsert = [this, cds](platform::db::DataSet &) {
+            ListaBeforeInsert(*cds);
+        };
+        cds->afterInsert = [this, cds](platform::db::DataSet &) {
+            RemoveCpfCnpjMask(*cds);
+        };
+        cds->beforeEdit = [this, cds](platform::db::DataSet &) {
+            RemoveCpfCnpjMask(*cds);
+        };
+        cds->beforePost = [this, cds](platform::db::DataSet &) {
+            ListaBeforePost(*cds);
+        };
+        cds->afterPost = [this, cds](platform::db::DataSet &) {
+            ListaAfterPost(*cds);
+        };
+        cds->afterCancel = [this, cds](platform::db::DataSet &) {
+            SetCpfCnpjMask(*cds);
+        };
+        cds->afterDelete = [this, cds](platform::db::DataSet &) {
+            SetCpfCnpjMask(*cds);
+        };
+        cds->beforeDelete = [this, cds](platform::db::DataSet &) {
+            ListaBeforeDelete(*cds);
+        };
     }
     DSMunCarrega->onDataChange = [this](DataSource &, Field *f) {
         DSMunicipioDataChange(*cdsMunCarrega, f);
@@ -458,16 +553,24 @@ void TManifestoDocFiscal::LigarEventos()
     DSMunDescarrega->onDataChange = [this](DataSource &, Field *f) {
         DSMunicipioDataChange(*cdsMunDescarrega, f);
     };
-    DSInfPercurso->onDataChange = [this](DataSource &, Field *f) { DSInfPercursoDataChange(f); };
+    DSInfPercurso->onDataChange = [this](DataSource &, Field *f) {
+        DSInfPercursoDataChange(f);
+    };
     DSCondutorVeiculo->onDataChange = [this](DataSource &, Field *f) {
         DSCondutorVeiculoDataChange(f);
     };
-    DSDocVinculado->onDataChange = [this](DataSource &, Field *f) { DSDocVinculadoDataChange(f); };
+    DSDocVinculado->onDataChange = [this](DataSource &, Field *f) {
+        DSDocVinculadoDataChange(f);
+    };
     DSModalRodoviario->onDataChange = [this](DataSource &, Field *f) {
         DSModalRodoviarioDataChange(f);
     };
-    DSRodoReboque->onDataChange = [this](DataSource &, Field *f) { DSRodoReboqueDataChange(f); };
-    DSSeguro->onDataChange = [this](DataSource &, Field *f) { DSSeguroDataChange(f); };
+    DSRodoReboque->onDataChange = [this](DataSource &, Field *f) {
+        DSRodoReboqueDataChange(f);
+    };
+    DSSeguro->onDataChange = [this](DataSource &, Field *f) {
+        DSSeguroDataChange(f);
+    };
 
     cdsRegioesMunCarrega->afterScroll = [this](platform::db::DataSet &) {
         RegioesAfterScroll(*cdsRegioesMunCarrega, *cdsCidadesMunCarrega);
@@ -494,8 +597,8 @@ void TManifestoDocFiscal::AbrirListasMunicipios()
 
 void TManifestoDocFiscal::RegioesAfterScroll(ClientDataSet &regioes, ClientDataSet &cidades)
 {
-    QueryDataSet *qry = &cidades == cdsCidadesMunCarrega ? d->qryCidadesMunCarrega
-                                                          : d->qryCidadesMunDescarrega;
+    QueryDataSet *qry
+        = &cidades == cdsCidadesMunCarrega ? d->qryCidadesMunCarrega : d->qryCidadesMunDescarrega;
     cidades.close();
     qry->paramByName(QStringLiteral("acoduf"))
         .setValue(regioes.isEmpty() ? QVariant()
@@ -807,10 +910,11 @@ qint64 TManifestoDocFiscal::SumPesoBruto()
 
 int TManifestoDocFiscal::NextGeneratorValue(const QString &generator)
 {
-    IConsultaPtr query = ConsultaFactory()->NewConsultaOn(qryDados->database(),
-                                                          qryDados->transaction());
+    IConsultaPtr query
+        = ConsultaFactory()->NewConsultaOn(qryDados->database(), qryDados->transaction());
     // Generator names are the module's own constants, never user text.
-    query->GetSQL().SetText(QStringLiteral("select gen_id(%1, 1) from rdb$database").arg(generator));
+    query->GetSQL().SetText(
+        QStringLiteral("select gen_id(%1, 1) from rdb$database").arg(generator));
     query->Open();
     const qint64 value = query->Fields().at(0)->asLargeInt();
     query->Close();
@@ -853,28 +957,29 @@ void TManifestoDocFiscal::dspDadosGetTableName(platform::db::DataSet *source, QS
 void TManifestoDocFiscal::dspDadosUpdateData(ClientDataSet &delta)
 {
     const ProviderFlags chave = InUpdate | InWhere | InKey;
-    std::function<void(platform::db::DataSet &, const Lista *)> marcar = [&](platform::db::DataSet &nivel, const Lista *lista) {
-        if (Field *f = nivel.findField(QStringLiteral("row_id")))
-            f->setProviderFlags(chave);
-        QStringList calculados;
-        if (lista) {
-            if (Field *f = nivel.findField(lista->chavePai))
-                f->setProviderFlags(chave);
-            calculados = lista->calculados;
-        } else {
-            calculados = {QStringLiteral("mdfe_id"), QStringLiteral("desc_status")};
-        }
-        for (const QString &nome : std::as_const(calculados))
-            if (Field *f = nivel.findField(nome))
-                f->setProviderFlags(0);
-        for (Field *f : nivel.fields()) {
-            if (f->dataType() != FieldType::DataSet || !f->nestedDataSet())
-                continue;
-            for (const Lista &filha : d->listas)
-                if (filha.qry->objectName().compare(f->fieldName(), Qt::CaseInsensitive) == 0)
-                    marcar(*f->nestedDataSet(), &filha);
-        }
-    };
+    std::function<void(platform::db::DataSet &, const Lista *)> marcar
+        = [&](platform::db::DataSet &nivel, const Lista *lista) {
+              if (Field *f = nivel.findField(QStringLiteral("row_id")))
+                  f->setProviderFlags(chave);
+              QStringList calculados;
+              if (lista) {
+                  if (Field *f = nivel.findField(lista->chavePai))
+                      f->setProviderFlags(chave);
+                  calculados = lista->calculados;
+              } else {
+                  calculados = {QStringLiteral("mdfe_id"), QStringLiteral("desc_status")};
+              }
+              for (const QString &nome : std::as_const(calculados))
+                  if (Field *f = nivel.findField(nome))
+                      f->setProviderFlags(0);
+              for (Field *f : nivel.fields()) {
+                  if (f->dataType() != FieldType::DataSet || !f->nestedDataSet())
+                      continue;
+                  for (const Lista &filha : d->listas)
+                      if (filha.qry->objectName().compare(f->fieldName(), Qt::CaseInsensitive) == 0)
+                          marcar(*f->nestedDataSet(), &filha);
+              }
+          };
     marcar(delta, nullptr);
 }
 
@@ -889,9 +994,10 @@ void TManifestoDocFiscal::dspDadosBeforeUpdateRecord(DataSetProvider &provider,
         if (kind == UpdateKind::Delete) {
             const int numero = delta.fieldByName(QStringLiteral("documento"))->oldValue().toInt();
             TSysEventLogger(qryDados->database(), qryDados->transaction())
-                .LogEventOfCurrentUser(3,
-                                       QStringLiteral("MDF-e Excluído - ")
-                                           + Format(QStringLiteral("No. Documento: %.6d"), {numero}));
+                .LogEventOfCurrentUser(
+                    3,
+                    QStringLiteral("MDF-e Excluído - ")
+                        + Format(QStringLiteral("No. Documento: %.6d"), {numero}));
             return;
         }
         if (kind == UpdateKind::Insert) {
@@ -904,11 +1010,15 @@ void TManifestoDocFiscal::dspDadosBeforeUpdateRecord(DataSetProvider &provider,
             delta.fieldByName(QStringLiteral("documento"))->setNewValue(documento);
             m_lastDocumento = documento;
             m_lastSerie = serie.toString();
-            delta.fieldByName(QStringLiteral("dh_lancamento"))->setNewValue(TRelogioFiscal::Agora());
+            delta.fieldByName(QStringLiteral("dh_lancamento"))
+                ->setNewValue(TRelogioFiscal::Agora());
         }
-        delta.fieldByName(QStringLiteral("qtde_cte"))->setNewValue(CountLinkedDocuments(QStringLiteral("57")));
-        delta.fieldByName(QStringLiteral("qtde_nfe"))->setNewValue(CountLinkedDocuments(QStringLiteral("55")));
-        delta.fieldByName(QStringLiteral("qtde_mdfe"))->setNewValue(CountLinkedDocuments(QStringLiteral("58")));
+        delta.fieldByName(QStringLiteral("qtde_cte"))
+            ->setNewValue(CountLinkedDocuments(QStringLiteral("57")));
+        delta.fieldByName(QStringLiteral("qtde_nfe"))
+            ->setNewValue(CountLinkedDocuments(QStringLiteral("55")));
+        delta.fieldByName(QStringLiteral("qtde_mdfe"))
+            ->setNewValue(CountLinkedDocuments(QStringLiteral("58")));
         return;
     }
 
@@ -916,13 +1026,14 @@ void TManifestoDocFiscal::dspDadosBeforeUpdateRecord(DataSetProvider &provider,
     if (!lista)
         return;
     if (kind == UpdateKind::Insert) {
-        delta.fieldByName(QStringLiteral("row_id"))->setNewValue(NextGeneratorValue(lista->gerador));
+        delta.fieldByName(QStringLiteral("row_id"))
+            ->setNewValue(NextGeneratorValue(lista->gerador));
         delta.fieldByName(lista->chavePai)
             ->setNewValue(delta.masterDataSet()->fieldByName(QStringLiteral("row_id"))->value());
     }
     if (source == qryRodoReboque && kind != UpdateKind::Delete) {
-        const QString documento = DocumentoSemPontuacao(
-            delta.fieldByName(QStringLiteral("prop_cpf_cnpj"))->asString());
+        const QString documento
+            = DocumentoSemPontuacao(delta.fieldByName(QStringLiteral("prop_cpf_cnpj"))->asString());
         const bool daEmpresa = delta.fieldByName(QStringLiteral("prop_cpf_cnpj"))->isNull()
                                || documento == CompanyCnpj();
         delta.fieldByName(QStringLiteral("pertence_empresa"))

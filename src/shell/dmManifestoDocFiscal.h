@@ -312,9 +312,8 @@ private:
     void SetCpfCnpjMask(platform::db::ClientDataSet &lista);
     void RemoveCpfCnpjMask(platform::db::ClientDataSet &lista);
     void CheckDuplicate(platform::db::ClientDataSet &lista, const QString &coluna);
-    void CheckDuplicate(platform::db::ClientDataSet &lista,
-                        const QString &coluna,
-                        const QString &valor);
+    void
+    CheckDuplicate(platform::db::ClientDataSet &lista, const QString &coluna, const QString &valor);
     void ValidateLinkedKey(platform::db::Field &field);
 
     // look-ups

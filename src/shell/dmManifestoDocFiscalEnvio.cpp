@@ -117,11 +117,11 @@ QString guardarAutorizacao(TConfig &config,
     pastas << TServicosMDFe::PastaRetornosAceitos() << TServicosMDFe::PastaRetornosAceitosUsuario();
     pastas.removeDuplicates();
     // Only digits of the key and protocol reach the file name.
-    const QString nome = QStringLiteral("%1-%2-%3-mdfe-autorizado.xml")
-                             .arg(FormatDateTime(QStringLiteral("yyyymmdd'T'hhnnsszzz"),
-                                                 TRelogioFiscal::Agora()),
-                                  digitos(chave),
-                                  digitos(protocolo));
+    const QString nome
+        = QStringLiteral("%1-%2-%3-mdfe-autorizado.xml")
+              .arg(FormatDateTime(QStringLiteral("yyyymmdd'T'hhnnsszzz"), TRelogioFiscal::Agora()),
+                   digitos(chave),
+                   digitos(protocolo));
     QStringList falhas;
     for (const QString &pasta : std::as_const(pastas)) {
         try {
@@ -168,8 +168,8 @@ void TManifestoDocFiscal::FillDocument(TMDFe &doc, TDateTime agora)
 
     // Identification.
     const QString uf = empresa.GetUf();
-    IConsultaPtr regiao = ConsultaFactory()->NewConsultaOn(qryDados->database(),
-                                                           qryDados->transaction());
+    IConsultaPtr regiao
+        = ConsultaFactory()->NewConsultaOn(qryDados->database(), qryDados->transaction());
     regiao->GetSQL().SetText(QStringLiteral("select acoduf from regioes where auf = :auf"));
     regiao->ParamByName(QStringLiteral("auf")).setAsString(uf);
     regiao->Open();
@@ -215,9 +215,8 @@ void TManifestoDocFiscal::FillDocument(TMDFe &doc, TDateTime agora)
     });
     paraCada(*cdsInfPercurso, [&] { ide.InfPercurso.Add().UFPer = texto(*cdsInfPercurso, "uf"); });
     const QDateTime inicioViagem = m.fieldByName(QStringLiteral("dh_inicio_viagem"))->asDateTime();
-    ide.dhIniViagem = inicioViagem.isValid()
-                          ? EncodeDataHora(inicioViagem.date(), inicioViagem.time())
-                          : 0;
+    ide.dhIniViagem
+        = inicioViagem.isValid() ? EncodeDataHora(inicioViagem.date(), inicioViagem.time()) : 0;
     ide.indCanalVerde = QString::number(m.fieldByName(QStringLiteral("canal_verde"))->asInteger());
     ide.indCarregaPosterior
         = QString::number(m.fieldByName(QStringLiteral("carrega_posterior"))->asInteger());
@@ -234,7 +233,8 @@ void TManifestoDocFiscal::FillDocument(TMDFe &doc, TDateTime agora)
     emitente.EnderEmit.xBairro = empresa.GetBairro();
     const QString municipio = empresa.GetCodMunicipio();
     emitente.EnderEmit.cMun = StrToIntMsg(
-        municipio, Format(QStringLiteral("Código do município da Empresa inválido: '%s'"), {municipio}));
+        municipio,
+        Format(QStringLiteral("Código do município da Empresa inválido: '%s'"), {municipio}));
     emitente.EnderEmit.xMun = empresa.GetCidade();
     emitente.EnderEmit.UF = uf;
     emitente.EnderEmit.CEP = digitos(empresa.GetCep()).toInt();
@@ -296,9 +296,8 @@ void TManifestoDocFiscal::FillDocument(TMDFe &doc, TDateTime agora)
             preencherProprietario(reboque.prop, t, QStringLiteral("prop_"), cnpjEmpresa);
         });
         rodo.codAgPorto = texto(r, "cod_agendamento_porto");
-        paraCada(*cdsLacresRodo, [&] {
-            rodo.lacRodo.Add().nLacre = texto(*cdsLacresRodo, "numero_lacre");
-        });
+        paraCada(*cdsLacresRodo,
+                 [&] { rodo.lacRodo.Add().nLacre = texto(*cdsLacresRodo, "numero_lacre"); });
     }
 
     // Unloading municipalities and their documents: CT-e, then NF-e, then
@@ -307,7 +306,8 @@ void TManifestoDocFiscal::FillDocument(TMDFe &doc, TDateTime agora)
         paraCada(*cdsUnidadeTransp, [&] {
             platform::db::DataSet &u = *cdsUnidadeTransp;
             TinfUnidTranspCollectionItem &unidade = destino.Add();
-            unidade.tpUnidTransp = IntToUnidadeTransporte(u.fieldByName(QStringLiteral("tipo"))->asInteger());
+            unidade.tpUnidTransp
+                = IntToUnidadeTransporte(u.fieldByName(QStringLiteral("tipo"))->asInteger());
             unidade.idUnidTransp = texto(u, "cod_identificacao");
             paraCada(*cdsLacreUnidadeTransp, [&] {
                 unidade.lacUnidTransp.Add().nLacre = texto(*cdsLacreUnidadeTransp, "numero_lacre");
@@ -315,7 +315,8 @@ void TManifestoDocFiscal::FillDocument(TMDFe &doc, TDateTime agora)
             paraCada(*cdsUnidadeCarga, [&] {
                 platform::db::DataSet &c = *cdsUnidadeCarga;
                 TinfUnidCargaCollectionItem &carga = unidade.infUnidCarga.Add();
-                carga.tpUnidCarga = IntToUnidadeCarga(c.fieldByName(QStringLiteral("tipo"))->asInteger());
+                carga.tpUnidCarga
+                    = IntToUnidadeCarga(c.fieldByName(QStringLiteral("tipo"))->asInteger());
                 carga.idUnidCarga = texto(c, "cod_identificacao");
                 paraCada(*cdsLacreUnidadeCarga, [&] {
                     carga.lacUnidCarga.Add().nLacre = texto(*cdsLacreUnidadeCarga, "numero_lacre");
@@ -389,9 +390,8 @@ void TManifestoDocFiscal::FillDocument(TMDFe &doc, TDateTime agora)
         seg.infSeg.xSeg = texto(s, "nome_seguradora");
         seg.infSeg.CNPJ = texto(s, "cnpj_seguradora");
         seg.nApol = texto(s, "numero_apolice");
-        paraCada(*cdsSeguroAverbacao, [&] {
-            seg.nAver.Add().nAver = texto(*cdsSeguroAverbacao, "numero_averbacao");
-        });
+        paraCada(*cdsSeguroAverbacao,
+                 [&] { seg.nAver.Add().nAver = texto(*cdsSeguroAverbacao, "numero_averbacao"); });
     });
 
     // Totals, download authorisations, additional information.
@@ -427,10 +427,8 @@ void TManifestoDocFiscal::FillDocument(TMDFe &doc, TDateTime agora)
             doc.infRespTec.hashCSRT = config.GetHashCsrtSoftwareHouse();
         }
     }
-    doc.infMDFeSupl.qrCodMDFe = GerarUrlQRCode(config.GetMdfeWsConsQrcode(),
-                                               doc.infMDFe.ID,
-                                               ide.tpAmb,
-                                               ide.tpEmis == teContingencia);
+    doc.infMDFeSupl.qrCodMDFe = GerarUrlQRCode(
+        config.GetMdfeWsConsQrcode(), doc.infMDFe.ID, ide.tpAmb, ide.tpEmis == teContingencia);
 }
 
 // ---- the send -------------------------------------------------------------------------
@@ -449,11 +447,13 @@ void TManifestoDocFiscal::BuildAndSend(int rowId)
         QString serie;
         if (TMDFe_Controlador102::SelecionarCertificado(serie, local.GetCertificadoCurrentUser()))
             local.SetNumSerieCert(serie);
-        GetLogger()->Debug(QStringLiteral("Certificado Selecionado: %s"), {local.GetNumSerieCert()});
+        GetLogger()->Debug(QStringLiteral("Certificado Selecionado: %s"),
+                           {local.GetNumSerieCert()});
     }
 
     bool especial = false, privada = false, depuracao = false, preLancamento = false;
-    GetFileVersionFlags(platform::os::executablePath(), especial, privada, depuracao, preLancamento);
+    GetFileVersionFlags(
+        platform::os::executablePath(), especial, privada, depuracao, preLancamento);
     if (preLancamento && config.GetAmbienteMdfe() == 1)
         throw uAppCore::EOperationError(
             QStringLiteral("Não é possível emitir um MDF-e de produção em versão de testes. "
@@ -495,8 +495,8 @@ void TManifestoDocFiscal::BuildAndSend(int rowId)
     // Authorised: the authority's reply is kept before anything local can
     // fail, and the local record is committed at once.
     QString erroArquivo;
-    const QString arquivo
-        = guardarAutorizacao(config, chave, retorno.nProt, montarMdfeProc(xml, retorno.xml), erroArquivo);
+    const QString arquivo = guardarAutorizacao(
+        config, chave, retorno.nProt, montarMdfeProc(xml, retorno.xml), erroArquivo);
     try {
         StoreSendResult(rowId, lote, dhEmissao, QStringLiteral("E"), xml, chave);
         AuthorizeManifest(rowId, retorno.nProt, retorno.xml);
@@ -505,7 +505,8 @@ void TManifestoDocFiscal::BuildAndSend(int rowId)
         const auto *exception = dynamic_cast<const Exception *>(&e);
         QString motivo = exception ? exception->message() : QString::fromLocal8Bit(e.what());
         if (arquivo.isEmpty())
-            motivo += QStringLiteral("\r\nNão foi possível guardar o retorno da SEFAZ: ") + erroArquivo;
+            motivo += QStringLiteral("\r\nNão foi possível guardar o retorno da SEFAZ: ")
+                      + erroArquivo;
         throw EMDFeAutorizadoNaoGravado(retorno.nProt, arquivo, motivo);
     }
 }
@@ -517,8 +518,8 @@ void TManifestoDocFiscal::StoreSendResult(int rowId,
                                           const QString &xml,
                                           const QString &chave)
 {
-    IConsultaPtr query = ConsultaFactory()->NewConsultaOn(qryDados->database(),
-                                                          qryDados->transaction());
+    IConsultaPtr query
+        = ConsultaFactory()->NewConsultaOn(qryDados->database(), qryDados->transaction());
     query->GetSQL().SetLines({QStringLiteral("update mdfe set"),
                               QStringLiteral("chave_acesso = :chave_acesso,"),
                               QStringLiteral("num_lote = :num_lote,"),
@@ -538,10 +539,11 @@ void TManifestoDocFiscal::StoreSendResult(int rowId,
 
 void TManifestoDocFiscal::AuthorizeManifest(int rowId, const QString &protocolo, const QString &xml)
 {
-    IConsultaPtr query = ConsultaFactory()->NewConsultaOn(qryDados->database(),
-                                                          qryDados->transaction());
-    query->GetSQL().SetText(QStringLiteral("update mdfe set status = 'E', aut_xml = :aut_xml, "
-                                           "num_protocolo = :num_protocolo where row_id = :row_id"));
+    IConsultaPtr query
+        = ConsultaFactory()->NewConsultaOn(qryDados->database(), qryDados->transaction());
+    query->GetSQL().SetText(
+        QStringLiteral("update mdfe set status = 'E', aut_xml = :aut_xml, "
+                       "num_protocolo = :num_protocolo where row_id = :row_id"));
     query->ParamByName(QStringLiteral("aut_xml")).setAsBytes(xml.toUtf8());
     query->ParamByName(QStringLiteral("num_protocolo")).setAsString(protocolo);
     query->ParamByName(QStringLiteral("row_id")).setAsInteger(rowId);
@@ -552,8 +554,8 @@ void TManifestoDocFiscal::AuthorizeManifest(int rowId, const QString &protocolo,
 
 int TManifestoDocFiscal::CountContingency()
 {
-    IConsultaPtr query = ConsultaFactory()->NewConsultaOn(qryDados->database(),
-                                                          qryDados->transaction());
+    IConsultaPtr query
+        = ConsultaFactory()->NewConsultaOn(qryDados->database(), qryDados->transaction());
     query->GetSQL().SetText(QStringLiteral(
         "select count(*) from mdfe where status = :status and dh_lancamento >= :dt_ini"));
     query->ParamByName(QStringLiteral("status")).setAsString(QStringLiteral("X"));
@@ -597,14 +599,15 @@ QString TManifestoDocFiscal::GetChaveAcessoById(int rowId)
 
 QString TManifestoDocFiscal::BuildMdfeProc(int rowId)
 {
-    return montarMdfeProc(lerColuna(qryDados->database(), qryDados->transaction(), "mdfe_xml", rowId),
-                          lerColuna(qryDados->database(), qryDados->transaction(), "aut_xml", rowId));
+    return montarMdfeProc(
+        lerColuna(qryDados->database(), qryDados->transaction(), "mdfe_xml", rowId),
+        lerColuna(qryDados->database(), qryDados->transaction(), "aut_xml", rowId));
 }
 
 void TManifestoDocFiscal::CheckPrintable(const QString &chave)
 {
-    IConsultaPtr query = ConsultaFactory()->NewConsultaOn(qryDados->database(),
-                                                          qryDados->transaction());
+    IConsultaPtr query
+        = ConsultaFactory()->NewConsultaOn(qryDados->database(), qryDados->transaction());
     query->GetSQL().SetText(
         QStringLiteral("select status, num_lote from mdfe where chave_acesso = :chave_acesso"));
     query->ParamByName(QStringLiteral("chave_acesso")).setAsString(chave);
@@ -620,8 +623,8 @@ void TManifestoDocFiscal::CheckPrintable(const QString &chave)
     GetLogger()->Debug(
         QStringLiteral("Chamada de opção de impressão de MDF-e... Gravada em contingência: %s"),
         {semLote ? QStringLiteral("Sim") : QStringLiteral("Não")});
-    GetLogger()->Debug(QStringLiteral("Chamada de opção de impressão de MDF-e... Status do MDF-e: %s"),
-                       {status});
+    GetLogger()->Debug(
+        QStringLiteral("Chamada de opção de impressão de MDF-e... Status do MDF-e: %s"), {status});
     if (!semLote && status != QLatin1String("E") && status != QLatin1String("X")
         && status != QLatin1String("F"))
         throw Exception(QStringLiteral("Operação inválida: MDF-e não autorizado"));
@@ -643,12 +646,14 @@ void TManifestoDocFiscal::PrintDAMDFE(int rowId,
     // program gets the signed manifest itself, not a processed document
     // without its protocol.
     const bool autorizado
-        = !lerColuna(qryDados->database(), qryDados->transaction(), "aut_xml", rowId).trimmed().isEmpty();
-    const QString xml = autorizado
-                            ? BuildMdfeProc(rowId)
-                            : kDeclaracao
-                                  + apartirDoMDFe(lerColuna(
-                                      qryDados->database(), qryDados->transaction(), "mdfe_xml", rowId));
+        = !lerColuna(qryDados->database(), qryDados->transaction(), "aut_xml", rowId)
+               .trimmed()
+               .isEmpty();
+    const QString xml
+        = autorizado ? BuildMdfeProc(rowId)
+                     : kDeclaracao
+                           + apartirDoMDFe(lerColuna(
+                               qryDados->database(), qryDados->transaction(), "mdfe_xml", rowId));
 
     const TLocalConfig &local = GetLocalConfig();
     TImprimirDAMDFeParams params;

@@ -110,7 +110,9 @@ void TManifestoDocFiscal::HookValidadores(ClientDataSet &lista)
             };
     } else if (&lista == cdsDocVinculado) {
         if (Field *f = lista.findField(QStringLiteral("chave_acesso")))
-            f->onValidate = [this](Field &field) { ValidateLinkedKey(field); };
+            f->onValidate = [this](Field &field) {
+                ValidateLinkedKey(field);
+            };
         hook("valor_contabil", &V::ValidarNaoNegativo);
         hook("npeso_bruto", &V::ValidarNaoNegativo);
     } else if (&lista == cdsUnidadeTransp) {
@@ -223,21 +225,23 @@ void TManifestoDocFiscal::ListaNewRecord(ClientDataSet &lista)
         campo(lista, "tipo")->setAsInteger(4);
     } else if (&lista == cdsModalRodoviario) {
         Field *dono = campo(lista, "prop_veiculo_cpf_cnpj");
-        const bool daEmpresa = dono->isNull()
-                               || DocumentoSemPontuacao(dono->asString()) == CompanyCnpj();
+        const bool daEmpresa
+            = dono->isNull() || DocumentoSemPontuacao(dono->asString()) == CompanyCnpj();
         campo(lista, "veiculo_pertence_empresa")
             ->setAsString(daEmpresa ? QStringLiteral("T") : QStringLiteral("F"));
         campo(lista, "prop_veiculo_tipo_proprietario")->setAsInteger(2);
     } else if (&lista == cdsRodoReboque) {
         Field *dono = campo(lista, "prop_cpf_cnpj");
-        const bool daEmpresa = dono->isNull()
-                               || DocumentoSemPontuacao(dono->asString()) == CompanyCnpj();
+        const bool daEmpresa
+            = dono->isNull() || DocumentoSemPontuacao(dono->asString()) == CompanyCnpj();
         campo(lista, "pertence_empresa")
             ->setAsString(daEmpresa ? QStringLiteral("T") : QStringLiteral("F"));
     } else if (&lista == cdsCondutorVeiculo) {
-        const QString status = cdsDados->fieldByName(QStringLiteral("status"))->asString().trimmed();
+        const QString status
+            = cdsDados->fieldByName(QStringLiteral("status"))->asString().trimmed();
         const bool enviado = status == QLatin1String("E") || status == QLatin1String("X");
-        campo(lista, "inc_apos_enviado")->setAsString(enviado ? QStringLiteral("T") : QStringLiteral("F"));
+        campo(lista, "inc_apos_enviado")
+            ->setAsString(enviado ? QStringLiteral("T") : QStringLiteral("F"));
     } else if (&lista == cdsSeguro) {
         campo(lista, "responsavel")->setAsInteger(0);
     } else if (&lista == cdsValePedagio) {
@@ -271,7 +275,8 @@ void TManifestoDocFiscal::ListaBeforeInsert(ClientDataSet &lista)
     } else if (&lista == cdsInfPercurso) {
         limite(25, "Só é permitido incluir no máximo 25 UFs de percurso por MDF-e");
     } else if (&lista == cdsAutDownload) {
-        limite(10, "Só é permitido incluir no máximo 10 autorizados para download do XML por MDF-e");
+        limite(10,
+               "Só é permitido incluir no máximo 10 autorizados para download do XML por MDF-e");
     } else if (&lista == cdsCondutorVeiculo) {
         exigirTracao();
         limite(10, "Só é permitido incluir no máximo 10 condutores por MDF-e");
@@ -286,10 +291,12 @@ void TManifestoDocFiscal::ListaBeforeInsert(ClientDataSet &lista)
     } else if (&lista == cdsUnidadeTransp || &lista == cdsPeri || &lista == cdsUnidadeCarga) {
         exigirDocumento();
     } else if (&lista == cdsLacreUnidadeTransp) {
-        if (vazio(cdsUnidadeTransp->active() ? campo(*cdsUnidadeTransp, "cod_identificacao") : nullptr))
+        if (vazio(cdsUnidadeTransp->active() ? campo(*cdsUnidadeTransp, "cod_identificacao")
+                                             : nullptr))
             recusar("Informe uma unidade de carga e tente novamente");
     } else if (&lista == cdsLacreUnidadeCarga) {
-        if (vazio(cdsUnidadeCarga->active() ? campo(*cdsUnidadeCarga, "cod_identificacao") : nullptr))
+        if (vazio(cdsUnidadeCarga->active() ? campo(*cdsUnidadeCarga, "cod_identificacao")
+                                            : nullptr))
             recusar("Informe uma unidade de carga e tente novamente");
     }
 }
@@ -415,15 +422,19 @@ void TManifestoDocFiscal::ListaBeforeDelete(ClientDataSet &lista)
                 l->deleteAllRows();
     };
     if (&lista == cdsDocVinculado)
-        apagar({cdsPeri, cdsLacreUnidadeTransp, cdsLacreUnidadeCarga, cdsUnidadeCarga, cdsUnidadeTransp});
+        apagar({cdsPeri,
+                cdsLacreUnidadeTransp,
+                cdsLacreUnidadeCarga,
+                cdsUnidadeCarga,
+                cdsUnidadeTransp});
     else if (&lista == cdsSeguro)
         apagar({cdsSeguroAverbacao});
 }
 
 bool TManifestoDocFiscal::KeyInOtherManifest(const QString &chave)
 {
-    IConsultaPtr query = ConsultaFactory()->NewConsultaOn(qryDados->database(),
-                                                          qryDados->transaction());
+    IConsultaPtr query
+        = ConsultaFactory()->NewConsultaOn(qryDados->database(), qryDados->transaction());
     query->GetSQL().SetText(QStringLiteral(
         "select count(*) from mdfe_doc_vinculado where chave_acesso = :chave_acesso "));
     query->ParamByName(QStringLiteral("chave_acesso")).setAsString(chave);
@@ -441,13 +452,15 @@ void TManifestoDocFiscal::ValidateLinkedKey(Field &field)
     TChaveAcesso(chave).Validar();
     CheckDuplicate(*cdsDocVinculado, field.fieldName(), chave);
     if (KeyInOtherManifest(chave)
-        && !ui::userInterface().confirm(QStringLiteral("Documento vinculado"),
-                                        QStringLiteral("A chave de acesso informada já consta em "
-                                                       "outro MDF-e, deseja continuar mesmo assim?")))
+        && !ui::userInterface().confirm(
+            QStringLiteral("Documento vinculado"),
+            QStringLiteral("A chave de acesso informada já consta em "
+                           "outro MDF-e, deseja continuar mesmo assim?")))
         throw uAppCore::EValidationError(QStringLiteral("Operação cancelada pelo usuario"));
 }
 
-// ---- look-ups ------------------------------------------------------------------------------------
+// ---- look-ups
+// ------------------------------------------------------------------------------------
 
 void TManifestoDocFiscal::DSMunicipioDataChange(ClientDataSet &lista, Field *field)
 {
@@ -458,8 +471,8 @@ void TManifestoDocFiscal::DSMunicipioDataChange(ClientDataSet &lista, Field *fie
         return;
     QVariant nome;
     if (!field->isNull()) {
-        IConsultaPtr query = ConsultaFactory()->NewConsultaOn(qryDados->database(),
-                                                              qryDados->transaction());
+        IConsultaPtr query
+            = ConsultaFactory()->NewConsultaOn(qryDados->database(), qryDados->transaction());
         query->GetSQL().SetText(
             QStringLiteral("select cidade_descricao from cidade where cidade_cod_ibge = :codigo"));
         query->ParamByName(QStringLiteral("codigo")).setAsString(field->asString());
@@ -474,8 +487,8 @@ void TManifestoDocFiscal::DSInfPercursoDataChange(Field *field)
         return;
     QVariant nome;
     if (!field->isNull()) {
-        IConsultaPtr query = ConsultaFactory()->NewConsultaOn(qryDados->database(),
-                                                              qryDados->transaction());
+        IConsultaPtr query
+            = ConsultaFactory()->NewConsultaOn(qryDados->database(), qryDados->transaction());
         query->GetSQL().SetText(QStringLiteral("select anomeuf from regioes where auf = :uf"));
         query->ParamByName(QStringLiteral("uf")).setAsString(field->asString());
         nome = primeiraLinha(*query).value(QStringLiteral("anomeuf"));
@@ -489,12 +502,13 @@ void TManifestoDocFiscal::DSCondutorVeiculoDataChange(Field *field)
         return;
     Linha condutor;
     if (!field->isNull()) {
-        IConsultaPtr query = ConsultaFactory()->NewConsultaOn(qryDados->database(),
-                                                              qryDados->transaction());
+        IConsultaPtr query
+            = ConsultaFactory()->NewConsultaOn(qryDados->database(), qryDados->transaction());
         query->GetSQL().SetText(QStringLiteral(
             "select nome, cpf, fone from mdfe_condutor_veiculo where cpf = :cpf and acodempresa "
             "= :acodempresa"));
-        query->ParamByName(QStringLiteral("cpf")).setAsString(DocumentoSemPontuacao(field->asString()));
+        query->ParamByName(QStringLiteral("cpf"))
+            .setAsString(DocumentoSemPontuacao(field->asString()));
         query->ParamByName(QStringLiteral("acodempresa")).setAsString(CodigoEmpresaAtual());
         condutor = primeiraLinha(*query);
     }
@@ -516,8 +530,8 @@ void TManifestoDocFiscal::DSDocVinculadoDataChange(Field *field)
         campo(*cdsDocVinculado, "npeso_bruto")->setAsCurrency(0);
         return;
     }
-    IConsultaPtr query = ConsultaFactory()->NewConsultaOn(qryDados->database(),
-                                                          qryDados->transaction());
+    IConsultaPtr query
+        = ConsultaFactory()->NewConsultaOn(qryDados->database(), qryDados->transaction());
     query->GetSQL().SetText(QStringLiteral(
         "select valor_contabil,  sum(ni.nqtde * p.npeso_bruto) npeso_bruto from notas n  inner "
         "join notas_items ni on (n.id = ni.nota_id)  inner join produtos p on (ni.acodproduto = "
@@ -540,13 +554,15 @@ void TManifestoDocFiscal::BuscarVeiculo(const QString &placa, int tipo, QVariant
     veiculo.clear();
     if (placa.isEmpty())
         return;
-    IConsultaPtr query = ConsultaFactory()->NewConsultaOn(qryDados->database(),
-                                                          qryDados->transaction());
+    IConsultaPtr query
+        = ConsultaFactory()->NewConsultaOn(qryDados->database(), qryDados->transaction());
     // The vehicle and its owner of the current company.
     query->GetSQL().SetText(QStringLiteral(
         "select v.placa, v.renavam, v.tara, v.capacidade_kg, v.capacidade_m3, v.tipo_carroceria, "
-        "v.tipo_rodado, v.uf, v.codigo_proprietario, p.nome, p.cpf_cnpj, p.ie, p.uf uf_proprietario, "
-        "p.rntrc, p.tipo tipo_proprietario from mdfe_veiculos v left join mdfe_proprietario_veiculo "
+        "v.tipo_rodado, v.uf, v.codigo_proprietario, p.nome, p.cpf_cnpj, p.ie, p.uf "
+        "uf_proprietario, "
+        "p.rntrc, p.tipo tipo_proprietario from mdfe_veiculos v left join "
+        "mdfe_proprietario_veiculo "
         "p on (v.codigo_proprietario = p.codigo and p.acodempresa = v.acodempresa) where v.placa = "
         ":placa and v.tipo = :tipo and v.acodempresa = :acodempresa"));
     query->ParamByName(QStringLiteral("placa")).setAsString(placa);
@@ -557,8 +573,8 @@ void TManifestoDocFiscal::BuscarVeiculo(const QString &placa, int tipo, QVariant
 
 void TManifestoDocFiscal::ClearVehicleOwner()
 {
-    for (const char *nome : {"prop_veiculo_cpf_cnpj", "prop_veiculo_rntrc", "prop_veiculo_nome",
-                             "prop_veiculo_ie"})
+    for (const char *nome :
+         {"prop_veiculo_cpf_cnpj", "prop_veiculo_rntrc", "prop_veiculo_nome", "prop_veiculo_ie"})
         SetSemValidar(campo(*cdsModalRodoviario, nome), QVariant());
     SetSemValidar(campo(*cdsModalRodoviario, "prop_veiculo_uf"), CompanyUf());
     campo(*cdsModalRodoviario, "prop_veiculo_tipo_proprietario")->setAsInteger(2);
@@ -584,10 +600,17 @@ void TManifestoDocFiscal::DSModalRodoviarioDataChange(Field *field)
     BuscarVeiculo(field->isNull() ? QString() : field->asString(), 0, veiculo);
     platform::db::DataSet &modal = *cdsModalRodoviario;
     if (veiculo.isEmpty()) {
-        for (const char *coluna :
-             {"veiculo_renavam", "veiculo_tara", "veiculo_capacidade_kg", "veiculo_capacidade_m3",
-              "veiculo_tipo_rodado", "veiculo_tipo_carroceria", "veiculo_uf",
-              "prop_veiculo_cpf_cnpj", "prop_veiculo_rntrc", "prop_veiculo_nome", "prop_veiculo_ie"})
+        for (const char *coluna : {"veiculo_renavam",
+                                   "veiculo_tara",
+                                   "veiculo_capacidade_kg",
+                                   "veiculo_capacidade_m3",
+                                   "veiculo_tipo_rodado",
+                                   "veiculo_tipo_carroceria",
+                                   "veiculo_uf",
+                                   "prop_veiculo_cpf_cnpj",
+                                   "prop_veiculo_rntrc",
+                                   "prop_veiculo_nome",
+                                   "prop_veiculo_ie"})
             SetSemValidar(campo(modal, coluna), QVariant());
         SetSemValidar(campo(modal, "prop_veiculo_uf"), CompanyUf());
         campo(modal, "prop_veiculo_tipo_proprietario")->setAsInteger(2);
@@ -605,10 +628,11 @@ void TManifestoDocFiscal::DSModalRodoviarioDataChange(Field *field)
     for (const auto &[destino, origem] : copias)
         SetSemValidar(campo(modal, destino), veiculo.value(QLatin1String(origem)));
 
-    const QString dono = DocumentoSemPontuacao(veiculo.value(QStringLiteral("cpf_cnpj")).toString());
+    const QString dono
+        = DocumentoSemPontuacao(veiculo.value(QStringLiteral("cpf_cnpj")).toString());
     const bool daEmpresa = dono.isEmpty() || dono == CompanyCnpj();
-    campo(modal, "veiculo_pertence_empresa")->setAsString(daEmpresa ? QStringLiteral("T")
-                                                                    : QStringLiteral("F"));
+    campo(modal, "veiculo_pertence_empresa")
+        ->setAsString(daEmpresa ? QStringLiteral("T") : QStringLiteral("F"));
     // A company's vehicle carries no third-party owner, also when it takes
     // the place of one that had.
     if (daEmpresa) {
@@ -660,16 +684,19 @@ void TManifestoDocFiscal::DSSeguroDataChange(Field *field)
     if (nome == QLatin1String("codigo_seguradora")) {
         Linha seguradora;
         if (!field->isNull()) {
-            IConsultaPtr query = ConsultaFactory()->NewConsultaOn(qryDados->database(),
-                                                                  qryDados->transaction());
+            IConsultaPtr query
+                = ConsultaFactory()->NewConsultaOn(qryDados->database(), qryDados->transaction());
             query->GetSQL().SetText(QStringLiteral("select s.row_id, s.codigo, s.nome, s.cnpj from "
                                                    "mdfe_seguradora s where s.codigo = :codigo"));
             query->ParamByName(QStringLiteral("codigo")).setAsInteger(field->asInteger());
             seguradora = primeiraLinha(*query);
         }
-        SetSemValidar(campo(*cdsSeguro, "seguradora_row_id"), seguradora.value(QStringLiteral("row_id")));
-        SetSemValidar(campo(*cdsSeguro, "nome_seguradora"), seguradora.value(QStringLiteral("nome")));
-        SetSemValidar(campo(*cdsSeguro, "cnpj_seguradora"), seguradora.value(QStringLiteral("cnpj")));
+        SetSemValidar(campo(*cdsSeguro, "seguradora_row_id"),
+                      seguradora.value(QStringLiteral("row_id")));
+        SetSemValidar(campo(*cdsSeguro, "nome_seguradora"),
+                      seguradora.value(QStringLiteral("nome")));
+        SetSemValidar(campo(*cdsSeguro, "cnpj_seguradora"),
+                      seguradora.value(QStringLiteral("cnpj")));
         return;
     }
     if (nome != QLatin1String("responsavel"))

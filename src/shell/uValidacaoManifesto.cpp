@@ -64,7 +64,8 @@ void ValidarManifesto(const TDadosValidacaoManifesto &d, const TConfirmar &confi
            "A placa do veículo não foi informada, verifique e tente novamente");
     exigir(!d.veiculoTara.isNull() && d.veiculoTara.toLongLong() != 0,
            "A tara do veículo não foi informada, verifique e tente novamente");
-    exigir(!faltando(d.veiculoUf), "A UF do veículo não foi informada, verifique e tente novamente");
+    exigir(!faltando(d.veiculoUf),
+           "A UF do veículo não foi informada, verifique e tente novamente");
     // Exactly one of the two codes: a fragment such as "1" is no unit.
     const QString unidade = d.codUnidadeMedida.isNull() ? QString() : d.codUnidadeMedida.toString();
     exigir(unidade == QLatin1String("01") || unidade == QLatin1String("02"),

@@ -344,8 +344,13 @@ TEST_F(Sequencias, ACounterTheOtherWorkstationIsCreatingGivesTheSameMessage)
         std::function<void()> draw;
     } cases[] = {
         {"ult_num_lote_mdfe",
-         [&] { TSequencias(other.get(), &otherTr).NextMDFeLot(QStringLiteral("novo"), 1); }},
-        {"ultimos_numeros_mdfe", [&] { TSequencias(other.get(), &otherTr).MDFeNumber(77, 2, 1); }},
+         [&] {
+             TSequencias(other.get(), &otherTr).NextMDFeLot(QStringLiteral("novo"), 1);
+         }},
+        {"ultimos_numeros_mdfe",
+         [&] {
+             TSequencias(other.get(), &otherTr).MDFeNumber(77, 2, 1);
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.counter);

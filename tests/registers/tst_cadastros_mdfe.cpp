@@ -71,10 +71,11 @@ protected:
 
     void empresa(int codigo)
     {
-        if (codigo != 1 && scalar(QStringLiteral("select count(*) from cademp where acodemp = :c"),
-                                  {{QStringLiteral("c"), codigo}})
-                                   .toInt()
-                               == 0)
+        if (codigo != 1
+            && scalar(QStringLiteral("select count(*) from cademp where acodemp = :c"),
+                      {{QStringLiteral("c"), codigo}})
+                       .toInt()
+                   == 0)
             execute(QStringLiteral("insert into cademp (acodemp, arazaosocial, auf, acgc) values "
                                    "(:c, 'Segunda Empresa', 'RJ', '11222333000181')"),
                     {{QStringLiteral("c"), codigo}});
@@ -103,22 +104,30 @@ struct Registro
 TEST_F(CadastrosMDFe, CodigosVemDoContadorDaEmpresaEUmaEmpresaNaoVeAOutra)
 {
     const Registro registros[] = {
-        {"veiculos", [] { return TBizObj::New<TVeiculos>(nullptr); },
-         [](TCadastroMDFe &r, int i) { preencherVeiculo(r, QStringLiteral("ABC%1").arg(1000 + i)); },
-         "uf", "RJ"},
-        {"proprietarios", [] { return TBizObj::New<TProprietarioVeiculo>(nullptr); },
+        {"veiculos",
+         [] { return TBizObj::New<TVeiculos>(nullptr); },
+         [](TCadastroMDFe &r, int i) {
+             preencherVeiculo(r, QStringLiteral("ABC%1").arg(1000 + i));
+         },
+         "uf",
+         "RJ"},
+        {"proprietarios",
+         [] { return TBizObj::New<TProprietarioVeiculo>(nullptr); },
          [](TCadastroMDFe &r, int) {
              set(r, "nome", QStringLiteral("JOSE"));
              set(r, "cpf_cnpj", QStringLiteral("11144477735"));
              set(r, "uf", QStringLiteral("MG"));
          },
-         "rntrc", "12345678"},
-        {"condutores", [] { return TBizObj::New<TCondutorVeiculo>(nullptr); },
+         "rntrc",
+         "12345678"},
+        {"condutores",
+         [] { return TBizObj::New<TCondutorVeiculo>(nullptr); },
          [](TCadastroMDFe &r, int) {
              set(r, "nome", QStringLiteral("MARIA"));
              set(r, "cpf", QStringLiteral("12345678909"));
          },
-         "fone", "1133334444"},
+         "fone",
+         "1133334444"},
     };
     for (const Registro &reg : registros) {
         SCOPED_TRACE(reg.nome);
@@ -164,14 +173,24 @@ TEST_F(CadastrosMDFe, ValidadoresDoVeiculo)
     } casos[] = {
         {"placa", QStringLiteral("ABC1234"), nullptr},
         {"placa", QStringLiteral("ABC1D23"), nullptr},
-        {"placa", QStringLiteral("AB12345"), "A placa digitada não está correta, por favor tente novamente!"},
-        {"placa", QStringLiteral("abc1234"), "A placa digitada não está correta, por favor tente novamente!"},
-        {"placa", QStringLiteral("ABC123"), "A placa digitada não está correta, por favor tente novamente!"},
+        {"placa",
+         QStringLiteral("AB12345"),
+         "A placa digitada não está correta, por favor tente novamente!"},
+        {"placa",
+         QStringLiteral("abc1234"),
+         "A placa digitada não está correta, por favor tente novamente!"},
+        {"placa",
+         QStringLiteral("ABC123"),
+         "A placa digitada não está correta, por favor tente novamente!"},
         {"renavam", QString(), nullptr},
-        {"renavam", QStringLiteral("12345678"), "Tamanho do código RENAVAM inválido, deve ter entre 9 e 11 digitos"},
+        {"renavam",
+         QStringLiteral("12345678"),
+         "Tamanho do código RENAVAM inválido, deve ter entre 9 e 11 digitos"},
         {"renavam", QStringLiteral("123456789"), nullptr},
         {"renavam", QStringLiteral("12345678901"), nullptr},
-        {"renavam", QStringLiteral("1234567890A"), "Valor informado inválido. Só serão permitidos números."},
+        {"renavam",
+         QStringLiteral("1234567890A"),
+         "Valor informado inválido. Só serão permitidos números."},
         {"tara", 0, nullptr},
         {"tara", 999999, nullptr},
         {"tara", 1000000, "Informe um valor entre 0 e 999999"},
@@ -212,7 +231,8 @@ TEST_F(CadastrosMDFe, VeiculoRecusadoAntesDePostarNuncaChegaAoBanco)
     EXPECT_EQ(r->cdsDados->changeCount(), 0);
     set(*r, "placa", QStringLiteral("QWE1234"));
     set(*r, "uf", QVariant());
-    EXPECT_EQ(falha([&] { r->Save(); }), QStringLiteral("A UF não foi informada, verifique e tente novamente"));
+    EXPECT_EQ(falha([&] { r->Save(); }),
+              QStringLiteral("A UF não foi informada, verifique e tente novamente"));
     set(*r, "uf", QStringLiteral("SP"));
     r->Save();
 
@@ -238,10 +258,12 @@ TEST_F(CadastrosMDFe, VeiculoRecusadoAntesDePostarNuncaChegaAoBanco)
 
 TEST_F(CadastrosMDFe, ProprietarioDoVeiculoEDaMesmaEmpresa)
 {
-    execute(QStringLiteral("insert into mdfe_proprietario_veiculo (row_id, codigo, acodempresa, nome, "
-                           "cpf_cnpj, uf) values (91, 9, '2', 'DONO DA OUTRA', '11144477735', 'RJ')"));
-    execute(QStringLiteral("insert into mdfe_proprietario_veiculo (row_id, codigo, acodempresa, nome, "
-                           "cpf_cnpj, uf) values (92, 8, '1', 'DONO DESTA', '11144477735', 'SP')"));
+    execute(
+        QStringLiteral("insert into mdfe_proprietario_veiculo (row_id, codigo, acodempresa, nome, "
+                       "cpf_cnpj, uf) values (91, 9, '2', 'DONO DA OUTRA', '11144477735', 'RJ')"));
+    execute(
+        QStringLiteral("insert into mdfe_proprietario_veiculo (row_id, codigo, acodempresa, nome, "
+                       "cpf_cnpj, uf) values (92, 8, '1', 'DONO DESTA', '11144477735', 'SP')"));
     auto r = novo<TVeiculos>();
     r->Insert();
     preencherVeiculo(*r, QStringLiteral("PRO1234"));
@@ -275,9 +297,11 @@ TEST_F(CadastrosMDFe, ProprietarioGuardaDocumentoSemPontuacaoETipo)
               QStringLiteral("Informe o nome do proprietário do veículo corretamente"));
     set(*r, "nome", QStringLiteral("JOSE"));
     r->Save();
-    EXPECT_EQ(r->cdsDados->fieldByName(QStringLiteral("cpf_cnpj"))->editMask(), QStringLiteral("999.999.999-99;0;_"));
+    EXPECT_EQ(r->cdsDados->fieldByName(QStringLiteral("cpf_cnpj"))->editMask(),
+              QStringLiteral("999.999.999-99;0;_"));
     ASSERT_TRUE(r->Find(r->GetUltimoCodigo()));
-    EXPECT_EQ(r->cdsDados->fieldByName(QStringLiteral("tipo"))->asInteger(), 0) << "the owner type is stored";
+    EXPECT_EQ(r->cdsDados->fieldByName(QStringLiteral("tipo"))->asInteger(), 0)
+        << "the owner type is stored";
     EXPECT_EQ(r->GetNome(), QStringLiteral("JOSE"));
 
     r->Edit();
@@ -286,26 +310,34 @@ TEST_F(CadastrosMDFe, ProprietarioGuardaDocumentoSemPontuacaoETipo)
                                           {"112223330001", "CNPJ inválido"},
                                           {"111.444.777-00", "CPF inválido"}}) {
         SCOPED_TRACE(texto);
-        EXPECT_EQ(falha([&] { r->cdsDados->fieldByName(QStringLiteral("cpf_cnpj"))->setText(QString::fromLatin1(texto)); }),
+        EXPECT_EQ(falha([&] {
+                      r->cdsDados->fieldByName(QStringLiteral("cpf_cnpj"))
+                          ->setText(QString::fromLatin1(texto));
+                  }),
                   QString::fromUtf8(mensagem));
     }
-    r->cdsDados->fieldByName(QStringLiteral("cpf_cnpj"))->setText(QStringLiteral("11.222.333/0001-81"));
+    r->cdsDados->fieldByName(QStringLiteral("cpf_cnpj"))
+        ->setText(QStringLiteral("11.222.333/0001-81"));
     r->Save();
-    EXPECT_EQ(r->cdsDados->fieldByName(QStringLiteral("cpf_cnpj"))->editMask(), QStringLiteral("99.999.999/9999-99;0;_"));
+    EXPECT_EQ(r->cdsDados->fieldByName(QStringLiteral("cpf_cnpj"))->editMask(),
+              QStringLiteral("99.999.999/9999-99;0;_"));
 }
 
 TEST_F(CadastrosMDFe, CondutorExigeNomeECpf)
 {
     auto r = novo<TCondutorVeiculo>();
     r->Insert();
-    EXPECT_EQ(r->cdsDados->fieldByName(QStringLiteral("cpf"))->editMask(), QStringLiteral("999.999.999-99;0;_"));
+    EXPECT_EQ(r->cdsDados->fieldByName(QStringLiteral("cpf"))->editMask(),
+              QStringLiteral("999.999.999-99;0;_"));
     set(*r, "nome", QStringLiteral("MARIA"));
     EXPECT_EQ(falha([&] { r->Save(); }), QStringLiteral("CPF não informado"));
-    EXPECT_EQ(falha([&] { set(*r, "cpf", QStringLiteral("12345678900")); }), QStringLiteral("CPF inválido"));
+    EXPECT_EQ(falha([&] { set(*r, "cpf", QStringLiteral("12345678900")); }),
+              QStringLiteral("CPF inválido"));
     r->cdsDados->fieldByName(QStringLiteral("cpf"))->setText(QStringLiteral("123.456.789-09"));
     EXPECT_EQ(s(*r, "cpf"), QStringLiteral("12345678909"));
     set(*r, "nome", QStringLiteral("MA"));
-    EXPECT_EQ(falha([&] { r->Save(); }), QStringLiteral("Informe o nome do condutor do veículo corretamente"));
+    EXPECT_EQ(falha([&] { r->Save(); }),
+              QStringLiteral("Informe o nome do condutor do veículo corretamente"));
     set(*r, "nome", QStringLiteral("MARIA"));
     EXPECT_NO_THROW(r->Save());
     EXPECT_EQ(falha([&] { r->CheckExist(1); }),
@@ -324,9 +356,11 @@ TEST_F(CadastrosMDFe, SeguradoraCompartilhadaNuncaRepeteCodigo)
     };
     const int primeira = nova("SEGURA MAIS", "04.086.814/0001-41");
     EXPECT_EQ(s(*r, "cnpj"), QStringLiteral("04086814000141"));
-    EXPECT_EQ(r->cdsDados->fieldByName(QStringLiteral("cnpj"))->editMask(), QStringLiteral("99.999.999/9999-99;0;_"));
+    EXPECT_EQ(r->cdsDados->fieldByName(QStringLiteral("cnpj"))->editMask(),
+              QStringLiteral("99.999.999/9999-99;0;_"));
     const int cpf = nova("CORRETOR PF", "123.456.789-09");
-    EXPECT_EQ(r->cdsDados->fieldByName(QStringLiteral("cnpj"))->editMask(), QStringLiteral("999.999.999-99;0;_"));
+    EXPECT_EQ(r->cdsDados->fieldByName(QStringLiteral("cnpj"))->editMask(),
+              QStringLiteral("999.999.999-99;0;_"));
     EXPECT_EQ(cpf, primeira + 1);
 
     // Another company, whose counter starts at nothing, sees the same

@@ -8,10 +8,10 @@
 #include "lib/core/uTypes.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Field.h"
+#include "platform/db/Transaction.h"
+#include "src/data/dmConnection.h"
 #include "src/fiscal/uMDFeProxy.h"
 #include "src/fiscal/uMDFeUtils.h"
-#include "src/data/dmConnection.h"
-#include "platform/db/Transaction.h"
 #include "src/shell/dmManifestoDocFiscal.h"
 #include "tests/support/manifesto/ManifestoFixture.h"
 #include "tests/support/mdfedoc/MDFeSamples.h"
@@ -85,8 +85,9 @@ protected:
 
     static int proximoNumero()
     {
-        return db().scalar(QStringLiteral("select coalesce(max(num_doc), 0) + 1 from "
-                                          "ultimos_numeros_mdfe where ambiente = 2 and num_serie = 1"))
+        return db()
+            .scalar(QStringLiteral("select coalesce(max(num_doc), 0) + 1 from "
+                                   "ultimos_numeros_mdfe where ambiente = 2 and num_serie = 1"))
             .toInt();
     }
 };
@@ -140,27 +141,36 @@ TEST_F(ManifestoDados, NovoManifestoTemOsPadroesEAoGravarRecebeNumeroIdsEContage
     EXPECT_EQ(colunaPorId(rowId, QStringLiteral("documento")).toString(), documento);
     EXPECT_EQ(colunaPorId(rowId, QStringLiteral("qtde_nfe")).toInt(), 1);
     EXPECT_EQ(colunaPorId(rowId, QStringLiteral("qtde_cte")).toInt(), 0);
-    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("dh_lancamento")).toDateTime(), TRelogioFiscal::Agora());
-    EXPECT_EQ(rowId, db().scalar(QStringLiteral("select gen_id(mdfe_idgen, 0) from rdb$database")).toInt());
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("dh_lancamento")).toDateTime(),
+              TRelogioFiscal::Agora());
+    EXPECT_EQ(
+        rowId,
+        db().scalar(QStringLiteral("select gen_id(mdfe_idgen, 0) from rdb$database")).toInt());
 
     // Every detail row hangs under its stored parent, with a generator id.
     const QVariant doc = db().scalar(
         QStringLiteral("select d.row_id from mdfe_doc_vinculado d join mdfe_mun_descarrega m on "
                        "(d.mdfe_mun_descarrega_row_id = m.row_id) where m.mdfe_row_id = ?"),
         {rowId});
-    EXPECT_EQ(doc.toInt(),
-              db().scalar(QStringLiteral("select gen_id(mdfe_doc_vinculado_idgen, 0) from rdb$database")).toInt());
-    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from mdfe_seguro_averbacao a join mdfe_seguro "
-                                         "s on (a.mdfe_seguro_row_id = s.row_id) where s.mdfe_row_id = ?"),
+    EXPECT_EQ(
+        doc.toInt(),
+        db().scalar(QStringLiteral("select gen_id(mdfe_doc_vinculado_idgen, 0) from rdb$database"))
+            .toInt());
+    EXPECT_EQ(db().scalar(QStringLiteral(
+                              "select count(*) from mdfe_seguro_averbacao a join mdfe_seguro "
+                              "s on (a.mdfe_seguro_row_id = s.row_id) where s.mdfe_row_id = ?"),
                           {rowId})
                   .toInt(),
               1);
-    const QVariant lacre = db().scalar(QStringLiteral("select row_id from mdfe_lacres where mdfe_row_id = ?"), {rowId});
-    const QVariant autorizado
-        = db().scalar(QStringLiteral("select row_id from mdfe_aut_download where mdfe_row_id = ?"), {rowId});
+    const QVariant lacre = db().scalar(
+        QStringLiteral("select row_id from mdfe_lacres where mdfe_row_id = ?"), {rowId});
+    const QVariant autorizado = db().scalar(
+        QStringLiteral("select row_id from mdfe_aut_download where mdfe_row_id = ?"), {rowId});
     EXPECT_NE(lacre, autorizado);
-    EXPECT_EQ(std::max(lacre.toInt(), autorizado.toInt()),
-              db().scalar(QStringLiteral("select gen_id(mdfe_aut_download_idgen, 0) from rdb$database")).toInt());
+    EXPECT_EQ(
+        std::max(lacre.toInt(), autorizado.toInt()),
+        db().scalar(QStringLiteral("select gen_id(mdfe_aut_download_idgen, 0) from rdb$database"))
+            .toInt());
 
     // The remembered number and series reopen it.
     auto outro = modulo();
@@ -190,27 +200,48 @@ TEST_F(ManifestoDados, ListasRecusamALinhaAlemDoLimite)
                                            "RJ,RN,RO,RR,RS,SC,SE,SP,TO")
                                 .split(QLatin1Char(','));
     const Caso casos[] = {
-        {"municipios de carregamento", 50,
+        {"municipios de carregamento",
+         50,
          "Só é permitido incluir no máximo 50 municípios de carregamento por MDF-e",
          [](TManifestoDocFiscal &dm) { return dm.cdsMunCarrega; },
-         [](ClientDataSet *l, int i) { set(l, "cod_municipio", QString::number(3500000 + i)); }},
-        {"municipios de descarregamento", 100,
+         [](ClientDataSet *l, int i) {
+             set(l, "cod_municipio", QString::number(3500000 + i));
+         }},
+        {"municipios de descarregamento",
+         100,
          "Só é permitido incluir no máximo 100 municípios de descarregamento por MDF-e",
          [](TManifestoDocFiscal &dm) { return dm.cdsMunDescarrega; },
-         [](ClientDataSet *l, int i) { set(l, "cod_municipio", QString::number(3300000 + i)); }},
-        {"UFs de percurso", 25, "Só é permitido incluir no máximo 25 UFs de percurso por MDF-e",
+         [](ClientDataSet *l, int i) {
+             set(l, "cod_municipio", QString::number(3300000 + i));
+         }},
+        {"UFs de percurso",
+         25,
+         "Só é permitido incluir no máximo 25 UFs de percurso por MDF-e",
          [](TManifestoDocFiscal &dm) { return dm.cdsInfPercurso; },
-         [&ufs](ClientDataSet *l, int i) { set(l, "uf", ufs.at(i)); }},
-        {"autorizados", 10,
+         [&ufs](ClientDataSet *l, int i) {
+             set(l, "uf", ufs.at(i));
+         }},
+        {"autorizados",
+         10,
          "Só é permitido incluir no máximo 10 autorizados para download do XML por MDF-e",
          [](TManifestoDocFiscal &dm) { return dm.cdsAutDownload; },
-         [](ClientDataSet *l, int i) { set(l, "cpf_cnpj", cpf(100000000 + i)); }},
-        {"condutores", 10, "Só é permitido incluir no máximo 10 condutores por MDF-e",
+         [](ClientDataSet *l, int i) {
+             set(l, "cpf_cnpj", cpf(100000000 + i));
+         }},
+        {"condutores",
+         10,
+         "Só é permitido incluir no máximo 10 condutores por MDF-e",
          [](TManifestoDocFiscal &dm) { return dm.cdsCondutorVeiculo; },
-         [](ClientDataSet *l, int i) { set(l, "cpf", cpf(200000000 + i)); }},
-        {"reboques", 3, "Só é permitido incluir no máximo 3 reboques por MDF-e",
+         [](ClientDataSet *l, int i) {
+             set(l, "cpf", cpf(200000000 + i));
+         }},
+        {"reboques",
+         3,
+         "Só é permitido incluir no máximo 3 reboques por MDF-e",
          [](TManifestoDocFiscal &dm) { return dm.cdsRodoReboque; },
-         [](ClientDataSet *l, int i) { set(l, "placa", QStringLiteral("XYZ%1").arg(1000 + i)); }},
+         [](ClientDataSet *l, int i) {
+             set(l, "placa", QStringLiteral("XYZ%1").arg(1000 + i));
+         }},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.lista);
@@ -317,7 +348,8 @@ TEST_F(ManifestoDados, SoUmManifestoAbertoSeAlteraOuExclui)
                   QStringLiteral("Não é possível excluir um MDF-e que não esteja em aberto."));
         EXPECT_EQ(dm->cdsDados->changeCount(), 0);
     }
-    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("observacoes")).toString(), QStringLiteral("Carga frágil"));
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("observacoes")).toString(),
+              QStringLiteral("Carga frágil"));
 }
 
 TEST_F(ManifestoDados, ExcluirLevaAArvoreEDeixaUmEventoDeAuditoria)
@@ -331,7 +363,8 @@ TEST_F(ManifestoDados, ExcluirLevaAArvoreEDeixaUmEventoDeAuditoria)
     salvar(*dm);
 
     EXPECT_FALSE(colunaPorId(rowId, QStringLiteral("row_id")).isValid());
-    for (const char *tabela : {"mdfe_mun_carrega", "mdfe_mun_descarrega", "mdfe_modal_rodoviario", "mdfe_seguro"})
+    for (const char *tabela :
+         {"mdfe_mun_carrega", "mdfe_mun_descarrega", "mdfe_modal_rodoviario", "mdfe_seguro"})
         EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from %1 where mdfe_row_id = ?")
                                   .arg(QLatin1String(tabela)),
                               {rowId})
@@ -342,7 +375,8 @@ TEST_F(ManifestoDados, ExcluirLevaAArvoreEDeixaUmEventoDeAuditoria)
     const QList<QVariantList> evento = db().select(
         QStringLiteral("select observacoes, tipo from log_sys order by id desc rows 1"));
     EXPECT_EQ(evento.first().at(0).toString(),
-              QStringLiteral("MDF-e Excluído - No. Documento: %1").arg(documento.toInt(), 6, 10, QLatin1Char('0')));
+              QStringLiteral("MDF-e Excluído - No. Documento: %1")
+                  .arg(documento.toInt(), 6, 10, QLatin1Char('0')));
     EXPECT_EQ(evento.first().at(1).toString(), QStringLiteral("03"));
 }
 
@@ -376,7 +410,8 @@ TEST_F(ManifestoDados, PlacaPreencheVeiculoEProprietarioDaEmpresa)
     set(modal, "veiculo_placa", kPlacaPropria);
     EXPECT_EQ(v(modal, "veiculo_tara").toInt(), 7000);
     EXPECT_EQ(s(modal, "veiculo_pertence_empresa"), QStringLiteral("T"));
-    for (const char *campo : {"prop_veiculo_cpf_cnpj", "prop_veiculo_rntrc", "prop_veiculo_nome", "prop_veiculo_ie"})
+    for (const char *campo :
+         {"prop_veiculo_cpf_cnpj", "prop_veiculo_rntrc", "prop_veiculo_nome", "prop_veiculo_ie"})
         EXPECT_TRUE(modal->fieldByName(QLatin1String(campo))->isNull()) << campo;
     EXPECT_EQ(s(modal, "prop_veiculo_uf"), QStringLiteral("SP"));
     EXPECT_EQ(v(modal, "prop_veiculo_tipo_proprietario").toInt(), 2);
@@ -386,9 +421,15 @@ TEST_F(ManifestoDados, PlacaPreencheVeiculoEProprietarioDaEmpresa)
     // the plate brought, required columns included.
     set(modal, "veiculo_placa", kPlacaTerceiro);
     set(modal, "veiculo_placa", kPlacaReboque);
-    for (const char *campo : {"veiculo_renavam", "veiculo_tara", "veiculo_capacidade_kg", "veiculo_capacidade_m3",
-                              "veiculo_tipo_rodado", "veiculo_tipo_carroceria", "veiculo_uf",
-                              "prop_veiculo_cpf_cnpj", "prop_veiculo_nome"})
+    for (const char *campo : {"veiculo_renavam",
+                              "veiculo_tara",
+                              "veiculo_capacidade_kg",
+                              "veiculo_capacidade_m3",
+                              "veiculo_tipo_rodado",
+                              "veiculo_tipo_carroceria",
+                              "veiculo_uf",
+                              "prop_veiculo_cpf_cnpj",
+                              "prop_veiculo_nome"})
         EXPECT_TRUE(modal->fieldByName(QLatin1String(campo))->isNull()) << campo;
     EXPECT_EQ(s(modal, "prop_veiculo_uf"), QStringLiteral("SP"));
 
@@ -408,10 +449,14 @@ TEST_F(ManifestoDados, PlacaPreencheVeiculoEProprietarioDaEmpresa)
 
 TEST_F(ManifestoDados, CpfCodigoEChavePreenchemCondutorSeguradoraEDocumento)
 {
-    db().execute(QStringLiteral("insert into notas (id, chave_acesso, valor_contabil) values (901, ?, 1234.56)"),
-                 {mdfedoc::sampleKey(55, 7601)});
-    db().execute(QStringLiteral("insert into produtos (acodproduto, npeso_bruto) values (901, 2.5)"));
-    db().execute(QStringLiteral("insert into notas_items (id, nota_id, acodproduto, nqtde) values (901, 901, 901, 4)"));
+    db().execute(
+        QStringLiteral(
+            "insert into notas (id, chave_acesso, valor_contabil) values (901, ?, 1234.56)"),
+        {mdfedoc::sampleKey(55, 7601)});
+    db().execute(
+        QStringLiteral("insert into produtos (acodproduto, npeso_bruto) values (901, 2.5)"));
+    db().execute(QStringLiteral(
+        "insert into notas_items (id, nota_id, acodproduto, nqtde) values (901, 901, 901, 4)"));
 
     auto dm = comModal();
     dm->cdsCondutorVeiculo->append();
@@ -435,8 +480,12 @@ TEST_F(ManifestoDados, CpfCodigoEChavePreenchemCondutorSeguradoraEDocumento)
     EXPECT_EQ(s(seguro, "cpf_cnpj_responsavel"), mdfesvc::kCnpj);
     EXPECT_EQ(s(seguro, "numero_apolice"), QStringLiteral("AP-1"));
     set(seguro, "responsavel", 2);
-    for (const char *campo : {"cpf_cnpj_responsavel", "codigo_seguradora", "numero_apolice",
-                              "seguradora_row_id", "nome_seguradora", "cnpj_seguradora"})
+    for (const char *campo : {"cpf_cnpj_responsavel",
+                              "codigo_seguradora",
+                              "numero_apolice",
+                              "seguradora_row_id",
+                              "nome_seguradora",
+                              "cnpj_seguradora"})
         EXPECT_TRUE(seguro->fieldByName(QLatin1String(campo))->isNull()) << campo;
     seguro->cancel();
 
@@ -516,19 +565,26 @@ TEST_F(ManifestoDados, ChaveDeOutroManifestoPerguntaAntes)
               QStringLiteral("Operação cancelada pelo usuario"));
     ASSERT_EQ(ui->confirmations().size(), 1);
     EXPECT_EQ(ui->confirmations().first().caption, QStringLiteral("Documento vinculado"));
-    EXPECT_EQ(ui->confirmations().first().text,
-              QStringLiteral("A chave de acesso informada já consta em outro MDF-e, deseja continuar "
-                             "mesmo assim?"));
+    EXPECT_EQ(
+        ui->confirmations().first().text,
+        QStringLiteral("A chave de acesso informada já consta em outro MDF-e, deseja continuar "
+                       "mesmo assim?"));
     EXPECT_TRUE(dm->cdsDocVinculado->fieldByName(QStringLiteral("chave_acesso"))->isNull());
 
     ui->queueConfirmation(true);
     set(dm->cdsDocVinculado, "chave_acesso", chave);
     EXPECT_EQ(s(dm->cdsDocVinculado, "chave_acesso"), chave);
-    EXPECT_EQ(falha([&] { set(dm->cdsDocVinculado, "chave_acesso", QString(chave).replace(43, 1, QLatin1Char(chave.at(43) == QLatin1Char('0') ? '1' : '0'))); }),
+    EXPECT_EQ(falha([&] {
+                  set(dm->cdsDocVinculado,
+                      "chave_acesso",
+                      QString(chave).replace(
+                          43, 1, QLatin1Char(chave.at(43) == QLatin1Char('0') ? '1' : '0')));
+              }),
               QStringLiteral("Chave de acesso inválida"));
     set(dm->cdsDocVinculado, "modelo_documento", QStringLiteral("57"));
-    EXPECT_EQ(falha([&] { dm->cdsDocVinculado->post(); }),
-              QStringLiteral("Modelo da MDF-e informado está diferente do constante na chave de acesso"));
+    EXPECT_EQ(
+        falha([&] { dm->cdsDocVinculado->post(); }),
+        QStringLiteral("Modelo da MDF-e informado está diferente do constante na chave de acesso"));
     dm->Cancel();
 }
 
@@ -542,8 +598,12 @@ TEST_F(ManifestoDados, ValidadoresDosCamposRecusamComAMensagemDoCampo)
         QVariant valor;
         const char *mensagem;
     };
-    auto dados = [](TManifestoDocFiscal &dm) { return dm.cdsDados; };
-    auto modal = [](TManifestoDocFiscal &dm) { return dm.cdsModalRodoviario; };
+    auto dados = [](TManifestoDocFiscal &dm) {
+        return dm.cdsDados;
+    };
+    auto modal = [](TManifestoDocFiscal &dm) {
+        return dm.cdsModalRodoviario;
+    };
     auto lista = [](ClientDataSet *const TManifestoDocFiscal::*membro) {
         return [membro](TManifestoDocFiscal &dm) {
             (dm.*membro)->append();
@@ -551,32 +611,68 @@ TEST_F(ManifestoDados, ValidadoresDosCamposRecusamComAMensagemDoCampo)
         };
     };
     const Caso casos[] = {
-        {"valor negativo", dados, "vr_total_carga", -1.0,
+        {"valor negativo",
+         dados,
+         "vr_total_carga",
+         -1.0,
          "Não são permitidos números negativos neste campo: (Vr. Carga)"},
         {"peso nulo", dados, "peso_bruto_total", QVariant(), "Campo requerido: (Peso Bruto)"},
-        {"serie com letra", dados, "serie", QStringLiteral("0A1"),
+        {"serie com letra",
+         dados,
+         "serie",
+         QStringLiteral("0A1"),
          "Valor informado inválido. Só serão permitidos números."},
         {"uf inicial", dados, "uf_ini", QStringLiteral("XX"), "UF inválida"},
-        {"codigo de municipio curto", lista(&TManifestoDocFiscal::cdsMunCarrega), "cod_municipio",
+        {"codigo de municipio curto",
+         lista(&TManifestoDocFiscal::cdsMunCarrega),
+         "cod_municipio",
          QStringLiteral("355030"),
          "O código do município deve ter 7(sete) dígitos. Verifique e tente novamente."},
-        {"codigo de municipio com letra", lista(&TManifestoDocFiscal::cdsMunDescarrega), "cod_municipio",
+        {"codigo de municipio com letra",
+         lista(&TManifestoDocFiscal::cdsMunDescarrega),
+         "cod_municipio",
          QStringLiteral("33A4557"),
          "Valor informado para o código do município é inválido. São permitidos apenas números."},
-        {"placa fora da mascara", modal, "veiculo_placa", QStringLiteral("AB12345"),
+        {"placa fora da mascara",
+         modal,
+         "veiculo_placa",
+         QStringLiteral("AB12345"),
          "A placa digitada não está correta, por favor tente novamente!"},
         {"tara acima", modal, "veiculo_tara", 1000000, "Informe um valor entre 0 e 999999"},
-        {"capacidade m3 acima", modal, "veiculo_capacidade_m3", 1000, "Informe um valor entre 0 e 999"},
-        {"renavam com letra", modal, "veiculo_renavam", QStringLiteral("1234X"),
+        {"capacidade m3 acima",
+         modal,
+         "veiculo_capacidade_m3",
+         1000,
+         "Informe um valor entre 0 e 999"},
+        {"renavam com letra",
+         modal,
+         "veiculo_renavam",
+         QStringLiteral("1234X"),
          "Valor informado inválido. Só serão permitidos números."},
-        {"rntrc com simbolo", modal, "prop_veiculo_rntrc", QStringLiteral("12#4"),
+        {"rntrc com simbolo",
+         modal,
+         "prop_veiculo_rntrc",
+         QStringLiteral("12#4"),
          "Valor informado inválido. Só são permitidos números ou letras."},
-        {"cpf do proprietario", modal, "prop_veiculo_cpf_cnpj", QStringLiteral("11144477700"), "CPF inválido"},
-        {"lacre com simbolo", lista(&TManifestoDocFiscal::cdsLacres), "numero_lacre", QStringLiteral("L#1"),
+        {"cpf do proprietario",
+         modal,
+         "prop_veiculo_cpf_cnpj",
+         QStringLiteral("11144477700"),
+         "CPF inválido"},
+        {"lacre com simbolo",
+         lista(&TManifestoDocFiscal::cdsLacres),
+         "numero_lacre",
+         QStringLiteral("L#1"),
          "Valor informado inválido. Só são permitidos números ou letras."},
-        {"autorizado com doze digitos", lista(&TManifestoDocFiscal::cdsAutDownload), "cpf_cnpj",
-         QStringLiteral("112223330001"), "CNPJ inválido"},
-        {"uf de percurso", lista(&TManifestoDocFiscal::cdsInfPercurso), "uf", QStringLiteral("C,"),
+        {"autorizado com doze digitos",
+         lista(&TManifestoDocFiscal::cdsAutDownload),
+         "cpf_cnpj",
+         QStringLiteral("112223330001"),
+         "CNPJ inválido"},
+        {"uf de percurso",
+         lista(&TManifestoDocFiscal::cdsInfPercurso),
+         "uf",
+         QStringLiteral("C,"),
          "UF inválida"},
     };
     for (const Caso &c : casos) {
@@ -613,8 +709,10 @@ TEST_F(ManifestoDados, ValidarManifestoLeOModuloEPerguntaPeloUsuario)
 
     dm->cdsMunCarrega->first();
     dm->cdsMunCarrega->deleteRecord();
-    EXPECT_EQ(falha([&] { dm->ValidateManifest(); }),
-              QStringLiteral("Não foi informado nenhum município de carregamento, verifique e tente novamente"));
+    EXPECT_EQ(
+        falha([&] { dm->ValidateManifest(); }),
+        QStringLiteral(
+            "Não foi informado nenhum município de carregamento, verifique e tente novamente"));
     dm->Cancel();
 }
 
@@ -656,7 +754,8 @@ TEST_F(ManifestoDados, ListasDeEstadosECidadesSeguemOEstado)
     ASSERT_TRUE(dm->cdsRegioesMunCarrega->active());
     ASSERT_TRUE(dm->cdsRegioesMunCarrega->locate(QStringLiteral("AUF"), QStringLiteral("SP")));
     QStringList cidades;
-    for (dm->cdsCidadesMunCarrega->first(); !dm->cdsCidadesMunCarrega->eof(); dm->cdsCidadesMunCarrega->next())
+    for (dm->cdsCidadesMunCarrega->first(); !dm->cdsCidadesMunCarrega->eof();
+         dm->cdsCidadesMunCarrega->next())
         cidades << s(dm->cdsCidadesMunCarrega, "cidade_descricao");
     EXPECT_EQ(cidades, (QStringList{QStringLiteral("CAMPINAS"), QStringLiteral("SAO PAULO")}));
     ASSERT_TRUE(dm->cdsRegioesMunDescarrega->locate(QStringLiteral("AUF"), QStringLiteral("RJ")));
@@ -700,32 +799,46 @@ TEST_F(ManifestoDados, ContingenciaContaSoDesde2010)
 TEST_F(ManifestoDados, GravacaoDoResultadoEMdfeProcDoQueFoiGuardado)
 {
     auto dm = modulo();
-    EXPECT_NO_THROW(dm->StoreSendResult(-5, 1, TRelogioFiscal::Agora(), QStringLiteral("E"),
-                                        QStringLiteral("<MDFe/>"), QStringLiteral("1")));
-    EXPECT_EQ(falha([&] { dm->AuthorizeManifest(-5, QStringLiteral("1"), QStringLiteral("<protMDFe/>")); }),
+    EXPECT_NO_THROW(dm->StoreSendResult(-5,
+                                        1,
+                                        TRelogioFiscal::Agora(),
+                                        QStringLiteral("E"),
+                                        QStringLiteral("<MDFe/>"),
+                                        QStringLiteral("1")));
+    EXPECT_EQ(falha([&] {
+                  dm->AuthorizeManifest(-5, QStringLiteral("1"), QStringLiteral("<protMDFe/>"));
+              }),
               QStringLiteral("Autorizar: MDF-e não encontrado."));
 
     const int rowId = novoManifesto(8101);
-    const QString inicio = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" ?><mdfeProc "
-                                          "versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\">");
+    const QString inicio
+        = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" ?><mdfeProc "
+                         "versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\">");
     const struct
     {
         const char *nome;
         const char *guardado;
         const char *procMeio;
     } casos[] = {
-        {"com declaracao", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><MDFe xmlns=\"x\"><a>São</a></MDFe>",
+        {"com declaracao",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><MDFe xmlns=\"x\"><a>São</a></MDFe>",
          "<MDFe xmlns=\"x\"><a>São</a></MDFe>"},
         {"sem declaracao", "<MDFe><b/></MDFe>", "<MDFe><b/></MDFe>"},
         {"sem MDFe", "<outro/>", "<outro/>"},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);
-        dm->StoreSendResult(rowId, 3, TRelogioFiscal::Agora(), QStringLiteral("E"),
-                            QString::fromUtf8(c.guardado), mdfedoc::sampleKey(58, 8101));
-        dm->AuthorizeManifest(rowId, QStringLiteral("935240000000001"), QStringLiteral("<protMDFe>p</protMDFe>"));
+        dm->StoreSendResult(rowId,
+                            3,
+                            TRelogioFiscal::Agora(),
+                            QStringLiteral("E"),
+                            QString::fromUtf8(c.guardado),
+                            mdfedoc::sampleKey(58, 8101));
+        dm->AuthorizeManifest(
+            rowId, QStringLiteral("935240000000001"), QStringLiteral("<protMDFe>p</protMDFe>"));
         EXPECT_EQ(dm->BuildMdfeProc(rowId),
-                  inicio + QString::fromUtf8(c.procMeio) + QStringLiteral("<protMDFe>p</protMDFe></mdfeProc>"));
+                  inicio + QString::fromUtf8(c.procMeio)
+                      + QStringLiteral("<protMDFe>p</protMDFe></mdfeProc>"));
     }
     ConexaoMDFe().GetTransaction()->rollbackRetaining();
 }
@@ -737,7 +850,8 @@ TEST_F(ManifestoDados, SoSeImprimeOQueFoiEmitido)
               QStringLiteral("MDF-e não localizado, chave de acesso: 123"));
     const int rowId = novoManifesto(8201);
     EXPECT_EQ(falha([&] { dm->CheckPrintableById(rowId); }),
-              QStringLiteral("MDF-e não localizado, chave de acesso: ")) << "never sent, no key";
+              QStringLiteral("MDF-e não localizado, chave de acesso: "))
+        << "never sent, no key";
     const QString chave = mdfedoc::sampleKey(58, 8201);
     for (const auto &[status, lote, imprime] : {std::tuple{"E", QVariant(5), true},
                                                 {"X", QVariant(0), true},
@@ -746,8 +860,10 @@ TEST_F(ManifestoDados, SoSeImprimeOQueFoiEmitido)
                                                 {"A", QVariant(5), false},
                                                 {"C", QVariant(), true}}) {
         SCOPED_TRACE(std::string(status) + (lote.isNull() ? " sem lote" : ""));
-        db().execute(QStringLiteral("update mdfe set status = ?, num_lote = ?, chave_acesso = ? where row_id = ?"),
-                     {QString::fromLatin1(status), lote, chave, rowId});
+        db().execute(
+            QStringLiteral(
+                "update mdfe set status = ?, num_lote = ?, chave_acesso = ? where row_id = ?"),
+            {QString::fromLatin1(status), lote, chave, rowId});
         const auto r = falha([&] { dm->CheckPrintable(chave); });
         if (imprime)
             EXPECT_FALSE(r) << r->toStdString();

@@ -16,9 +16,9 @@
 #include "src/fiscal/uMDFeUtils.h"
 #include "src/fiscal/uServicosMDFe.h"
 #include "src/shell/dmManifestoDocFiscal.h"
+#include "tests/support/authority/SignatureCheck.h"
 #include "tests/support/manifesto/ManifestoFixture.h"
 #include "tests/support/mdfedoc/MDFeSamples.h"
-#include "tests/support/authority/SignatureCheck.h"
 #include "tests/support/mdfedoc/SchemaCheck.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +61,10 @@ public:
         return QString::fromUtf8(lerArquivo(m_pasta.filePath(QStringLiteral("args.txt"))))
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-    QByteArray documento() const { return lerArquivo(m_pasta.filePath(QStringLiteral("received.xml"))); }
+    QByteArray documento() const
+    {
+        return lerArquivo(m_pasta.filePath(QStringLiteral("received.xml")));
+    }
 
 private:
     QTemporaryDir m_pasta;
@@ -79,7 +82,8 @@ TEST_F(EstradaDoManifesto, CompostoGravadoEnviadoImpressoComCondutorNovoEEncerra
     EXPECT_EQ(dm->cdsDados->state(), platform::db::DataSetState::Insert);
     const int rowId = salvar(*dm);
     EXPECT_EQ(dm->GetDocumento(), QStringLiteral("000000001"));
-    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("documento")).toString(), QStringLiteral("000000001"));
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("documento")).toString(),
+              QStringLiteral("000000001"));
     EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("A"));
     EXPECT_TRUE(colunaPorId(rowId, QStringLiteral("chave_acesso")).isNull());
 
@@ -96,9 +100,12 @@ TEST_F(EstradaDoManifesto, CompostoGravadoEnviadoImpressoComCondutorNovoEEncerra
     ASSERT_TRUE(server().manifest(chave));
     const QString protocolo = server().manifest(chave)->protocol;
     EXPECT_EQ(colunaPorId(rowId, QStringLiteral("num_protocolo")).toString(), protocolo);
-    EXPECT_TRUE(colunaPorId(rowId, QStringLiteral("aut_xml")).toByteArray().startsWith("<protMDFe"));
-    EXPECT_TRUE(colunaPorId(rowId, QStringLiteral("mdfe_xml")).toByteArray().contains("<Signature"));
-    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("dh_emissao")).toDateTime(), TRelogioFiscal::Agora());
+    EXPECT_TRUE(
+        colunaPorId(rowId, QStringLiteral("aut_xml")).toByteArray().startsWith("<protMDFe"));
+    EXPECT_TRUE(
+        colunaPorId(rowId, QStringLiteral("mdfe_xml")).toByteArray().contains("<Signature"));
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("dh_emissao")).toDateTime(),
+              TRelogioFiscal::Agora());
     EXPECT_EQ(loteAtual(), loteAntes + 1);
     EXPECT_EQ(colunaPorId(rowId, QStringLiteral("num_lote")).toInt(), loteAtual());
     EXPECT_EQ(pedidos(svc::RecepcaoSinc), 1);
@@ -106,14 +113,17 @@ TEST_F(EstradaDoManifesto, CompostoGravadoEnviadoImpressoComCondutorNovoEEncerra
     const QStringList guardados
         = QDir(pastaXml()).entryList({QStringLiteral("*-mdfe-autorizado.xml")}, QDir::Files);
     ASSERT_EQ(guardados.size(), 1);
-    EXPECT_TRUE(lerArquivo(QDir(pastaXml()).filePath(guardados.first())).contains(protocolo.toUtf8()));
+    EXPECT_TRUE(
+        lerArquivo(QDir(pastaXml()).filePath(guardados.first())).contains(protocolo.toUtf8()));
 
     // What was sent carries the registers' data.
     const QByteArray enviado = server().requests().last().message;
     EXPECT_TRUE(enviado.contains("<placa>ABC1D23</placa>"));
     EXPECT_TRUE(enviado.contains("<prop><CPF>11144477735</CPF><RNTRC>87654321</RNTRC>"));
-    EXPECT_TRUE(enviado.contains("<condutor><xNome>MARIA SOUZA</xNome><CPF>12345678909</CPF></condutor>"));
-    EXPECT_TRUE(enviado.contains(("<infNFe><chNFe>" + mdfedoc::sampleKey(55, 9001) + "</chNFe>").toUtf8()));
+    EXPECT_TRUE(
+        enviado.contains("<condutor><xNome>MARIA SOUZA</xNome><CPF>12345678909</CPF></condutor>"));
+    EXPECT_TRUE(
+        enviado.contains(("<infNFe><chNFe>" + mdfedoc::sampleKey(55, 9001) + "</chNFe>").toUtf8()));
 
     // Print.
     ImpressoraGravada impressora;
@@ -122,17 +132,20 @@ TEST_F(EstradaDoManifesto, CompostoGravadoEnviadoImpressoComCondutorNovoEEncerra
     ASSERT_EQ(args.size(), 4);
     EXPECT_TRUE(args.at(0).startsWith(QStringLiteral("a=")));
     EXPECT_TRUE(args.at(0).endsWith(chave + QStringLiteral("-mdfe.xml")));
-    EXPECT_EQ(args.mid(1), (QStringList{QStringLiteral("p=1"), QStringLiteral("v=1"), QStringLiteral("iex=0")}));
+    EXPECT_EQ(args.mid(1),
+              (QStringList{QStringLiteral("p=1"), QStringLiteral("v=1"), QStringLiteral("iex=0")}));
     const QByteArray proc = impressora.documento();
     QString erros;
     EXPECT_TRUE(mdfedoc::validateAgainstSchema(proc, QStringLiteral("procMDFe_v3.00.xsd"), &erros))
         << erros.toStdString();
-    EXPECT_TRUE(authority::xmlsec1Verifies(proc, QStringLiteral("infMDFe"), env().pki().caPemPath()));
+    EXPECT_TRUE(
+        authority::xmlsec1Verifies(proc, QStringLiteral("infMDFe"), env().pki().caPemPath()));
     EXPECT_TRUE(proc.contains(("<nProt>" + protocolo + "</nProt>").toUtf8()));
 
     // A driver added after the send.
     const QString cpfNovo = QStringLiteral("52998224725");
-    TServicosMDFe().IncludeDriver({chave, QStringLiteral("JOAO NOVO"), cpfNovo, QStringLiteral("11988887777")});
+    TServicosMDFe().IncludeDriver(
+        {chave, QStringLiteral("JOAO NOVO"), cpfNovo, QStringLiteral("11988887777")});
     ASSERT_TRUE(dm->Find(rowId));
     ASSERT_EQ(dm->cdsCondutorVeiculo->recordCount(), 2);
     dm->cdsCondutorVeiculo->last();
@@ -142,11 +155,13 @@ TEST_F(EstradaDoManifesto, CompostoGravadoEnviadoImpressoComCondutorNovoEEncerra
     EXPECT_EQ(server().manifest(chave)->driverCpfs, QStringList{cpfNovo});
 
     // Closed.
-    TServicosMDFe().CloseManifest({chave, protocolo, QStringLiteral("RJ"), QStringLiteral("3304557")});
+    TServicosMDFe().CloseManifest(
+        {chave, protocolo, QStringLiteral("RJ"), QStringLiteral("3304557")});
     EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("F"));
     EXPECT_EQ(server().manifest(chave)->status, authority::ManifestStatus::Closed);
     ASSERT_TRUE(dm->Find(rowId));
-    EXPECT_EQ(dm->cdsDados->fieldByName(QStringLiteral("desc_status"))->asString(), QStringLiteral("Encerrado"));
+    EXPECT_EQ(dm->cdsDados->fieldByName(QStringLiteral("desc_status"))->asString(),
+              QStringLiteral("Encerrado"));
     // A closed manifest still prints.
     EXPECT_NO_THROW(dm->PrintDAMDFE(rowId, 1, QStringLiteral("selecionar"), true));
 }
@@ -159,7 +174,8 @@ public:
         ManifestoTest::SetUpTestSuite();
         // A local store that fails after the authority authorised: the
         // protocol of a manifest marked "FALHAR" cannot be written.
-        db().execute(QStringLiteral("create exception e_gravacao_recusada 'gravacao recusada pelo teste'"));
+        db().execute(
+            QStringLiteral("create exception e_gravacao_recusada 'gravacao recusada pelo teste'"));
         db().execute(QStringLiteral(
             "create trigger tg_recusar_protocolo for mdfe before update as begin if "
             "(new.observacoes = 'FALHAR' and new.num_protocolo is not null) then exception "
@@ -189,10 +205,12 @@ TEST_F(EnvioDoManifesto, EmitidoECanceladoDepois)
     const QString protocolo = colunaPorId(rowId, QStringLiteral("num_protocolo")).toString();
     ASSERT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("E"));
 
-    TServicosMDFe().CancelManifest({chave, protocolo, QStringLiteral("Cancelamento por erro de digitação")});
+    TServicosMDFe().CancelManifest(
+        {chave, protocolo, QStringLiteral("Cancelamento por erro de digitação")});
     EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("C"));
     EXPECT_EQ(server().manifest(chave)->status, authority::ManifestStatus::Cancelled);
-    EXPECT_THROW(modulo()->CheckPrintableById(rowId), Exception) << "a cancelled manifest does not print";
+    EXPECT_THROW(modulo()->CheckPrintableById(rowId), Exception)
+        << "a cancelled manifest does not print";
 }
 
 TEST_F(EnvioDoManifesto, SemCertificadoConfiguradoOUsuarioEscolheUmEEleFicaGuardado)
@@ -220,7 +238,9 @@ TEST_F(EnvioDoManifesto, EmContingenciaNadaSeEnviaNemSeGastaLote)
     EXPECT_EQ(colunaPorId(rowId, QStringLiteral("num_lote")).toInt(), 0);
     EXPECT_TRUE(colunaPorId(rowId, QStringLiteral("num_protocolo")).isNull());
     EXPECT_TRUE(colunaPorId(rowId, QStringLiteral("aut_xml")).isNull());
-    EXPECT_TRUE(colunaPorId(rowId, QStringLiteral("mdfe_xml")).toByteArray().contains("<tpEmis>2</tpEmis>"));
+    EXPECT_TRUE(colunaPorId(rowId, QStringLiteral("mdfe_xml"))
+                    .toByteArray()
+                    .contains("<tpEmis>2</tpEmis>"));
     EXPECT_EQ(loteAtual(), loteAntes);
     EXPECT_EQ(pedidos(svc::RecepcaoSinc), 0);
     EXPECT_EQ(modulo()->CountContingency(), 1);
@@ -229,7 +249,8 @@ TEST_F(EnvioDoManifesto, EmContingenciaNadaSeEnviaNemSeGastaLote)
     ImpressoraGravada impressora;
     modulo()->PrintDAMDFE(rowId, 1, QStringLiteral("selecionar"), true);
     QString erros;
-    EXPECT_TRUE(mdfedoc::validateAgainstSchema(impressora.documento(), QStringLiteral("mdfe_v3.00.xsd"), &erros))
+    EXPECT_TRUE(mdfedoc::validateAgainstSchema(
+        impressora.documento(), QStringLiteral("mdfe_v3.00.xsd"), &erros))
         << erros.toStdString();
 }
 
@@ -240,8 +261,10 @@ TEST_F(EnvioDoManifesto, RecusadoFicaAbertoEOLoteFicaGasto)
     server().queueReply(
         svc::RecepcaoSinc,
         QStringLiteral(
-            "<retMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><tpAmb>2</tpAmb>"
-            "<cUF>35</cUF><verAplic>V</verAplic><cStat>100</cStat><xMotivo>Lote processado</xMotivo>"
+            "<retMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" "
+            "versao=\"3.00\"><tpAmb>2</tpAmb>"
+            "<cUF>35</cUF><verAplic>V</verAplic><cStat>100</cStat><xMotivo>Lote "
+            "processado</xMotivo>"
             "<protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>V2</verAplic><chMDFe>%1"
             "</chMDFe><dhRecbto>2024-03-05T14:07:10-03:00</dhRecbto><digVal>AA==</digVal>"
             "<cStat>462</cStat><xMotivo>Rejeição: há MDF-e não encerrado</xMotivo></infProt>"
@@ -295,11 +318,13 @@ TEST_F(EnvioDoManifesto, FalhaLocalDepoisDaAutorizacaoGuardaORetornoENomeiaOProt
         EXPECT_EQ(e.Protocolo(), protocolo);
         EXPECT_TRUE(e.message().contains(protocolo)) << e.what();
         EXPECT_TRUE(e.message().contains(e.Arquivo())) << e.what();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("gravacao recusada pelo teste"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("gravacao recusada pelo teste")))
+            << e.what();
         ASSERT_TRUE(QFile::exists(e.Arquivo()));
         const QByteArray guardado = lerArquivo(e.Arquivo());
         QString erros;
-        EXPECT_TRUE(mdfedoc::validateAgainstSchema(guardado, QStringLiteral("procMDFe_v3.00.xsd"), &erros))
+        EXPECT_TRUE(
+            mdfedoc::validateAgainstSchema(guardado, QStringLiteral("procMDFe_v3.00.xsd"), &erros))
             << erros.toStdString();
         EXPECT_TRUE(guardado.contains(("<chMDFe>" + chave + "</chMDFe>").toUtf8()));
     }
@@ -380,12 +405,13 @@ TEST_F(DocumentoDoManifesto, DocumentoDoManifestoGravadoConfereComOGolden)
     set(dm->cdsAutDownload, "cpf_cnpj", QStringLiteral("11222333000181"));
     dm->cdsAutDownload->post();
     const int rowId = salvar(*dm);
-    EXPECT_EQ(db().scalar(QStringLiteral("select pertence_empresa from mdfe_modal_rodo_reboque r join "
-                                         "mdfe_modal_rodoviario m on (r.mdfe_modal_rodo_row_id = "
-                                         "m.row_id) where m.mdfe_row_id = ?"),
-                          {rowId})
-                  .toString(),
-              QStringLiteral("F"))
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("select pertence_empresa from mdfe_modal_rodo_reboque r join "
+                                   "mdfe_modal_rodoviario m on (r.mdfe_modal_rodo_row_id = "
+                                   "m.row_id) where m.mdfe_row_id = ?"),
+                    {rowId})
+            .toString(),
+        QStringLiteral("F"))
         << "a trailer of a third-party owner";
 
     auto gravado = modulo();
@@ -400,9 +426,8 @@ TEST_F(DocumentoDoManifesto, DocumentoDoManifestoGravadoConfereComOGolden)
     const QByteArray xml = doc->GerarXml().toUtf8();
     mdfedoc::expectGolden(QStringLiteral("tests/shell/golden/manifesto_gravado.xml"), xml);
     QString erros;
-    EXPECT_TRUE(mdfedoc::validateAgainstSchema(mdfedoc::withDummySignature(xml),
-                                               QStringLiteral("mdfe_v3.00.xsd"),
-                                               &erros))
+    EXPECT_TRUE(mdfedoc::validateAgainstSchema(
+        mdfedoc::withDummySignature(xml), QStringLiteral("mdfe_v3.00.xsd"), &erros))
         << erros.toStdString();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/os/Executable.h"
 #include "src/data/IConsulta.h"
 #include "src/data/dmBizObj.h"
 #include "src/data/dmConfig.h"
@@ -22,7 +23,6 @@
 #include "tests/support/db/SqlScript.h"
 #include "tests/support/db/TestDatabase.h"
 #include "tests/support/manifesto/ManifestoFixture.h"
-#include "platform/os/Executable.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +152,8 @@ QList<Emitido> emitir(testsupport::ScriptedUserInterface &ui, int n, int base)
             } catch (const EAbort &) {
                 EXPECT_TRUE(!ui.messages().isEmpty()
                             && ui.messages().last().text.startsWith(kContadorManifesto))
-                    << (ui.messages().isEmpty() ? std::string() : ui.messages().last().text.toStdString());
+                    << (ui.messages().isEmpty() ? std::string()
+                                                : ui.messages().last().text.toStdString());
             }
         }
         for (int tentativa = 0;; ++tentativa) {
@@ -168,8 +169,8 @@ QList<Emitido> emitir(testsupport::ScriptedUserInterface &ui, int n, int base)
             }
         }
         IConsultaPtr q = ConsultaFactory()->NewConsulta();
-        q->GetSQL().SetText(QStringLiteral(
-            "select documento, num_lote, status from mdfe where row_id = :row_id"));
+        q->GetSQL().SetText(
+            QStringLiteral("select documento, num_lote, status from mdfe where row_id = :row_id"));
         q->ParamByName(QStringLiteral("row_id")).setAsInteger(rowId);
         q->Open();
         EXPECT_EQ(q->Fields().at(2)->asString(), QStringLiteral("E"));
@@ -184,7 +185,8 @@ QList<Emitido> emitir(testsupport::ScriptedUserInterface &ui, int n, int base)
 // sequence service's message and go through once the other lets go.
 void contadorPresoPelaOutra(TConnection &outra, testsupport::ScriptedUserInterface &ui, int base)
 {
-    auto daOutra = TBizObj::Create<TManifestoDocFiscal>(nullptr, outra.IBTransaction1, outra.Database1);
+    auto daOutra
+        = TBizObj::Create<TManifestoDocFiscal>(nullptr, outra.IBTransaction1, outra.Database1);
     comporManifesto(*daOutra, base);
     daOutra->Save();
 
@@ -207,7 +209,8 @@ void contadorPresoPelaOutra(TConnection &outra, testsupport::ScriptedUserInterfa
         EXPECT_TRUE(e.message().startsWith(kContadorLote)) << e.what();
     }
     IConsultaPtr q = ConsultaFactory()->NewConsulta();
-    q->GetSQL().SetText(QStringLiteral("select status, chave_acesso from mdfe where row_id = :row_id"));
+    q->GetSQL().SetText(
+        QStringLiteral("select status, chave_acesso from mdfe where row_id = :row_id"));
     q->ParamByName(QStringLiteral("row_id")).setAsInteger(rowId);
     q->Open();
     EXPECT_EQ(q->Fields().at(0)->asString(), QStringLiteral("A"));
@@ -231,7 +234,8 @@ TEST_F(EstacoesNoMesmoBanco, ContadorPresoPelaOutraEstacaoDaAMensagemDoServico)
     contadorPresoPelaOutra(outra, *ui, 9901);
 }
 
-// ---- the Firebird server --------------------------------------------------------------------------
+// ---- the Firebird server
+// --------------------------------------------------------------------------
 
 class EstacoesNoServidor : public ::testing::Test
 {
@@ -244,9 +248,9 @@ public:
         // The server process writes the database file and the workstations
         // keep the authority's replies here.
         QFile::setPermissions(s_pasta->path(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                  | QFileDevice::ReadOther | QFileDevice::WriteOther
-                                  | QFileDevice::ExeOther);
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                  | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                  | QFileDevice::WriteOther | QFileDevice::ExeOther);
         s_banco = servidor() + QLatin1Char(':') + s_pasta->filePath(QStringLiteral("estacoes.fdb"));
         platform::db::Database admin;
         admin.setDatabaseName(s_banco);
@@ -305,7 +309,8 @@ TEST_F(EstacoesNoServidor, DuasEstacoesEmitemAoMesmoTempoSemRepetirNumeroNemLote
         // The start-up's transaction of the main connection waits for a lock.
         Estacao estacao(s_banco,
                         loginSysdba(),
-                        {QStringLiteral("read_committed"), QStringLiteral("no_rec_version"),
+                        {QStringLiteral("read_committed"),
+                         QStringLiteral("no_rec_version"),
                          QStringLiteral("wait")});
         emitidos = emitir(estacao.ui(), 20, 10000);
     }
@@ -352,7 +357,8 @@ TEST(SegundaEstacaoDoServidor, EmiteVinteManifestos)
     {
         Estacao estacao(banco,
                         loginSysdba(),
-                        {QStringLiteral("read_committed"), QStringLiteral("no_rec_version"),
+                        {QStringLiteral("read_committed"),
+                         QStringLiteral("no_rec_version"),
                          QStringLiteral("wait")});
         emitidos = emitir(estacao.ui(), 20, 20000);
     }

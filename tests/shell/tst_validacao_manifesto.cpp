@@ -34,9 +34,15 @@ TEST(ValidadoresManifesto, UfPorPertencaExata)
         const char *uf;
         bool aceita;
     } casos[] = {
-        {"SP", true}, {"RJ", true}, {"", true},
+        {"SP", true},
+        {"RJ", true},
+        {"", true},
         // Fragments of the state list are no state.
-        {"C,", false}, {"P", false}, {"SPR", false}, {"XX", false}, {"sp", false},
+        {"C,", false},
+        {"P", false},
+        {"SPR", false},
+        {"XX", false},
+        {"sp", false},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.uf);
@@ -117,48 +123,89 @@ TEST(ValidarManifesto, CadaFaltaDaSuaMensagemNaOrdem)
         const char *mensagem;
         std::function<void(D &)> estragar;
     } casos[] = {
-        {"A série não foi informada, verifique e tente novamente", [](D &d) { d.serie = QStringLiteral("  "); }},
-        {"A UF inicial não foi informada, verifique e tente novamente", [](D &d) { d.ufIni = QVariant(); }},
+        {"A série não foi informada, verifique e tente novamente",
+         [](D &d) {
+             d.serie = QStringLiteral("  ");
+         }},
+        {"A UF inicial não foi informada, verifique e tente novamente",
+         [](D &d) {
+             d.ufIni = QVariant();
+         }},
         {"O tipo de emitente não foi informado, verifique e tente novamente",
-         [](D &d) { d.tipoEmitente = QVariant(); }},
+         [](D &d) {
+             d.tipoEmitente = QVariant();
+         }},
         {"O tipo de transportador não foi informado, verifique e tente novamente",
-         [](D &d) { d.tipoTransportador = QVariant(); }},
+         [](D &d) {
+             d.tipoTransportador = QVariant();
+         }},
         {"Não foi informado nenhum município de carregamento, verifique e tente novamente",
-         [](D &d) { d.municipiosCarregamento = 0; }},
+         [](D &d) {
+             d.municipiosCarregamento = 0;
+         }},
         {"A UF de descarregamento não foi informada, verifique e tente novamente",
-         [](D &d) { d.ufFim = QString(); }},
+         [](D &d) {
+             d.ufFim = QString();
+         }},
         {"O tipo de carroceria do veículo não foi informado, verifique e tente novamente",
-         [](D &d) { d.veiculoTipoCarroceria = QVariant(); }},
+         [](D &d) {
+             d.veiculoTipoCarroceria = QVariant();
+         }},
         {"O tipo de rodado do veículo não foi informado, verifique e tente novamente",
-         [](D &d) { d.veiculoTipoRodado = QVariant(); }},
+         [](D &d) {
+             d.veiculoTipoRodado = QVariant();
+         }},
         {"A placa do veículo não foi informada, verifique e tente novamente",
-         [](D &d) { d.veiculoPlaca = QVariant(); }},
+         [](D &d) {
+             d.veiculoPlaca = QVariant();
+         }},
         {"A tara do veículo não foi informada, verifique e tente novamente",
-         [](D &d) { d.veiculoTara = 0; }},
+         [](D &d) {
+             d.veiculoTara = 0;
+         }},
         {"A tara do veículo não foi informada, verifique e tente novamente",
-         [](D &d) { d.veiculoTara = QVariant(); }},
+         [](D &d) {
+             d.veiculoTara = QVariant();
+         }},
         {"A UF do veículo não foi informada, verifique e tente novamente",
-         [](D &d) { d.veiculoUf = QVariant(); }},
+         [](D &d) {
+             d.veiculoUf = QVariant();
+         }},
         {"O código da unidade de medida não foi informada, verifique e tente novamente",
-         [](D &d) { d.codUnidadeMedida = QString(); }},
+         [](D &d) {
+             d.codUnidadeMedida = QString();
+         }},
         {"O código da unidade de medida não foi informada, verifique e tente novamente",
-         [](D &d) { d.codUnidadeMedida = QStringLiteral("1"); }},
+         [](D &d) {
+             d.codUnidadeMedida = QStringLiteral("1");
+         }},
         {"O código da unidade de medida não foi informada, verifique e tente novamente",
-         [](D &d) { d.codUnidadeMedida = QStringLiteral("03"); }},
+         [](D &d) {
+             d.codUnidadeMedida = QStringLiteral("03");
+         }},
         {"O RNTRC do proprietário do veículo não foi informado, verifique e tente novamente",
-         [](D &d) { d.propRntrc = QVariant(); }},
+         [](D &d) {
+             d.propRntrc = QVariant();
+         }},
         {"O Nome do proprietário do veículo não foi informado, verifique e tente novamente",
-         [](D &d) { d.propNome = QStringLiteral(" "); }},
+         [](D &d) {
+             d.propNome = QStringLiteral(" ");
+         }},
         {"A UF do proprietário do veículo não foi informada, verifique e tente novamente",
-         [](D &d) { d.propUf = QVariant(); }},
+         [](D &d) {
+             d.propUf = QVariant();
+         }},
         {"O tipo do proprietário do veículo não foi informado, verifique e tente novamente",
-         [](D &d) { d.propTipo = QVariant(); }},
+         [](D &d) {
+             d.propTipo = QVariant();
+         }},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.mensagem);
         D dados = completo();
         c.estragar(dados);
-        EXPECT_EQ(recusa([&] { ValidarManifesto(dados, naoPergunta); }), QString::fromUtf8(c.mensagem));
+        EXPECT_EQ(recusa([&] { ValidarManifesto(dados, naoPergunta); }),
+                  QString::fromUtf8(c.mensagem));
     }
     EXPECT_FALSE(recusa([] { ValidarManifesto(completo(), naoPergunta); }));
 
@@ -166,8 +213,9 @@ TEST(ValidarManifesto, CadaFaltaDaSuaMensagemNaOrdem)
     D dois = completo();
     dois.ufFim = QVariant();
     dois.veiculoPlaca = QVariant();
-    EXPECT_EQ(recusa([&] { ValidarManifesto(dois, naoPergunta); }),
-              QStringLiteral("A UF de descarregamento não foi informada, verifique e tente novamente"));
+    EXPECT_EQ(
+        recusa([&] { ValidarManifesto(dois, naoPergunta); }),
+        QStringLiteral("A UF de descarregamento não foi informada, verifique e tente novamente"));
 }
 
 TEST(ValidarManifesto, VeiculoDaEmpresaDispensaOProprietario)

@@ -35,8 +35,10 @@ QString algorithm(xmlNode *node)
 
 } // namespace
 
-bool verifyEnvelopedSignature(const QByteArray &xml, const QString &signedElement,
-                              const QString &trustedCaPem, QString *reason)
+bool verifyEnvelopedSignature(const QByteArray &xml,
+                              const QString &signedElement,
+                              const QString &trustedCaPem,
+                              QString *reason)
 {
     platform::fiscalcom::initialiseLibraries();
     QString parseError;
@@ -83,8 +85,8 @@ bool verifyEnvelopedSignature(const QByteArray &xml, const QString &signedElemen
         return failWith(reason, QStringLiteral("falha ao preparar o gerenciador de chaves"));
     }
     const QByteArray caPath = QFile::encodeName(trustedCaPem);
-    if (xmlSecCryptoAppKeysMngrCertLoad(manager, caPath.constData(), xmlSecKeyDataFormatPem,
-                                        xmlSecKeyDataTypeTrusted)
+    if (xmlSecCryptoAppKeysMngrCertLoad(
+            manager, caPath.constData(), xmlSecKeyDataFormatPem, xmlSecKeyDataTypeTrusted)
         < 0) {
         xmlSecKeysMngrDestroy(manager);
         return failWith(reason, QStringLiteral("falha ao carregar a AC confiável"));
@@ -100,7 +102,9 @@ bool verifyEnvelopedSignature(const QByteArray &xml, const QString &signedElemen
     return true;
 }
 
-bool xmlsec1Verifies(const QByteArray &xml, const QString &signedElement, const QString &trustedCaPem)
+bool xmlsec1Verifies(const QByteArray &xml,
+                     const QString &signedElement,
+                     const QString &trustedCaPem)
 {
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("verify.xml"));

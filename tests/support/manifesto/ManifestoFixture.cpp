@@ -15,14 +15,16 @@ namespace manifesto {
 
 void semearCadastros(const Executar &executar)
 {
-    executar(QStringLiteral("update cademp set anomefantasia = 'Ávila Cargas', acgf = "
-                            "'123456789110', aendereco = 'Rua das Flores', nnumero = 100, abairro = "
-                            "'Centro', acidade = 'SAO PAULO', auf = 'SP', acep = '01310100', "
-                            "cod_municipio = '3550308', afone = '(11) 3333-4444', aemail = "
-                            "'fiscal@avila.com.br' where acodemp = 1"),
-             {});
-    for (const auto &[uf, codigo, nome] :
-         {std::tuple{"SP", "35", "SAO PAULO"}, {"RJ", "33", "RIO DE JANEIRO"}, {"MG", "31", "MINAS GERAIS"}})
+    executar(
+        QStringLiteral("update cademp set anomefantasia = 'Ávila Cargas', acgf = "
+                       "'123456789110', aendereco = 'Rua das Flores', nnumero = 100, abairro = "
+                       "'Centro', acidade = 'SAO PAULO', auf = 'SP', acep = '01310100', "
+                       "cod_municipio = '3550308', afone = '(11) 3333-4444', aemail = "
+                       "'fiscal@avila.com.br' where acodemp = 1"),
+        {});
+    for (const auto &[uf, codigo, nome] : {std::tuple{"SP", "35", "SAO PAULO"},
+                                           {"RJ", "33", "RIO DE JANEIRO"},
+                                           {"MG", "31", "MINAS GERAIS"}})
         executar(QStringLiteral("insert into regioes (auf, acoduf, anomeuf) values (?, ?, ?)"),
                  {QString::fromLatin1(uf), QString::fromLatin1(codigo), QString::fromLatin1(nome)});
     for (const auto &[codigo, nome, uf] : {std::tuple{"3550308", "SAO PAULO", "35"},
@@ -32,10 +34,11 @@ void semearCadastros(const Executar &executar)
                                 "uf_cod_ibge) values (?, ?, ?)"),
                  {QString::fromLatin1(codigo), QString::fromLatin1(nome), QString::fromLatin1(uf)});
 
-    executar(QStringLiteral("insert into mdfe_proprietario_veiculo (row_id, codigo, acodempresa, "
-                            "nome, cpf_cnpj, ie, uf, rntrc, tipo) values (1, 1, '1', 'JOSE DA SILVA', "
-                            "?, '', 'MG', ?, 1)"),
-             {kCpfProprietario, kRntrcProprietario});
+    executar(
+        QStringLiteral("insert into mdfe_proprietario_veiculo (row_id, codigo, acodempresa, "
+                       "nome, cpf_cnpj, ie, uf, rntrc, tipo) values (1, 1, '1', 'JOSE DA SILVA', "
+                       "?, '', 'MG', ?, 1)"),
+        {kCpfProprietario, kRntrcProprietario});
     // A company of the same code in another company's register: never the
     // owner of company 1's vehicles.
     executar(QStringLiteral("insert into mdfe_proprietario_veiculo (row_id, codigo, acodempresa, "
@@ -43,18 +46,49 @@ void semearCadastros(const Executar &executar)
                             "EMPRESA', '11222333000181', '', 'RJ', '11111111', 2)"),
              {});
     const QString veiculo = QStringLiteral(
-        "insert into mdfe_veiculos (row_id, codigo, acodempresa, placa, renavam, tipo, tipo_rodado, "
+        "insert into mdfe_veiculos (row_id, codigo, acodempresa, placa, renavam, tipo, "
+        "tipo_rodado, "
         "tipo_carroceria, tara, capacidade_kg, capacidade_m3, uf, codigo_proprietario) values (?, "
         "?, '1', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     executar(veiculo,
-             {1, 1, kPlacaTerceiro, QStringLiteral("12345678901"), 0, QStringLiteral("03"),
-              QStringLiteral("02"), 9500, 25000, 80, QStringLiteral("MG"), 1});
+             {1,
+              1,
+              kPlacaTerceiro,
+              QStringLiteral("12345678901"),
+              0,
+              QStringLiteral("03"),
+              QStringLiteral("02"),
+              9500,
+              25000,
+              80,
+              QStringLiteral("MG"),
+              1});
     executar(veiculo,
-             {2, 2, kPlacaPropria, QStringLiteral("98765432109"), 0, QStringLiteral("01"),
-              QStringLiteral("01"), 7000, 14000, 45, QStringLiteral("SP"), QVariant()});
+             {2,
+              2,
+              kPlacaPropria,
+              QStringLiteral("98765432109"),
+              0,
+              QStringLiteral("01"),
+              QStringLiteral("01"),
+              7000,
+              14000,
+              45,
+              QStringLiteral("SP"),
+              QVariant()});
     executar(veiculo,
-             {3, 3, kPlacaReboque, QStringLiteral("55544433322"), 1, QStringLiteral("06"),
-              QStringLiteral("04"), 6000, 30000, 90, QStringLiteral("MG"), 1});
+             {3,
+              3,
+              kPlacaReboque,
+              QStringLiteral("55544433322"),
+              1,
+              QStringLiteral("06"),
+              QStringLiteral("04"),
+              6000,
+              30000,
+              90,
+              QStringLiteral("MG"),
+              1});
     executar(QStringLiteral("insert into mdfe_condutor_veiculo (row_id, codigo, acodempresa, "
                             "nome, cpf, fone) values (1, 1, '1', ?, ?, '11999998888')"),
              {kNomeCondutor, kCpfCondutor});
@@ -102,7 +136,8 @@ void comporManifesto(TManifestoDocFiscal &dm, int numeroNFe)
 void ManifestoTest::SetUpTestSuite()
 {
     ServicosTest::SetUpTestSuite();
-    semearCadastros([](const QString &sql, const QVariantList &params) { db().execute(sql, params); });
+    semearCadastros(
+        [](const QString &sql, const QVariantList &params) { db().execute(sql, params); });
     EmpresaMDFe().Find(mdfesvc::kEmpresa.toInt());
 }
 
