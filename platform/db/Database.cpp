@@ -185,8 +185,10 @@ Statement &Database::keptStatement(const QString &sql)
     // Generated texts vary with the columns a row writes; a connection that
     // meets very many of them starts over rather than keep them all.
     constexpr std::size_t kMaxKept = 256;
-    if (m_kept.size() >= kMaxKept)
+    if (m_kept.size() >= kMaxKept) {
+        ++m_keptGeneration;
         m_kept.clear();
+    }
     auto statement = std::make_unique<Statement>(*this);
     statement->setSql(sql);
     return *m_kept.emplace(sql, std::move(statement)).first->second;
@@ -217,6 +219,7 @@ QStringList Database::primaryKey(const QString &table, Transaction *transaction)
 void Database::forgetKept()
 {
     // Moved out first: a statement's destructor unregisters itself here.
+    ++m_keptGeneration;
     auto kept = std::move(m_kept);
     m_kept.clear();
     kept.clear();

@@ -100,6 +100,9 @@ public:
     // it the transaction to run in before each use; the connection releases
     // it on close.
     Statement &keptStatement(const QString &sql);
+    // Changes whenever kept statements are let go: a caller holding on to
+    // one must ask keptStatement() again once it differs.
+    quint64 keptGeneration() const { return m_keptGeneration; }
     // The primary-key columns of a table (names as stored, in key order),
     // read from the system tables once per connection.
     QStringList primaryKey(const QString &table, Transaction *transaction);
@@ -133,6 +136,7 @@ private:
     QList<Statement *> m_statements;
     mutable std::optional<Charset> m_charset;
     std::unordered_map<QString, std::unique_ptr<Statement>> m_kept;
+    quint64 m_keptGeneration = 0;
     QHash<QString, QStringList> m_primaryKeys;
     std::function<void()> m_beforeConnect;
     std::function<void()> m_afterConnect;

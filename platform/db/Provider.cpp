@@ -329,12 +329,20 @@ private:
         QString name;
         if (p.onGetTableName)
             p.onGetTableName(p, source, name);
-        if (name.isEmpty())
-            for (Field *f : delta.fields())
-                if (f->fieldKind() == FieldKind::Data && !relationOf(f).isEmpty()) {
-                    name = relationOf(f);
-                    break;
-                }
+        if (name.isEmpty()) {
+            // The fields' origins do not change during an apply.
+            auto known = relations.find(&delta);
+            if (known == relations.end()) {
+                QString relation;
+                for (Field *f : delta.fields())
+                    if (f->fieldKind() == FieldKind::Data && !relationOf(f).isEmpty()) {
+                        relation = relationOf(f);
+                        break;
+                    }
+                known = relations.emplace(&delta, relation).first;
+            }
+            name = known->second;
+        }
         if (name.isEmpty())
             throw DataSetError(QStringLiteral("Unable to resolve records. Table name not found."));
         return name;
@@ -343,11 +351,17 @@ private:
     // What a level writes into a table, worked out once per apply: its
     // columns, the table's primary key and the statement text of each shape
     // met so far.
+    struct KeptText
+    {
+        QString sql;
+        Statement *statement = nullptr;
+        quint64 generation = 0; // of the connection's kept statements
+    };
     struct LevelTable
     {
         std::vector<WritableColumn> columns;
         QStringList primaryKey;
-        QHash<QByteArray, QString> sqlByShape;
+        QHash<QByteArray, KeptText> sqlByShape;
     };
 
     LevelTable &levelTable(const ClientDataSet &delta, const QString &table)
@@ -379,12 +393,16 @@ private:
                 auto gen = buildStatement(kind, p.m_updateMode, table, level.columns,
                                           level.primaryKey, false, &shape);
                 if (!shape.isEmpty()) {
-                    QString &sql = level.sqlByShape[shape];
-                    if (sql.isEmpty())
-                        sql = buildStatement(kind, p.m_updateMode, table, level.columns,
-                                             level.primaryKey, true, nullptr)
-                                  .sql;
-                    Statement &st = db.keptStatement(sql);
+                    KeptText &text = level.sqlByShape[shape];
+                    if (text.sql.isEmpty())
+                        text.sql = buildStatement(kind, p.m_updateMode, table, level.columns,
+                                                  level.primaryKey, true, nullptr)
+                                       .sql;
+                    if (!text.statement || text.generation != db.keptGeneration()) {
+                        text.statement = &db.keptStatement(text.sql);
+                        text.generation = db.keptGeneration();
+                    }
+                    Statement &st = *text.statement;
                     st.setTransaction(&tr);
                     for (int i = 0; i < gen.values.size(); ++i) {
                         st.params()[i].setValue(gen.values.at(i));
@@ -447,6 +465,7 @@ private:
     int maxErrors;
     std::unordered_map<quint64, Row *> clientById;
     std::unordered_map<const ClientDataSet *, QHash<QString, LevelTable>> levels;
+    std::unordered_map<const ClientDataSet *, QString> relations;
     struct InsertCount
     {
         qint64 total = 0;
