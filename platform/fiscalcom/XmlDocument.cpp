@@ -17,9 +17,15 @@ namespace {
 
 const char *const kMdfeNamespace = "http://www.portalfiscal.inf.br/mdfe";
 
+// The blanks of a declaration as the parser's neighbours read them: ASCII only.
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool isBlank(QChar c)
+{
+    return c.unicode() < 0x80 && isBlank(char(c.unicode()));
 }
 
 // The XML declaration at the start of a text, when it has one and it agrees
@@ -66,7 +72,7 @@ QByteArray utf8Declaration(const QByteArray &text)
 QString declaredAsUtf8(const QString &text)
 {
     qsizetype start = 0;
-    while (start < text.size() && text.at(start).isSpace())
+    while (start < text.size() && isBlank(text.at(start)))
         ++start;
     if (!QStringView(text).sliced(start).startsWith(QLatin1String("<?xml"), Qt::CaseInsensitive))
         return text;
@@ -78,15 +84,15 @@ QString declaredAsUtf8(const QString &text)
     const QLatin1String encoding("encoding");
     for (qsizetype at = attributes.lastIndexOf(encoding, -1, Qt::CaseInsensitive); at > 0;
          at = attributes.lastIndexOf(encoding, at - 1, Qt::CaseInsensitive)) {
-        if (!attributes.at(at - 1).isSpace())
+        if (!isBlank(attributes.at(at - 1)))
             continue;
         qsizetype i = start + 5 + at + 8;
-        while (i < text.size() && text.at(i).isSpace())
+        while (i < text.size() && isBlank(text.at(i)))
             ++i;
         if (i >= text.size() || text.at(i) != QLatin1Char('='))
             continue;
         ++i;
-        while (i < text.size() && text.at(i).isSpace())
+        while (i < text.size() && isBlank(text.at(i)))
             ++i;
         if (i >= text.size() || (text.at(i) != QLatin1Char('"') && text.at(i) != QLatin1Char('\'')))
             continue;
