@@ -45,6 +45,14 @@ public:
     virtual void showMessage(MessageKind kind, const QString &caption, const QString &text) = 0;
     // A modal Yes/No box; true only when the user answers Yes.
     virtual bool confirm(const QString &caption, const QString &text) = 0;
+    // The same with the icon of the given kind (a failed command that may be
+    // repeated asks with the error icon). Without an icon of its own an
+    // implementation asks as confirm does.
+    virtual bool ask(MessageKind kind, const QString &caption, const QString &text)
+    {
+        (void)kind;
+        return confirm(caption, text);
+    }
 
     // Wait cursor on or back to the default cursor (not to the one before).
     virtual void setWaitCursor(bool on) = 0;
@@ -61,6 +69,11 @@ public:
 
     // Gives the event loop a turn so that windows repaint during long work.
     virtual void processEvents() = 0;
+
+    // Keyboard and mouse input to the program is swallowed while blocked (a
+    // card payment runs on its terminal meanwhile). Reached through
+    // InputBlockScope; the headless default has no input to block.
+    virtual void setInputBlocked(bool blocked) { (void)blocked; }
 };
 
 IUserInterface &userInterface();
@@ -75,6 +88,17 @@ public:
     ~WaitCursorScope() { userInterface().setWaitCursor(false); }
     WaitCursorScope(const WaitCursorScope &) = delete;
     WaitCursorScope &operator=(const WaitCursorScope &) = delete;
+};
+
+// Blocks the user's input for its lifetime. Scopes nest: input comes back when
+// the last one ends, also when its owner ends through an error.
+class InputBlockScope
+{
+public:
+    InputBlockScope();
+    ~InputBlockScope();
+    InputBlockScope(const InputBlockScope &) = delete;
+    InputBlockScope &operator=(const InputBlockScope &) = delete;
 };
 
 } // namespace ui

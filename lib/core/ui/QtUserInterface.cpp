@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -123,6 +124,39 @@ private:
     QProgressBar *m_progress = nullptr;
 };
 
+// Swallows keyboard and mouse input on its way to any object of the program.
+class InputBlocker : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::TabletMove:
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
 } // namespace
 
 void QtUserInterface::showMessage(MessageKind kind, const QString &caption, const QString &text)
@@ -135,9 +169,13 @@ void QtUserInterface::showMessage(MessageKind kind, const QString &caption, cons
 
 bool QtUserInterface::confirm(const QString &caption, const QString &text)
 {
+    return ask(MessageKind::Question, caption, text);
+}
+
+bool QtUserInterface::ask(MessageKind kind, const QString &caption, const QString &text)
+{
     return onUserInterfaceThread([&] {
-        QMessageBox box(
-            QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner());
+        QMessageBox box(iconOf(kind), caption, text, QMessageBox::Yes | QMessageBox::No, owner());
         box.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
         box.button(QMessageBox::No)->setText(QStringLiteral("Não"));
         box.setDefaultButton(QMessageBox::Yes);
@@ -235,6 +273,21 @@ std::optional<int> QtUserInterface::chooseRowHere(const QString &caption,
 void QtUserInterface::processEvents()
 {
     QCoreApplication::processEvents();
+}
+
+void QtUserInterface::setInputBlocked(bool blocked)
+{
+    onUserInterfaceThread([blocked] {
+        static InputBlocker *blocker = nullptr;
+        QCoreApplication *app = QCoreApplication::instance();
+        if (blocked && !blocker && app) {
+            blocker = new InputBlocker(app);
+            app->installEventFilter(blocker);
+        } else if (!blocked && blocker) {
+            delete blocker;
+            blocker = nullptr;
+        }
+    });
 }
 
 } // namespace ui

@@ -20,6 +20,7 @@ class QtUserInterface : public IUserInterface
 public:
     void showMessage(MessageKind kind, const QString &caption, const QString &text) override;
     bool confirm(const QString &caption, const QString &text) override;
+    bool ask(MessageKind kind, const QString &caption, const QString &text) override;
     void setWaitCursor(bool on) override;
     std::unique_ptr<IStatusWindow> showStatusWindow(const StatusWindowOptions &options) override;
     std::optional<QString>
@@ -27,6 +28,7 @@ public:
     std::optional<int>
     chooseRow(const QString &caption, const QStringList &headers, const QStringList &rows) override;
     void processEvents() override;
+    void setInputBlocked(bool blocked) override;
 
 private:
     static std::optional<QString>

@@ -75,6 +75,7 @@ void ScriptedUserInterface::clearRecord()
     m_statusWindows.clear();
     m_waitCursor.clear();
     m_processEvents = 0;
+    m_inputBlocked.clear();
 }
 
 void ScriptedUserInterface::showMessage(ui::MessageKind kind,
@@ -86,9 +87,14 @@ void ScriptedUserInterface::showMessage(ui::MessageKind kind,
 
 bool ScriptedUserInterface::confirm(const QString &caption, const QString &text)
 {
+    return ask(ui::MessageKind::Question, caption, text);
+}
+
+bool ScriptedUserInterface::ask(ui::MessageKind kind, const QString &caption, const QString &text)
+{
     const bool answer
         = m_confirmQueue.isEmpty() ? m_defaultConfirmation : m_confirmQueue.takeFirst();
-    m_confirmations.append({caption, text, answer});
+    m_confirmations.append({caption, text, answer, kind});
     return answer;
 }
 
@@ -126,6 +132,11 @@ std::optional<int> ScriptedUserInterface::chooseRow(const QString &caption,
 void ScriptedUserInterface::processEvents()
 {
     ++m_processEvents;
+}
+
+void ScriptedUserInterface::setInputBlocked(bool blocked)
+{
+    m_inputBlocked.append(blocked);
 }
 
 ScriptedUserInterfaceScope::ScriptedUserInterfaceScope()

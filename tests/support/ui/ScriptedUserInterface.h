@@ -39,6 +39,7 @@ struct AskedConfirmation
     QString caption;
     QString text;
     bool answer; // what the script answered
+    ui::MessageKind kind = ui::MessageKind::Question;
 };
 
 struct AskedText
@@ -93,6 +94,9 @@ public:
     const QList<bool> &waitCursorChanges() const { return m_waitCursor; }
     bool waitCursor() const { return !m_waitCursor.isEmpty() && m_waitCursor.last(); }
     int processEventsCalls() const { return m_processEvents; }
+    // Every setInputBlocked argument in order; inputBlocked() is the last one.
+    const QList<bool> &inputBlockChanges() const { return m_inputBlocked; }
+    bool inputBlocked() const { return !m_inputBlocked.isEmpty() && m_inputBlocked.last(); }
 
     // Messages of one kind only, or only their texts.
     QList<ShownMessage> messagesOf(ui::MessageKind kind) const;
@@ -104,6 +108,7 @@ public:
     // --- ui::IUserInterface ---------------------------------------------
     void showMessage(ui::MessageKind kind, const QString &caption, const QString &text) override;
     bool confirm(const QString &caption, const QString &text) override;
+    bool ask(ui::MessageKind kind, const QString &caption, const QString &text) override;
     void setWaitCursor(bool on) override;
     std::unique_ptr<ui::IStatusWindow>
     showStatusWindow(const ui::StatusWindowOptions &options) override;
@@ -112,6 +117,7 @@ public:
     std::optional<int>
     chooseRow(const QString &caption, const QStringList &headers, const QStringList &rows) override;
     void processEvents() override;
+    void setInputBlocked(bool blocked) override;
 
 private:
     QList<bool> m_confirmQueue;
@@ -126,6 +132,7 @@ private:
     QList<std::shared_ptr<StatusWindowRecord>> m_statusWindows;
     QList<bool> m_waitCursor;
     int m_processEvents = 0;
+    QList<bool> m_inputBlocked;
 };
 
 // Registers a fresh ScriptedUserInterface for its lifetime and puts the
