@@ -122,6 +122,37 @@ TEST_F(QtUserInterfaceTest, ConfirmarSimNaoAnswers)
     }
 }
 
+TEST_F(QtUserInterfaceTest, AQuestionMayCarryAnotherIcon)
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString caption;
+    whenModal([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        ASSERT_TRUE(box);
+        icon = box->icon();
+        caption = box->windowTitle();
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_FALSE(ui::userInterface().ask(ui::MessageKind::Error, "Erro ECF", "Repetir?"));
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(caption, QStringLiteral("Erro ECF"));
+}
+
+TEST_F(QtUserInterfaceTest, BlockedInputNeverReachesTheWidgets)
+{
+    QLineEdit edit;
+    edit.show();
+    QTest::keyClicks(&edit, "ab");
+    {
+        ui::InputBlockScope bloqueio;
+        QTest::keyClicks(&edit, "cd");
+        QTest::mouseDClick(&edit, Qt::LeftButton);
+        EXPECT_FALSE(edit.hasSelectedText());
+    }
+    QTest::keyClicks(&edit, "ef");
+    EXPECT_EQ(edit.text(), QStringLiteral("abef"));
+}
+
 // A worker thread that asks something waits while the user-interface thread
 // shows the box; widgets are never made on the worker.
 TEST_F(QtUserInterfaceTest, BoxesAskedFromAWorkerShowOnTheUserInterfaceThread)
