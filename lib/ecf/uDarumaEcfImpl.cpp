@@ -370,14 +370,19 @@ void TDarumaEcf::DoEstornarVinculadoPosterior(const QString &,
 
 void TDarumaEcf::DoAcrescimoDescontoItem(qint32 item, quint8 tipo, Currency valor)
 {
-    // The printer's answer is not examined here.
+    const QByteArray codigo = CodigoAjuste(tipo);
+    if (codigo.isEmpty())
+        return;
+    // Checked like every other command: a refused adjustment must not pass
+    // for a granted one.
     const QByteArray numero = Texto8(Format(QStringLiteral("%.3d"), {item}));
     const QByteArray quantia = Texto8(Valor(valor.toDouble()));
-    const QByteArray codigo = CodigoAjuste(tipo);
-    if (tipo <= 1)
-        A().iCFLancarDescontoItem(numero.constData(), codigo.constData(), quantia.constData());
-    else if (tipo <= 3)
-        A().iCFLancarAcrescimoItem(numero.constData(), codigo.constData(), quantia.constData());
+    Executar(QStringLiteral("Aplicar acresc/desconto no item"), [&] {
+        return tipo <= 1 ? A().iCFLancarDescontoItem(
+                   numero.constData(), codigo.constData(), quantia.constData())
+                         : A().iCFLancarAcrescimoItem(
+                             numero.constData(), codigo.constData(), quantia.constData());
+    });
 }
 
 void TDarumaEcf::DoEfetuarPagamento(const QString &formaPgto, Currency valor, const QString &)

@@ -12,7 +12,17 @@ FAKE(Bematech_FI_AbrePortaSerial, ())
 FAKE(Bematech_FI_FechaPortaSerial, ())
 STUB(Bematech_FI_AbreCupom)
 FAKE(Bematech_FI_AbreCupomMFD, (S a0, S a1, S a2), in(a0), in(a1), in(a2))
-FAKE(Bematech_FI_VendeItem, (S a0, S a1, S a2, S a3, S a4, int a5, S a6, S a7, S a8), in(a0), in(a1), in(a2), in(a3), in(a4), in(a5), in(a6), in(a7), in(a8))
+FAKE(Bematech_FI_VendeItem,
+     (S a0, S a1, S a2, S a3, S a4, int a5, S a6, S a7, S a8),
+     in(a0),
+     in(a1),
+     in(a2),
+     in(a3),
+     in(a4),
+     in(a5),
+     in(a6),
+     in(a7),
+     in(a8))
 STUB(Bematech_FI_VendeItemDepartamento)
 STUB(Bematech_FI_FechaCupomResumido)
 FAKE(Bematech_FI_IniciaFechamentoCupom, (S a0, S a1, S a2), in(a0), in(a1), in(a2))
@@ -41,7 +51,12 @@ FAKE(Bematech_FI_Sangria, (S a0), in(a0))
 FAKE(Bematech_FI_Suprimento, (S a0, S a1), in(a0), in(a1))
 FAKE(Bematech_FI_AbreRecebimentoNaoFiscalMFD, (S a0, S a1, S a2), in(a0), in(a1), in(a2))
 FAKE(Bematech_FI_EfetuaFormaPagamentoMFD, (S a0, S a1, S a2, S a3), in(a0), in(a1), in(a2), in(a3))
-FAKE(Bematech_FI_IniciaFechamentoRecebimentoNaoFiscalMFD, (S a0, S a1, S a2, S a3), in(a0), in(a1), in(a2), in(a3))
+FAKE(Bematech_FI_IniciaFechamentoRecebimentoNaoFiscalMFD,
+     (S a0, S a1, S a2, S a3),
+     in(a0),
+     in(a1),
+     in(a2),
+     in(a3))
 FAKE(Bematech_FI_EfetuaRecebimentoNaoFiscalMFD, (S a0, S a1), in(a0), in(a1))
 FAKE(Bematech_FI_FechaRecebimentoNaoFiscalMFD, (S a0), in(a0))
 FAKE(Bematech_FI_CancelaRecebimentoNaoFiscalMFD, (S a0, S a1, S a2), in(a0), in(a1), in(a2))
@@ -66,7 +81,11 @@ FAKE(Bematech_FI_AberturaDoDia, (S a0, S a1), in(a0), in(a1))
 STUB(Bematech_FI_ImprimeConfiguracoesImpressora)
 STUB(Bematech_FI_NumeroSerie)
 FAKE(Bematech_FI_MarcaModeloTipoImpressoraMFD, (B a0, B a1, B a2), out(a0), out(a1), out(a2))
-FAKE(Bematech_FI_DataHoraGravacaoUsuarioSWBasicoMFAdicional, (B a0, B a1, B a2), out(a0), out(a1), out(a2))
+FAKE(Bematech_FI_DataHoraGravacaoUsuarioSWBasicoMFAdicional,
+     (B a0, B a1, B a2),
+     out(a0),
+     out(a1),
+     out(a2))
 FAKE(Bematech_FI_NumeroSerieMFD, (B a0), out(a0))
 STUB(Bematech_FI_ProgramaAliquota)
 STUB(Bematech_FI_NomeiaTotalizadorNaoSujeitoIcms)
@@ -140,10 +159,43 @@ FAKE(Bematech_FI_RetornoImpressoraMFD, (P a0, P a1, P a2, P a3), out(a0), out(a1
 FAKE(Bematech_FI_HabilitaDesabilitaRetornoEstendidoMFD, (S a0), in(a0))
 STUB(Bematech_FI_ModeloImpressora)
 FAKE(Bematech_FI_ProgramaFormaPagamentoMFD, (S a0, S a1), in(a0), in(a1))
-FAKE(Bematech_FI_EspelhoMFD, (S a0, S a1, S a2, S a3, S a4, S a5, S a6), in(a0), in(a1), in(a2), in(a3), in(a4), in(a5), in(a6))
-FAKE(Bematech_FI_ArquivoMFD, (S a0, S a1, S a2, S a3, S a4, int a5, S a6, S a7, int a8), in(a0), in(a1), in(a2), in(a3), in(a4), in(a5), in(a6), in(a7), in(a8))
+FAKE(Bematech_FI_EspelhoMFD,
+     (S a0, S a1, S a2, S a3, S a4, S a5, S a6),
+     in(a0),
+     in(a1),
+     in(a2),
+     in(a3),
+     in(a4),
+     in(a5),
+     in(a6))
+FAKE(Bematech_FI_ArquivoMFD,
+     (S a0, S a1, S a2, S a3, S a4, int a5, S a6, S a7, int a8),
+     in(a0),
+     in(a1),
+     in(a2),
+     in(a3),
+     in(a4),
+     in(a5),
+     in(a6),
+     in(a7),
+     in(a8))
 STUB(Bematech_FI_NomeiaRelatorioIdentificacaoPAFECF)
-FAKE(Bematech_FI_IdentificacaoPAFECF, (S a0, S a1, S a2, S a3, S a4, S a5, S a6, S a7, S a8, S a9, S a10, S a11, S a12, S a13), in(a0), in(a1), in(a2), in(a3), in(a4), in(a5), in(a6), in(a7), in(a8), in(a9), in(a10), in(a11), in(a12), in(a13))
+FAKE(Bematech_FI_IdentificacaoPAFECF,
+     (S a0, S a1, S a2, S a3, S a4, S a5, S a6, S a7, S a8, S a9, S a10, S a11, S a12, S a13),
+     in(a0),
+     in(a1),
+     in(a2),
+     in(a3),
+     in(a4),
+     in(a5),
+     in(a6),
+     in(a7),
+     in(a8),
+     in(a9),
+     in(a10),
+     in(a11),
+     in(a12),
+     in(a13))
 STUB(Bematech_FI_DownloadMF)
 STUB(Bematech_FI_DownloadMFD)
 STUB(Bematech_FI_FormatoDadosMFD)
@@ -151,4 +203,12 @@ FAKE(Bematech_FI_IniciaModoTEF, ())
 FAKE(Bematech_FI_FinalizaModoTEF, ())
 FAKE(Bematech_FI_UsaComprovanteNaoFiscalVinculadoTEF, (S a0), in(a0))
 STUB(Bematech_FI_RelatorioGerencialTEF)
-FAKE(Bematech_FI_EstornoNaoFiscalVinculadoPosteriorMFD, (S a0, S a1, S a2, S a3, S a4, S a5, S a6), in(a0), in(a1), in(a2), in(a3), in(a4), in(a5), in(a6))
+FAKE(Bematech_FI_EstornoNaoFiscalVinculadoPosteriorMFD,
+     (S a0, S a1, S a2, S a3, S a4, S a5, S a6),
+     in(a0),
+     in(a1),
+     in(a2),
+     in(a3),
+     in(a4),
+     in(a5),
+     in(a6))

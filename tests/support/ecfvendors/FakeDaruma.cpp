@@ -10,7 +10,16 @@ FAKE_LIBRARY("DarumaFramework")
 
 FAKE(iCFAbrir_ECF_Daruma, (S a0, S a1, S a2), in(a0), in(a1), in(a2))
 STUB(iCFAbrirPadrao_ECF_Daruma)
-FAKE(iCFVender_ECF_Daruma, (S a0, S a1, S a2, S a3, S a4, S a5, S a6, S a7), in(a0), in(a1), in(a2), in(a3), in(a4), in(a5), in(a6), in(a7))
+FAKE(iCFVender_ECF_Daruma,
+     (S a0, S a1, S a2, S a3, S a4, S a5, S a6, S a7),
+     in(a0),
+     in(a1),
+     in(a2),
+     in(a3),
+     in(a4),
+     in(a5),
+     in(a6),
+     in(a7))
 STUB(iCFVenderSemDesc_ECF_Daruma)
 STUB(iCFVenderResumido_ECF_Daruma)
 FAKE(iCFLancarAcrescimoItem_ECF_Daruma, (S a0, S a1, S a2), in(a0), in(a1), in(a2))

@@ -99,9 +99,23 @@ FAKE(Elgin_FechaRecebimentoNaoFiscalMFD, (S a0), in(a0))
 FAKE(Elgin_FechaRelatorioGerencial, ())
 FAKE(Elgin_FlagsFiscais, (P a0), out(a0))
 STUB(Elgin_FlagsFiscaisStr)
-FAKE(Elgin_FormatoDadosMFD, (S a0, S a1, S a2, S a3, S a4, S a5, S a6), in(a0), in(a1), in(a2), in(a3), in(a4), in(a5), in(a6))
+FAKE(Elgin_FormatoDadosMFD,
+     (S a0, S a1, S a2, S a3, S a4, S a5, S a6),
+     in(a0),
+     in(a1),
+     in(a2),
+     in(a3),
+     in(a4),
+     in(a5),
+     in(a6))
 STUB(Elgin_GeraArquivoATO17Binario)
-FAKE(Elgin_GeraRFDBinario, (S a0, S a1, int a2, int a3, S a4), in(a0), in(a1), in(a2), in(a3), in(a4))
+FAKE(Elgin_GeraRFDBinario,
+     (S a0, S a1, int a2, int a3, S a4),
+     in(a0),
+     in(a1),
+     in(a2),
+     in(a3),
+     in(a4))
 STUB(Elgin_GeraRFDBinarioRJ)
 FAKE(Elgin_GrandeTotal, (B a0), out(a0))
 STUB(Elgin_GrandeTotalUltimaReducaoMFD)
@@ -115,7 +129,12 @@ STUB(Elgin_ImprimeDepartamentos)
 STUB(Elgin_IncluiCidadeFavorecido)
 FAKE(Elgin_IniciaFechamentoCupom, (S a0, S a1, S a2), in(a0), in(a1), in(a2))
 STUB(Elgin_IniciaFechamentoCupomMFD)
-FAKE(Elgin_IniciaFechamentoRecebimentoNaoFiscalMFD, (S a0, S a1, S a2, S a3), in(a0), in(a1), in(a2), in(a3))
+FAKE(Elgin_IniciaFechamentoRecebimentoNaoFiscalMFD,
+     (S a0, S a1, S a2, S a3),
+     in(a0),
+     in(a1),
+     in(a2),
+     in(a3))
 FAKE(Elgin_InicioFimCOOsMFD, (B a0, B a1), out(a0), out(a1))
 STUB(Elgin_InicioFimGTsMFD)
 STUB(Elgin_InscricaoEstadualMFD)
@@ -207,7 +226,17 @@ STUB(Elgin_ValorTotalizadorNaoFiscal)
 STUB(Elgin_ValorTotalizadorNaoFiscalMFD)
 FAKE(Elgin_VendaBruta, (B a0), out(a0))
 STUB(Elgin_VendaLiquida)
-FAKE(Elgin_VendeItem, (S a0, S a1, S a2, S a3, S a4, int a5, S a6, S a7, S a8), in(a0), in(a1), in(a2), in(a3), in(a4), in(a5), in(a6), in(a7), in(a8))
+FAKE(Elgin_VendeItem,
+     (S a0, S a1, S a2, S a3, S a4, int a5, S a6, S a7, S a8),
+     in(a0),
+     in(a1),
+     in(a2),
+     in(a3),
+     in(a4),
+     in(a5),
+     in(a6),
+     in(a7),
+     in(a8))
 STUB(Elgin_VendeItemDepartamento)
 FAKE(Elgin_VerificaAliquotasICMS, (B a0), out(a0))
 STUB(Elgin_VerificaAliquotasIss)
@@ -215,7 +244,8 @@ STUB(Elgin_VerificaDepartamentos)
 FAKE(Elgin_VerificaEstadoGaveta, (P a0), out(a0))
 STUB(Elgin_VerificaEstadoGavetaStr)
 FAKE(Elgin_VerificaEstadoImpressora, (P a0, P a1, P a2), out(a0), out(a1), out(a2))
-FAKE(Elgin_VerificaEstadoImpressoraMFD, (P a0, P a1, P a2, P a3), out(a0), out(a1), out(a2), out(a3))
+FAKE(
+    Elgin_VerificaEstadoImpressoraMFD, (P a0, P a1, P a2, P a3), out(a0), out(a1), out(a2), out(a3))
 STUB(Elgin_VerificaEstadoImpressoraStr)
 STUB(Elgin_VerificaFormasPagamento)
 FAKE(Elgin_VerificaFormasPagamentoMFD, (B a0), out(a0))
