@@ -82,13 +82,6 @@ QString ModoLeitura(bool completa)
     return completa ? QStringLiteral("c") : QStringLiteral("s");
 }
 
-// A blank file name becomes the executable's folder and the default name.
-void NomePadrao(QString &arquivo, const QString &padrao)
-{
-    if (arquivo.trimmed().isEmpty())
-        arquivo = GetExeFolder() + padrao;
-}
-
 } // namespace
 
 TBematechEcf::TBematechEcf(CreationToken token)
@@ -111,7 +104,7 @@ void TBematechEcf::BeforeDestruction()
 
 void TBematechEcf::CarregarBiblioteca()
 {
-    AdquirirVinculo(Estado(), [](EstadoBematech &estado) {
+    AdquirirVinculo(Estado(), m_vinculado, [](EstadoBematech &estado) {
         const QString biblioteca = QString::fromLatin1(platform::vendor::bemafi32Library);
         if (platform::vendor::libraryVersion(biblioteca, PastasBibliotecas()) < VersaoMinima)
             throw uAppCore::EValidationError(
@@ -142,15 +135,11 @@ void TBematechEcf::CarregarBiblioteca()
                                                 platform::vendor::bemaMfd2EntryPoints());
         }
     });
-    m_vinculado = true;
 }
 
 void TBematechEcf::LiberarBiblioteca()
 {
-    if (!m_vinculado)
-        return;
-    m_vinculado = false;
-    LiberarVinculo(Estado());
+    LiberarVinculo(Estado(), m_vinculado);
 }
 
 const BematechApi &TBematechEcf::A() const
@@ -158,30 +147,13 @@ const BematechApi &TBematechEcf::A() const
     return Estado().api;
 }
 
-void TBematechEcf::AnalisarRetorno(qint32 codigo)
+auto TBematechEcf::MensagensRetorno() const -> std::span<const TMensagemRetorno>
 {
-    switch (codigo) {
-    case 0:
-        throw EECFError(QStringLiteral("Erro de Comunicação com a ECF"));
-    case -1:
-        throw EECFError(QStringLiteral("Erro de Execução na Função"));
-    case -2:
-        throw EECFError(QStringLiteral("Parâmetro Inválido"));
-    case -3:
-        throw EECFError(QStringLiteral("Alíquota não programada"));
-    case -4:
-        throw EECFError(MensagemIniNaoEncontrado());
-    case -5:
-        throw EECFError(QStringLiteral("Erro ao Abrir a Porta de Comunicação"));
-    case -6:
-        throw EECFError(QStringLiteral("Impressora desligada ou desconectada"));
-    case -19:
-        throw EECFError(QStringLiteral("Parâmetro diferentes"));
-    case -24:
-        throw EECFError(QStringLiteral("Forma de pagamento não programada."));
-    default:
-        break;
-    }
+    static const TMensagemRetorno mensagens[] = {
+        {-19, u"Parâmetro diferentes"},
+        {-24, u"Forma de pagamento não programada."},
+    };
+    return mensagens;
 }
 
 void TBematechEcf::LerBytesStatus()
@@ -416,27 +388,70 @@ void TBematechEcf::ObterChavesAssinatura(QByteArray &chave1, QByteArray &chave2)
     chave2 = Texto8(LerTexto(segunda));
 }
 
+TBematechEcf::TArquivoMFD TBematechEcf::PrepararArquivoMFD(QString &arquivo,
+                                                           const QString &padrao,
+                                                           const QString &usuario,
+                                                           int digitosUsuario)
+{
+    TArquivoMFD preparo;
+    ObterChavesAssinatura(preparo.chave1, preparo.chave2);
+    if (arquivo.trimmed().isEmpty())
+        arquivo = GetExeFolder() + padrao;
+    preparo.destino = Caminho8(arquivo);
+    preparo.usuario = Texto8(Format(QStringLiteral("%.*d"), {digitosUsuario, StrToInt(usuario)}));
+    return preparo;
+}
+
+void TBematechEcf::GerarEspelho(const TArquivoMFD &preparo,
+                                const QByteArray &inicio,
+                                const QByteArray &fim,
+                                const char *tipo,
+                                const QString &acao)
+{
+    Executar(acao, [&] {
+        return A().EspelhoMFD(preparo.destino.constData(),
+                              inicio.constData(),
+                              fim.constData(),
+                              tipo,
+                              preparo.usuario.constData(),
+                              preparo.chave1.constData(),
+                              preparo.chave2.constData());
+    });
+}
+
+void TBematechEcf::GerarArquivo(const TArquivoMFD &preparo,
+                                const QByteArray &inicio,
+                                const QByteArray &fim,
+                                const char *tipo,
+                                int opcao1,
+                                int opcao2,
+                                const QString &acao)
+{
+    Executar(acao, [&] {
+        return A().ArquivoMFD(preparo.destino.constData(),
+                              inicio.constData(),
+                              fim.constData(),
+                              tipo,
+                              preparo.usuario.constData(),
+                              opcao1,
+                              preparo.chave1.constData(),
+                              preparo.chave2.constData(),
+                              opcao2);
+    });
+}
+
 void TBematechEcf::DoGerarEspelhoMFDData(QString &arquivo,
                                          const QDate &dataInicial,
                                          const QDate &dataFinal,
                                          const QString &usuario)
 {
-    QByteArray chave1, chave2;
-    ObterChavesAssinatura(chave1, chave2);
-    NomePadrao(arquivo, QStringLiteral("espelho_mfd.txt"));
-    const QByteArray destino = Caminho8(arquivo);
-    const QByteArray numeroUsuario = QByteArray::number(StrToInt(usuario));
-    const QByteArray inicio = Texto8(FormatarData(dataInicial, QStringLiteral("dd/mm/yyyy")));
-    const QByteArray fim = Texto8(FormatarData(dataFinal, QStringLiteral("dd/mm/yyyy")));
-    Executar(QStringLiteral("Gerar Espelho MFD por Data"), [&] {
-        return A().EspelhoMFD(destino.constData(),
-                              inicio.constData(),
-                              fim.constData(),
-                              "D",
-                              numeroUsuario.constData(),
-                              chave1.constData(),
-                              chave2.constData());
-    });
+    const TArquivoMFD preparo
+        = PrepararArquivoMFD(arquivo, QStringLiteral("espelho_mfd.txt"), usuario, 1);
+    GerarEspelho(preparo,
+                 Texto8(FormatarData(dataInicial, QStringLiteral("dd/mm/yyyy"))),
+                 Texto8(FormatarData(dataFinal, QStringLiteral("dd/mm/yyyy"))),
+                 "D",
+                 QStringLiteral("Gerar Espelho MFD por Data"));
 }
 
 void TBematechEcf::DoGerarEspelhoMFDCOO(QString &arquivo,
@@ -444,21 +459,13 @@ void TBematechEcf::DoGerarEspelhoMFDCOO(QString &arquivo,
                                         const QString &cooFinal,
                                         const QString &usuario)
 {
-    QByteArray chave1, chave2;
-    ObterChavesAssinatura(chave1, chave2);
-    NomePadrao(arquivo, QStringLiteral("espelho_mfd.txt"));
-    const QByteArray destino = Caminho8(arquivo);
-    const QByteArray numeroUsuario = QByteArray::number(StrToInt(usuario));
-    const QByteArray inicial = Texto8(cooInicial), final = Texto8(cooFinal);
-    Executar(QStringLiteral("Gerar Espelho MFD por COO"), [&] {
-        return A().EspelhoMFD(destino.constData(),
-                              inicial.constData(),
-                              final.constData(),
-                              "C",
-                              numeroUsuario.constData(),
-                              chave1.constData(),
-                              chave2.constData());
-    });
+    const TArquivoMFD preparo
+        = PrepararArquivoMFD(arquivo, QStringLiteral("espelho_mfd.txt"), usuario, 1);
+    GerarEspelho(preparo,
+                 Texto8(cooInicial),
+                 Texto8(cooFinal),
+                 "C",
+                 QStringLiteral("Gerar Espelho MFD por COO"));
 }
 
 void TBematechEcf::DoGerarArquivoMFDData(QString &arquivo,
@@ -468,24 +475,15 @@ void TBematechEcf::DoGerarArquivoMFDData(QString &arquivo,
                                          const QDate &dataInicial,
                                          const QDate &dataFinal)
 {
-    QByteArray chave1, chave2;
-    ObterChavesAssinatura(chave1, chave2);
-    NomePadrao(arquivo, QStringLiteral("ato_mfd_data.txt"));
-    const QByteArray destino = Caminho8(arquivo);
-    const QByteArray numeroUsuario = Texto8(Format(QStringLiteral("%.2d"), {StrToInt(usuario)}));
-    const QByteArray inicio = Texto8(FormatarData(dataInicial, QStringLiteral("dd/mm/yyyy")));
-    const QByteArray fim = Texto8(FormatarData(dataFinal, QStringLiteral("dd/mm/yyyy")));
-    Executar(QStringLiteral("Gerar Arquivo MFD por Data"), [&] {
-        return A().ArquivoMFD(destino.constData(),
-                              inicio.constData(),
-                              fim.constData(),
-                              "D",
-                              numeroUsuario.constData(),
-                              opcao1 ? 1 : 0,
-                              chave1.constData(),
-                              chave2.constData(),
-                              opcao2 ? 1 : 0);
-    });
+    const TArquivoMFD preparo
+        = PrepararArquivoMFD(arquivo, QStringLiteral("ato_mfd_data.txt"), usuario, 2);
+    GerarArquivo(preparo,
+                 Texto8(FormatarData(dataInicial, QStringLiteral("dd/mm/yyyy"))),
+                 Texto8(FormatarData(dataFinal, QStringLiteral("dd/mm/yyyy"))),
+                 "D",
+                 opcao1 ? 1 : 0,
+                 opcao2 ? 1 : 0,
+                 QStringLiteral("Gerar Arquivo MFD por Data"));
 }
 
 void TBematechEcf::DoGerarArquivoMFDCOO(QString &arquivo,
@@ -494,23 +492,15 @@ void TBematechEcf::DoGerarArquivoMFDCOO(QString &arquivo,
                                         const QString &cooInicial,
                                         const QString &cooFinal)
 {
-    QByteArray chave1, chave2;
-    ObterChavesAssinatura(chave1, chave2);
-    NomePadrao(arquivo, QStringLiteral("ato_mfd_coo.txt"));
-    const QByteArray destino = Caminho8(arquivo);
-    const QByteArray numeroUsuario = Texto8(Format(QStringLiteral("%.2d"), {StrToInt(usuario)}));
-    const QByteArray inicial = Texto8(cooInicial), final = Texto8(cooFinal);
-    Executar(QStringLiteral("Gerar Arquivo MFD por COO"), [&] {
-        return A().ArquivoMFD(destino.constData(),
-                              inicial.constData(),
-                              final.constData(),
-                              "C",
-                              numeroUsuario.constData(),
-                              opcao ? 1 : 0,
-                              chave1.constData(),
-                              chave2.constData(),
-                              0);
-    });
+    const TArquivoMFD preparo
+        = PrepararArquivoMFD(arquivo, QStringLiteral("ato_mfd_coo.txt"), usuario, 2);
+    GerarArquivo(preparo,
+                 Texto8(cooInicial),
+                 Texto8(cooFinal),
+                 "C",
+                 opcao ? 1 : 0,
+                 0,
+                 QStringLiteral("Gerar Arquivo MFD por COO"));
 }
 
 void TBematechEcf::DoGerarIdentificacaoPAFECF(const QStringList &textos)

@@ -27,7 +27,7 @@ protected:
     void BeforeDestruction() override;
 
     const platform::vendor::BematechApi &A() const override;
-    void AnalisarRetorno(qint32 codigo) override;
+    std::span<const TMensagemRetorno> MensagensRetorno() const override;
     void LerBytesStatus() override;
     QString MensagemIniNaoEncontrado() const override;
     bool RegistrarRetornoEstendido() const override { return true; }
@@ -92,6 +92,29 @@ private:
     void LiberarBiblioteca();
     // The two keys that sign the MFD files.
     void ObterChavesAssinatura(QByteArray &chave1, QByteArray &chave2);
+    // What every MFD file takes: the signing keys, its name (a blank one
+    // becomes the default name in the executable's folder, and the caller
+    // sees it) and the user number with `digitosUsuario` digits at least.
+    struct TArquivoMFD
+    {
+        QByteArray chave1, chave2, destino, usuario;
+    };
+    TArquivoMFD PrepararArquivoMFD(QString &arquivo,
+                                   const QString &padrao,
+                                   const QString &usuario,
+                                   int digitosUsuario);
+    void GerarEspelho(const TArquivoMFD &preparo,
+                      const QByteArray &inicio,
+                      const QByteArray &fim,
+                      const char *tipo,
+                      const QString &acao);
+    void GerarArquivo(const TArquivoMFD &preparo,
+                      const QByteArray &inicio,
+                      const QByteArray &fim,
+                      const char *tipo,
+                      int opcao1,
+                      int opcao2,
+                      const QString &acao);
     QString LerDataGravacaoSB(int qual);
 
     // This object holds a share of the binding (a failed binding holds none).

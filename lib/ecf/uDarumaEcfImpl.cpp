@@ -103,7 +103,7 @@ void TDarumaEcf::BeforeDestruction()
 
 void TDarumaEcf::CarregarBiblioteca()
 {
-    AdquirirVinculo(Estado(), [](EstadoDaruma &estado) {
+    AdquirirVinculo(Estado(), m_vinculado, [](EstadoDaruma &estado) {
         estado.daruma = VendorLibrary::load(QString::fromLatin1(platform::vendor::darumaLibrary),
                                             PastasBibliotecas());
         platform::vendor::bindEntryPoints(*estado.daruma,
@@ -111,15 +111,11 @@ void TDarumaEcf::CarregarBiblioteca()
                                           platform::vendor::darumaEntryPoints(),
                                           &TCustomECF::VerificarFuncao);
     });
-    m_vinculado = true;
 }
 
 void TDarumaEcf::LiberarBiblioteca()
 {
-    if (!m_vinculado)
-        return;
-    m_vinculado = false;
-    LiberarVinculo(Estado());
+    LiberarVinculo(Estado(), m_vinculado);
 }
 
 const DarumaApi &TDarumaEcf::A() const

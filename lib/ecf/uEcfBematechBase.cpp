@@ -80,6 +80,33 @@ void TEcfBematechBase<Api>::ValidarRetorno(qint32 codigo)
 }
 
 template<class Api>
+void TEcfBematechBase<Api>::AnalisarRetorno(qint32 codigo)
+{
+    switch (codigo) {
+    case 0:
+        throw EECFError(QStringLiteral("Erro de Comunicação com a ECF"));
+    case -1:
+        throw EECFError(QStringLiteral("Erro de Execução na Função"));
+    case -2:
+        throw EECFError(QStringLiteral("Parâmetro Inválido"));
+    case -3:
+        throw EECFError(QStringLiteral("Alíquota não programada"));
+    case -4:
+        throw EECFError(MensagemIniNaoEncontrado());
+    case -5:
+        throw EECFError(QStringLiteral("Erro ao Abrir a Porta de Comunicação"));
+    case -6:
+        throw EECFError(QStringLiteral("Impressora desligada ou desconectada"));
+    default:
+        break;
+    }
+    for (const TMensagemRetorno &mensagem : MensagensRetorno()) {
+        if (mensagem.Codigo == codigo)
+            throw EECFError(QString::fromUtf16(mensagem.Mensagem));
+    }
+}
+
+template<class Api>
 void TEcfBematechBase<Api>::LerStatusImpressora()
 {
     FACK = 0;

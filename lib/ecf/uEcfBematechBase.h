@@ -14,6 +14,7 @@
 #include "lib/ecf/uCustomEcf.h"
 
 #include <functional>
+#include <span>
 
 template<class Api>
 class TEcfBematechBase : public TCustomECF
@@ -31,8 +32,15 @@ protected:
     bool TratarRetorno(const QString &acao, qint32 codigo);
     // The same checks without the retry question.
     void ValidarRetorno(qint32 codigo);
-    // Raises for the library's own error codes.
-    virtual void AnalisarRetorno(qint32 codigo) = 0;
+    // Raises for the library's own error codes: those both libraries share,
+    // then the vendor's own (MensagensRetorno).
+    void AnalisarRetorno(qint32 codigo);
+    struct TMensagemRetorno
+    {
+        qint32 Codigo;
+        const char16_t *Mensagem;
+    };
+    virtual std::span<const TMensagemRetorno> MensagensRetorno() const = 0;
     // Reads the status bytes and raises for a refused command or error bits.
     void LerStatusImpressora();
     // Sets FACK, FST1, FST2 and FST3 from the printer.

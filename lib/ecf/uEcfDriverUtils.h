@@ -110,24 +110,29 @@ private:
 // The binding of a driver class is shared by all its printer objects and
 // counted: the first object loads and binds, the last one unbinds and frees.
 // A binding that fails leaves nothing bound and takes back its count, so the
-// next object tries afresh. Estado has `qint32 instancias` and `Limpar()`.
+// next object tries afresh. Estado has `qint32 instancias` and `Limpar()`;
+// `participa` is the object's own note that it holds a share.
 template<class Estado, class Carregar>
-void AdquirirVinculo(Estado &estado, Carregar carregar)
+void AdquirirVinculo(Estado &estado, bool &participa, Carregar carregar)
 {
-    if (++estado.instancias > 1)
-        return;
-    try {
-        carregar(estado);
-    } catch (...) {
-        estado.Limpar();
-        --estado.instancias;
-        throw;
+    if (++estado.instancias == 1) {
+        try {
+            carregar(estado);
+        } catch (...) {
+            estado.Limpar();
+            --estado.instancias;
+            throw;
+        }
     }
+    participa = true;
 }
 
 template<class Estado>
-void LiberarVinculo(Estado &estado)
+void LiberarVinculo(Estado &estado, bool &participa)
 {
+    if (!participa)
+        return;
+    participa = false;
     if (--estado.instancias > 0)
         return;
     estado.instancias = 0;

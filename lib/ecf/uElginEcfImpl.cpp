@@ -72,7 +72,7 @@ void TElginEcf::BeforeDestruction()
 
 void TElginEcf::CarregarBiblioteca()
 {
-    AdquirirVinculo(Estado(), [](EstadoElgin &estado) {
+    AdquirirVinculo(Estado(), m_vinculado, [](EstadoElgin &estado) {
         estado.elgin = VendorLibrary::load(QString::fromLatin1(platform::vendor::elginLibrary),
                                            PastasBibliotecas());
         platform::vendor::bindEntryPoints(*estado.elgin,
@@ -80,15 +80,11 @@ void TElginEcf::CarregarBiblioteca()
                                           platform::vendor::elginEntryPoints(),
                                           &TCustomECF::VerificarFuncao);
     });
-    m_vinculado = true;
 }
 
 void TElginEcf::LiberarBiblioteca()
 {
-    if (!m_vinculado)
-        return;
-    m_vinculado = false;
-    LiberarVinculo(Estado());
+    LiberarVinculo(Estado(), m_vinculado);
 }
 
 const ElginApi &TElginEcf::A() const
@@ -96,30 +92,13 @@ const ElginApi &TElginEcf::A() const
     return Estado().api;
 }
 
-void TElginEcf::AnalisarRetorno(qint32 codigo)
+auto TElginEcf::MensagensRetorno() const -> std::span<const TMensagemRetorno>
 {
-    switch (codigo) {
-    case 0:
-        throw EECFError(QStringLiteral("Erro de Comunicação com a ECF"));
-    case -1:
-        throw EECFError(QStringLiteral("Erro de Execução na Função"));
-    case -2:
-        throw EECFError(QStringLiteral("Parâmetro Inválido"));
-    case -3:
-        throw EECFError(QStringLiteral("Alíquota não programada"));
-    case -4:
-        throw EECFError(MensagemIniNaoEncontrado());
-    case -5:
-        throw EECFError(QStringLiteral("Erro ao Abrir a Porta de Comunicação"));
-    case -6:
-        throw EECFError(QStringLiteral("Impressora desligada ou desconectada"));
-    case -24:
-        throw EECFError(QStringLiteral("Forma de pagamento não programada"));
-    case -50:
-        throw EECFError(QStringLiteral("Número de série inválido"));
-    default:
-        break;
-    }
+    static const TMensagemRetorno mensagens[] = {
+        {-24, u"Forma de pagamento não programada"},
+        {-50, u"Número de série inválido"},
+    };
+    return mensagens;
 }
 
 void TElginEcf::LerBytesStatus()

@@ -33,7 +33,7 @@ protected:
     void BeforeDestruction() override;
 
     const platform::vendor::ElginApi &A() const override;
-    void AnalisarRetorno(qint32 codigo) override;
+    std::span<const TMensagemRetorno> MensagensRetorno() const override;
     void LerBytesStatus() override;
     void AnalisarST2(qint32 valor) override;
     void VerificarErroBiblioteca() override;
