@@ -77,11 +77,6 @@ const QHash<QString, QString> &CodigosNacionais()
     return codigos;
 }
 
-QString ModoLeitura(bool completa)
-{
-    return completa ? QStringLiteral("c") : QStringLiteral("s");
-}
-
 } // namespace
 
 TBematechEcf::TBematechEcf(CreationToken token)
@@ -244,19 +239,20 @@ void TBematechEcf::DoLeituraMFData(bool completa,
                                    const QDate &dataInicial,
                                    const QDate &dataFinal)
 {
-    const QByteArray inicio = Texto8(FormatarData(dataInicial, QStringLiteral("dd/mm/yyyy")));
-    const QByteArray fim = Texto8(FormatarData(dataFinal, QStringLiteral("dd/mm/yyyy")));
-    const QByteArray modo = Texto8(ModoLeitura(completa));
+    const QString inicio = FormatarData(dataInicial, QStringLiteral("dd/mm/yyyy"));
+    const QString fim = FormatarData(dataFinal, QStringLiteral("dd/mm/yyyy"));
     if (viaSerial)
-        Executar(QStringLiteral("Efetuar Leitura MF por Data Via Serial"), [&] {
-            return A().LeituraMemoriaFiscalSerialDataMFD(
-                inicio.constData(), fim.constData(), modo.constData());
-        });
+        LerMemoriaFiscal(QStringLiteral("Efetuar Leitura MF por Data Via Serial"),
+                         &BematechApi::LeituraMemoriaFiscalSerialDataMFD,
+                         inicio,
+                         fim,
+                         completa);
     else
-        Executar(QStringLiteral("Efetuar Leitura MF por Data"), [&] {
-            return A().LeituraMemoriaFiscalDataMFD(
-                inicio.constData(), fim.constData(), modo.constData());
-        });
+        LerMemoriaFiscal(QStringLiteral("Efetuar Leitura MF por Data"),
+                         &BematechApi::LeituraMemoriaFiscalDataMFD,
+                         inicio,
+                         fim,
+                         completa);
 }
 
 void TBematechEcf::DoLeituraMFReducao(const QString &reducaoInicial,
@@ -264,19 +260,18 @@ void TBematechEcf::DoLeituraMFReducao(const QString &reducaoInicial,
                                       bool completa,
                                       bool viaSerial)
 {
-    const QByteArray inicial = Texto8(reducaoInicial);
-    const QByteArray final = Texto8(reducaoFinal);
-    const QByteArray modo = Texto8(ModoLeitura(completa));
     if (viaSerial)
-        Executar(QStringLiteral("Efetuar Leitura MF por Redução Via Serial"), [&] {
-            return A().LeituraMemoriaFiscalSerialReducaoMFD(
-                inicial.constData(), final.constData(), modo.constData());
-        });
+        LerMemoriaFiscal(QStringLiteral("Efetuar Leitura MF por Redução Via Serial"),
+                         &BematechApi::LeituraMemoriaFiscalSerialReducaoMFD,
+                         reducaoInicial,
+                         reducaoFinal,
+                         completa);
     else
-        Executar(QStringLiteral("Efetuar Leitura MF por Redução"), [&] {
-            return A().LeituraMemoriaFiscalReducaoMFD(
-                inicial.constData(), final.constData(), modo.constData());
-        });
+        LerMemoriaFiscal(QStringLiteral("Efetuar Leitura MF por Redução"),
+                         &BematechApi::LeituraMemoriaFiscalReducaoMFD,
+                         reducaoInicial,
+                         reducaoFinal,
+                         completa);
 }
 
 QString TBematechEcf::LerDataGravacaoSB(int qual)

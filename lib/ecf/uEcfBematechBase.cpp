@@ -183,6 +183,18 @@ QString TEcfBematechBase<Api>::LerMarcaModeloTipo(int qual, bool aparar)
 }
 
 template<class Api>
+void TEcfBematechBase<Api>::LerMemoriaFiscal(const QString &acao,
+                                             LeituraMF Api::*funcao,
+                                             const QString &inicio,
+                                             const QString &fim,
+                                             bool completa)
+{
+    const QByteArray de = Texto8(inicio), ate = Texto8(fim);
+    const char *modo = completa ? "c" : "s";
+    Executar(acao, [&] { return (A().*funcao)(de.constData(), ate.constData(), modo); });
+}
+
+template<class Api>
 QString
 TEcfBematechBase<Api>::LerAparado(const QString &acao, LeituraTexto Api::*funcao, int tamanho)
 {

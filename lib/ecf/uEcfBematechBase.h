@@ -72,6 +72,14 @@ protected:
     virtual Currency ValorCampoRZ(const QStringList &campos, int indice) const;
     // The three texts of MarcaModeloTipoImpressoraMFD.
     QString LerMarcaModeloTipo(int qual, bool aparar);
+    // A fiscal-memory reading between two dates or reductions, complete
+    // ("c") or simplified ("s").
+    using LeituraMF = int (*)(const char *, const char *, const char *);
+    void LerMemoriaFiscal(const QString &acao,
+                          LeituraMF Api::*funcao,
+                          const QString &inicio,
+                          const QString &fim,
+                          bool completa);
     // A reading into a buffer of `tamanho` blanks, trimmed.
     using LeituraTexto = int (*)(char *);
     QString LerAparado(const QString &acao, LeituraTexto Api::*funcao, int tamanho);

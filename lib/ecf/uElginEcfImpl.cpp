@@ -32,11 +32,6 @@ EstadoElgin &Estado()
     return estado;
 }
 
-QString ModoLeitura(bool completa)
-{
-    return completa ? QStringLiteral("c") : QStringLiteral("s");
-}
-
 void NomePadrao(QString &arquivo, const QString &padrao)
 {
     if (arquivo.trimmed().isEmpty())
@@ -172,19 +167,20 @@ void TElginEcf::DoLeituraMFData(bool completa,
                                 const QDate &dataInicial,
                                 const QDate &dataFinal)
 {
-    const QByteArray inicio = Texto8(FormatarData(dataInicial, QStringLiteral("dd/mm/yy")));
-    const QByteArray fim = Texto8(FormatarData(dataFinal, QStringLiteral("dd/mm/yy")));
-    const QByteArray modo = Texto8(ModoLeitura(completa));
+    const QString inicio = FormatarData(dataInicial, QStringLiteral("dd/mm/yy"));
+    const QString fim = FormatarData(dataFinal, QStringLiteral("dd/mm/yy"));
     if (viaSerial)
-        Executar(QStringLiteral("Efetuar Leitura MF por Data Via Serial"), [&] {
-            return A().LeituraMemoriaFiscalSerialData(
-                inicio.constData(), fim.constData(), modo.constData());
-        });
+        LerMemoriaFiscal(QStringLiteral("Efetuar Leitura MF por Data Via Serial"),
+                         &ElginApi::LeituraMemoriaFiscalSerialData,
+                         inicio,
+                         fim,
+                         completa);
     else
-        Executar(QStringLiteral("Efetuar Leitura MF por Data"), [&] {
-            return A().LeituraMemoriaFiscalData(
-                inicio.constData(), fim.constData(), modo.constData());
-        });
+        LerMemoriaFiscal(QStringLiteral("Efetuar Leitura MF por Data"),
+                         &ElginApi::LeituraMemoriaFiscalData,
+                         inicio,
+                         fim,
+                         completa);
 }
 
 void TElginEcf::DoLeituraMFReducao(const QString &reducaoInicial,
@@ -192,19 +188,18 @@ void TElginEcf::DoLeituraMFReducao(const QString &reducaoInicial,
                                    bool completa,
                                    bool viaSerial)
 {
-    const QByteArray inicial = Texto8(reducaoInicial);
-    const QByteArray final = Texto8(reducaoFinal);
-    const QByteArray modo = Texto8(ModoLeitura(completa));
     if (viaSerial)
-        Executar(QStringLiteral("Efetuar Leitura MF por Redução Via Serial"), [&] {
-            return A().LeituraMemoriaFiscalSerialReducao(
-                inicial.constData(), final.constData(), modo.constData());
-        });
+        LerMemoriaFiscal(QStringLiteral("Efetuar Leitura MF por Redução Via Serial"),
+                         &ElginApi::LeituraMemoriaFiscalSerialReducao,
+                         reducaoInicial,
+                         reducaoFinal,
+                         completa);
     else
-        Executar(QStringLiteral("Efetuar Leitura MF por Redução"), [&] {
-            return A().LeituraMemoriaFiscalReducao(
-                inicial.constData(), final.constData(), modo.constData());
-        });
+        LerMemoriaFiscal(QStringLiteral("Efetuar Leitura MF por Redução"),
+                         &ElginApi::LeituraMemoriaFiscalReducao,
+                         reducaoInicial,
+                         reducaoFinal,
+                         completa);
 }
 
 QDateTime TElginEcf::DoObterDataSBUsuario()
