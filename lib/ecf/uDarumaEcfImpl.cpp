@@ -48,35 +48,33 @@ QByteArray CodigoAjuste(quint8 tipo)
 const QString AcaoPagamento = QStringLiteral("Efetuar Pgto");
 
 // Copies the file and makes sure it is on disk before the source goes: a
-// move between file systems.
+// move between file systems. On failure `erro` is the system's error number.
 bool CopiarGravando(const QString &origem, const QString &destino, int &erro)
 {
-    QFile entrada(origem);
     const QString temporario = destino + QStringLiteral(".tmp");
-    QFile saida(temporario);
-    if (!entrada.open(QIODevice::ReadOnly)
-        || !saida.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        erro = errno ? errno : EIO;
-        return false;
-    }
-    while (!entrada.atEnd()) {
-        const QByteArray bloco = entrada.read(1 << 16);
-        if (bloco.isEmpty() && entrada.error() != QFileDevice::NoError)
-            break;
-        if (saida.write(bloco) != bloco.size())
-            break;
-    }
-    const bool gravado = entrada.atEnd() && saida.flush() && ::fsync(saida.handle()) == 0;
-    erro = errno ? errno : EIO;
-    saida.close();
-    if (!gravado
-        || ::rename(QFile::encodeName(temporario).constData(),
-                    QFile::encodeName(destino).constData())
-               != 0) {
-        erro = errno ? errno : erro;
+    const auto falhou = [&](int codigo) {
+        erro = codigo ? codigo : EIO;
         QFile::remove(temporario);
         return false;
+    };
+    QFile entrada(origem);
+    if (!entrada.open(QIODevice::ReadOnly))
+        return falhou(errno);
+    QFile saida(temporario);
+    if (!saida.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return falhou(errno);
+    while (!entrada.atEnd()) {
+        const QByteArray bloco = entrada.read(1 << 16);
+        if ((bloco.isEmpty() && entrada.error() != QFileDevice::NoError)
+            || saida.write(bloco) != bloco.size())
+            return falhou(errno);
     }
+    if (!saida.flush() || ::fsync(saida.handle()) != 0)
+        return falhou(errno);
+    saida.close();
+    if (::rename(QFile::encodeName(temporario).constData(), QFile::encodeName(destino).constData())
+        != 0)
+        return falhou(errno);
     ::unlink(QFile::encodeName(origem).constData());
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 using namespace ecftest;
 using ecfvendors::queue;
@@ -906,4 +907,25 @@ TEST_F(DarumaTest, ARefusedItemAdjustmentIsReported)
               QStringList({"iCFLancarDescontoItem_ECF_Daruma(001|D$|10,00)",
                            "eTEF_TravarTeclado_ECF_Daruma(0)",
                            "eInterpretarErro_ECF_Daruma(41|)"}));
+}
+
+TEST_F(DarumaTest, AReportFileIsCopiedWhenItLivesOnAnotherFileSystem)
+{
+    QTemporaryDir outroDisco(QStringLiteral("/dev/shm/mdfe-relatorios-XXXXXX"));
+    if (!outroDisco.isValid())
+        GTEST_SKIP() << "no second file system to move from";
+    ecfvendors::setDefault("regRetornaValorChave", Responde(1, {outroDisco.path().toUtf8()}));
+    QFile origem(outroDisco.path() + QStringLiteral("/daruma.mf"));
+    ASSERT_TRUE(origem.open(QIODevice::WriteOnly));
+    origem.write(QByteArray(200000, 'm'));
+    origem.close();
+    pasta.writeFile(QStringLiteral("ato_mf_coo.bin"), "antigo");
+
+    auto ecf = Criar();
+    QString arquivo;
+    ecf->GerarArquivoMFDCOO(arquivo, "1", 0, "0001", "0002");
+    EXPECT_EQ(arquivo, pasta.path() + QStringLiteral("ato_mf_coo.bin"));
+    EXPECT_EQ(pasta.readFile(QStringLiteral("ato_mf_coo.bin")), QByteArray(200000, 'm'));
+    EXPECT_FALSE(origem.exists());
+    EXPECT_FALSE(QFile::exists(arquivo + QStringLiteral(".tmp")));
 }

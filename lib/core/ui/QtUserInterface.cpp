@@ -278,14 +278,14 @@ void QtUserInterface::processEvents()
 void QtUserInterface::setInputBlocked(bool blocked)
 {
     onUserInterfaceThread([blocked] {
-        static InputBlocker *blocker = nullptr;
+        // Owned by the application object, which may go first.
+        static QPointer<InputBlocker> blocker;
         QCoreApplication *app = QCoreApplication::instance();
         if (blocked && !blocker && app) {
             blocker = new InputBlocker(app);
             app->installEventFilter(blocker);
         } else if (!blocked && blocker) {
-            delete blocker;
-            blocker = nullptr;
+            delete blocker.data();
         }
     });
 }
