@@ -45,14 +45,6 @@ public:
     virtual void showMessage(MessageKind kind, const QString &caption, const QString &text) = 0;
     // A modal Yes/No box; true only when the user answers Yes.
     virtual bool confirm(const QString &caption, const QString &text) = 0;
-    // The same with the icon of the given kind (a failed command that may be
-    // repeated asks with the error icon). Without an icon of its own an
-    // implementation asks as confirm does.
-    virtual bool ask(MessageKind kind, const QString &caption, const QString &text)
-    {
-        (void)kind;
-        return confirm(caption, text);
-    }
 
     // Wait cursor on or back to the default cursor (not to the one before).
     virtual void setWaitCursor(bool on) = 0;

@@ -130,7 +130,7 @@ bool TDarumaEcf::PerguntarRepeticao(const QString &acao, const QString &texto, q
     const QString pergunta
         = Format(QStringLiteral("Ocorreu um erro ao tentar %s:\r\n%s\r\nDeseja tentar novamente?"),
                  {acao, texto});
-    if (ui::userInterface().ask(ui::MessageKind::Error, QStringLiteral("Erro ECF"), pergunta))
+    if (PerguntarNovaTentativa(pergunta))
         return true;
     throw EAbort();
 }
@@ -148,9 +148,7 @@ bool TDarumaEcf::TratarRetorno(const QString &acao, qint32 codigo)
     if (!DoVerificarLigada()) {
         if (!ConfirmarNovaTentativa())
             throw EECFError(codigo, QStringLiteral("Impressora Desligada"));
-        if (ui::userInterface().ask(
-                ui::MessageKind::Error,
-                QStringLiteral("Erro ECF"),
+        if (PerguntarNovaTentativa(
                 QStringLiteral("A impressora fiscal está desligada. Deseja tentar novamente?")))
             return true;
         throw EAbort();

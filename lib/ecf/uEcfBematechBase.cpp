@@ -1,6 +1,5 @@
 #include "lib/ecf/uEcfBematechBase.h"
 
-#include "lib/core/UserInterface.h"
 #include "lib/core/kxFunc.h"
 #include "lib/ecf/uEcfBematechStatus.h"
 #include "lib/ecf/uEcfDriverUtils.h"
@@ -66,7 +65,7 @@ bool TEcfBematechBase<Api>::TratarRetorno(const QString &acao, qint32 codigo)
         const QString pergunta = Format(
             QStringLiteral("Ocorreu um erro ao tentar %s:\r\n%s\r\nDeseja tentar novamente?"),
             {acao, erro.message()});
-        if (ui::userInterface().ask(ui::MessageKind::Error, QStringLiteral("Erro ECF"), pergunta))
+        if (PerguntarNovaTentativa(pergunta))
             return true;
         throw EAbort();
     }

@@ -1,6 +1,7 @@
 #include "lib/ecf/uEcfDriverUtils.h"
 
 #include "lib/core/kxFunc.h"
+#include "lib/core/ui/MessageBoxes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -91,6 +92,13 @@ QString SemMarcacoes(QString texto, std::initializer_list<const char *> marcacoe
     for (const char *marcacao : marcacoes)
         texto.remove(QLatin1String(marcacao), Qt::CaseInsensitive);
     return texto;
+}
+
+bool PerguntarNovaTentativa(const QString &texto)
+{
+    return ui::messageBox(
+               texto, QStringLiteral("Erro ECF"), ui::MessageButtons::YesNo, ui::MessageIcon::Error)
+           == ui::mrYes;
 }
 
 QString Valor(double valor)

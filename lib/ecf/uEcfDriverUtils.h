@@ -36,6 +36,10 @@ QString Aparar(const QString &texto);
 // Every occurrence of each tag removed, letter case ignored.
 QString SemMarcacoes(QString texto, std::initializer_list<const char *> marcacoes);
 
+// The Yes/No question with the error icon and the caption "Erro ECF" that
+// lets the operator repeat a failed printer command; true for Yes.
+bool PerguntarNovaTentativa(const QString &texto);
+
 // --- amounts ------------------------------------------------------------------
 // "0.00" with the program's decimal separator.
 QString Valor(double valor);

@@ -33,29 +33,4 @@ TEST(InputBlockScope, InputComesBackWhenTheWorkFails)
     EXPECT_FALSE(ui->inputBlocked());
 }
 
-// An implementation that only knows the plain Yes/No box.
-class PlainQuestions : public testsupport::ScriptedUserInterface
-{
-public:
-    bool confirm(const QString &caption, const QString &text) override
-    {
-        asked << caption + u':' + text;
-        return true;
-    }
-    bool ask(ui::MessageKind kind, const QString &caption, const QString &text) override
-    {
-        return IUserInterface::ask(kind, caption, text);
-    }
-    QStringList asked;
-};
-
-TEST(UserInterface, AskingWithAnIconFallsBackToThePlainQuestion)
-{
-    auto plain = std::make_shared<PlainQuestions>();
-    ui::setUserInterface(plain);
-    EXPECT_TRUE(ui::userInterface().ask(ui::MessageKind::Error, "Erro ECF", "Repetir?"));
-    EXPECT_EQ(plain->asked, QStringList{"Erro ECF:Repetir?"});
-    ui::setUserInterface(nullptr);
-}
-
 } // namespace

@@ -122,22 +122,6 @@ TEST_F(QtUserInterfaceTest, ConfirmarSimNaoAnswers)
     }
 }
 
-TEST_F(QtUserInterfaceTest, AQuestionMayCarryAnotherIcon)
-{
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QString caption;
-    whenModal([&](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        ASSERT_TRUE(box);
-        icon = box->icon();
-        caption = box->windowTitle();
-        box->button(QMessageBox::No)->click();
-    });
-    EXPECT_FALSE(ui::userInterface().ask(ui::MessageKind::Error, "Erro ECF", "Repetir?"));
-    EXPECT_EQ(icon, QMessageBox::Critical);
-    EXPECT_EQ(caption, QStringLiteral("Erro ECF"));
-}
-
 TEST_F(QtUserInterfaceTest, BlockedInputNeverReachesTheWidgets)
 {
     QLineEdit edit;

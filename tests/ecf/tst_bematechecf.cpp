@@ -567,14 +567,15 @@ TEST_F(BematechTest, TheOperatorMayRepeatAFailedCommand)
     for (int i = 0; i < 3; ++i)
         queue("Bematech_FI_AcionaGaveta", Responde(0));
     for (int i = 0; i < 3; ++i)
-        ui->queueConfirmation(true);
+        ui->queueMessageBoxAnswer(ui::mrYes);
 
     ecf->AbrirGaveta();
     EXPECT_EQ(ecfvendors::callsTo("Bematech_FI_AcionaGaveta").size(), 4);
-    ASSERT_EQ(ui->confirmations().size(), 3);
-    const testsupport::AskedConfirmation &pergunta = ui->confirmations().first();
+    ASSERT_EQ(ui->messageBoxes().size(), 3);
+    const testsupport::AskedMessageBox &pergunta = ui->messageBoxes().first();
     EXPECT_EQ(pergunta.caption, QStringLiteral("Erro ECF"));
-    EXPECT_EQ(pergunta.kind, ui::MessageKind::Error);
+    EXPECT_EQ(pergunta.icon, ui::MessageIcon::Error);
+    EXPECT_EQ(pergunta.buttons, ui::MessageButtons::YesNo);
     EXPECT_EQ(pergunta.text,
               QStringLiteral("Ocorreu um erro ao tentar Abrir Gaveta:\r\nErro de Comunicação com a "
                              "ECF\r\nDeseja tentar novamente?"));
@@ -585,7 +586,7 @@ TEST_F(BematechTest, RefusingToRepeatEndsTheCommandSilently)
     auto ecf = Aberta();
     ecf->SetInterativo(true);
     queue("Bematech_FI_AcionaGaveta", Responde(0));
-    ui->queueConfirmation(false);
+    ui->queueMessageBoxAnswer(ui::mrNo);
     EXPECT_THROW(ecf->AbrirGaveta(), EAbort);
     EXPECT_EQ(ecfvendors::callsTo("Bematech_FI_AcionaGaveta").size(), 1);
 }
@@ -595,7 +596,7 @@ TEST_F(BematechTest, WithoutTheRetryQuestionAFailureRaises)
     auto ecf = Aberta();
     queue("Bematech_FI_AcionaGaveta", Responde(0));
     EXPECT_THROW(ecf->AbrirGaveta(), EECFError);
-    EXPECT_TRUE(ui->confirmations().isEmpty());
+    EXPECT_TRUE(ui->messageBoxes().isEmpty());
 }
 
 TEST_F(BematechTest, TheRetryQuestionLeavesTefModeFirstEvenWhenThePrinterStaysInError)
@@ -608,15 +609,15 @@ TEST_F(BematechTest, TheRetryQuestionLeavesTefModeFirstEvenWhenThePrinterStaysIn
     // operator still gets the question about the command.
     Status(6, 128);
     Status(6, 128);
-    ui->queueConfirmation(true);
+    ui->queueMessageBoxAnswer(ui::mrYes);
 
     ecf->AbrirGaveta();
     EXPECT_EQ(Comandos(),
               QStringList({"Bematech_FI_AcionaGaveta()",
                            "Bematech_FI_FinalizaModoTEF()",
                            "Bematech_FI_AcionaGaveta()"}));
-    ASSERT_EQ(ui->confirmations().size(), 1);
-    EXPECT_TRUE(ui->confirmations().first().text.contains(QStringLiteral("128: Fim de Papel")));
+    ASSERT_EQ(ui->messageBoxes().size(), 1);
+    EXPECT_TRUE(ui->messageBoxes().first().text.contains(QStringLiteral("128: Fim de Papel")));
 }
 
 TEST_F(BematechTest, InTefModeLinkedVoucherTextIsCheckedOnceWithoutRepeating)
@@ -627,7 +628,7 @@ TEST_F(BematechTest, InTefModeLinkedVoucherTextIsCheckedOnceWithoutRepeating)
     EXPECT_TRUE(ecf->GetEmModoTEF());
     Limpar();
     queue("Bematech_FI_UsaComprovanteNaoFiscalVinculadoTEF", Responde(0));
-    ui->queueConfirmation(true);
+    ui->queueMessageBoxAnswer(ui::mrYes);
     ecf->ImprimirComprovanteVinculado(QStringLiteral("via do cliente"));
     EXPECT_EQ(Comandos(),
               QStringList({"Bematech_FI_UsaComprovanteNaoFiscalVinculadoTEF(via do cliente)",
@@ -980,15 +981,15 @@ TEST_F(BematechTest, PaymentMethodsAreProgrammedOneByOne)
     ecf->SetInterativo(true);
     queue("Bematech_FI_ProgramaFormaPagamentoMFD", Responde(0));
     EXPECT_THROW(ecf->ProgramarFormasPgto(formas), EECFError);
-    EXPECT_TRUE(ui->confirmations().isEmpty());
+    EXPECT_TRUE(ui->messageBoxes().isEmpty());
 
     ecf->SetProgramacaoInterativa(true);
     queue("Bematech_FI_ProgramaFormaPagamentoMFD", Responde(0));
-    ui->queueConfirmation(true);
+    ui->queueMessageBoxAnswer(ui::mrYes);
     Limpar();
     ecf->ProgramarFormasPgto(formas);
     EXPECT_EQ(ecfvendors::callsTo("Bematech_FI_ProgramaFormaPagamentoMFD").size(), 3);
-    EXPECT_EQ(ui->confirmations().size(), 1);
+    EXPECT_EQ(ui->messageBoxes().size(), 1);
 }
 
 TEST_F(BematechTest, MfdFilesAreSignedWithTheLibrarysKeys)

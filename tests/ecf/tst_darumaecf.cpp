@@ -500,20 +500,20 @@ TEST_F(DarumaTest, TheOperatorMayRepeatAFailedCommand)
     ecf->SetInterativo(true);
     for (int i = 0; i < 3; ++i) {
         Ultimo(5, 0);
-        ui->queueConfirmation(true);
+        ui->queueMessageBoxAnswer(ui::mrYes);
     }
     queue("eInterpretarErro_ECF_Daruma", Responde(1, {"Gaveta travada"}));
     ecf->AbrirGaveta();
     EXPECT_EQ(ecfvendors::callsTo("eAbrirGaveta_ECF_Daruma").size(), 4);
-    ASSERT_EQ(ui->confirmations().size(), 3);
-    EXPECT_EQ(ui->confirmations().first().caption, QStringLiteral("Erro ECF"));
-    EXPECT_EQ(ui->confirmations().first().kind, ui::MessageKind::Error);
-    EXPECT_EQ(ui->confirmations().first().text,
+    ASSERT_EQ(ui->messageBoxes().size(), 3);
+    EXPECT_EQ(ui->messageBoxes().first().caption, QStringLiteral("Erro ECF"));
+    EXPECT_EQ(ui->messageBoxes().first().icon, ui::MessageIcon::Error);
+    EXPECT_EQ(ui->messageBoxes().first().text,
               QStringLiteral("Ocorreu um erro ao tentar Abrir Gaveta:\r\nGaveta travada\r\nDeseja "
                              "tentar novamente?"));
 
     Ultimo(5, 0);
-    ui->queueConfirmation(false);
+    ui->queueMessageBoxAnswer(ui::mrNo);
     EXPECT_THROW(ecf->AbrirGaveta(), EAbort);
 }
 
@@ -522,15 +522,15 @@ TEST_F(DarumaTest, APrinterThatIsOffMayBeTriedAgain)
     auto ecf = Criar();
     ecf->SetInterativo(true);
     queue("rVerificarImpressoraLigada_ECF_Daruma", Responde(-6));
-    ui->queueConfirmation(true);
+    ui->queueMessageBoxAnswer(ui::mrYes);
     ecf->AbrirGaveta();
     EXPECT_EQ(ecfvendors::callsTo("eAbrirGaveta_ECF_Daruma").size(), 2);
-    ASSERT_EQ(ui->confirmations().size(), 1);
-    EXPECT_EQ(ui->confirmations().first().text,
+    ASSERT_EQ(ui->messageBoxes().size(), 1);
+    EXPECT_EQ(ui->messageBoxes().first().text,
               QStringLiteral("A impressora fiscal está desligada. Deseja tentar novamente?"));
 
     queue("rVerificarImpressoraLigada_ECF_Daruma", Responde(-6));
-    ui->queueConfirmation(false);
+    ui->queueMessageBoxAnswer(ui::mrNo);
     EXPECT_THROW(ecf->AbrirGaveta(), EAbort);
 }
 

@@ -148,13 +148,13 @@ TEST_F(ElginTest, TheLibrarysOwnErrorTextComesFirst)
     // It goes to the retry question like any other failure.
     ecf->SetInterativo(true);
     queue("Elgin_RetornoImpressora", Responde(1, {"Tampa aberta"}, {12}));
-    ui->queueConfirmation(true);
+    ui->queueMessageBoxAnswer(ui::mrYes);
     Limpar();
     ecf->AbrirGaveta();
     EXPECT_EQ(ecfvendors::callsTo("Elgin_AcionaGaveta").size(), 2);
-    ASSERT_EQ(ui->confirmations().size(), 1);
+    ASSERT_EQ(ui->messageBoxes().size(), 1);
     EXPECT_EQ(
-        ui->confirmations().first().text,
+        ui->messageBoxes().first().text,
         QStringLiteral(
             "Ocorreu um erro ao tentar Abrir Gaveta:\r\nTampa aberta\r\nDeseja tentar novamente?"));
 
@@ -216,14 +216,14 @@ TEST_F(ElginTest, TheOperatorMayRepeatAFailedCommand)
     ecf->SetInterativo(true);
     for (int i = 0; i < 3; ++i) {
         queue("Elgin_AcionaGaveta", Responde(-1));
-        ui->queueConfirmation(true);
+        ui->queueMessageBoxAnswer(ui::mrYes);
     }
     ecf->AbrirGaveta();
     EXPECT_EQ(ecfvendors::callsTo("Elgin_AcionaGaveta").size(), 4);
-    EXPECT_EQ(ui->confirmations().size(), 3);
+    EXPECT_EQ(ui->messageBoxes().size(), 3);
 
     queue("Elgin_AcionaGaveta", Responde(-6));
-    ui->queueConfirmation(false);
+    ui->queueMessageBoxAnswer(ui::mrNo);
     EXPECT_THROW(ecf->AbrirGaveta(), EAbort);
 }
 
@@ -242,7 +242,7 @@ TEST_F(ElginTest, TefModeBlocksTheOperatorsInputUntilItEnds)
     ecf->SetInterativo(true);
     ecf->EntrarModoTEF();
     queue("Elgin_UsaComprovanteNaoFiscalVinculado", Responde(0));
-    ui->queueConfirmation(true);
+    ui->queueMessageBoxAnswer(ui::mrYes);
     ecf->ImprimirComprovanteVinculado(QStringLiteral("via"));
     EXPECT_EQ(ecfvendors::callsTo("Elgin_UsaComprovanteNaoFiscalVinculado").size(), 1);
     // The retry question left TEF mode first, and with it the input block.
