@@ -635,7 +635,7 @@ QString SomenteDigitos(const QString &text)
 
 void AdicionarCpfCnpj(TTagNode *parent, const QString &cnpjCpf)
 {
-    const QString digits = SomenteDigitos(cnpjCpf);
+    const QString digits = CpfCnpjSemPontuacao(cnpjCpf);
     if (digits.size() == 14)
         parent->AddChild(QStringLiteral("CNPJ"))->SetText(digits, true);
     else if (digits.size() == 11)

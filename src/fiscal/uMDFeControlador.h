@@ -214,8 +214,9 @@ _xmlNode *Raiz(const TXmlDocument &doc);
 int CStatResposta(_xmlNode *parent, const QString &resposta);
 // The characters 0-9 of the text (digits of other scripts are not kept).
 QString SomenteDigitos(const QString &text);
-// The CPF or CNPJ element of a request, chosen by the count of digits (11
-// or 14) and written as digits; anything else raises EValidationError.
+// The CPF or CNPJ element of a request, chosen by its shape and written
+// without punctuation (CpfCnpjSemPontuacao); anything else raises
+// EValidationError.
 void AdicionarCpfCnpj(TTagNode *parent, const QString &cnpjCpf);
 // The communication file's path: the folder, a separator, the name.
 QString CaminhoArquivoXml(const QString &pasta, const QString &nome);

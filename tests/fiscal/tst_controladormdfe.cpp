@@ -922,6 +922,39 @@ TEST_F(ControladorMdfeTest, CancellationIsRegisteredAndReported)
     EXPECT_TRUE(ui->messages().isEmpty());
 }
 
+TEST_F(ControladorMdfeTest, AlphanumericCnpjReachesQueriesAndEventsAsTheSchemasAllow)
+{
+    // The stand-in checks every message against the official schemas, as the
+    // authority does; an event's Id and chMDFe take the key's letters.
+    const QString cnpj = QStringLiteral("12.ABC.345/01DE-35");
+    const QString chave = QStringLiteral("35240312ABC34501DE35580010000000771012345675");
+    ASSERT_TRUE(ValidarChaveAcesso(chave));
+    authority::ManifestRecord record;
+    record.protocol = QStringLiteral("935240000000077");
+    record.emitterDocument = QStringLiteral("12ABC34501DE35");
+    record.authorisedAt = QDateTime::currentDateTimeUtc();
+    env->server().setManifest(chave, record);
+
+    auto c = controlador();
+    const TXmlDocument abertos = c->ConsultarNaoEncerrados(cnpj);
+    EXPECT_EQ(rootText(abertos, "cStat"), QStringLiteral("111"));
+    EXPECT_TRUE(ultimaMensagem(svc::ConsNaoEnc).contains("<CNPJ>12ABC34501DE35</CNPJ>"));
+    EXPECT_EQ(rootText(c->ConsultarSituacao(chave), "cStat"), QStringLiteral("100"));
+
+    TmdfeRetornoEnvio retorno;
+    c->EncerrarMDFe(chave,
+                    cnpj,
+                    QStringLiteral("RJ"),
+                    QStringLiteral("3304557"),
+                    record.protocol,
+                    4,
+                    retorno);
+    EXPECT_EQ(retorno.cStat, QStringLiteral("135"));
+    EXPECT_TRUE(ultimaMensagem(svc::RecepcaoEvento)
+                    .contains("<CNPJ>12ABC34501DE35</CNPJ><chMDFe>" + chave.toUtf8()));
+    EXPECT_EQ(env->server().manifest(chave)->status, authority::ManifestStatus::Closed);
+}
+
 TEST_F(ControladorMdfeTest, ClosingAndDriverInclusion)
 {
     auto c = controlador();
