@@ -562,11 +562,16 @@ void writeProdPred(TTagNode *infMDFe, const TprodPred &prod)
         add(n, "NCM", prod.NCM);
     const TinfLocal &carrega = prod.infLotacao.infLocalCarrega;
     const TinfLocal &descarrega = prod.infLotacao.infLocalDescarrega;
-    if (preenchido(carrega) || preenchido(descarrega)) {
-        TTagNode *l = n->AddChild(QStringLiteral("infLotacao"));
-        writeLocal(l, "infLocalCarrega", carrega);
-        writeLocal(l, "infLocalDescarrega", descarrega);
-    }
+    if (!preenchido(carrega) && !preenchido(descarrega))
+        return;
+    // The schema takes the full-load group only with both of its places.
+    if (!preenchido(carrega) || !preenchido(descarrega))
+        throw uAppCore::EValidationError(QStringLiteral(
+            "Lotação (prodPred/infLotacao): informe o local de carregamento e o local de "
+            "descarregamento, ou nenhum dos dois"));
+    TTagNode *l = n->AddChild(QStringLiteral("infLotacao"));
+    writeLocal(l, "infLocalCarrega", carrega);
+    writeLocal(l, "infLocalDescarrega", descarrega);
 }
 
 void writeTot(TTagNode *infMDFe, const TTotal &total)

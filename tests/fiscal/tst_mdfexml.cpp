@@ -283,6 +283,56 @@ TEST(MDFeWriterDocuments, AlphanumericCnpjIssuerValidatesAgainstTheOfficialSchem
         << errors.toStdString();
 }
 
+TEST(MDFeWriterDocuments, FullLoadGroupNeedsBothPlaces)
+{
+    FixedFiscalClock clock{-180};
+    const QString mensagem = QStringLiteral(
+        "Lotação (prodPred/infLotacao): informe o local de carregamento e o local de "
+        "descarregamento, ou nenhum dos dois");
+    const struct
+    {
+        const char *name;
+        std::function<void(TinfLotacao &)> change;
+        const char *fragment; // nullptr: refused
+    } cases[] = {
+        {"both places",
+         [](TinfLotacao &) {},
+         "<infLotacao><infLocalCarrega><CEP>01310100</CEP></infLocalCarrega><infLocalDescarrega>"
+         "<latitude>-22.906847</latitude><longitude>-43.172897</longitude></infLocalDescarrega>"
+         "</infLotacao>"},
+        {"neither place",
+         [](TinfLotacao &l) {
+             l.infLocalCarrega.CEP.clear();
+             l.infLocalDescarrega.latitude.clear();
+             l.infLocalDescarrega.Longitude.clear();
+         },
+         "</NCM></prodPred>"},
+        {"loading place only",
+         [](TinfLotacao &l) {
+             l.infLocalDescarrega.latitude.clear();
+             l.infLocalDescarrega.Longitude.clear();
+         },
+         nullptr},
+        {"unloading place only", [](TinfLotacao &l) { l.infLocalCarrega.CEP = QStringLiteral(" "); },
+         nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto full = fullRoadManifest();
+        c.change(full->prodPred.infLotacao);
+        if (!c.fragment) {
+            EXPECT_EQ(refusal([&] { full->GerarXml(); }), mensagem.toStdString());
+            continue;
+        }
+        const QByteArray xml = full->GerarXml().toUtf8();
+        EXPECT_TRUE(xml.contains(c.fragment)) << xml.toStdString();
+        QString errors;
+        EXPECT_TRUE(validateAgainstSchema(
+            withDummySignature(xml), QStringLiteral("mdfe_v3.00.xsd"), &errors))
+            << errors.toStdString();
+    }
+}
+
 TEST_F(MDFeWriter, AddressRules)
 {
     mdfe->Emit.EnderEmit.xCpl = QStringLiteral("  \t ");
