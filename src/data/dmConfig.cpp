@@ -129,6 +129,14 @@ void TConfig::Reload()
     }
 }
 
+void TConfig::RefreshRow()
+{
+    if (!m_tabParam->active())
+        m_tabParam->open();
+    else if (!platform::db::isEditing(*m_tabParam))
+        m_tabParam->refresh();
+}
+
 void TConfig::DoChange()
 {
     if (m_onChange)
@@ -272,8 +280,7 @@ void TConfig::SetObsDefaultDuplicata(const QString &value)
 
 bool TConfig::IsControlarCredito()
 {
-    if (!platform::db::isEditing(*m_tabParam))
-        m_tabParam->refresh();
+    RefreshRow();
     return ReadBool(QStringLiteral("controlar_credito"));
 }
 

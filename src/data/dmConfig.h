@@ -171,6 +171,10 @@ public:
     // "api_key_wms", makes new product-image services for the warehouse
     // server of the process-wide row.
     void Reload();
+    // Re-reads the row from TABPARAM unless it is being edited (opening it
+    // first when it is not open yet); nothing else is touched. The MDF-e
+    // controller factory and the status manager call it before each use.
+    void RefreshRow();
 
     void SetOnChange(ChangeEvent handler) { m_onChange = std::move(handler); }
     // Calls the change event, when one is assigned, with this row as sender.

@@ -47,7 +47,7 @@ TConfig &ConfigMDFe()
 
 std::shared_ptr<IMDFeControlador> CreateControladorMDFe(TConfig &config)
 {
-    config.Reload();
+    config.RefreshRow();
 
     const bool gravarXml = config.IsGravarXmlWs();
     // Blanks around the folder are a typing slip, not part of the name.

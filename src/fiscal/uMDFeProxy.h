@@ -16,7 +16,8 @@ class TConnection;
 class TEmpresas;
 class TMDFe;
 
-// Refreshes the settings row and builds the layout-3.00 controller from it,
+// Refreshes the settings row (TConfig::RefreshRow: the row re-read, nothing
+// else reloaded) and builds the layout-3.00 controller from it,
 // the station settings (schema folder, certificate serial and store) and the
 // current company's state (the process-wide company object), with the folder
 // of communication files set.

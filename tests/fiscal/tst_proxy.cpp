@@ -4,6 +4,8 @@
 // the settings the factory refuses.
 
 #include "lib/core/uAppCore.h"
+#include "lib/core/uConstantes.h"
+#include "lib/core/uProductImages.h"
 #include "platform/fiscalcom/ComponentError.h"
 #include "src/data/dmEmpresas.h"
 #include "src/data/uLocalConfig.h"
@@ -504,6 +506,22 @@ TEST_F(ProxyTest, FactoryReadsTheSettingsAndTrimsTheFolder)
     EXPECT_FALSE(CreateControladorMDFe(ConfigMDFe())->GetGravarXml());
     configurar({});
     EXPECT_TRUE(CreateControladorMDFe(ConfigMDFe())->GetGravarXml());
+}
+
+TEST_F(ProxyTest, FactoryRefreshesTheRowAndNothingElse)
+{
+    CreateControladorMDFe(ConfigMDFe());
+    // Reloading would also make new warehouse services and re-read the
+    // application configuration; a refresh re-reads the row only.
+    const auto servicos = ProductImagesServicesFactory();
+    ConfiguracaoApp()->SetString(QStringLiteral("marca"), QStringLiteral("intocada"));
+    db().execute(QStringLiteral("update tabparam set app_config = 'marca=relida'"));
+    configurar(ConfiguracaoMDFe().Gravar(false));
+
+    EXPECT_FALSE(CreateControladorMDFe(ConfigMDFe())->GetGravarXml());
+    EXPECT_EQ(ProductImagesServicesFactory(), servicos);
+    EXPECT_EQ(ConfiguracaoApp()->GetString(QStringLiteral("marca")), QStringLiteral("intocada"));
+    db().execute(QStringLiteral("update tabparam set app_config = null"));
 }
 
 TEST_F(ProxyTest, PaddedFolderIsWhereTheFilesGo)
