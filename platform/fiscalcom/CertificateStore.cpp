@@ -215,10 +215,16 @@ parse(PKCS12 *p12, const std::optional<QByteArray> &password, const QString &fil
 }
 
 // Opens one PKCS#12 file, asking for its password when none known opens it.
-// Returns nullptr when the file is not a PKCS#12 or the user gives no
-// password; raises when the file cannot be read otherwise.
-std::shared_ptr<const Credential> open(const QString &filePath)
+// Returns nullptr when the file is not a PKCS#12 or no right password was
+// given (then *semSenha is set); raises when the file cannot be read
+// otherwise.
+std::shared_ptr<const Credential> open(const QString &filePath, bool *semSenha = nullptr)
 {
+    auto recusada = [&] {
+        if (semSenha)
+            *semSenha = true;
+        return nullptr;
+    };
     RunMemory &run = memory();
     const QFileInfo fileInfo(filePath);
     auto unchanged = [&](const QHash<QString, CachedFile> &memo) {
@@ -231,7 +237,7 @@ std::shared_ptr<const Credential> open(const QString &filePath)
         if (unchanged(run.files))
             return run.files.value(filePath).credential;
         if (unchanged(run.declined))
-            return nullptr;
+            return recusada();
     }
 
     QFile file(filePath);
@@ -286,7 +292,7 @@ std::shared_ptr<const Credential> open(const QString &filePath)
             std::lock_guard lock(run.mutex);
             run.declined.insert(filePath, {fileInfo.lastModified(), fileInfo.size(), nullptr});
         }
-        return nullptr;
+        return recusada();
     }
 
     std::shared_ptr<const Credential> credential = parse(p12.get(), *chosen, filePath);
@@ -380,15 +386,27 @@ std::shared_ptr<const Credential> CertificateStore::find(const QString &serial) 
             QStringLiteral("Repositório de certificados não encontrado: %1").arg(m_folder));
     }
     std::optional<ComponentError> firstError;
+    QStringList semSenha;
     for (const QString &path : storeFiles(m_folder)) {
         try {
-            auto credential = open(path);
+            bool recusada = false;
+            auto credential = open(path, &recusada);
             if (credential && credential->info().serial == wanted)
                 return credential;
+            if (recusada)
+                semSenha << QFileInfo(path).fileName();
         } catch (const ComponentError &e) {
             if (!firstError)
                 firstError = e;
         }
+    }
+    // The certificate may well be in a file whose password was wrong: saying
+    // "not found" would send the user looking for the wrong fault.
+    if (!semSenha.isEmpty()) {
+        throw ComponentError(
+            QStringLiteral("Não foi possível abrir o certificado digital de número de série %1: "
+                           "a senha de %2 está incorreta ou não foi informada")
+                .arg(wanted, semSenha.join(QStringLiteral(", "))));
     }
     QString message = QStringLiteral("Certificado digital de número de série %1 não encontrado "
                                      "no repositório %2")
