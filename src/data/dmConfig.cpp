@@ -12,6 +12,7 @@
 #include "lib/core/UserInterface.h"
 #include "lib/core/uAppCore.h"
 #include "lib/core/uConstantes.h"
+#include "lib/core/uLoggerImpl.h"
 #include "lib/core/uProductImages.h"
 #include "lib/core/uSendMail.h"
 #include "platform/db/Field.h"
@@ -440,12 +441,21 @@ void GravarContingenciaMDFe(TConfig &config,
         bind(*query);
         query->Execute();
         transaction->commitRetaining();
-        config.Tab_Param()->refresh();
-        config.DoChange();
     } catch (...) {
         if (transaction && transaction->inTransaction())
             transaction->rollbackRetaining();
         throw;
+    }
+    // The switch is committed: what fails now (showing it) must not tell
+    // the operator it did not happen.
+    try {
+        config.Tab_Param()->refresh();
+        config.DoChange();
+    } catch (const std::exception &e) {
+        const auto *exception = dynamic_cast<const Exception *>(&e);
+        GetLogger()->Error(QStringLiteral("A contingência do MDF-e foi gravada, mas a atualização "
+                                          "posterior falhou: %s"),
+                           {exception ? exception->message() : QString::fromLocal8Bit(e.what())});
     }
 }
 

@@ -219,7 +219,9 @@ public:
     // Both run in the connection's default transaction: an event-log row
     // (type 2), then every row of TABPARAM switched; commit-retaining, the
     // row refreshed, the change event called. A failure is rolled back
-    // (retaining) and raised again, so the caller knows the mode did not change.
+    // (retaining) and raised again, so the caller knows the mode did not change;
+    // a failure of the refresh or the change event, once the switch is
+    // committed, is logged (ERROR) and not raised.
     //
     // Entering stores the mode, the moment and the phrase "ENT. EM CONTING.
     // EM DECORRENCIA DE <motivo> DESDE <dd/mm/yy hh:nn:ss>;".

@@ -1,5 +1,8 @@
 // ctest-labels: db
 #include "src/data/dmConfig.h"
+
+#include "lib/core/uLogAppenders.h"
+#include "lib/core/uLoggerImpl.h"
 #include "src/data/dmConnection.h"
 #include "src/data/uArquivoConfiguracoes.h"
 #include "src/data/uEmailAccount.h"
@@ -8,6 +11,8 @@
 
 #include "lib/core/uAppCore.h"
 #include "lib/core/uConstantes.h"
+#include "lib/core/uLogAppenders.h"
+#include "lib/core/uLoggerImpl.h"
 #include "lib/core/uProductImages.h"
 #include "lib/core/uSendMail.h"
 #include "platform/db/DataSetError.h"
@@ -761,6 +766,35 @@ TEST_F(Contingency, FailuresReachTheCallerAndChangeNothing)
     EXPECT_THROW(m_config->SairDaContingenciaMDFe(), Exception);
     EXPECT_EQ(m_changes, 0);
     EXPECT_EQ(modeRows()[0][1].toInt(), 0);
+}
+
+class CapturingAppender : public IAppender
+{
+public:
+    void Configure(IConfiguration &) override {}
+    void Append(const ILoggingEvent &event) override { lines << event.GetMessage(); }
+    void SetThreshold(TLogLevel) override {}
+    QStringList lines;
+};
+
+TEST_F(Contingency, FailureAfterTheSwitchIsLoggedNotRaised)
+{
+    auto appender = std::make_shared<CapturingAppender>();
+    GetLogger()->GetAppenders().Add(appender);
+    m_config->SetOnChange([](QObject *) {
+        throw Exception(QStringLiteral("Falha no aviso da troca"));
+    });
+
+    EXPECT_NO_THROW(m_config->EntrarEmContingenciaMDFe(1, "QUEDA DE ENERGIA"));
+    EXPECT_EQ(modeRows()[0][1].toInt(), 1) << "the switch stands";
+    EXPECT_EQ(m_config->GetModoEmissaoMdfe(), 1);
+    EXPECT_NO_THROW(m_config->SairDaContingenciaMDFe());
+    EXPECT_EQ(modeRows()[0][1].toInt(), 0);
+    ResetLogger();
+
+    ASSERT_EQ(appender->lines.size(), 2);
+    for (const QString &line : std::as_const(appender->lines))
+        EXPECT_TRUE(line.contains(QStringLiteral("Falha no aviso da troca"))) << line.toStdString();
 }
 
 // --- print models -------------------------------------------------------------------------------
