@@ -484,3 +484,12 @@ void TConfig::SairDaContingenciaMDFe()
             query.ParamByName(QStringLiteral("dh_cont_mdfe")).setValue(QVariant());
         });
 }
+
+void ValidarAmbienteMDFe(int ambiente)
+{
+    if (ambiente != 1 && ambiente != 2)
+        throw uAppCore::EValidationError(
+            QStringLiteral("O ambiente do MDF-e configurado é inválido (%1). Informe 1 (Produção) "
+                           "ou 2 (Homologação) nas configurações e tente novamente")
+                .arg(ambiente));
+}

@@ -301,3 +301,9 @@ private:
 TConfig *Config();
 // Sets the process-wide settings row (not owned); returns the previous one.
 TConfig *SetConfig(TConfig *config);
+
+// The MDF-e environment of the settings (ambiente_mdfe) must be 1
+// (production) or 2 (homologation): anything else raises
+// uAppCore::EValidationError, both when a controller is made and when an
+// MDF-e number is drawn or set.
+void ValidarAmbienteMDFe(int ambiente);

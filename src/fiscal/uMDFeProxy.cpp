@@ -58,11 +58,7 @@ std::shared_ptr<IMDFeControlador> CreateControladorMDFe(TConfig &config)
                            "é inválida. Verifique nas configurações e tente novamente"));
 
     const quint8 ambiente = config.GetAmbienteMdfe();
-    if (ambiente != 1 && ambiente != 2)
-        throw uAppCore::EValidationError(
-            QStringLiteral("O ambiente do MDF-e configurado é inválido (%1). Informe 1 (Produção) "
-                           "ou 2 (Homologação) nas configurações e tente novamente")
-                .arg(ambiente));
+    ValidarAmbienteMDFe(ambiente);
 
     const TLocalConfig &local = GetLocalConfig();
     // The station file's certificate stores, service addresses and trusted
