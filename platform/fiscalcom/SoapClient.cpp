@@ -39,6 +39,30 @@ size_t receive(char *data, size_t size, size_t count, void *user)
     return bytes;
 }
 
+TransferPoll &installedPoll()
+{
+    static TransferPoll poll;
+    return poll;
+}
+
+struct PollState
+{
+    TransferPoll poll;
+    std::optional<QString> reason;
+};
+
+int pollTransfer(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto *state = static_cast<PollState *>(user);
+    try {
+        state->reason = state->poll();
+    } catch (...) {
+        // Nothing may unwind through libcurl; a failing poll stops the transfer.
+        state->reason = QStringLiteral("Falha ao verificar a interrupção da comunicação");
+    }
+    return state->reason ? 1 : 0;
+}
+
 CURLcode installClientCertificate(CURL *, void *sslContext, void *user)
 {
     auto *credential = static_cast<const Credential *>(user);
@@ -75,6 +99,13 @@ bool looksLikeHtml(const QByteArray &body)
 }
 
 } // namespace
+
+TransferPoll setTransferPoll(TransferPoll poll)
+{
+    TransferPoll previous = std::move(installedPoll());
+    installedPoll() = std::move(poll);
+    return previous;
+}
 
 SoapClient::SoapClient(std::shared_ptr<const Credential> credential, ComponentSettings settings)
     : m_credential(std::move(credential))
@@ -124,6 +155,12 @@ QByteArray SoapClient::post(const QString &url, const QString &action, const QBy
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    PollState poll{installedPoll(), std::nullopt};
+    if (poll.poll) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, pollTransfer);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &poll);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
 
     const CURLcode rc = curl_easy_perform(curl);
     long status = 0;
@@ -135,6 +172,8 @@ QByteArray SoapClient::post(const QString &url, const QString &action, const QBy
         throw ComponentError(
             QStringLiteral("A resposta do serviço %1 excede o tamanho aceito").arg(url));
     }
+    if (rc == CURLE_ABORTED_BY_CALLBACK && poll.reason)
+        throw ComponentError(*poll.reason);
     if (rc != CURLE_OK) {
         const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer)
                                               : QString::fromUtf8(curl_easy_strerror(rc));

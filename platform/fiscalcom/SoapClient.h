@@ -10,9 +10,21 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace platform::fiscalcom {
+
+// Asked now and then while a transfer runs (from libcurl's progress callback,
+// on the thread that runs the transfer, at least about once a second). A
+// text answer stops the transfer at once, which then raises ComponentError
+// with that text; no answer lets it go on. The user interface installs one
+// that keeps the status window painting and lets its "Interromper" button
+// be pressed. The poll must not raise.
+using TransferPoll = std::function<std::optional<QString>()>;
+// An empty poll removes it. Returns the poll that was installed.
+TransferPoll setTransferPoll(TransferPoll poll);
 
 class Credential;
 

@@ -1,5 +1,7 @@
 #include "lib/core/ui/QtUserInterface.h"
 
+#include "lib/core/ui/ModalRunner.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
@@ -59,6 +61,58 @@ QMessageBox::Icon iconOf(MessageKind kind)
         return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
+}
+
+QMessageBox::Icon iconOf(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::None:
+        return QMessageBox::NoIcon;
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    }
+    return QMessageBox::NoIcon;
+}
+
+struct BoxButton
+{
+    QMessageBox::StandardButton button;
+    const char *text;
+    int result;
+};
+
+// The buttons of each set, in the order they are shown; the first is the
+// default one.
+QList<BoxButton> buttonsOf(MessageButtons buttons)
+{
+    const BoxButton ok{QMessageBox::Ok, "OK", mrOk};
+    const BoxButton cancel{QMessageBox::Cancel, "Cancelar", mrCancel};
+    const BoxButton yes{QMessageBox::Yes, "Sim", mrYes};
+    const BoxButton no{QMessageBox::No, "Não", mrNo};
+    const BoxButton abort{QMessageBox::Abort, "Anular", mrAbort};
+    const BoxButton retry{QMessageBox::Retry, "Repetir", mrRetry};
+    const BoxButton ignore{QMessageBox::Ignore, "Ignorar", mrIgnore};
+    switch (buttons) {
+    case MessageButtons::Ok:
+        return {ok};
+    case MessageButtons::OkCancel:
+        return {ok, cancel};
+    case MessageButtons::AbortRetryIgnore:
+        return {abort, retry, ignore};
+    case MessageButtons::YesNoCancel:
+        return {yes, no, cancel};
+    case MessageButtons::YesNo:
+        return {yes, no};
+    case MessageButtons::RetryCancel:
+        return {retry, cancel};
+    }
+    return {ok};
 }
 
 class QtStatusWindow final : public IStatusWindow
@@ -129,7 +183,7 @@ void QtUserInterface::showMessage(MessageKind kind, const QString &caption, cons
 {
     onUserInterfaceThread([&] {
         QMessageBox box(iconOf(kind), caption, text, QMessageBox::Ok, owner());
-        box.exec();
+        execModal(box, ModalKind::Message);
     });
 }
 
@@ -142,7 +196,8 @@ bool QtUserInterface::confirm(const QString &caption, const QString &text)
         box.button(QMessageBox::No)->setText(QStringLiteral("Não"));
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
-        return box.exec() == QMessageBox::Yes;
+        execModal(box, ModalKind::Message);
+        return box.clickedButton() == box.button(QMessageBox::Yes);
     });
 }
 
@@ -182,7 +237,7 @@ QtUserInterface::askTextHere(const QString &caption, const QString &prompt, bool
     dialog.setTextEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
     dialog.setOkButtonText(QStringLiteral("OK"));
     dialog.setCancelButtonText(QStringLiteral("Cancelar"));
-    if (dialog.exec() != QDialog::Accepted)
+    if (execModal(dialog) != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
 }
@@ -227,9 +282,41 @@ std::optional<int> QtUserInterface::chooseRowHere(const QString &caption,
     layout->addWidget(buttons);
     dialog.resize(640, 400);
 
-    if (dialog.exec() != QDialog::Accepted || table->currentRow() < 0)
+    if (execModal(dialog) != QDialog::Accepted || table->currentRow() < 0)
         return std::nullopt;
     return table->currentRow();
+}
+
+int QtUserInterface::messageBox(const QString &text,
+                                const QString &caption,
+                                MessageButtons buttons,
+                                MessageIcon icon)
+{
+    return onUserInterfaceThread([&] {
+        const QList<BoxButton> set = buttonsOf(buttons);
+        QMessageBox box(iconOf(icon), caption, text, QMessageBox::NoButton, owner());
+        for (const BoxButton &b : set)
+            box.addButton(b.button)->setText(QString::fromUtf8(b.text));
+        box.setDefaultButton(set.first().button);
+        // Esc (and closing the box) means Cancel where there is one, else No,
+        // else the only button.
+        int escape = -1;
+        for (int i = 0; i < set.size(); ++i) {
+            if (set[i].result == mrCancel || (escape < 0 && set[i].result == mrNo))
+                escape = i;
+        }
+        if (escape < 0 && set.size() == 1)
+            escape = 0;
+        if (escape >= 0)
+            box.setEscapeButton(set[escape].button);
+        execModal(box, ModalKind::Message);
+        const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
+        for (const BoxButton &b : set) {
+            if (b.button == pressed)
+                return b.result;
+        }
+        return escape >= 0 ? set[escape].result : int(mrCancel);
+    });
 }
 
 void QtUserInterface::processEvents()

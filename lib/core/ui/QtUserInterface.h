@@ -7,15 +7,20 @@
 //
 //     ui::setUserInterface(std::make_shared<ui::QtUserInterface>());
 //
+// (the controls library derives ui::ControlsUserInterface from it, whose
+// status window is the program's own; the shell registers that one). Every
+// box and prompt runs through the modal runner (lib/core/ui/ModalRunner.h).
+//
 // Message boxes, prompts, the row picker and the wait cursor may be asked for
 // from a worker thread: the user-interface thread shows them while the worker
 // waits. The status window belongs to the user-interface thread.
 
 #include "lib/core/UserInterface.h"
+#include "lib/core/ui/MessageBoxes.h"
 
 namespace ui {
 
-class QtUserInterface : public IUserInterface
+class QtUserInterface : public IUserInterface, public IMessageBoxes
 {
 public:
     void showMessage(MessageKind kind, const QString &caption, const QString &text) override;
@@ -27,6 +32,13 @@ public:
     std::optional<int>
     chooseRow(const QString &caption, const QStringList &headers, const QStringList &rows) override;
     void processEvents() override;
+
+    // Buttons in Portuguese ("Sim", "Não", "Cancelar", ...); the first button
+    // is the default one, Cancel (or No without Cancel) answers Esc.
+    int messageBox(const QString &text,
+                   const QString &caption,
+                   MessageButtons buttons,
+                   MessageIcon icon) override;
 
 private:
     static std::optional<QString>

@@ -2,9 +2,14 @@
 // the whole run, so code that needs an event loop or widgets can be tested.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #ifdef MDFE_TEST_GUI
 #include <QApplication>
 using TestApplication = QApplication;
+// A widget test that needs the program's own application object (a
+// QApplication subclass) defines this function to make it.
+QApplication *mdfeMakeTestApplication(int &argc, char **argv) __attribute__((weak));
 #else
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;
@@ -14,7 +19,13 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
                                                                     : qgetenv("QT_QPA_PLATFORM"));
-    TestApplication app(argc, argv);
+#ifdef MDFE_TEST_GUI
+    std::unique_ptr<TestApplication> app(mdfeMakeTestApplication
+                                             ? mdfeMakeTestApplication(argc, argv)
+                                             : new TestApplication(argc, argv));
+#else
+    auto app = std::make_unique<TestApplication>(argc, argv);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

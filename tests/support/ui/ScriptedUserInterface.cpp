@@ -48,6 +48,11 @@ void ScriptedUserInterface::queueRow(std::optional<int> answer)
     m_rowQueue.append(answer);
 }
 
+void ScriptedUserInterface::queueMessageBoxAnswer(int answer)
+{
+    m_boxQueue.append(answer);
+}
+
 QList<ShownMessage> ScriptedUserInterface::messagesOf(ui::MessageKind kind) const
 {
     QList<ShownMessage> result;
@@ -72,6 +77,7 @@ void ScriptedUserInterface::clearRecord()
     m_confirmations.clear();
     m_texts.clear();
     m_rows.clear();
+    m_boxes.clear();
     m_statusWindows.clear();
     m_waitCursor.clear();
     m_processEvents = 0;
@@ -126,6 +132,36 @@ std::optional<int> ScriptedUserInterface::chooseRow(const QString &caption,
 void ScriptedUserInterface::processEvents()
 {
     ++m_processEvents;
+}
+
+int ScriptedUserInterface::messageBox(const QString &text,
+                                      const QString &caption,
+                                      ui::MessageButtons buttons,
+                                      ui::MessageIcon icon)
+{
+    int answer = ui::mrOk;
+    if (!m_boxQueue.isEmpty()) {
+        answer = m_boxQueue.takeFirst();
+    } else {
+        switch (buttons) {
+        case ui::MessageButtons::Ok:
+            answer = ui::mrOk;
+            break;
+        case ui::MessageButtons::YesNo:
+            answer = ui::mrNo;
+            break;
+        case ui::MessageButtons::AbortRetryIgnore:
+            answer = ui::mrAbort;
+            break;
+        case ui::MessageButtons::OkCancel:
+        case ui::MessageButtons::YesNoCancel:
+        case ui::MessageButtons::RetryCancel:
+            answer = ui::mrCancel;
+            break;
+        }
+    }
+    m_boxes.append({text, caption, buttons, icon, answer});
+    return answer;
 }
 
 ScriptedUserInterfaceScope::ScriptedUserInterfaceScope()

@@ -13,9 +13,12 @@
 //     EXPECT_EQ(ui->messages()[0].caption, "Aviso");
 //
 // An empty queue gives the default answer: No for confirmations (changeable
-// with setDefaultConfirmation), cancel for prompts and row choices.
+// with setDefaultConfirmation), cancel for prompts and row choices, and for
+// general message boxes (ui::messageBox, lib/core/ui/MessageBoxes.h) the
+// answer of Esc: Cancel where the box has it, else No, else its only button.
 
 #include "lib/core/UserInterface.h"
+#include "lib/core/ui/MessageBoxes.h"
 
 #include <QList>
 #include <QString>
@@ -57,6 +60,15 @@ struct AskedRow
     std::optional<int> answer;
 };
 
+struct AskedMessageBox
+{
+    QString text;
+    QString caption;
+    ui::MessageButtons buttons;
+    ui::MessageIcon icon;
+    int answer; // a ui::ModalResult
+};
+
 // Everything that happened to one status window. It stays in the record after
 // the window was closed.
 struct StatusWindowRecord
@@ -70,7 +82,7 @@ struct StatusWindowRecord
     bool interrupt() const;
 };
 
-class ScriptedUserInterface : public ui::IUserInterface
+class ScriptedUserInterface : public ui::IUserInterface, public ui::IMessageBoxes
 {
 public:
     // --- script ---------------------------------------------------------
@@ -78,12 +90,15 @@ public:
     void setDefaultConfirmation(bool answer);
     void queueText(std::optional<QString> answer);
     void queueRow(std::optional<int> answer);
+    // The next general message box answers with this ui::ModalResult.
+    void queueMessageBoxAnswer(int answer);
 
     // --- record ---------------------------------------------------------
     const QList<ShownMessage> &messages() const { return m_messages; }
     const QList<AskedConfirmation> &confirmations() const { return m_confirmations; }
     const QList<AskedText> &textPrompts() const { return m_texts; }
     const QList<AskedRow> &rowChoices() const { return m_rows; }
+    const QList<AskedMessageBox> &messageBoxes() const { return m_boxes; }
     const QList<std::shared_ptr<StatusWindowRecord>> &statusWindows() const
     {
         return m_statusWindows;
@@ -112,17 +127,23 @@ public:
     std::optional<int>
     chooseRow(const QString &caption, const QStringList &headers, const QStringList &rows) override;
     void processEvents() override;
+    int messageBox(const QString &text,
+                   const QString &caption,
+                   ui::MessageButtons buttons,
+                   ui::MessageIcon icon) override;
 
 private:
     QList<bool> m_confirmQueue;
     bool m_defaultConfirmation = false;
     QList<std::optional<QString>> m_textQueue;
     QList<std::optional<int>> m_rowQueue;
+    QList<int> m_boxQueue;
 
     QList<ShownMessage> m_messages;
     QList<AskedConfirmation> m_confirmations;
     QList<AskedText> m_texts;
     QList<AskedRow> m_rows;
+    QList<AskedMessageBox> m_boxes;
     QList<std::shared_ptr<StatusWindowRecord>> m_statusWindows;
     QList<bool> m_waitCursor;
     int m_processEvents = 0;

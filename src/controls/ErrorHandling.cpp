@@ -1,0 +1,85 @@
+#include "src/controls/ErrorHandling.h"
+
+#include "lib/core/Exception.h"
+#include "lib/core/UserInterface.h"
+#include "lib/core/uBackgroundTasks.h"
+#include "lib/core/uLoggerImpl.h"
+#include "lib/core/ui/MessageBoxes.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+
+namespace ui {
+namespace {
+
+ExceptionHandler &installed()
+{
+    static ExceptionHandler handler;
+    return handler;
+}
+
+void reportOnStderr(const QString &text)
+{
+    const QByteArray line = (text + QLatin1Char('\n')).toUtf8();
+    std::fputs(line.constData(), stderr);
+}
+
+} // namespace
+
+ExceptionHandler setExceptionHandler(ExceptionHandler handler)
+{
+    ExceptionHandler previous = std::move(installed());
+    installed() = std::move(handler);
+    return previous;
+}
+
+QString exceptionMessage(const std::exception_ptr &error)
+{
+    return TCustomTask::MessageOf(error);
+}
+
+bool isAbort(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const EAbort &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void showException(const std::exception_ptr &error)
+{
+    QString caption = QGuiApplication::applicationDisplayName();
+    messageBox(exceptionMessage(error), caption, MessageButtons::Ok, MessageIcon::Error);
+}
+
+void defaultExceptionHandler(const std::exception_ptr &error)
+{
+    userInterface().setWaitCursor(false);
+    GetLogger()->Error(exceptionMessage(error));
+    showException(error);
+}
+
+void handleException(std::exception_ptr error)
+{
+    if (!error || isAbort(error))
+        return;
+    try {
+        // A copy: the handler may replace itself while it runs.
+        const ExceptionHandler handler = installed();
+        if (handler)
+            handler(error);
+        else
+            defaultExceptionHandler(error);
+    } catch (...) {
+        reportOnStderr(QStringLiteral("Erro ao tratar o erro \"%1\": %2")
+                           .arg(exceptionMessage(error), exceptionMessage(std::current_exception())));
+    }
+}
+
+} // namespace ui

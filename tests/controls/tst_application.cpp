@@ -1,0 +1,204 @@
+// ctest-labels: gui
+// The application object: errors of event handlers never reach the event
+// loop, the default error handler, guarded slots, the start-up floating-point
+// set-up and the termination request.
+
+#include "src/controls/Application.h"
+
+#include "lib/core/Exception.h"
+#include "lib/core/uLogAppenders.h"
+#include "lib/core/uLoggerImpl.h"
+#include "lib/core/ui/ModalRunner.h"
+#include "src/controls/DCCpuInfo.h"
+#include "src/controls/ErrorHandling.h"
+#include "src/controls/fmDlgGeneric.h"
+#include "tests/support/gui/QtPrinters.h"
+#include "tests/support/gui/ModalDriver.h"
+#include "tests/support/ui/ScriptedUserInterface.h"
+
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <stdexcept>
+
+// This test runs under the program's own application object.
+QApplication *mdfeMakeTestApplication(int &argc, char **argv)
+{
+    return new ui::Application(argc, argv);
+}
+
+namespace {
+
+class CapturingAppender : public IAppender
+{
+public:
+    void Configure(IConfiguration &) override {}
+    void Append(const ILoggingEvent &event) override
+    {
+        lines.append(LogLevelToStr(event.GetLevel()) + QLatin1Char(' ') + event.GetMessage());
+    }
+    void SetThreshold(TLogLevel) override {}
+    QStringList lines;
+};
+
+// An object whose event handler raises what it is told to.
+class Raiser : public QObject
+{
+public:
+    std::function<void()> raise;
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::User && raise)
+            raise();
+        return QObject::event(e);
+    }
+};
+
+class ErrorHandlerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetLogger();
+        appender = std::make_shared<CapturingAppender>();
+        GetLogger()->GetAppenders().Add(appender);
+        GetLogger()->SetLevel(LogLevel::Info);
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("MDF-e - Emissão de Documentos "
+                                                                  "Fiscais"));
+    }
+    void TearDown() override
+    {
+        ui::setExceptionHandler({});
+        ResetLogger();
+    }
+
+    testsupport::ScriptedUserInterfaceScope ui;
+    std::shared_ptr<CapturingAppender> appender;
+};
+
+TEST_F(ErrorHandlerTest, AnErrorOfAnEventHandlerIsShownLoggedAndTheCursorReset)
+{
+    Raiser raiser;
+    raiser.raise = [] { throw Exception(QStringLiteral("Falha ao gravar")); };
+    ui->setWaitCursor(true);
+    QEvent event(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&raiser, &event));
+
+    ASSERT_EQ(ui->messageBoxes().size(), 1);
+    const auto &box = ui->messageBoxes().first();
+    EXPECT_EQ(box.text, QStringLiteral("Falha ao gravar"));
+    EXPECT_EQ(box.caption, QStringLiteral("MDF-e - Emissão de Documentos Fiscais"));
+    EXPECT_EQ(box.buttons, ui::MessageButtons::Ok);
+    EXPECT_EQ(box.icon, ui::MessageIcon::Error);
+    EXPECT_FALSE(ui->waitCursor());
+    EXPECT_EQ(appender->lines, QStringList{QStringLiteral("ERROR Falha ao gravar")});
+}
+
+TEST_F(ErrorHandlerTest, PostedEventsAndTimersAreCoveredToo)
+{
+    Raiser raiser;
+    raiser.raise = [] { throw std::runtime_error("posted"); };
+    QCoreApplication::postEvent(&raiser, new QEvent(QEvent::User));
+    QTimer::singleShot(0, [] { throw Exception(QStringLiteral("no timer")); });
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    QStringList texts;
+    for (const auto &box : ui->messageBoxes())
+        texts << box.text;
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("no timer"), QStringLiteral("posted")}));
+}
+
+TEST_F(ErrorHandlerTest, AnAbortIsSilent)
+{
+    Raiser raiser;
+    raiser.raise = [] { throw EAbort(QStringLiteral("ignored")); };
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&raiser, &event);
+    EXPECT_TRUE(ui->messageBoxes().isEmpty());
+    EXPECT_TRUE(appender->lines.isEmpty());
+}
+
+TEST_F(ErrorHandlerTest, AnInstalledHandlerReplacesTheDefaultAndMayFailItself)
+{
+    QStringList seen;
+    ui::setExceptionHandler([&](const std::exception_ptr &error) {
+        seen << ui::exceptionMessage(error);
+        throw Exception(QStringLiteral("handler broken"));
+    });
+    Raiser raiser;
+    raiser.raise = [] { throw Exception(QStringLiteral("primeiro")); };
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&raiser, &event);
+    EXPECT_EQ(seen, QStringList{QStringLiteral("primeiro")});
+    EXPECT_TRUE(ui->messageBoxes().isEmpty());
+}
+
+TEST_F(ErrorHandlerTest, GuardedSlotsHandTheirErrorsOver)
+{
+    QObject sender;
+    int ran = 0;
+    QObject::connect(&sender, &QObject::objectNameChanged, &sender,
+                     ui::guarded([&](const QString &name) {
+                         ++ran;
+                         throw Exception(QStringLiteral("nome ") + name);
+                     }));
+    sender.setObjectName(QStringLiteral("x"));
+    EXPECT_EQ(ran, 1);
+    ASSERT_EQ(ui->messageBoxes().size(), 1);
+    EXPECT_EQ(ui->messageBoxes().first().text, QStringLiteral("nome x"));
+
+    EXPECT_TRUE(ui::runGuarded([] {}));
+    EXPECT_FALSE(ui::runGuarded([] { throw 42; }));
+    EXPECT_EQ(ui->messageBoxes().last().text, QStringLiteral("Unknown exception"));
+}
+
+TEST(ApplicationStartUp, MasksEveryFloatingPointTrap)
+{
+    // The constructor ran the set-up; undo it partly and run it again as a
+    // later reset of the unit would need.
+#ifdef __GLIBC__
+    EXPECT_EQ(fegetexcept(), 0);
+#endif
+    volatile double zero = 0.0;
+    EXPECT_TRUE(std::isinf(1.0 / zero));
+    EXPECT_TRUE(std::isnan(zero / zero));
+    EXPECT_TRUE(std::isinf(std::ldexp(1.0, 5000)));
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+}
+
+TEST(Termination, LaterFormsCloseAsCancelledAndTheLoopDoesNotRun)
+{
+    testsupport::gui::ModalDriverScope driver;
+    driver->queue([](QDialog &dialog) { dialog.done(ui::mrOk); });
+    ui::requestTermination();
+    TfrmDlgGeneric dialog;
+    EXPECT_EQ(dialog.ShowModal(), ui::mrCancel);
+    EXPECT_TRUE(driver->shown().isEmpty());
+    EXPECT_EQ(ui::Application::run(), 0);
+
+    ui::resetTermination();
+    EXPECT_EQ(dialog.ShowModal(), ui::mrOk);
+    EXPECT_EQ(driver->shown().size(), 1);
+}
+
+TEST(Termination, AFormOpenWhenItIsRequestedEndsCancelled)
+{
+    testsupport::gui::ModalDriverScope driver;
+    driver->queue([](QDialog &dialog) {
+        dialog.done(ui::mrOk);
+        ui::requestTermination();
+    });
+    TfrmDlgGeneric dialog;
+    EXPECT_EQ(dialog.ShowModal(), ui::mrCancel);
+    ui::resetTermination();
+}
+
+} // namespace

@@ -1,0 +1,293 @@
+// ctest-labels: gui
+// Data-aware controls: each shows its field in browse, edit and insert,
+// puts the data set into edit when the user changes something, writes the
+// change when asked, drops it on Esc and takes none when nothing may change.
+
+#include "src/controls/DBCtrls.h"
+
+#include "lib/core/Exception.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Field.h"
+#include "tests/support/gui/ModalDriver.h"
+#include "tests/support/gui/QtPrinters.h"
+#include "tests/support/gui/Screenshot.h"
+#include "tests/support/ui/ScriptedUserInterface.h"
+
+#include <QLabel>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace platform::db;
+
+namespace {
+
+// A vehicle table in memory, bound to a form with one control of each kind.
+class BoundForm : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        vehicles.createDataSet({FieldDef::of("codigo", FieldType::Integer),
+                                FieldDef::of("placa", FieldType::String, 7),
+                                FieldDef::of("tara", FieldType::Integer),
+                                FieldDef::of("obs", FieldType::Memo),
+                                FieldDef::of("pertence", FieldType::String, 1),
+                                FieldDef::of("tipo_rodado", FieldType::String, 2),
+                                FieldDef::of("uf", FieldType::String, 2)});
+        vehicles.appendRecord({1, "ABC1D23", 1500, "linha 1\r\nlinha 2", "T", "01", "SP"});
+        vehicles.appendRecord({2, "XYZ9K87", 800, QVariant(), "F", "03", "MG"});
+        vehicles.mergeChangeLog();
+        vehicles.first();
+        source.setDataSet(&vehicles);
+
+        states.createDataSet({FieldDef::of("sigla", FieldType::String, 2),
+                              FieldDef::of("nome", FieldType::String, 30)});
+        states.appendRecord({"MG", "Minas Gerais"});
+        states.appendRecord({"RJ", "Rio de Janeiro"});
+        states.appendRecord({"SP", "São Paulo"});
+        statesSource.setDataSet(&states);
+
+        auto *layout = new QVBoxLayout(&form);
+        placa = new ui::DbEdit(&form);
+        placa->setDataSource(&source);
+        placa->setDataField("placa");
+        tara = new ui::DbEdit(&form);
+        tara->setDataSource(&source);
+        tara->setDataField("tara");
+        obs = new ui::DbMemo(&form);
+        obs->setDataSource(&source);
+        obs->setDataField("obs");
+        pertence = new ui::DbCheckBox(QStringLiteral("O veículo pertence a empresa"), &form);
+        pertence->setDataSource(&source);
+        pertence->setDataField("pertence");
+        rodado = new ui::DbRadioGroup(&form);
+        rodado->setTitle(QStringLiteral("Tipo de Rodado"));
+        rodado->setItems({"01 - Truck", "02 - Toco", "03 - Cavalo Mecânico"});
+        rodado->setValues({"01", "02", "03"});
+        rodado->setColumns(3);
+        rodado->setDataSource(&source);
+        rodado->setDataField("tipo_rodado");
+        uf = new ui::DbLookupComboBox(&form);
+        uf->setListSource(&statesSource);
+        uf->setKeyField("sigla");
+        uf->setListField("nome;sigla");
+        uf->setDataSource(&source);
+        uf->setDataField("uf");
+        navigator = new ui::DbNavigator(&form);
+        navigator->setDataSource(&source);
+        for (QWidget *w : std::initializer_list<QWidget *>{placa, tara, obs, pertence, rodado, uf,
+                                                           navigator})
+            layout->addWidget(w);
+        ASSERT_TRUE(testsupport::gui::showActive(&form));
+    }
+
+    ClientDataSet vehicles;
+    DataSource source;
+    ClientDataSet states;
+    DataSource statesSource;
+    QWidget form;
+    ui::DbEdit *placa = nullptr;
+    ui::DbEdit *tara = nullptr;
+    ui::DbMemo *obs = nullptr;
+    ui::DbCheckBox *pertence = nullptr;
+    ui::DbRadioGroup *rodado = nullptr;
+    ui::DbLookupComboBox *uf = nullptr;
+    ui::DbNavigator *navigator = nullptr;
+};
+
+TEST_F(BoundForm, ShowsTheCurrentRecordInEveryControl)
+{
+    EXPECT_EQ(placa->text(), QStringLiteral("ABC1D23"));
+    EXPECT_EQ(tara->text(), QStringLiteral("1500"));
+    EXPECT_EQ(tara->alignment() & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_EQ(placa->maxLength(), 7);
+    EXPECT_EQ(obs->toPlainText(), QStringLiteral("linha 1\nlinha 2"));
+    EXPECT_EQ(pertence->checkState(), Qt::Checked);
+    EXPECT_EQ(rodado->itemIndex(), 0);
+    EXPECT_EQ(uf->currentText(), QStringLiteral("São Paulo"));
+    EXPECT_EQ(uf->keyValue().toString(), QStringLiteral("SP"));
+    testsupport::gui::saveScreenshot(&form, QStringLiteral("DBCtrls"));
+
+    vehicles.next();
+    EXPECT_EQ(placa->text(), QStringLiteral("XYZ9K87"));
+    EXPECT_EQ(obs->toPlainText(), QString());
+    EXPECT_EQ(pertence->checkState(), Qt::Unchecked);
+    EXPECT_EQ(rodado->value(), QStringLiteral("03"));
+    EXPECT_EQ(uf->currentText(), QStringLiteral("Minas Gerais"));
+
+    // Insert: an empty record, the check box grey (null), nothing chosen.
+    vehicles.insert();
+    EXPECT_EQ(placa->text(), QString());
+    EXPECT_EQ(pertence->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(rodado->itemIndex(), -1);
+    EXPECT_EQ(uf->currentIndex(), -1);
+    vehicles.fieldByName("placa")->setAsString("NEW0A00");
+    EXPECT_EQ(placa->text(), QStringLiteral("NEW0A00"));
+    vehicles.cancel();
+}
+
+TEST_F(BoundForm, TypingEditsAndLeavingOrPostingWrites)
+{
+    placa->setFocus();
+    ASSERT_EQ(vehicles.state(), DataSetState::Browse);
+    placa->selectAll();
+    QTest::keyClicks(placa, "DEF4G56");
+    EXPECT_EQ(vehicles.state(), DataSetState::Edit);
+    EXPECT_EQ(vehicles.fieldByName("placa")->asString(), QStringLiteral("ABC1D23"));
+    tara->setFocus(); // leaving writes
+    EXPECT_EQ(vehicles.fieldByName("placa")->asString(), QStringLiteral("DEF4G56"));
+
+    QTest::keyClick(tara, Qt::Key_End);
+    QTest::keyClicks(tara, "0");
+    vehicles.post(); // the post asks the control for its pending text
+    EXPECT_EQ(vehicles.fieldByName("tara")->asInteger(), 15000);
+    EXPECT_EQ(vehicles.state(), DataSetState::Browse);
+}
+
+TEST_F(BoundForm, EscapeRestoresTheFieldsValue)
+{
+    placa->setFocus();
+    placa->selectAll();
+    QTest::keyClicks(placa, "ZZZ");
+    QTest::keyClick(placa, Qt::Key_Escape);
+    EXPECT_EQ(placa->text(), QStringLiteral("ABC1D23"));
+    vehicles.post();
+    EXPECT_EQ(vehicles.fieldByName("placa")->asString(), QStringLiteral("ABC1D23"));
+
+    obs->setFocus();
+    QTest::keyClicks(obs, "x");
+    QTest::keyClick(obs, Qt::Key_Escape);
+    EXPECT_EQ(obs->toPlainText(), QStringLiteral("linha 1\nlinha 2"));
+}
+
+TEST_F(BoundForm, NumbersRefuseLettersAndABadValueKeepsTheFocus)
+{
+    testsupport::ScriptedUserInterfaceScope ui;
+    tara->setFocus();
+    QTest::keyClick(tara, Qt::Key_End);
+    QTest::keyClicks(tara, "a");
+    EXPECT_EQ(tara->text(), QStringLiteral("1500"));
+    EXPECT_EQ(vehicles.state(), DataSetState::Browse);
+
+    vehicles.fieldByName("tara")->onValidate = [](Field &f) {
+        if (f.asInteger() > 99999)
+            throw Exception(QStringLiteral("Tara inválida"));
+    };
+    QTest::keyClicks(tara, "99");
+    placa->setFocus();
+    EXPECT_TRUE(tara->hasFocus());
+    EXPECT_EQ(tara->selectedText(), QStringLiteral("150099"));
+    ASSERT_EQ(ui->messageBoxes().size(), 1);
+    EXPECT_EQ(ui->messageBoxes().first().text, QStringLiteral("Tara inválida"));
+    vehicles.cancel();
+}
+
+TEST_F(BoundForm, NothingChangesWhenTheDataSetOrFieldIsReadOnly)
+{
+    vehicles.setReadOnly(true);
+    placa->setFocus();
+    QTest::keyClicks(placa, "Q");
+    EXPECT_EQ(placa->text(), QStringLiteral("ABC1D23"));
+    QTest::mouseClick(pertence, Qt::LeftButton);
+    EXPECT_EQ(pertence->checkState(), Qt::Checked);
+    QTest::mouseClick(rodado->findChildren<QRadioButton *>().at(1), Qt::LeftButton);
+    EXPECT_EQ(rodado->itemIndex(), 0);
+    uf->setFocus();
+    QTest::keyClick(uf, Qt::Key_Down);
+    EXPECT_EQ(uf->currentText(), QStringLiteral("São Paulo"));
+    EXPECT_EQ(vehicles.state(), DataSetState::Browse);
+    vehicles.setReadOnly(false);
+
+    vehicles.fieldByName("placa")->setReadOnly(true);
+    placa->setFocus();
+    QTest::keyClicks(placa, "Q");
+    EXPECT_EQ(placa->text(), QStringLiteral("ABC1D23"));
+
+    placa->setDataReadOnly(true);
+    vehicles.edit();
+    EXPECT_TRUE(placa->isReadOnly());
+    vehicles.cancel();
+}
+
+TEST_F(BoundForm, CheckBoxRadioGroupAndLookupWriteTheirValues)
+{
+    QTest::mouseClick(pertence, Qt::LeftButton);
+    EXPECT_EQ(vehicles.state(), DataSetState::Edit);
+    EXPECT_EQ(pertence->checkState(), Qt::Unchecked);
+    QTest::mouseClick(rodado->findChildren<QRadioButton *>().at(1), Qt::LeftButton);
+    EXPECT_EQ(rodado->value(), QStringLiteral("02"));
+    uf->setFocus();
+    QTest::keyClick(uf, Qt::Key_Up); // Rio de Janeiro: written at once
+    EXPECT_EQ(vehicles.fieldByName("uf")->asString(), QStringLiteral("RJ"));
+    vehicles.post();
+    EXPECT_EQ(vehicles.fieldByName("pertence")->asString(), QStringLiteral("F"));
+    EXPECT_EQ(vehicles.fieldByName("tipo_rodado")->asString(), QStringLiteral("02"));
+
+    // Other check values; a value that is neither shows grey and a grey box
+    // writes null.
+    pertence->setValueChecked("S;Sim");
+    pertence->setValueUnchecked("N");
+    EXPECT_EQ(pertence->checkState(), Qt::PartiallyChecked);
+    vehicles.edit();
+    vehicles.fieldByName("pertence")->setAsString("sim");
+    EXPECT_EQ(pertence->checkState(), Qt::Checked);
+    QTest::mouseClick(pertence, Qt::LeftButton);
+    QTest::mouseClick(pertence, Qt::LeftButton);
+    vehicles.post();
+    EXPECT_EQ(vehicles.fieldByName("pertence")->asString(), QStringLiteral("S"));
+
+    // The memo keeps the stored line ends.
+    obs->setFocus();
+    QTest::keyClick(obs, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(obs, Qt::Key_Return);
+    QTest::keyClicks(obs, "linha 3");
+    vehicles.post();
+    EXPECT_EQ(vehicles.fieldByName("obs")->asString(),
+              QStringLiteral("linha 1\r\nlinha 2\r\nlinha 3"));
+}
+
+TEST_F(BoundForm, NavigatorButtonsFollowTheDataSet)
+{
+    testsupport::ScriptedUserInterfaceScope ui;
+    EXPECT_FALSE(navigator->button(ui::nbFirst)->isEnabled());
+    EXPECT_TRUE(navigator->button(ui::nbNext)->isEnabled());
+    EXPECT_TRUE(navigator->button(ui::nbEdit)->isEnabled());
+    EXPECT_FALSE(navigator->button(ui::nbPost)->isEnabled());
+
+    navigator->button(ui::nbLast)->click();
+    EXPECT_EQ(vehicles.recNo(), 2);
+    EXPECT_FALSE(navigator->button(ui::nbNext)->isEnabled());
+    EXPECT_TRUE(navigator->button(ui::nbPrior)->isEnabled());
+
+    navigator->button(ui::nbEdit)->click();
+    EXPECT_EQ(vehicles.state(), DataSetState::Edit);
+    EXPECT_TRUE(navigator->button(ui::nbPost)->isEnabled());
+    EXPECT_FALSE(navigator->button(ui::nbEdit)->isEnabled());
+    navigator->button(ui::nbCancel)->click();
+    EXPECT_EQ(vehicles.state(), DataSetState::Browse);
+
+    // Delete asks first; Cancel keeps the record.
+    ui->queueMessageBoxAnswer(ui::mrCancel);
+    navigator->button(ui::nbDelete)->click();
+    EXPECT_EQ(vehicles.recordCount(), 2);
+    ASSERT_EQ(ui->messageBoxes().size(), 1);
+    EXPECT_EQ(ui->messageBoxes().first().text, QStringLiteral("Excluir registro?"));
+    ui->queueMessageBoxAnswer(ui::mrOk);
+    navigator->button(ui::nbDelete)->click();
+    EXPECT_EQ(vehicles.recordCount(), 1);
+
+    navigator->setVisibleButtons({ui::nbFirst, ui::nbPrior, ui::nbNext, ui::nbLast});
+    EXPECT_FALSE(navigator->button(ui::nbInsert)->isVisible());
+    EXPECT_TRUE(navigator->button(ui::nbLast)->isVisible());
+
+    vehicles.close();
+    for (int i = ui::nbFirst; i <= ui::nbRefresh; ++i)
+        EXPECT_FALSE(navigator->button(ui::TNavigateBtn(i))->isEnabled());
+}
+
+} // namespace
