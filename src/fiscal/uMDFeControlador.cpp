@@ -296,10 +296,8 @@ bool TMDFe_Controlador102::EnviarMDFe(const QString &chave,
     xmlNode *root = Raiz(dom);
     const int cStat = uControlador::CStatResposta(root, resposta);
     if (cStat != 100) {
-        throw EMDFeException::CreateCodigo(cStat,
-                                           TextoFilho(root, "xMotivo"),
-                                           StrToIntDef(TextoFilho(root, "tpAmb"), 0),
-                                           xml);
+        throw EMDFeException::CreateCodigo(
+            cStat, TextoFilho(root, "xMotivo"), StrToIntDef(TextoFilho(root, "tpAmb"), 0), xml);
     }
     xmlNode *prot = fx::firstChildElement(root, "protMDFe");
     xmlNode *infProt = fx::firstChildElement(prot, "infProt");

@@ -88,8 +88,8 @@ QString GuardarMDFeAssinado(const QString &chave, const QString &xml)
 {
     const QString digVal = DigestValueMDFe(xml);
     if (digVal.isEmpty()) {
-        GetLogger()->Warn(QStringLiteral("MDF-e %s sem assinatura: não foi guardado antes do envio"),
-                          {chave});
+        GetLogger()->Warn(
+            QStringLiteral("MDF-e %s sem assinatura: não foi guardado antes do envio"), {chave});
         return {};
     }
     QString erro;
@@ -97,7 +97,8 @@ QString GuardarMDFeAssinado(const QString &chave, const QString &xml)
         = GravarNaPrimeiraPasta(PastasMDFeAssinados(), nomeMDFeAssinado(chave, digVal), xml, erro);
     if (caminho.isEmpty())
         throw EMDFeCoreError(
-            QStringLiteral("Não foi possível guardar o MDF-e assinado antes do envio: %1").arg(erro));
+            QStringLiteral("Não foi possível guardar o MDF-e assinado antes do envio: %1")
+                .arg(erro));
     return caminho;
 }
 

@@ -93,7 +93,8 @@ eventoRegistrado(const Situacao &situacao, const QString &chave, const QString &
     std::optional<TmdfeRetornoEnvio> encontrado;
     xmlNode *root = uControlador::Raiz(situacao.documento);
     for (xmlNode *proc = root ? root->children : nullptr; proc; proc = proc->next) {
-        if (proc->type != XML_ELEMENT_NODE || fx::localName(proc) != QLatin1String("procEventoMDFe"))
+        if (proc->type != XML_ELEMENT_NODE
+            || fx::localName(proc) != QLatin1String("procEventoMDFe"))
             continue;
         xmlNode *inf = fx::firstChildElement(fx::findElement(proc, "retEventoMDFe"), "infEvento");
         const QString cStat = TextoFilho(inf, "cStat");
@@ -106,10 +107,10 @@ eventoRegistrado(const Situacao &situacao, const QString &chave, const QString &
         retorno.verAplic = TextoFilho(inf, "verAplic");
         retorno.chMDFe = chave;
         const QString dhRegEvento = TextoFilho(inf, "dhRegEvento");
-        retorno.dhRegEvento = dhRegEvento.trimmed().isEmpty()
-                                  ? 0
-                                  : DateTimeToTDateTime(
-                                      DataHoraXmlToVariant(QVariant(dhRegEvento)).toDateTime());
+        retorno.dhRegEvento
+            = dhRegEvento.trimmed().isEmpty()
+                  ? 0
+                  : DateTimeToTDateTime(DataHoraXmlToVariant(QVariant(dhRegEvento)).toDateTime());
         retorno.nProt = TextoFilho(inf, "nProt");
         retorno.cStat = cStat;
         retorno.xMotivo = TextoFilho(inf, "xMotivo");
@@ -189,11 +190,11 @@ QString guardarRetorno(const IMDFeControlador &controlador,
         pastas << controlador.GetPastaXml().trimmed();
     pastas << TServicosMDFe::PastaRetornosAceitos() << TServicosMDFe::PastaRetornosAceitosUsuario();
     // Only digits of the key and protocol reach the file name.
-    const QString nome = Format(
-        QStringLiteral("%s-%s-%s-evento-aceito.xml"),
-        {FormatDateTime(QStringLiteral("yyyymmdd'T'hhnnsszzz"), TRelogioFiscal::Agora()),
-         FiltrarCaracteres(chave, DigitosSet(), false),
-         FiltrarCaracteres(retorno.nProt, DigitosSet(), false)});
+    const QString nome
+        = Format(QStringLiteral("%s-%s-%s-evento-aceito.xml"),
+                 {FormatDateTime(QStringLiteral("yyyymmdd'T'hhnnsszzz"), TRelogioFiscal::Agora()),
+                  FiltrarCaracteres(chave, DigitosSet(), false),
+                  FiltrarCaracteres(retorno.nProt, DigitosSet(), false)});
     const QString caminho = GravarNaPrimeiraPasta(pastas, nome, retorno.xml, erro);
     if (caminho.isEmpty())
         GetLogger()->Error(QStringLiteral("Retorno do evento aceito pela SEFAZ (protocolo %s) não "
@@ -363,7 +364,10 @@ void TServicosMDFe::CloseManifest(const TEncerrarMDFeParams &params)
                 = eventoRegistrado(situacao, params.chave, QStringLiteral("110112"))) {
                 if (existeLocal) {
                     registrarEventoExistente(
-                        transacao, *controlador, params.chave, *registrado,
+                        transacao,
+                        *controlador,
+                        params.chave,
+                        *registrado,
                         QStringLiteral("encerramento"),
                         [&] { atualizarEncerramento(*consulta, params.chave, *registrado); });
                     return;
@@ -432,7 +436,11 @@ void TServicosMDFe::CancelManifest(const TCancelarMDFeParams &params)
                 throw uAppCore::EValidationError(
                     QStringLiteral("MDF-e cancelado na SEFAZ, impossível continuar"));
             registrarEventoExistente(
-                transacao, *controlador, params.chave, *registrado, QStringLiteral("cancelamento"),
+                transacao,
+                *controlador,
+                params.chave,
+                *registrado,
+                QStringLiteral("cancelamento"),
                 [&] { atualizarCancelamento(*consulta, params, *registrado); });
             return;
         }

@@ -23,7 +23,6 @@
 #include "src/fiscal/uServicosMDFe.h"
 #include "src/registers/uCamposMDFe.h"
 
-
 using namespace platform::db;
 
 namespace {

@@ -284,6 +284,7 @@ struct PartColumn
     Type type;
 };
 
+// clang-format off
 const PartColumn kColunasDasPartes[] = {
     {"uf", "GetUf", "SetUf", Type::String},
     {"layout_nfe", "GetLayoutNfe", "SetLayoutNfe", Type::Integer},
@@ -446,6 +447,7 @@ const PartColumn kColunasDasPartes[] = {
     {"id_csrt_software_house", "GetIdCsrtSoftwareHouse", "", Type::String},
     {"hash_csrt_software_house", "GetHashCsrtSoftwareHouse", "", Type::String},
 };
+// clang-format on
 
 // Accessors the Parts give rules of their own: written by hand and tested
 // on their own, so the table carries at most the other half of their pair.

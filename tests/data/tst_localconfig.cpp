@@ -265,6 +265,7 @@ struct PartKey
     const char *setter;
 };
 
+// clang-format off
 const PartKey kChavesDaParte[] = {
     {"Backup_CR.Diretorio", Type::String, false, "", Base::None, "GetBackupCrDiretorio", ""},
     {"Backup_CR.Intervalo", Type::Integer, false, "0", Base::None, "GetBackupCrIntervalo", ""},
@@ -376,6 +377,7 @@ const PartKey kChavesDaParte[] = {
     {"Transaction.Params", Type::String, true, "read_committed,no_rec_version,wait", Base::None, "GetTransactionParams", ""},
     {"Validacoes.ValidarIE", Type::Bool, true, "true", Base::None, "IsValidarIE", ""},
 };
+// clang-format on
 
 // Keys this system adds for its platform layer: the two certificate stores,
 // the service addresses that override the authority's, and the file of

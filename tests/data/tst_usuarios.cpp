@@ -203,7 +203,8 @@ TEST_F(Usuarios, TooLongPasswordOrNameIsRefusedNotCut)
         usuarios->SetNome(QString(31, QLatin1Char('M')));
         ADD_FAILURE() << "a name of 31 characters was taken";
     } catch (const uAppCore::EValidationError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("O nome do usuário pode ter no máximo 30 caracteres"));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("O nome do usuário pode ter no máximo 30 caracteres"));
     }
     usuarios->Save();
     ASSERT_TRUE(usuarios->Find(20));

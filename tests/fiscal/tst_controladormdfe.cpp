@@ -321,8 +321,8 @@ TEST_F(ControladorMdfeTest, SendReplyBranches)
     const QString chave = mdfedoc::fullRoadManifest()->infMDFe.ID;
 
     // Accepted at the top, refused in the protocol: false with the record filled.
-    env->server().queueReply(svc::RecepcaoSinc,
-                             reply(QStringLiteral("100"), infProt.arg(QStringLiteral("110"), chave)));
+    env->server().queueReply(
+        svc::RecepcaoSinc, reply(QStringLiteral("100"), infProt.arg(QStringLiteral("110"), chave)));
     TmdfeRetornoEnvio retorno;
     EXPECT_FALSE(c->EnviarMDFe(chave, 1, signedXml, retorno));
     EXPECT_EQ(retorno.cStat, QStringLiteral("110"));
@@ -942,13 +942,8 @@ TEST_F(ControladorMdfeTest, AlphanumericCnpjReachesQueriesAndEventsAsTheSchemasA
     EXPECT_EQ(rootText(c->ConsultarSituacao(chave), "cStat"), QStringLiteral("100"));
 
     TmdfeRetornoEnvio retorno;
-    c->EncerrarMDFe(chave,
-                    cnpj,
-                    QStringLiteral("RJ"),
-                    QStringLiteral("3304557"),
-                    record.protocol,
-                    4,
-                    retorno);
+    c->EncerrarMDFe(
+        chave, cnpj, QStringLiteral("RJ"), QStringLiteral("3304557"), record.protocol, 4, retorno);
     EXPECT_EQ(retorno.cStat, QStringLiteral("135"));
     EXPECT_TRUE(ultimaMensagem(svc::RecepcaoEvento)
                     .contains("<CNPJ>12ABC34501DE35</CNPJ><chMDFe>" + chave.toUtf8()));
@@ -1025,7 +1020,8 @@ TEST_F(ControladorMdfeTest, EventAcceptanceIsExactlyTheTwoCodes)
 {
     auto c = controlador();
     const QString chave = autorizar(61);
-    const QString deste = QStringLiteral("<chMDFe>%1</chMDFe><tpEvento>110114</tpEvento>").arg(chave);
+    const QString deste
+        = QStringLiteral("<chMDFe>%1</chMDFe><tpEvento>110114</tpEvento>").arg(chave);
     auto reply = [&](const QString &cStat, const QString &extra = {}, const QString &ids = {}) {
         return QStringLiteral(
                    "<retEventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
@@ -1106,13 +1102,10 @@ TEST_F(ControladorMdfeTest, EventAcceptanceIsExactlyTheTwoCodes)
         SCOPED_TRACE(k.name);
         env->server().queueReply(svc::RecepcaoEvento, k.reply);
         TmdfeRetornoEnvio intocado;
-        EXPECT_THROW(c->IncluirCondutor(chave,
-                                        kCnpj,
-                                        QStringLiteral("ANA"),
-                                        QStringLiteral("12345678909"),
-                                        1,
-                                        intocado),
-                     EMDFeRespostaInvalida);
+        EXPECT_THROW(
+            c->IncluirCondutor(
+                chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, intocado),
+            EMDFeRespostaInvalida);
         EXPECT_TRUE(intocado.nProt.isEmpty() && intocado.xml.isEmpty());
     }
     EXPECT_TRUE(ui->messages().isEmpty());

@@ -253,8 +253,8 @@ TEST(MDFeWriterDocuments, AlphanumericCnpjIssuerValidatesAgainstTheOfficialSchem
     // left is the package's own: this revision still reads the infMDFe Id as
     // "MDFe" and 44 digits, although its key type (TChMDFe) admits letters.
     QString errors;
-    EXPECT_FALSE(validateAgainstSchema(
-        withDummySignature(xml), QStringLiteral("mdfe_v3.00.xsd"), &errors));
+    EXPECT_FALSE(
+        validateAgainstSchema(withDummySignature(xml), QStringLiteral("mdfe_v3.00.xsd"), &errors));
     const QStringList queixas = errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(queixas.size(), 1) << errors.toStdString();
     EXPECT_TRUE(queixas.first().contains(QStringLiteral("'MDFe[0-9]{44}'")))
@@ -295,7 +295,8 @@ TEST(MDFeWriterDocuments, FullLoadGroupNeedsBothPlaces)
              l.infLocalDescarrega.Longitude.clear();
          },
          nullptr},
-        {"unloading place only", [](TinfLotacao &l) { l.infLocalCarrega.CEP = QStringLiteral(" "); },
+        {"unloading place only",
+         [](TinfLotacao &l) { l.infLocalCarrega.CEP = QStringLiteral(" "); },
          nullptr},
     };
     for (const auto &c : cases) {

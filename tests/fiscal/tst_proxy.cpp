@@ -310,8 +310,8 @@ TEST_F(LostReplyTest, DuplicateOnResendIsSettledByTheKeptDocument)
     server().queueFailure(authority::Failure::DropAfterProcessing, svc::RecepcaoSinc);
     server().queueFailure(authority::Failure::Http500, svc::Consulta);
     Envio primeiro;
-    EXPECT_THROW(primeiro.resultado = TMDFeProxy::SendMDFe(
-                     *manifesto, primeiro.lote, primeiro.xml, primeiro.retorno),
+    EXPECT_THROW(primeiro.resultado
+                 = TMDFeProxy::SendMDFe(*manifesto, primeiro.lote, primeiro.xml, primeiro.retorno),
                  platform::fiscalcom::ComponentError);
     ASSERT_TRUE(server().manifest(chave));
     EXPECT_TRUE(primeiro.retorno.nProt.isEmpty());
@@ -356,14 +356,17 @@ TEST_F(LostReplyTest, OriginalErrorStandsUnlessTheSituationShowsThisDocument)
 
     // A reply for another key while the authority holds nothing of this one.
     auto outro = mdfesvc::manifestoRodoviario(1302);
-    auto resposta = QStringLiteral(
-        "<retMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><tpAmb>2</tpAmb>"
-        "<cUF>35</cUF><verAplic>V</verAplic><cStat>100</cStat><xMotivo>Autorizado</xMotivo>"
-        "<protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>V</verAplic><chMDFe>%1"
-        "</chMDFe><dhRecbto>2024-03-05T14:07:10-03:00</dhRecbto><nProt>935240000000999</nProt>"
-        "<digVal>AA==</digVal><cStat>100</cStat><xMotivo>Autorizado</xMotivo></infProt>"
-        "</protMDFe></retMDFe>")
-                        .arg(chave);
+    auto resposta
+        = QStringLiteral(
+              "<retMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" "
+              "versao=\"3.00\"><tpAmb>2</tpAmb>"
+              "<cUF>35</cUF><verAplic>V</verAplic><cStat>100</cStat><xMotivo>Autorizado</xMotivo>"
+              "<protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>V</verAplic><chMDFe>%1"
+              "</chMDFe><dhRecbto>2024-03-05T14:07:10-03:00</dhRecbto><nProt>935240000000999</"
+              "nProt>"
+              "<digVal>AA==</digVal><cStat>100</cStat><xMotivo>Autorizado</xMotivo></infProt>"
+              "</protMDFe></retMDFe>")
+              .arg(chave);
     server().queueReply(svc::RecepcaoSinc, resposta.toUtf8());
     EXPECT_THROW(TMDFeProxy::SendMDFe(*outro, lote, xml, intocado), EMDFeRespostaInvalida);
     EXPECT_EQ(intocado.nProt, QStringLiteral("intocado"));

@@ -609,8 +609,8 @@ TEST_P(RegisteredButReplyLost, NextTryRecordsTheAuthoritysRegistration)
     EXPECT_EQ(loteAtual(), lote + 1);
     const QVariantMap depois = linha(chave);
     const QString prefixo = cancelamento ? QStringLiteral("canc") : QStringLiteral("encer");
-    const QString dh = cancelamento ? QStringLiteral("dh_cancelamento")
-                                    : QStringLiteral("dh_encerramento");
+    const QString dh
+        = cancelamento ? QStringLiteral("dh_cancelamento") : QStringLiteral("dh_encerramento");
     QStringList esperadas{dh, QStringLiteral("num_protocolo_") + prefixo, QStringLiteral("status")};
     if (cancelamento)
         esperadas.insert(1, QStringLiteral("justificativa_canc"));
@@ -644,35 +644,35 @@ TEST_P(RegisteredButReplyLost, NextTryRecordsTheAuthoritysRegistration)
     EXPECT_EQ(linha(chave), depois);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases,
-    RegisteredButReplyLost,
-    ::testing::Values(
-        RetryCase{"CancellationDropped",
-                  Evento::Cancelamento,
-                  authority::Failure::DropAfterProcessing,
-                  false},
-        RetryCase{"CancellationForAnotherKey",
-                  Evento::Cancelamento,
-                  authority::Failure::ReplyForAnotherKey,
-                  true},
-        RetryCase{"CancellationAsAnotherEvent",
-                  Evento::Cancelamento,
-                  authority::Failure::ReplyForAnotherEventType,
-                  true},
-        RetryCase{"ClosingDropped",
-                  Evento::Encerramento,
-                  authority::Failure::DropAfterProcessing,
-                  false},
-        RetryCase{"ClosingForAnotherKey",
-                  Evento::Encerramento,
-                  authority::Failure::ReplyForAnotherKey,
-                  true},
-        RetryCase{"ClosingAsAnotherEvent",
-                  Evento::Encerramento,
-                  authority::Failure::ReplyForAnotherEventType,
-                  true}),
-    [](const ::testing::TestParamInfo<RetryCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         RegisteredButReplyLost,
+                         ::testing::Values(RetryCase{"CancellationDropped",
+                                                     Evento::Cancelamento,
+                                                     authority::Failure::DropAfterProcessing,
+                                                     false},
+                                           RetryCase{"CancellationForAnotherKey",
+                                                     Evento::Cancelamento,
+                                                     authority::Failure::ReplyForAnotherKey,
+                                                     true},
+                                           RetryCase{"CancellationAsAnotherEvent",
+                                                     Evento::Cancelamento,
+                                                     authority::Failure::ReplyForAnotherEventType,
+                                                     true},
+                                           RetryCase{"ClosingDropped",
+                                                     Evento::Encerramento,
+                                                     authority::Failure::DropAfterProcessing,
+                                                     false},
+                                           RetryCase{"ClosingForAnotherKey",
+                                                     Evento::Encerramento,
+                                                     authority::Failure::ReplyForAnotherKey,
+                                                     true},
+                                           RetryCase{"ClosingAsAnotherEvent",
+                                                     Evento::Encerramento,
+                                                     authority::Failure::ReplyForAnotherEventType,
+                                                     true}),
+                         [](const ::testing::TestParamInfo<RetryCase> &info) {
+                             return info.param.name;
+                         });
 
 TEST_F(ServicosMDFeTest, ClosingAlreadyRegisteredOfAManifestOnlyTheAuthorityKnows)
 {

@@ -154,13 +154,15 @@ QByteArray situation(const Context &ctx, xmlNode *root)
     const QString when = it->authorisedAt.toUTC().addSecs(-3 * 3600).toString(
                              QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
                          + QStringLiteral("-03:00");
-    const QString digest = it->digestValue.isEmpty() ? QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAA=")
-                                                     : it->digestValue;
+    const QString digest = it->digestValue.isEmpty()
+                               ? QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAA=")
+                               : it->digestValue;
     QString extra = protXml(tpAmb, key, it->protocol, digest, when);
     // Every event of the manifest, each as the request and its reply.
     for (const EventRecord &event : it->events) {
-        extra += QStringLiteral("<procEventoMDFe versao=\"3.00\">") + withoutDeclaration(event.request)
-                 + withoutDeclaration(event.reply) + QStringLiteral("</procEventoMDFe>");
+        extra += QStringLiteral("<procEventoMDFe versao=\"3.00\">")
+                 + withoutDeclaration(event.request) + withoutDeclaration(event.reply)
+                 + QStringLiteral("</procEventoMDFe>");
     }
     switch (it->status) {
     case ManifestStatus::Authorised:
@@ -196,9 +198,16 @@ QByteArray openManifests(const Context &ctx, xmlNode *root)
         .toUtf8();
 }
 
-QByteArray eventReply(const QString &tpAmb, const QString &cOrgao, int cStat, const QString &xMotivo,
-                      const QString &key, const QString &tpEvento, const QString &xEvento,
-                      const QString &nSeq, const QString &nProt, const QString &when = {})
+QByteArray eventReply(const QString &tpAmb,
+                      const QString &cOrgao,
+                      int cStat,
+                      const QString &xMotivo,
+                      const QString &key,
+                      const QString &tpEvento,
+                      const QString &xEvento,
+                      const QString &nSeq,
+                      const QString &nProt,
+                      const QString &when = {})
 {
     QString inf = QStringLiteral("<infEvento%1>")
                       .arg(nProt.isEmpty() ? QString() : QStringLiteral(" Id=\"ID%1\"").arg(nProt))
@@ -280,8 +289,16 @@ QByteArray event(const Context &ctx, const QByteArray &message)
     registered.protocol = it->eventProtocol;
     registered.registeredAt = nowText();
     registered.request = message;
-    registered.reply = eventReply(tpAmb, cOrgao, 135, motivo(135), key, tpEvento, xEvento, nSeq,
-                                  registered.protocol, registered.registeredAt);
+    registered.reply = eventReply(tpAmb,
+                                  cOrgao,
+                                  135,
+                                  motivo(135),
+                                  key,
+                                  tpEvento,
+                                  xEvento,
+                                  nSeq,
+                                  registered.protocol,
+                                  registered.registeredAt);
     it->events << registered;
     return registered.reply;
 }

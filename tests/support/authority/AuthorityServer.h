@@ -64,11 +64,11 @@ enum class ManifestStatus { Authorised, Cancelled, Closed };
 // An event registered for a manifest, as the situation query returns it.
 struct EventRecord
 {
-    QString type;           // tpEvento
-    QString protocol;       // nProt
-    QString registeredAt;   // dhRegEvento as written in the reply
-    QByteArray request;     // the signed eventoMDFe as received
-    QByteArray reply;       // the retEventoMDFe that registered it
+    QString type;         // tpEvento
+    QString protocol;     // nProt
+    QString registeredAt; // dhRegEvento as written in the reply
+    QByteArray request;   // the signed eventoMDFe as received
+    QByteArray reply;     // the retEventoMDFe that registered it
 };
 
 struct ManifestRecord
