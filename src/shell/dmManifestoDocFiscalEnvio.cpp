@@ -7,7 +7,6 @@
 #include "lib/core/kxFunc.h"
 #include "lib/core/uAppCore.h"
 #include "lib/core/uLoggerImpl.h"
-#include "lib/core/uXMLUtils.h"
 #include "platform/db/Field.h"
 #include "platform/db/Transaction.h"
 #include "platform/os/Executable.h"
@@ -18,12 +17,11 @@
 #include "src/fiscal/uDAMDFe.h"
 #include "src/fiscal/uMDFe.h"
 #include "src/fiscal/uMDFeControlador.h"
+#include "src/fiscal/uMDFeGuarda.h"
 #include "src/fiscal/uMDFeProxy.h"
 #include "src/fiscal/uMDFeUtils.h"
 #include "src/fiscal/uServicosMDFe.h"
 #include "src/registers/uCamposMDFe.h"
-
-#include <QDir>
 
 using namespace platform::db;
 
@@ -115,29 +113,18 @@ QString guardarAutorizacao(TConfig &config,
     if (config.IsGravarXmlWs())
         pastas << config.GetPastaXmlWsMdfe().trimmed();
     pastas << TServicosMDFe::PastaRetornosAceitos() << TServicosMDFe::PastaRetornosAceitosUsuario();
-    pastas.removeDuplicates();
     // Only digits of the key and protocol reach the file name.
     const QString nome
         = QStringLiteral("%1-%2-%3-mdfe-autorizado.xml")
               .arg(FormatDateTime(QStringLiteral("yyyymmdd'T'hhnnsszzz"), TRelogioFiscal::Agora()),
                    digitos(chave),
                    digitos(protocolo));
-    QStringList falhas;
-    for (const QString &pasta : std::as_const(pastas)) {
-        try {
-            if (!QDir().mkpath(pasta))
-                throw Exception(QStringLiteral("Não foi possível criar a pasta %1").arg(pasta));
-            const QString caminho = AddTrailingBackslash(pasta) + nome;
-            TXMLUtils::SaveStringToFile(mdfeProc, caminho);
-            return caminho;
-        } catch (const Exception &e) {
-            falhas << e.message();
-        }
-    }
-    erro = falhas.join(QStringLiteral("; "));
-    GetLogger()->Error(QStringLiteral("A autorização do MDF-e (protocolo %s) não foi guardada: %s"),
-                       {protocolo, erro});
-    return {};
+    const QString caminho = GravarNaPrimeiraPasta(pastas, nome, mdfeProc, erro);
+    if (caminho.isEmpty())
+        GetLogger()->Error(
+            QStringLiteral("A autorização do MDF-e (protocolo %s) não foi guardada: %s"),
+            {protocolo, erro});
+    return caminho;
 }
 
 } // namespace
