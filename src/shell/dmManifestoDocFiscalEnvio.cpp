@@ -23,6 +23,8 @@
 #include "src/fiscal/uServicosMDFe.h"
 #include "src/registers/uCamposMDFe.h"
 
+#include <QXmlStreamReader>
+
 using namespace platform::db;
 
 namespace {
@@ -96,6 +98,25 @@ void paraCada(platform::db::DataSet &lista, Visit visit)
 QString digitos(const QString &text)
 {
     return FiltrarCaracteres(text, DigitosSet(), false);
+}
+
+// The emission time written in a signed document. A send settled by the
+// situation query hands back an earlier signing, whose dhEmi is the one the
+// authority holds; the row must carry that one, not the time of this try.
+std::optional<QDateTime> dhEmiDoDocumento(const QString &xml)
+{
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("dhEmi")) {
+            const QDateTime valor
+                = DataHoraXmlToVariant(QVariant(reader.readElementText())).toDateTime();
+            if (valor.isValid())
+                return valor;
+            break;
+        }
+    }
+    return std::nullopt;
 }
 
 // Keeps the authorised manifest (its mdfeProc) in a file before anything
@@ -481,11 +502,12 @@ void TManifestoDocFiscal::BuildAndSend(int rowId)
 
     // Authorised: the authority's reply is kept before anything local can
     // fail, and the local record is committed at once.
+    const QDateTime dhAutorizada = dhEmiDoDocumento(xml).value_or(dhEmissao);
     QString erroArquivo;
     const QString arquivo = guardarAutorizacao(
         config, chave, retorno.nProt, montarMdfeProc(xml, retorno.xml), erroArquivo);
     try {
-        StoreSendResult(rowId, lote, dhEmissao, QStringLiteral("E"), xml, chave);
+        StoreSendResult(rowId, lote, dhAutorizada, QStringLiteral("E"), xml, chave);
         AuthorizeManifest(rowId, retorno.nProt, retorno.xml);
         qryDados->transaction()->commitRetaining();
     } catch (const std::exception &e) {

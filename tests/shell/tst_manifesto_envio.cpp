@@ -360,6 +360,9 @@ TEST_F(EnvioDoManifesto, RespostaPerdidaDepoisDaAutorizacaoTerminaEmitidoComODoc
     EXPECT_EQ(DigestValueMDFe(QString::fromUtf8(guardado)), autorizado.digestValue);
     EXPECT_TRUE(guardado.contains("<dhEmi>2024-03-05T14:07:09-03:00</dhEmi>"))
         << "the document the authority authorised, not the one signed again";
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("dh_emissao")).toDateTime(),
+              QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)))
+        << "the row carries the emission time of the authorised document";
     EXPECT_TRUE(authority::verifyEnvelopedSignature(
         guardado, QStringLiteral("infMDFe"), env().pki().caPemPath()));
     EXPECT_EQ(pedidos(svc::RecepcaoSinc), 2);
