@@ -747,7 +747,9 @@ int DataSet::moveBy(int distance)
 
 QByteArray DataSet::bookmark() const
 {
-    const Row *row = m_state == DataSetState::Insert ? nullptr : currentRow();
+    // A record shown through a data link's window has its own bookmark.
+    const Row *row = m_displayRow ? m_displayRow
+                                  : (m_state == DataSetState::Insert ? nullptr : currentRow());
     if (!row)
         return {};
     QByteArray b(sizeof(quint64), '\0');
@@ -1431,9 +1433,49 @@ void DataSet::removeSource(DataSource *source)
     m_sources.erase(std::remove(m_sources.begin(), m_sources.end(), source), m_sources.end());
 }
 
+void DataSet::moveField(Field *field, int newIndex)
+{
+    auto it = std::find(m_fieldList.begin(), m_fieldList.end(), field);
+    if (it == m_fieldList.end())
+        return;
+    newIndex = std::clamp(newIndex, 0, int(m_fieldList.size()) - 1);
+    const int oldIndex = int(it - m_fieldList.begin());
+    if (oldIndex == newIndex)
+        return;
+    m_fieldList.erase(it);
+    m_fieldList.insert(m_fieldList.begin() + newIndex, field);
+    dataEvent(DataEvent::LayoutChange);
+}
+
+int DataSet::windowCursor() const
+{
+    if (m_state != DataSetState::Insert || !m_rows)
+        return m_cursor;
+    if (m_insertPos >= int(m_rows->rows.size()) || m_cursor < 0)
+        return int(m_view.size());
+    return m_cursor;
+}
+
+int DataSet::windowCount() const
+{
+    return int(m_view.size()) + (m_state == DataSetState::Insert ? 1 : 0);
+}
+
+int DataSet::viewIndexOfWindow(int position) const
+{
+    if (m_state != DataSetState::Insert)
+        return position;
+    const int at = windowCursor();
+    if (position == at)
+        return -1;
+    return position > at ? position - 1 : position;
+}
+
 void DataSet::setDisplayRecord(int viewIndex)
 {
-    if (viewIndex < 0 || viewIndex >= int(m_view.size()) || viewIndex == m_cursor) {
+    // While inserting, the cursor's row is shown below the new record.
+    if (viewIndex < 0 || viewIndex >= int(m_view.size())
+        || (viewIndex == m_cursor && m_state != DataSetState::Insert)) {
         m_displayRow = nullptr;
         return;
     }

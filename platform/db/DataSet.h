@@ -98,6 +98,14 @@ public:
     const FieldDefs &fieldDefs() const { return m_defs; }
     // Removes every field (only while closed).
     void clearFields();
+    // True while the fields were made by the data set from its columns
+    // (they go away when it closes); false for persistent fields.
+    bool defaultFields() const { return m_defaultFields; }
+    // Moves a field to another place in the field list (bound controls see
+    // a layout change); the values of the records are not touched.
+    void moveField(Field *field, int newIndex);
+    // A data set that can only move forwards; bound grids refuse it.
+    virtual bool isUniDirectional() const { return false; }
 
     // --- navigation ---------------------------------------------------------
     void first();
@@ -113,6 +121,8 @@ public:
     int recNo() const;
     void setRecNo(int recNo);
 
+    // The active record's bookmark (the record a data link shows, while it
+    // shows one); empty while inserting.
     QByteArray bookmark() const;
     void gotoBookmark(const QByteArray &bookmark);
     bool bookmarkValid(const QByteArray &bookmark) const;
@@ -285,6 +295,13 @@ private:
     void cancelTree();
     void setDisplayRecord(int viewIndex);
     int cursorIndex() const { return m_cursor; }
+    // Place of the active record among the records a data link shows: while
+    // inserting, the new record sits before the cursor's row (or after the
+    // last row when appending) and the rows from there on move down by one.
+    int windowCursor() const;
+    int windowCount() const;
+    // The view index of a window position (-1: the record being inserted).
+    int viewIndexOfWindow(int position) const;
 
     DataSetState m_state = DataSetState::Inactive;
     std::vector<std::unique_ptr<Field>> m_ownedFields;

@@ -163,7 +163,7 @@ int DataLink::activeRecord() const
     DataSet *ds = dataSet();
     if (!m_active || !ds)
         return 0;
-    return std::max(ds->cursorIndex() - m_first, 0);
+    return std::max(ds->windowCursor() - m_first, 0);
 }
 
 void DataLink::setActiveRecord(int index)
@@ -171,7 +171,11 @@ void DataLink::setActiveRecord(int index)
     DataSet *ds = dataSet();
     if (!m_active || !ds)
         return;
-    ds->setDisplayRecord(index < 0 ? -1 : m_first + index);
+    if (index < 0) {
+        ds->setDisplayRecord(-1);
+        return;
+    }
+    ds->setDisplayRecord(ds->viewIndexOfWindow(m_first + index));
 }
 
 int DataLink::recordCount() const
@@ -179,7 +183,7 @@ int DataLink::recordCount() const
     DataSet *ds = dataSet();
     if (!m_active || !ds)
         return 0;
-    return std::min(m_bufferCount, std::max(ds->recordCount() - m_first, 0));
+    return std::min(m_bufferCount, std::max(ds->windowCount() - m_first, 0));
 }
 
 void DataLink::adjustWindow(bool scrolled)
@@ -190,8 +194,8 @@ void DataLink::adjustWindow(bool scrolled)
         return;
     }
     const int oldFirst = m_first;
-    const int size = ds->recordCount();
-    const int cursor = ds->cursorIndex();
+    const int size = ds->windowCount();
+    const int cursor = ds->windowCursor();
     if (cursor >= 0) {
         if (cursor < m_first)
             m_first = cursor;

@@ -4,6 +4,7 @@
 
 #include "lib/core/Exception.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -21,5 +22,9 @@ public:
 // killed by a signal gives 128 plus the signal number. Its standard output and
 // error go to ours. Raises ProgramStartError when it cannot be started.
 int runAndWait(const QString &program, const QStringList &arguments);
+// The same, and the program's standard error also comes back in
+// `errorOutput` (it still reaches ours), so that a caller can tell the user
+// why the program failed.
+int runAndWait(const QString &program, const QStringList &arguments, QByteArray &errorOutput);
 
 } // namespace platform::os

@@ -264,7 +264,7 @@ int TLocalConfig::GetCertificadoCurrentUser() const
 QString TLocalConfig::GetProgramaDAMDFE() const
 {
     return ReadString(QStringLiteral("MDFe.ProgramaDAMDFE"),
-                      withSlash(GetPastaUNIDANFE()) + QStringLiteral("unidanfe"));
+                      ProgramFolder() + QStringLiteral("mdfe-damdfe"));
 }
 
 void TLocalConfig::SetProgramaDAMDFE(const QString &value)

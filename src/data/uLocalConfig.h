@@ -149,7 +149,8 @@ public:
     // NFe.CertificadoCurrentUser is true, else 2 (the machine's).
     int GetCertificadoCurrentUser() const;
     // MDFe.ProgramaDAMDFE, the program that prints the DAMDFE; absent, the
-    // program "unidanfe" in the UniDANFE folder (GetPastaUNIDANFE).
+    // printing program built with the application, "mdfe-damdfe" beside the
+    // executable.
     QString GetProgramaDAMDFE() const;
     void SetProgramaDAMDFE(const QString &value);
 

@@ -13,7 +13,8 @@
 
 namespace {
 
-const QString kProgramaPadrao = QStringLiteral("unidanfe");
+// The printing program built with this application.
+const QString kProgramaPadrao = QStringLiteral("mdfe-damdfe");
 
 // The program named by the settings: an explicit program (relative to the
 // folder unless absolute) or the default one in the folder.
@@ -89,15 +90,22 @@ void ImprimirDAMDFe(const TImprimirDAMDFeParams &params)
     argumentos << (params.iex ? QStringLiteral("iex=0") : QStringLiteral("iex=123"));
 
     int codigo = 0;
+    QByteArray erros;
     try {
-        codigo = ExecuteAndWait(programa, argumentos);
+        codigo = platform::os::runAndWait(programa, argumentos, erros);
     } catch (const platform::os::ProgramStartError &e) {
         throw Exception(
             QStringLiteral("Não foi possível executar o aplicativo de impressão do DAMDFE (%1): %2")
                 .arg(programa, e.message()));
     }
-    if (codigo != 0)
-        throw Exception(
-            QStringLiteral("O aplicativo de impressão do DAMDFE terminou com erro (código %1)")
-                .arg(codigo));
+    if (codigo != 0) {
+        QString mensagem
+            = QStringLiteral("O aplicativo de impressão do DAMDFE terminou com erro (código %1)")
+                  .arg(codigo);
+        // The program says why on its standard error; the user sees that too.
+        const QString motivo = QString::fromLocal8Bit(erros).trimmed();
+        if (!motivo.isEmpty())
+            mensagem += QStringLiteral(":\n") + motivo.left(2000);
+        throw Exception(mensagem);
+    }
 }

@@ -11,15 +11,15 @@ struct TImprimirDAMDFeParams
 {
     // Folder of the printing program (station key NFe.PastaUNIDANFE).
     QString pasta;
-    // The program itself (station key MDFe.ProgramaDAMDFE); empty: "unidanfe"
-    // in pasta.
+    // The program itself (station key MDFe.ProgramaDAMDFE); empty:
+    // "mdfe-damdfe" in pasta.
     QString programa;
     QString xml;           // the document to print, handed over byte for byte (UTF-8)
     QString chave;         // the 44-digit access key; names the file
     int copias = 1;        // p=
     quint8 visualizar = 1; // v= when not 0 ...
     QString impressora;    // ... otherwise i= (the printer, unquoted)
-    QString email;         // e= when not empty
+    QString email;         // e= when not empty (our program writes a PDF file there)
     bool iex = true;       // iex=0 when set, iex=123 otherwise
 };
 
@@ -27,7 +27,8 @@ struct TImprimirDAMDFeParams
 // ("A pasta do aplicativo UniDANFE não está definida ou é inválida"), the xml
 // or the key is blank, or the key cannot name a file; a plain Exception when
 // the program is not there ("Aplicativo para impressão do DAMDFE não
-// encontrado"), cannot be started or ends with an exit code other than 0.
+// encontrado"), cannot be started or ends with an exit code other than 0
+// (the message then carries what the program wrote on its standard error).
 // The document is written to a private temporary folder as
 // "<chave>-mdfe.xml" and is removed whatever happens. The program receives
 // the arguments a=<file>, p=<copias>, v=<visualizar> or i=<impressora>,

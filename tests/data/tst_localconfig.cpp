@@ -481,7 +481,7 @@ TEST_F(StationFile, FolderDefaultsFollowTheProgramFolder)
     EXPECT_EQ(c->GetArquivoBoletoFastReport(), "/opt/transportes/bin/BoletoFR.fr3");
     EXPECT_EQ(c->GetPastaUNIDANFE(), "/opt/transportes/bin/unidanfe/");
     EXPECT_EQ(c->GetLocalArqAux(), "/opt/transportes/bin/pdhelper.phf");
-    EXPECT_EQ(c->GetProgramaDAMDFE(), "/opt/transportes/bin/unidanfe/unidanfe");
+    EXPECT_EQ(c->GetProgramaDAMDFE(), "/opt/transportes/bin/mdfe-damdfe");
     EXPECT_EQ(c->GetPastaCertificadosMaquina(), "/etc/mdfe/certificados");
     EXPECT_TRUE(c->GetPastaCertificadosUsuario().endsWith("/mdfe/certificados"));
 
@@ -490,9 +490,10 @@ TEST_F(StationFile, FolderDefaultsFollowTheProgramFolder)
     EXPECT_EQ(c->GetDiretorioBalanco(), "/opt/transportes/bin/");
     EXPECT_EQ(c->GetArquivoBoletoFastReport(), "/srv/BoletoFR.fr3");
 
-    // The printing program follows the UniDANFE folder until it is set itself.
+    // The printing program stays beside the executable whatever the UniDANFE
+    // folder, until it is set itself.
     c->SetPastaUNIDANFE(QStringLiteral("/usr/local/unidanfe"));
-    EXPECT_EQ(c->GetProgramaDAMDFE(), "/usr/local/unidanfe/unidanfe");
+    EXPECT_EQ(c->GetProgramaDAMDFE(), "/srv/mdfe-damdfe");
     c->SetProgramaDAMDFE(QStringLiteral("/usr/bin/imprime-damdfe"));
     EXPECT_EQ(c->GetProgramaDAMDFE(), "/usr/bin/imprime-damdfe");
 }

@@ -21,7 +21,8 @@ const QString kXml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
 
 // Stands in for the printing program: records its arguments one per line, a
 // copy of the file it was given and that file's folder mode, then ends with
-// the code written in "exitcode" (0 when absent).
+// the code written in "exitcode" (0 when absent), after writing the file
+// "stderr" (when present) on its standard error.
 const char kScript[] = R"SH(#!/bin/sh
 dir=$(dirname "$0")
 : > "$dir/args.txt"
@@ -33,6 +34,7 @@ for arg in "$@"; do
          stat -c %a "$(dirname "$file")" > "$dir/mode.txt" ;;
   esac
 done
+if [ -f "$dir/stderr" ]; then cat "$dir/stderr" >&2; fi
 if [ -f "$dir/exitcode" ]; then exit "$(cat "$dir/exitcode")"; fi
 exit 0
 )SH";
@@ -47,7 +49,7 @@ protected:
     }
 
     QString folder() const { return m_dir.path(); }
-    QString programPath() const { return m_dir.filePath(QStringLiteral("unidanfe")); }
+    QString programPath() const { return m_dir.filePath(QStringLiteral("mdfe-damdfe")); }
     QString recorded(const QString &name) const { return m_dir.filePath(name); }
 
     static void writeProgram(const QString &path)
@@ -259,6 +261,19 @@ TEST_F(DAMDFeTest, ProgramEndingWithAnErrorIsReportedAndTheFileRemoved)
         EXPECT_EQ(
             e.message(),
             QStringLiteral("O aplicativo de impressão do DAMDFE terminou com erro (código 3)"));
+    }
+    // The program's own reason reaches the user.
+    QFile reason(recorded(QStringLiteral("stderr")));
+    ASSERT_TRUE(reason.open(QIODevice::WriteOnly));
+    reason.write("Arquivo não encontrado: x.xml\n");
+    reason.close();
+    try {
+        ImprimirDAMDFe(partCall());
+        FAIL() << "no exception";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("O aplicativo de impressão do DAMDFE terminou com erro (código 3):\n"
+                                 "Arquivo não encontrado: x.xml"));
     }
     const QStringList args = arguments();
     ASSERT_FALSE(args.isEmpty());

@@ -52,4 +52,18 @@ TEST(OsRunProgram, PassesArgumentsAsTheyAreAndGivesTheExitCode)
                  platform::os::ProgramStartError);
 }
 
+TEST(OsRunProgram, HandsBackWhatTheProgramWroteOnStandardError)
+{
+    // More than a pipe holds, so a program that writes much is not left waiting.
+    QByteArray errors;
+    EXPECT_EQ(platform::os::runAndWait(
+                  "/bin/sh",
+                  {"-c", "head -c 200000 /dev/zero | tr '\\0' x >&2; echo fim >&2; echo saida; exit 3"},
+                  errors),
+              3);
+    EXPECT_EQ(errors.size(), 200004);
+    EXPECT_TRUE(errors.endsWith("xfim\n"));
+    EXPECT_FALSE(errors.contains("saida"));
+}
+
 } // namespace

@@ -1,0 +1,29 @@
+#include "src/grid/XDBGridErrors.h"
+
+#include "lib/core/UserInterface.h"
+
+#include <QString>
+
+void GridHandleException(const std::exception &error) noexcept
+{
+    try {
+        if (dynamic_cast<const EAbort *>(&error))
+            return;
+        QString text;
+        if (auto *e = dynamic_cast<const Exception *>(&error))
+            text = e->message();
+        else
+            text = QString::fromLocal8Bit(error.what());
+        ui::userInterface().showMessage(ui::MessageKind::Error, QStringLiteral("Erro"), text);
+    } catch (...) {
+    }
+}
+
+void GridHandleUnknownException() noexcept
+{
+    try {
+        ui::userInterface().showMessage(ui::MessageKind::Error, QStringLiteral("Erro"),
+                                        QStringLiteral("Erro desconhecido"));
+    } catch (...) {
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// Errors of the grid and the one place where the grid hands an error that
+// reached an event handler to the user.
+
+#include "lib/core/Exception.h"
+#include "platform/db/DataSetError.h"
+
+#include <exception>
+
+// A refused grid operation ("Circular datalinks are not allowed").
+MDFE_DECLARE_EXCEPTION(EInvalidGridOperation, Exception);
+// A data-access error raised by the grid itself.
+class EDatabaseError : public platform::db::DataSetError
+{
+public:
+    using DataSetError::DataSetError;
+};
+
+namespace xgrid {
+inline const char *const kCircularDataLink = "Circular datalinks are not allowed";
+inline const char *const kUniDirectional = "Operation not allowed on a unidirectional dataset";
+inline const char *const kClosedDataSet = "Cannot perform this operation on a closed dataset";
+inline const char *const kTooManyColumns = "Grid requested to display more than 256 columns";
+} // namespace xgrid
+
+// Shows an error that escaped a grid event handler (paint, mouse, key,
+// timer) to the user; EAbort stays silent. Never throws.
+void GridHandleException(const std::exception &error) noexcept;
+void GridHandleUnknownException() noexcept;
+
+// Runs an event handler body so that no exception leaves it.
+template<typename F>
+void GridGuarded(F &&body) noexcept
+{
+    try {
+        body();
+    } catch (const std::exception &e) {
+        GridHandleException(e);
+    } catch (...) {
+        GridHandleUnknownException();
+    }
+}

@@ -1,0 +1,658 @@
+#pragma once
+
+// The data-aware grid. It shows the records of one data set (through a data
+// source) as rows and the data set's fields as columns, with a title area of
+// multi-level headers and sort markers, an indicator column, optional total
+// rows at the bottom, multi-row selection, check-box and picture cells.
+//
+// The grid never copies rows: its data rows are the data link's buffer
+// window (the records that fit on screen) and it reads each cell through the
+// link's active record while painting. The vertical position is the data
+// set's current record.
+//
+// Geometry (in base-grid cells): an indicator column at 0 with dgIndicator,
+// then one grid column per item of Columns; title rows first (one per
+// nesting level of the showing columns), then the data rows, then the total
+// rows (a blank row that absorbs the spare height, then header, value, field
+// and footer rows). The layout is rebuilt by one routine under a lock scheme
+// that batches nested changes and defers what cannot run at once.
+
+#include "src/grid/XCustomGrid.h"
+#include "src/grid/XDBGridColumns.h"
+#include "src/grid/XDBGridTypes.h"
+#include "src/grid/XGraphics.h"
+
+#include <QDate>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QMenu;
+class TXBookmarkList;
+class TXColumnTotal;
+class TXColumnTotalValue;
+class TXDBGridSettings;
+class TXDBGridTotals;
+class TXFGradientButton;
+class TXGridDataLink;
+class TXGridStyle;
+class TXScrollProp;
+
+namespace platform::db {
+class DataSet;
+class DataSource;
+class Field;
+} // namespace platform::db
+
+enum TXHintOption { hoTitleHints, hoShowTitleHints, hoEditorHints, hoShowToolTips, hoShowTotalToolTips };
+using TXHintOptions = XSet<TXHintOption>;
+enum TBorderStyle { bsNone, bsSingle };
+enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+
+// One-shot timers of the delayed notifications. The default makes Qt
+// timers; tests install a factory whose timers they fire by hand.
+class IGridTimer
+{
+public:
+    virtual ~IGridTimer() = default;
+    virtual void Start(int milliseconds, std::function<void()> onTimeout) = 0;
+    virtual void Stop() = 0;
+    virtual bool Active() const = 0;
+};
+using GridTimerFactory = std::function<std::unique_ptr<IGridTimer>()>;
+// An empty factory restores the Qt timers; a factory returning null makes
+// the notifications run at once.
+void SetGridTimerFactory(GridTimerFactory factory);
+
+enum TGridTimerKind { gtSelectedRows, gtSequence, gtTotals };
+// The delay of the selected-rows, sequence and totals notifications.
+constexpr int GridNotifyDelay = 200;
+
+class TXCustomDBGrid : public TCustomGrid
+{
+    Q_OBJECT
+
+public:
+    explicit TXCustomDBGrid(QWidget *parent = nullptr);
+    ~TXCustomDBGrid() override;
+
+    // The data link is active and still has its data source.
+    bool LinkActive() const;
+
+    // --- objects the grid owns ---------------------------------------------------
+    TXDBGridColumns &Columns() const { return *m_columns; }
+    void SetColumns(const TXDBGridColumns &columns);
+    TXGridDataLink &DataLink() const { return *m_dataLink; }
+    TXBookmarkList &SelectedRows() const { return *m_selectedRows; }
+    TXGridStyle &GridStyle() const { return *m_gridStyle; }
+    TXScrollProp &ScrollProp() const { return *m_scrollProp; }
+    TXFGradientButton &Gradient() const { return *m_gradient; }
+    TXDBGridSettings &Settings() const { return *m_settings; }
+    TXDBGridTotals &Totals() const { return *m_totals; }
+    TImageList &BuiltInIndicators() const { return *m_indicators; }
+    TImageList &BuiltInCheckBoxes() const { return *m_checkBoxes; }
+    // The sort-marker images in use (TitleMarkers, else the built-in ones).
+    TImageList *MarkerImages();
+    TImageList *IndicatorImageList() const;
+
+    platform::db::DataSource *DataSource() const;
+    void SetDataSource(platform::db::DataSource *source);
+    platform::db::DataSet *DataSet() const;
+
+    // --- properties -------------------------------------------------------------------
+    TXDBGridOptions Options() const { return m_options; }
+    void SetOptions(TXDBGridOptions options);
+    TXDBGridOptionsEx OptionsEx() const { return m_optionsEx; }
+    void SetOptionsEx(TXDBGridOptionsEx options);
+    bool DefaultDrawing() const { return m_defaultDrawing; }
+    void SetDefaultDrawing(bool v) { m_defaultDrawing = v; }
+    bool DoubleBuffered() const { return m_doubleBuffered; }
+    void SetDoubleBuffered(bool v) { m_doubleBuffered = v; }
+    bool DragRows() const { return m_dragRows; }
+    void SetDragRows(bool v) { m_dragRows = v; }
+    TColor EditorColor() const { return m_editorColor; }
+    void SetEditorColor(TColor c) { m_editorColor = c; }
+    bool FillerButton() const { return m_fillerButton; }
+    void SetFillerButton(bool v) { m_fillerButton = v; }
+    TColor FillerColor() const { return m_fillerColor; }
+    void SetFillerColor(TColor c);
+    bool FillerColorStored() const { return m_fillerColorSet; }
+    const QString &FillerHint() const { return m_fillerHint; }
+    void SetFillerHint(const QString &hint) { m_fillerHint = hint; }
+    int FillerIndex() const { return m_fillerIndex; }
+    void SetFillerIndex(int index);
+    QMenu *FillerPopupMenu() const;
+    void SetFillerPopupMenu(QMenu *menu);
+    TColor FixedColor() const { return m_fixedColor; }
+    void SetFixedColor(TColor c);
+    int FixedCols() const { return m_fixedColsOwn; }
+    void SetFixedCols(int count);
+    TFixedStyle FixedStyle() const { return m_fixedStyle; }
+    void SetFixedStyle(TFixedStyle style);
+    TFixedTheme FixedTheme() const { return m_fixedTheme; }
+    void SetFixedTheme(TFixedTheme theme);
+    TFocusRect FocusRect() const { return m_focusRect; }
+    void SetFocusRect(TFocusRect v);
+    TColor HeaderColor() const { return m_headerColor; }
+    void SetHeaderColor(TColor c);
+    bool HeaderColorStored() const { return m_headerColorSet; }
+    TFont &HeaderFont() { return m_headerFont; }
+    void SetHeaderFont(const TFont &font) { m_headerFont.Assign(font); }
+    int HeaderLinesCount() const { return m_headerLinesCount; }
+    void SetHeaderLinesCount(int count);
+    TXHintOptions HintOptions() const { return m_hintOptions; }
+    void SetHintOptions(TXHintOptions options) { m_hintOptions = options; }
+    THotButtons HotButtons() const { return m_hotButtons; }
+    void SetHotButtons(THotButtons v);
+    const QString &IndicatorHint() const { return m_indicatorHint; }
+    void SetIndicatorHint(const QString &hint) { m_indicatorHint = hint; }
+    TImageList *IndicatorImages() const { return m_indicatorImages; }
+    void SetIndicatorImages(TImageList *images);
+    QMenu *IndicatorPopupMenu() const;
+    void SetIndicatorPopupMenu(QMenu *menu);
+    int IndicatorWidth() const { return m_indicatorWidth; }
+    void SetIndicatorWidth(int width);
+    const QString &KeyFields() const { return m_keyFields; }
+    void SetKeyFields(const QString &fields) { m_keyFields = fields; }
+    int LinesCount() const { return m_linesCount; }
+    void SetLinesCount(int count);
+    int LinesCountMax() const { return m_linesCountMax; }
+    void SetLinesCountMax(int count);
+    int LinesCountMin() const { return m_linesCountMin; }
+    void SetLinesCountMin(int count);
+    TListBorder ListBorder() const { return m_listBorder; }
+    void SetListBorder(TListBorder v);
+    TListBorder EffectiveListBorder() const;
+    TMarkerStyle MarkerStyle() const { return m_markerStyle; }
+    void SetMarkerStyle(TMarkerStyle v);
+    TMarkerTransparent MarkerTransparent() const { return m_markerTransparent; }
+    void SetMarkerTransparent(TMarkerTransparent v);
+    TXCustomDBGrid *MasterGrid() const { return m_masterGrid; }
+    void SetMasterGrid(TXCustomDBGrid *master);
+    // The grid that names this one as its MasterGrid.
+    TXCustomDBGrid *FollowerGrid() const { return m_follower; }
+    QString OrderFields() const;
+    void SetOrderFields(const QString &text);
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool v);
+    TXResizeOptions ResizeOptions() const { return m_resizeOptions; }
+    void SetResizeOptions(TXResizeOptions options);
+    TScrollStyle ScrollBars() const { return m_scrollBars; }
+    virtual void SetScrollBars(TScrollStyle bars);
+    TColor SelectCellColor() const { return m_selectCellColor; }
+    void SetSelectCellColor(TColor c);
+    TColor SelectionColor() const { return m_selectionColor; }
+    void SetSelectionColor(TColor c);
+    TColor SelectRowColor() const { return m_selectRowColor; }
+    void SetSelectRowColor(TColor c);
+    bool StretchMode() const { return m_stretchMode; }
+    void SetStretchMode(bool v);
+    int StretchWidthMax() const { return m_stretchWidthMax; }
+    void SetStretchWidthMax(int v);
+    int StretchWidthMin() const { return m_stretchWidthMin; }
+    void SetStretchWidthMin(int v);
+    TColor StripeColor() const { return m_stripeColor; }
+    void SetStripeColor(TColor c);
+    TFont &TitleFont() { return m_titleFont; }
+    void SetTitleFont(const TFont &font) { m_titleFont.Assign(font); }
+    TImageList *TitleImages() const { return m_titleImages; }
+    void SetTitleImages(TImageList *images);
+    int TitleLinesCount() const { return m_titleLinesCount; }
+    void SetTitleLinesCount(int count);
+    TImageList *TitleMarkers() const { return m_titleMarkers; }
+    void SetTitleMarkers(TImageList *images);
+    int WheelScrollRows() const { return m_wheelScrollRows; }
+    void SetWheelScrollRows(int rows) { m_wheelScrollRows = std::max(rows, -1); }
+    bool Ctl3D() const { return m_ctl3D; }
+    void SetCtl3D(bool v);
+    bool Ctl3DAuto() const { return m_ctl3DAuto; }
+    void SetCtl3DAuto(bool v);
+    bool ParentCtl3D() const { return m_parentCtl3D; }
+    void SetParentCtl3D(bool v);
+    TBorderStyle BorderStyle() const { return m_borderStyle; }
+    void SetBorderStyle(TBorderStyle style);
+    TBiDiMode BiDiMode() const { return m_biDiMode; }
+    void SetBiDiMode(TBiDiMode mode);
+    bool UseRightToLeftAlignment() const { return m_biDiMode == bdRightToLeft; }
+    TColor Color() const { return m_color; }
+    void SetColor(TColor c);
+    TFont &Font() { return m_font; }
+    const TFont &Font() const { return m_font; }
+    void SetFont(const TFont &font) { m_font.Assign(font); }
+    bool ParentFont() const { return m_parentFont; }
+    void SetParentFont(bool v);
+    const QString &Hint() const { return m_hint; }
+    void SetHint(const QString &hint) { m_hint = hint; }
+
+    // --- services for columns, links and the other grid units --------------------------
+    int IndicatorOffset() const { return m_indicatorOffset; }
+    int TitleOffset() const { return m_titleOffset; }
+    int TotalRowCount() const { return m_totalRowCount; }
+    int DataRowCount() const { return RowCount() - m_titleOffset - m_totalRowCount; }
+    bool HasBlankRow() const { return m_optionsEx.Contains(dgBlankRow); }
+    int TotalHeaderRows() const { return m_totalHeaderRows; }
+    int TotalValueRows() const { return m_totalValueRows; }
+    int TotalFieldRows() const { return m_totalFieldRows; }
+    int TotalFooterRows() const { return m_totalFooterRows; }
+    int RawToDataColumn(int rawCol) const { return rawCol - m_indicatorOffset; }
+    int DataToRawColumn(int dataCol) const { return dataCol + m_indicatorOffset; }
+    int RawToDataRow(int rawRow) const { return rawRow - m_titleOffset; }
+    int DataToRawRow(int dataRow) const { return dataRow + m_titleOffset; }
+    // Row-line width (grid lines with dgRowLines) and column-line width.
+    int RowLineWidth() const;
+    int ColLineWidth() const;
+    int TitleRowHeight(int level) const;
+    int HeaderRowHeight() const { return m_headerRowHeight; }
+    const std::vector<TXColumn *> &ShowingColumns() const { return m_showingColumns; }
+    // Index of a column in the showing list, or -1.
+    int ShowingIndex(const TXColumn *column) const;
+    TXColumn *ColumnAtRaw(int rawCol) const;
+
+    int GetSelectedIndex() const { return RawToDataColumn(Col()); }
+    void SetSelectedIndex(int dataCol);
+    platform::db::Field *SelectedField() const;
+    TXColumn *SelectedColumn() const;
+    TXColumn *FindColumnByFieldName(const QString &name, int start = 0) const;
+
+    void BeginUpdate();
+    void EndUpdate();
+    int UpdateLock() const { return m_updateLock; }
+    void BeginLayout();
+    void EndLayout();
+    bool AcquireLayoutLock();
+    void CancelLayout();
+    int LayoutLock() const { return m_layoutLock; }
+    virtual void RequestLayout();
+    // Posts the deferred rebuild unless one is already queued.
+    void DeferLayout();
+    bool LayoutDeferred() const { return m_layoutPosted; }
+    int LayoutRebuilds() const { return m_layoutRebuilds; }
+
+    // Loading: property changes are stored but nothing is laid out until
+    // Loaded(), as for a window built from its description.
+    void BeginLoading();
+    void Loaded();
+    bool IsLoading() const { return m_loading; }
+    bool IsDestroying() const { return m_destroying; }
+
+    // --- repaints ----------------------------------------------------------------------
+    void InvalidateGridCell(int col, int row);
+    void InvalidateGridColumn(int col);
+    void InvalidateDataRows();
+    void InvalidateRowCells(int row);
+    bool InvalidateTiledImages(TImageDraw direction);
+    void InvalidateColumnTitle(TXColumn *column);
+    void InvalidateTitleRows();
+    void InvalidateTotalRows();
+    void RecreateGridWindow();
+
+    // Flat scroll bars stand for the classic look: used while the desktop
+    // style is off, unless the system's bars are preferred (WinXPMode) or
+    // the vertical bar sits on the left.
+    bool UsesFlatScrollBars() const { return m_flatScrollBars; }
+    bool IsGridThemed() const;
+    bool IsFixedThemed() const;
+    THotButtons EffectiveHotButtons() const;
+    TColor DefaultEditorColor() const { return clInfoBk; }
+    TColor DefaultHighlightColor() const { return clHighlight; }
+    TColor DefaultActiveGradientColor() const { return clGradientActiveCaption; }
+    TColor DefaultInactiveGradientColor() const { return clGradientInactiveCaption; }
+    TColor DefaultLightColor() const;
+    int WheelScrollRowCount() const;
+    // Resolved marker look (see MarkerStyle and MarkerTransparent).
+    TMarkerStyle EffectiveMarkerStyle() const;
+    bool EffectiveMarkerTransparent() const;
+
+    // --- measuring ----------------------------------------------------------------------
+    int TextWidth(const TFont &font, const QString &text) const;
+    int TextHeight(const TFont &font) const;
+    // Height of "Wg" in the grid's font.
+    int LineHeight() const { return TextHeight(m_font); }
+
+    // --- drawing ------------------------------------------------------------------------
+    void DefaultDrawColumnCell(const QRect &rect, int dataCol, TXColumn *column,
+                               TGridDrawState state);
+
+    // --- selection, order, notifications -----------------------------------------------
+    const QByteArray &SelectionAnchor() const { return m_anchor; }
+    void SetSelectionAnchor(const QByteArray &bookmark);
+    void ClearSelection();
+    void BeginSelectionUpdate();
+    void EndSelectionUpdate();
+    void CancelSelectionUpdate();
+    int SelectionUpdateCount() const { return m_selectionUpdate; }
+    virtual void SelectedRowsChanged();
+    virtual void DoRowSelect(TSelectAction action);
+    void BeginOrderUpdate();
+    void EndOrderUpdate();
+    virtual void RequestSequence(bool checkAuto);
+    virtual void RequestTotals(bool checkAuto);
+    virtual void TotalsChanged(int kind, platform::db::Field *field = nullptr);
+    virtual void FlushPendingUpdates();
+    bool ComputingTotals() const { return m_computingTotals; }
+    bool ApplyingTotals() const { return m_applyingTotals; }
+    bool CountingSequence() const { return m_countingSequence; }
+    // Arms the delayed notification of that kind (or runs it at once when
+    // no timer can be had); FireDelayed runs a pending one now.
+    void StartDelayed(TGridTimerKind kind, std::function<void()> handler);
+    bool DelayPending(TGridTimerKind kind) const;
+    void FireDelayed(TGridTimerKind kind);
+
+    // Whether a check box of that column may write its field now (puts the
+    // data set into edit when it may).
+    bool CanEditCheckBox(TXColumn *column);
+    Qt::KeyboardModifiers LastShiftState() const { return m_lastShiftState; }
+    void SetLastShiftState(Qt::KeyboardModifiers state) { m_lastShiftState = state; }
+
+    // Stretching: widths are distributed over the client width.
+    bool StretchActive() const { return m_stretchActive; }
+    bool ApplyingStretch() const { return m_applyingStretch; }
+    void SetApplyingStretch(bool v) { m_applyingStretch = v; }
+    int StretchNumerator() const { return m_stretchSum; }
+    int StretchDenominator() const { return m_stretchWidth; }
+    void SetStretchLeftOver(int width, int sum);
+    virtual void StretchColumns();
+    virtual void SyncLinkedGrid();
+    bool SyncGuard() const { return m_syncGuard; }
+    bool MovingLinked() const { return m_movingLinked; }
+    void SetMovingLinked(bool v) { m_movingLinked = v; }
+    void SetLastResizedColumn(TXColumn *column) { m_lastResized = column; }
+    TXColumn *LastResizedColumn() const { return m_lastResized; }
+
+    // The columns' text hooks.
+    virtual void GetColumnText(TXColumn *column, QString &text, TTextKind kind);
+    virtual void SetColumnText(TXColumn *column, QString &text);
+    void DoCalcImageIndex(TXColumn *column, int &index);
+    virtual void DoPaintColumnCell(const QRect &rect, int dataCol, TXColumn *column,
+                                   bool highlight, TSelections selections, TColor &color,
+                                   TFont &font, QPixmap &image);
+    void DoColExpand(TXColumn *column);
+    // A column changed: null for all columns.
+    void ColumnsChanged(TXColumn *column);
+    // The editor text of the current cell as last read or written.
+    const QString &EditText() const { return m_editText; }
+    void SetEditText(const QString &text) { m_editText = text; }
+
+    // --- the data link's reports ----------------------------------------------------------
+    virtual void DataLinkActiveChanged(bool active);
+    virtual void LinkDataChanged();
+    virtual void LinkEditingChanged();
+    virtual void LinkRecordChanged(platform::db::Field *field);
+    virtual void LinkUpdateData();
+    virtual void LinkFocusField(platform::db::Field *field, bool &handled);
+    virtual void ScrollRows(int distance);
+    // Row count, current row and scroll bars follow the data link.
+    virtual void UpdateRowCount();
+    virtual void UpdateActive();
+    virtual void UpdateVerticalScrollBar();
+    int VisibleDataRows() const;
+    // A vertical scroll-bar action (QAbstractSlider::SliderAction).
+    virtual void VerticalScrollAction(int action);
+
+    // --- events -------------------------------------------------------------------------
+    std::function<void(TXCustomDBGrid *, const QDate &, bool &)> OnCalcBoldDays;
+    std::function<void(TXCustomDBGrid *, TXColumn *, int &)> OnCalcImageIndex;
+    std::function<void(TXColumn *)> OnCellClick;
+    std::function<void(TXCustomDBGrid *, TXColumn *, int, THintCell, QString &)> OnCellHint;
+    std::function<void(TXCustomDBGrid *)> OnColEnter;
+    std::function<void(TXCustomDBGrid *)> OnColExit;
+    std::function<void(TXColumn *)> OnColExpand;
+    std::function<void(TXColumn *, QString &, TTextKind)> OnColGetText;
+    std::function<void(TXColumn *, QString &)> OnColSetText;
+    std::function<void(TXCustomDBGrid *, int, int)> OnColumnMoved;
+    std::function<void(TXCustomDBGrid *, int, int, bool &)> OnColumnMoving;
+    std::function<void(TXCustomDBGrid *)> OnColumnResize;
+    std::function<void(TXCustomDBGrid *, int)> OnColumnScroll;
+    std::function<void(TXCustomDBGrid *, const QRect &, int, TXColumn *, TGridDrawState)>
+        OnDrawColumnCell;
+    std::function<void(TXCustomDBGrid *, const QRect &, platform::db::Field *, TGridDrawState)>
+        OnDrawDataCell;
+    std::function<void(TXCustomDBGrid *)> OnEditButtonClick;
+    std::function<void(TXColumn *)> OnExpandClick;
+    std::function<void(TXCustomDBGrid *)> OnFillerClick;
+    std::function<void(TXColumn *, int)> OnHeaderClick;
+    std::function<void(TXCustomDBGrid *)> OnIndicatorClick;
+    std::function<void(TXCustomDBGrid *, QStringList &, bool)> OnLayout;
+    std::function<void(TXCustomDBGrid *)> OnOrderChanged;
+    std::function<void(TXCustomDBGrid *)> OnOrderUpdated;
+    std::function<void(TXCustomDBGrid *, const QRect &, int, TXColumn *, bool, TSelections,
+                       TColor &, TFont &, QPixmap &)>
+        OnPaintColumnCell;
+    std::function<void(TXCustomDBGrid *)> OnRowResize;
+    std::function<void(TXCustomDBGrid *, TSelectAction)> OnRowSelect;
+    std::function<void(TXCustomDBGrid *)> OnSelectedRowsChanged;
+    std::function<void(TXCustomDBGrid *)> OnSequenceUpdated;
+    std::function<void(TXCustomDBGrid *)> OnTotalsUpdated;
+    std::function<void(TXColumn *)> OnTitleClick;
+    std::function<void(TXCustomDBGrid *, platform::db::DataSet *, bool &)> OnTotalCalcQuery;
+    std::function<void(TXColumnTotalValue *, TCalcPass, QVariant &)> OnTotalCalcValue;
+    std::function<void(TXColumn *, int)> OnTotalClick;
+    std::function<void(TXColumn *, int, QString &, TTextKind)> OnTotalGetText;
+
+protected:
+    // A descendant that supplies its own owned classes (through the
+    // factories below) passes false and calls Initialize() from its own
+    // constructor, where its overrides are in effect.
+    TXCustomDBGrid(QWidget *parent, bool initialize);
+    void Initialize();
+
+    // Factories of the owned objects: descendants may supply their own classes.
+    virtual std::unique_ptr<TXDBGridColumns> CreateColumns();
+    virtual std::unique_ptr<TXGridStyle> CreateGridStyle();
+    virtual std::unique_ptr<TXScrollProp> CreateScrollProp();
+    virtual std::unique_ptr<TXDBGridSettings> CreateSettings();
+    virtual std::unique_ptr<TXFGradientButton> CreateGradient();
+    virtual std::unique_ptr<TXDBGridTotals> CreateTotals();
+    void CreateOwnedObjects();
+
+    virtual void BuildFieldMap();
+    virtual bool IsCellHighlighted(const QRect &rect, int dataCol, int dataRow,
+                                   TGridDrawState state);
+    virtual void ApplyColumnAttributes();
+    virtual void OrderChanged();
+    virtual void OrderUpdated();
+    // The layout rebuild (runs at the end of the last layout level).
+    virtual void LayoutChanged();
+    void MeasureRowHeights();
+    void RenewMarkerImages();
+    void UpdateCtl3D(bool recreate);
+    void ApplyFrame();
+    void SetStretchActive(bool active);
+
+    // Painting (XDBGridDraw.cpp).
+    void DrawCell(int col, int row, const QRect &rect, TGridDrawState state) override;
+    TColor BackgroundColor() const override { return m_color; }
+    TColor LineColor(bool fixed) const override;
+    void DrawCorner(const QRect &rect);
+    void DrawIndicatorCell(int dataRow, const QRect &rect);
+    void DrawTitleCell(TXColumn *column, int level, const QRect &rect);
+    void DrawDataCell(int dataCol, int dataRow, TXColumn *column, const QRect &rect,
+                      TGridDrawState state);
+    void DrawTotalCell(TXColumn *column, int totalIndex, const QRect &rect);
+    void DrawContent(const QRect &rect, int dataCol, TXColumn *column, TGridDrawState state,
+                     bool highlight, TSelections selections);
+    void DrawFixedBackground(const QRect &rect, TColor color, bool pressed, bool hot,
+                             bool header);
+    void DrawFixedEdges(const QRect &rect, bool totalRow, bool firstTotalRow);
+    void PaintFlatFrame(QPainter &painter);
+    void PaintScrollBarCorner(QPainter &painter);
+    // The rectangle of a title area cell at its level, spanning the group
+    // and, for a leaf, the levels below it.
+    QRect TitleRect(TXColumn *column) const;
+    QRect HeaderBandRect(TXColumn *column, int band) const;
+
+    // Base-grid hooks.
+    void ColWidthsChanged() override;
+    void ColumnMoved(int fromIndex, int toIndex) override;
+    void TopLeftChanged() override;
+    bool SelectCell(int col, int row) override;
+
+    bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    friend class TXGridDataLink;
+    void fontChanged();
+    void titleFontChanged();
+    void headerFontChanged();
+    void linkFollower(TXCustomDBGrid *follower);
+    TXCustomDBGrid *tail();
+    void runLayout();
+    void renewFieldBindings();
+    void updateFixedCols();
+    void checkAlwaysShowEditor();
+    void applyBaseOptions();
+
+    std::unique_ptr<TXDBGridColumns> m_columns;
+    std::unique_ptr<TXGridDataLink> m_dataLink;
+    std::unique_ptr<TXBookmarkList> m_selectedRows;
+    std::unique_ptr<TXGridStyle> m_gridStyle;
+    std::unique_ptr<TXScrollProp> m_scrollProp;
+    std::unique_ptr<TXFGradientButton> m_gradient;
+    std::unique_ptr<TXDBGridSettings> m_settings;
+    std::unique_ptr<TXDBGridTotals> m_totals;
+    std::unique_ptr<TImageList> m_indicators;
+    std::unique_ptr<TImageList> m_checkBoxes;
+    std::unique_ptr<TImageList> m_markers;
+    TMarkerStyle m_markersStyle = msAuto;
+    bool m_markersTransparent = false;
+
+    TXDBGridOptions m_options;
+    TXDBGridOptionsEx m_optionsEx;
+    bool m_defaultDrawing = true;
+    bool m_doubleBuffered = true;
+    bool m_dragRows = false;
+    TColor m_editorColor = clNone;
+    bool m_fillerButton = true;
+    TColor m_fillerColor = clBtnFace;
+    bool m_fillerColorSet = false;
+    QString m_fillerHint;
+    int m_fillerIndex = -7;
+    QPointer<QMenu> m_fillerPopupMenu;
+    TColor m_fixedColor = clBtnFace;
+    int m_fixedColsOwn = 0;
+    TFixedStyle m_fixedStyle = fsDefault;
+    TFixedTheme m_fixedTheme = ftDefault;
+    TFocusRect m_focusRect = frAuto;
+    TColor m_headerColor = clBtnFace;
+    bool m_headerColorSet = false;
+    TFont m_headerFont;
+    int m_headerLinesCount = 1;
+    TXHintOptions m_hintOptions{hoTitleHints, hoShowTitleHints, hoEditorHints, hoShowToolTips,
+                                hoShowTotalToolTips};
+    THotButtons m_hotButtons = hbAuto;
+    QString m_indicatorHint;
+    QPointer<TImageList> m_indicatorImages;
+    QPointer<QMenu> m_indicatorPopupMenu;
+    int m_indicatorWidth = 20;
+    QString m_keyFields;
+    int m_linesCount = 1;
+    int m_linesCountMax = -1;
+    int m_linesCountMin = 1;
+    TListBorder m_listBorder = lbAuto;
+    TMarkerStyle m_markerStyle = msAuto;
+    TMarkerTransparent m_markerTransparent = mtAuto;
+    QPointer<TXCustomDBGrid> m_masterGrid;
+    QPointer<TXCustomDBGrid> m_follower;
+    QString m_pendingOrder;
+    bool m_readOnly = false;
+    TXResizeOptions m_resizeOptions{roColumnResize, roOptimalWidth, roDefaultWidth, roColumnMoving};
+    TScrollStyle m_scrollBars = ssBoth;
+    TColor m_selectCellColor = clDefault;
+    TColor m_selectionColor = clDefault;
+    TColor m_selectRowColor = clDefault;
+    bool m_stretchMode = false;
+    int m_stretchWidthMax = -1;
+    int m_stretchWidthMin = -1;
+    TColor m_stripeColor = clNone;
+    TFont m_titleFont;
+    QPointer<TImageList> m_titleImages;
+    int m_titleLinesCount = 1;
+    QPointer<TImageList> m_titleMarkers;
+    int m_wheelScrollRows = 0;
+    bool m_ctl3D = true;
+    bool m_ctl3DAuto = true;
+    bool m_parentCtl3D = false;
+    TBorderStyle m_borderStyle = bsSingle;
+    TBiDiMode m_biDiMode = bdLeftToRight;
+    TColor m_color = clWindow;
+    TFont m_font;
+    bool m_parentFont = true;
+    bool m_copyingParentFont = false;
+    QString m_hint;
+
+    // layout state
+    int m_updateLock = 0;
+    int m_layoutLock = 0;
+    bool m_layoutPosted = false;
+    bool m_layoutRequested = false;
+    int m_layoutRebuilds = 0;
+    bool m_loading = false;
+    bool m_destroying = false;
+    int m_indicatorOffset = 1;
+    int m_titleOffset = 1;
+    int m_totalRowCount = 0;
+    int m_totalHeaderRows = 0;
+    int m_totalValueRows = 0;
+    int m_totalFieldRows = 0;
+    int m_totalFooterRows = 0;
+    std::vector<int> m_titleRowHeights;
+    int m_headerRowHeight = 0;
+    int m_totalRowHeight = 0;
+    std::vector<TXColumn *> m_showingColumns;
+    int m_suppressResize = 0;
+    bool m_movingLinked = false;
+    bool m_syncGuard = false;
+    TXColumn *m_lastResized = nullptr;
+    bool m_updatingRowCount = false;
+    bool m_flatScrollBars = false;
+    int m_internalScroll = 0;
+
+    // stretch state
+    bool m_stretchActive = false;
+    bool m_applyingStretch = false;
+    int m_stretchWidth = 1;
+    int m_stretchSum = 1;
+
+    // editing and selection state
+    QString m_editText;
+    QByteArray m_anchor;
+    bool m_shiftSelecting = false;
+    int m_selectionUpdate = 0;
+    int m_orderUpdate = 0;
+    QString m_orderBefore;
+    bool m_computingTotals = false;
+    bool m_applyingTotals = false;
+    bool m_countingSequence = false;
+    Qt::KeyboardModifiers m_lastShiftState;
+    int m_indicatorRow = -1;
+    int m_cancelCount = 0;
+    std::unique_ptr<IGridTimer> m_timers[3];
+    std::function<void()> m_timerHandlers[3];
+
+    // the cell being painted
+    TSelections m_paintSelections;
+    bool m_paintHighlight = false;
+
+    friend class TXDBGridLayoutAccess;
+};
+
+// The grid as forms place it.
+class TXDBGrid : public TXCustomDBGrid
+{
+    Q_OBJECT
+
+public:
+    explicit TXDBGrid(QWidget *parent = nullptr);
+};

@@ -1,0 +1,159 @@
+#pragma once
+
+// What the grid tests share: a small client data set of vehicles, a grid
+// bound to it in a shown window, timers fired by hand, and the screenshots
+// written when MDFE_SCREENSHOTS names a folder.
+
+#include "src/grid/XDBGrids.h"
+#include "src/grid/XGridDataLinks.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/DataSource.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace gridtest {
+
+using namespace platform::db;
+
+inline FieldDefs vehicleDefs()
+{
+    FieldDef plate = FieldDef::of(QStringLiteral("placa"), FieldType::String, 8);
+    plate.displayLabel = QStringLiteral("Placa");
+    FieldDef owner = FieldDef::of(QStringLiteral("proprietario"), FieldType::String, 30);
+    owner.displayLabel = QStringLiteral("Proprietário");
+    FieldDef tara = FieldDef::of(QStringLiteral("tara"), FieldType::Integer);
+    tara.displayLabel = QStringLiteral("Tara (kg)");
+    FieldDef uf = FieldDef::of(QStringLiteral("uf"), FieldType::String, 2);
+    uf.displayLabel = QStringLiteral("UF");
+    FieldDef active = FieldDef::of(QStringLiteral("ativo"), FieldType::String, 1);
+    active.displayLabel = QStringLiteral("Ativo");
+    return {FieldDef::of(QStringLiteral("codigo"), FieldType::Integer), plate, owner, tara, uf,
+            active};
+}
+
+inline void fillVehicles(ClientDataSet &ds, int count)
+{
+    static const char *const ufs[] = {"SP", "MG", "PR", "RS", "SC", "GO"};
+    static const char *const owners[] = {"Transportes Andrade Ltda", "Rodoviário Serra Azul",
+                                         "Cargas Pereira & Filhos", "Expresso Vale do Sul"};
+    for (int i = 1; i <= count; ++i) {
+        ds.appendRecord({i, QStringLiteral("ABC%1D%2").arg(i % 10).arg(10 + i % 90),
+                         QString::fromUtf8(owners[i % 4]), 7000 + 37 * i,
+                         QString::fromLatin1(ufs[i % 6]), i % 3 == 0 ? "F" : "T"});
+    }
+}
+
+// Timers that fire only when the test says so.
+struct ManualTimers
+{
+    struct Timer : IGridTimer
+    {
+        ManualTimers *owner;
+        std::function<void()> callback;
+        bool active = false;
+        int interval = 0;
+        explicit Timer(ManualTimers *o)
+            : owner(o)
+        {
+            owner->timers.push_back(this);
+        }
+        ~Timer() override { std::erase(owner->timers, this); }
+        void Start(int ms, std::function<void()> onTimeout) override
+        {
+            interval = ms;
+            callback = std::move(onTimeout);
+            active = true;
+        }
+        void Stop() override { active = false; }
+        bool Active() const override { return active; }
+    };
+
+    std::vector<Timer *> timers;
+
+    ManualTimers()
+    {
+        SetGridTimerFactory([this] { return std::make_unique<Timer>(this); });
+    }
+    ~ManualTimers() { SetGridTimerFactory({}); }
+    int pending() const
+    {
+        int n = 0;
+        for (Timer *t : timers)
+            n += t->active ? 1 : 0;
+        return n;
+    }
+    void fireAll()
+    {
+        for (Timer *t : std::vector<Timer *>(timers))
+            if (t->active) {
+                t->active = false;
+                auto cb = t->callback;
+                cb();
+            }
+    }
+};
+
+struct GridWindow
+{
+    ClientDataSet dataSet;
+    DataSource source;
+    QWidget window;
+    TXDBGrid *grid;
+
+    explicit GridWindow(int rows = 12, QSize size = QSize(560, 300))
+    {
+        dataSet.createDataSet(vehicleDefs());
+        fillVehicles(dataSet, rows);
+        dataSet.first();
+        source.setDataSet(&dataSet);
+        window.resize(size);
+        grid = new TXDBGrid(&window);
+        grid->setGeometry(0, 0, size.width(), size.height());
+    }
+    void show()
+    {
+        window.show();
+        QApplication::processEvents();
+    }
+    QImage grab()
+    {
+        QApplication::processEvents();
+        return grid->viewport()->grab().toImage();
+    }
+    Field *field(const char *name) { return dataSet.fieldByName(QString::fromLatin1(name)); }
+};
+
+// Writes the window's picture when MDFE_SCREENSHOTS is set.
+inline void screenshot(QWidget &widget, const QString &name)
+{
+    const QByteArray dir = qgetenv("MDFE_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    QApplication::processEvents();
+    widget.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + ".png");
+}
+
+// Share of the pixels in a rectangle that have exactly this colour.
+inline double colourShare(const QImage &img, const QRect &rect, QRgb colour)
+{
+    int hit = 0;
+    int all = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if (!img.rect().contains(x, y))
+                continue;
+            ++all;
+            hit += (img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF) ? 1 : 0;
+        }
+    return all ? double(hit) / all : 0;
+}
+
+} // namespace gridtest
