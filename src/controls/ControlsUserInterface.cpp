@@ -47,3 +47,12 @@ std::unique_ptr<IStatusWindow> ControlsUserInterface::showStatusWindow(
 }
 
 } // namespace ui
+
+namespace ui {
+
+void ControlsUserInterface::processEvents()
+{
+    TfrmDlgStatus::ProcessStatusEvents();
+}
+
+} // namespace ui

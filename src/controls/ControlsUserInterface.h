@@ -8,7 +8,9 @@
 // cursor) with the program's own status window: showStatusWindow shows a
 // TfrmDlgStatus (src/controls/fmDlgStatus.h) and the window is destroyed with
 // the handle it returns. setProgress moves its progress bar; an interrupt
-// callback shows "Interromper", whose press calls it.
+// callback shows "Interromper", whose press calls it. processEvents lets
+// windows repaint while long work runs, with user input reaching only the
+// status windows.
 
 #include "lib/core/ui/QtUserInterface.h"
 
@@ -18,6 +20,7 @@ class ControlsUserInterface : public QtUserInterface
 {
 public:
     std::unique_ptr<IStatusWindow> showStatusWindow(const StatusWindowOptions &options) override;
+    void processEvents() override;
 };
 
 } // namespace ui

@@ -54,6 +54,9 @@ public:
     // Select the whole text when the control is entered from the keyboard.
     bool AutoSelect() const { return m_autoSelect; }
     void SetAutoSelect(bool select) { m_autoSelect = select; }
+    TEditCharCase CharCase() const { return EditCharCase(this); }
+    void SetCharCase(TEditCharCase charCase) { SetEditCharCase(this, charCase); }
+    void SetPasswordChar(QChar passwordChar) { SetEditPasswordChar(this, passwordChar); }
     // The 3-D look (the frame), kept alike within a group.
     bool Ctl3D() const { return hasFrame(); }
     void SetCtl3D(bool on);

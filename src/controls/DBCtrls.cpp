@@ -54,25 +54,6 @@ bool isValidFieldChar(const Field *field, QChar ch)
     }
 }
 
-void watchDataSource(QObject *control,
-                     FieldDataLink &link,
-                     DataSource *source,
-                     std::function<void()> refresh)
-{
-    if (!source)
-        return;
-    QObject::connect(source, &QObject::destroyed, control,
-                     [&link, refresh = std::move(refresh)] {
-                         // The source already told the link it is gone; the
-                         // field it knew goes with it.
-                         const QString name = link.fieldName();
-                         link.setFieldName(QString());
-                         link.setFieldName(name);
-                         if (refresh)
-                             refresh();
-                     });
-}
-
 namespace {
 
 // Keys that change the text of an edit control.
@@ -101,60 +82,22 @@ bool isPlainEscape(const QKeyEvent &event)
            && KeyPreview::significant(event.modifiers()) == Qt::NoModifier;
 }
 
-// Writes the record when a control is left; when the field refuses, the
-// control keeps the focus with its text selected. False in that case.
-bool writeOnExit(FieldDataLink &link, QWidget *control, const std::function<void()> &select)
-{
-    try {
-        link.updateRecord();
-        return true;
-    } catch (...) {
-        if (select)
-            select();
-        control->setFocus(Qt::OtherFocusReason);
-        handleException();
-        return false;
-    }
-}
-
-// Puts the data set into edit for a change the user is making; false when
-// the field, the data set or the control may not change (an error of the
-// data set's own handlers is reported).
-bool startEdit(FieldDataLink &link)
-{
-    if (!link.field() || !link.canModify())
-        return false;
-    bool editing = false;
-    runGuarded([&] { editing = link.edit(); });
-    return editing;
-}
-
-std::unique_ptr<FieldDataLink> makeLink()
-{
-    return std::make_unique<FieldDataLink>();
-}
-
 } // namespace
 
-// --- DbEdit ----------------------------------------------------------------------------------------
+// --- FieldControl ------------------------------------------------------------------------------
 
-DbEdit::DbEdit(QWidget *parent)
-    : QLineEdit(parent)
-    , m_link(makeLink())
+FieldControl::FieldControl(QWidget *control)
+    : m_control(control)
+    , m_link(std::make_unique<FieldDataLink>())
 {
     m_link->onDataChange = [this](FieldDataLink &) { showField(); };
     m_link->onActiveChange = [this](FieldDataLink &) { showField(); };
-    m_link->onEditingChange = [this](FieldDataLink &link) { setReadOnly(!link.editing()); };
+    m_link->onEditingChange = [this](FieldDataLink &) { editingChanged(); };
     m_link->onUpdateData = [this](FieldDataLink &) { writeField(); };
-    m_link->onFocusControl = [this](FieldDataLink &) { setFocus(Qt::OtherFocusReason); };
-    setReadOnly(true);
-    connect(this, &QLineEdit::textEdited, this, [this] {
-        if (!m_showing)
-            m_link->modified();
-    });
+    m_link->onFocusControl = [this](FieldDataLink &) { m_control->setFocus(Qt::OtherFocusReason); };
 }
 
-DbEdit::~DbEdit()
+FieldControl::~FieldControl()
 {
     m_link->onDataChange = nullptr;
     m_link->onActiveChange = nullptr;
@@ -163,42 +106,94 @@ DbEdit::~DbEdit()
     m_link->onFocusControl = nullptr;
 }
 
-DataSource *DbEdit::dataSource() const
+DataSource *FieldControl::dataSource() const
 {
     return m_link->dataSource();
 }
 
-void DbEdit::setDataSource(DataSource *source)
+void FieldControl::setDataSource(DataSource *source)
 {
     m_link->setDataSource(source);
-    watchDataSource(this, *m_link, source, [this] { showField(); });
+    if (source) {
+        QObject::connect(source, &QObject::destroyed, m_control, [this] {
+            // The source already told the link it is gone; the field it knew
+            // goes with it.
+            const QString name = m_link->fieldName();
+            m_link->setFieldName(QString());
+            m_link->setFieldName(name);
+            showField();
+        });
+    }
     showField();
 }
 
-QString DbEdit::dataField() const
+QString FieldControl::dataField() const
 {
     return m_link->fieldName();
 }
 
-void DbEdit::setDataField(const QString &name)
+void FieldControl::setDataField(const QString &name)
 {
     m_link->setFieldName(name);
     showField();
 }
 
-Field *DbEdit::field() const
+Field *FieldControl::field() const
 {
     return m_link->field();
 }
 
-bool DbEdit::isDataReadOnly() const
+bool FieldControl::isDataReadOnly() const
 {
     return m_link->readOnly();
 }
 
-void DbEdit::setDataReadOnly(bool readOnly)
+void FieldControl::setDataReadOnly(bool readOnly)
 {
     m_link->setReadOnly(readOnly);
+}
+
+bool FieldControl::startEdit()
+{
+    if (!m_link->field() || !m_link->canModify())
+        return false;
+    bool editing = false;
+    runGuarded([&] { editing = m_link->edit(); });
+    return editing;
+}
+
+bool FieldControl::writeOnExit(const std::function<void()> &select)
+{
+    try {
+        m_link->updateRecord();
+        return true;
+    } catch (...) {
+        if (select)
+            select();
+        m_control->setFocus(Qt::OtherFocusReason);
+        handleException();
+        return false;
+    }
+}
+
+// --- DbEdit ----------------------------------------------------------------------------------------
+
+DbEdit::DbEdit(QWidget *parent)
+    : QLineEdit(parent)
+    , FieldControl(this)
+{
+    setReadOnly(true);
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (!m_showing)
+            link().modified();
+    });
+}
+
+DbEdit::~DbEdit() = default;
+
+void DbEdit::editingChanged()
+{
+    setReadOnly(!link().editing());
 }
 
 void DbEdit::showField()
@@ -208,7 +203,7 @@ void DbEdit::showField()
             setAlignment(wanted);
     };
     m_showing = true;
-    if (Field *f = m_link->field()) {
+    if (Field *f = link().field()) {
         switch (f->alignment()) {
         case platform::db::Alignment::Right:
             align(Qt::AlignRight | Qt::AlignVCenter);
@@ -226,7 +221,7 @@ void DbEdit::showField()
             setMaxLength(length);
         QString shown;
         try {
-            shown = m_focused && m_link->canModify() ? f->text() : f->displayText();
+            shown = m_focused && link().canModify() ? f->text() : f->displayText();
         } catch (...) {
         }
         // The same text again keeps the caret and the selection.
@@ -240,7 +235,7 @@ void DbEdit::showField()
 
 void DbEdit::writeField()
 {
-    if (Field *f = m_link->field())
+    if (Field *f = link().field())
         f->setText(text());
 }
 
@@ -248,7 +243,7 @@ void DbEdit::keyPressEvent(QKeyEvent *event)
 {
     if (isPlainEscape(*event)) {
         // The pending change is dropped; the window still sees Esc.
-        m_link->reset();
+        link().reset();
         selectAll();
         event->ignore();
         return;
@@ -270,20 +265,20 @@ void DbEdit::keyPressEvent(QKeyEvent *event)
         }
     }
     if (typed.unicode() >= 32 && !event->text().isEmpty()
-        && !isValidFieldChar(m_link->field(), event->text().at(0))) {
+        && !isValidFieldChar(link().field(), event->text().at(0))) {
         QApplication::beep();
         event->accept();
         return;
     }
     if (changesText(*event))
-        startEdit(*m_link);
+        startEdit();
     QLineEdit::keyPressEvent(event);
 }
 
 void DbEdit::inputMethodEvent(QInputMethodEvent *event)
 {
     if (!event->commitString().isEmpty())
-        startEdit(*m_link);
+        startEdit();
     QLineEdit::inputMethodEvent(event);
 }
 
@@ -292,7 +287,7 @@ void DbEdit::focusInEvent(QFocusEvent *event)
     // Back from a refused exit the user's text stays as it is.
     if (!m_focused) {
         m_focused = true;
-        if (m_link->canModify())
+        if (link().canModify())
             showField();
     }
     QLineEdit::focusInEvent(event);
@@ -301,7 +296,7 @@ void DbEdit::focusInEvent(QFocusEvent *event)
 void DbEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    if (!writeOnExit(*m_link, this, [this] { selectAll(); }))
+    if (!writeOnExit([this] { selectAll(); }))
         return;
     m_focused = false;
     showField();
@@ -311,70 +306,20 @@ void DbEdit::focusOutEvent(QFocusEvent *event)
 
 DbMemo::DbMemo(QWidget *parent)
     : QPlainTextEdit(parent)
-    , m_link(makeLink())
+    , FieldControl(this)
 {
-    m_link->onDataChange = [this](FieldDataLink &) { showField(); };
-    m_link->onActiveChange = [this](FieldDataLink &) { showField(); };
-    m_link->onEditingChange = [this](FieldDataLink &) { updateReadOnly(); };
-    m_link->onUpdateData = [this](FieldDataLink &) { writeField(); };
-    m_link->onFocusControl = [this](FieldDataLink &) { setFocus(Qt::OtherFocusReason); };
-    updateReadOnly();
+    editingChanged();
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_showing)
-            m_link->modified();
+            link().modified();
     });
 }
 
-DbMemo::~DbMemo()
-{
-    m_link->onDataChange = nullptr;
-    m_link->onActiveChange = nullptr;
-    m_link->onEditingChange = nullptr;
-    m_link->onUpdateData = nullptr;
-    m_link->onFocusControl = nullptr;
-}
+DbMemo::~DbMemo() = default;
 
-DataSource *DbMemo::dataSource() const
+void DbMemo::editingChanged()
 {
-    return m_link->dataSource();
-}
-
-void DbMemo::setDataSource(DataSource *source)
-{
-    m_link->setDataSource(source);
-    watchDataSource(this, *m_link, source, [this] { showField(); });
-    showField();
-}
-
-QString DbMemo::dataField() const
-{
-    return m_link->fieldName();
-}
-
-void DbMemo::setDataField(const QString &name)
-{
-    m_link->setFieldName(name);
-    showField();
-}
-
-Field *DbMemo::field() const
-{
-    return m_link->field();
-}
-
-bool DbMemo::isDataReadOnly() const
-{
-    return m_link->readOnly();
-}
-
-void DbMemo::setDataReadOnly(bool readOnly)
-{
-    m_link->setReadOnly(readOnly);
-}
-
-void DbMemo::updateReadOnly()
-{
-    const bool locked = !m_link->editing();
+    const bool locked = !link().editing();
     setReadOnly(locked);
     if (locked)
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -384,7 +329,7 @@ void DbMemo::showField()
 {
     m_showing = true;
     QString text;
-    if (Field *f = m_link->field()) {
+    if (Field *f = link().field()) {
         try {
             text = f->asString();
         } catch (...) {
@@ -400,7 +345,7 @@ void DbMemo::showField()
 
 void DbMemo::writeField()
 {
-    Field *f = m_link->field();
+    Field *f = link().field();
     if (!f)
         return;
     QString text = toPlainText();
@@ -413,99 +358,43 @@ void DbMemo::writeField()
 void DbMemo::keyPressEvent(QKeyEvent *event)
 {
     if (isPlainEscape(*event)) {
-        m_link->reset();
+        link().reset();
         event->ignore();
         return;
     }
     if (changesText(*event) || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
         || event->key() == Qt::Key_Tab)
-        startEdit(*m_link);
+        startEdit();
     QPlainTextEdit::keyPressEvent(event);
 }
 
 void DbMemo::insertFromMimeData(const QMimeData *source)
 {
-    if (startEdit(*m_link))
+    if (startEdit())
         QPlainTextEdit::insertFromMimeData(source);
 }
 
 void DbMemo::focusOutEvent(QFocusEvent *event)
 {
     QPlainTextEdit::focusOutEvent(event);
-    writeOnExit(*m_link, this, [this] { selectAll(); });
+    writeOnExit([this] { selectAll(); });
 }
 
 // --- DbCheckBox ------------------------------------------------------------------------------------
 
 DbCheckBox::DbCheckBox(QWidget *parent)
-    : QCheckBox(parent)
-    , m_link(makeLink())
-{
-    init();
-}
+    : DbCheckBox(QString(), parent)
+{}
 
 DbCheckBox::DbCheckBox(const QString &caption, QWidget *parent)
     : QCheckBox(caption, parent)
-    , m_link(makeLink())
-{
-    init();
-}
-
-void DbCheckBox::init()
+    , FieldControl(this)
 {
     setTristate(true);
-    m_link->onDataChange = [this](FieldDataLink &) { showField(); };
-    m_link->onActiveChange = [this](FieldDataLink &) { showField(); };
-    m_link->onUpdateData = [this](FieldDataLink &) { writeField(); };
-    m_link->onFocusControl = [this](FieldDataLink &) { setFocus(Qt::OtherFocusReason); };
     showField();
 }
 
-DbCheckBox::~DbCheckBox()
-{
-    m_link->onDataChange = nullptr;
-    m_link->onActiveChange = nullptr;
-    m_link->onUpdateData = nullptr;
-    m_link->onFocusControl = nullptr;
-}
-
-DataSource *DbCheckBox::dataSource() const
-{
-    return m_link->dataSource();
-}
-
-void DbCheckBox::setDataSource(DataSource *source)
-{
-    m_link->setDataSource(source);
-    watchDataSource(this, *m_link, source, [this] { showField(); });
-    showField();
-}
-
-QString DbCheckBox::dataField() const
-{
-    return m_link->fieldName();
-}
-
-void DbCheckBox::setDataField(const QString &name)
-{
-    m_link->setFieldName(name);
-    showField();
-}
-
-Field *DbCheckBox::field() const
-{
-    return m_link->field();
-}
-
-bool DbCheckBox::isDataReadOnly() const
-{
-    return m_link->readOnly();
-}
-
-void DbCheckBox::setDataReadOnly(bool readOnly)
-{
-    m_link->setReadOnly(readOnly);
-}
+DbCheckBox::~DbCheckBox() = default;
 
 void DbCheckBox::setValueChecked(const QString &values)
 {
@@ -541,7 +430,7 @@ QString firstOf(const QString &values)
 void DbCheckBox::showField()
 {
     Qt::CheckState state = Qt::Unchecked;
-    if (Field *f = m_link->field()) {
+    if (Field *f = link().field()) {
         try {
             if (f->isNull())
                 state = Qt::PartiallyChecked;
@@ -562,7 +451,7 @@ void DbCheckBox::showField()
 
 void DbCheckBox::writeField()
 {
-    Field *f = m_link->field();
+    Field *f = link().field();
     if (!f)
         return;
     if (checkState() == Qt::PartiallyChecked)
@@ -575,16 +464,16 @@ void DbCheckBox::writeField()
 
 void DbCheckBox::nextCheckState()
 {
-    if (!startEdit(*m_link))
+    if (!startEdit())
         return;
     setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-    m_link->modified();
+    link().modified();
 }
 
 void DbCheckBox::keyPressEvent(QKeyEvent *event)
 {
     if (isPlainEscape(*event)) {
-        m_link->reset();
+        link().reset();
         event->ignore();
         return;
     }
@@ -594,75 +483,23 @@ void DbCheckBox::keyPressEvent(QKeyEvent *event)
 void DbCheckBox::focusOutEvent(QFocusEvent *event)
 {
     QCheckBox::focusOutEvent(event);
-    writeOnExit(*m_link, this, {});
+    writeOnExit({});
 }
 
 // --- DbRadioGroup ----------------------------------------------------------------------------------
 
 DbRadioGroup::DbRadioGroup(QWidget *parent)
     : QGroupBox(parent)
-    , m_link(makeLink())
+    , FieldControl(this)
     , m_group(new QButtonGroup(this))
 {
     m_group->setExclusive(true);
     new QGridLayout(this);
-    m_link->onDataChange = [this](FieldDataLink &) { showField(); };
-    m_link->onActiveChange = [this](FieldDataLink &) { showField(); };
-    m_link->onUpdateData = [this](FieldDataLink &) { writeField(); };
-    m_link->onFocusControl = [this](FieldDataLink &) {
-        if (QAbstractButton *b = m_group->checkedButton())
-            b->setFocus(Qt::OtherFocusReason);
-        else if (!m_buttons.empty())
-            m_buttons.front()->setFocus(Qt::OtherFocusReason);
-    };
-    connect(m_group, &QButtonGroup::idClicked, this, [this] { m_link->modified(); });
+    setFocusPolicy(Qt::NoFocus);
+    connect(m_group, &QButtonGroup::idClicked, this, [this] { link().modified(); });
 }
 
-DbRadioGroup::~DbRadioGroup()
-{
-    m_link->onDataChange = nullptr;
-    m_link->onActiveChange = nullptr;
-    m_link->onUpdateData = nullptr;
-    m_link->onFocusControl = nullptr;
-}
-
-DataSource *DbRadioGroup::dataSource() const
-{
-    return m_link->dataSource();
-}
-
-void DbRadioGroup::setDataSource(DataSource *source)
-{
-    m_link->setDataSource(source);
-    watchDataSource(this, *m_link, source, [this] { showField(); });
-    showField();
-}
-
-QString DbRadioGroup::dataField() const
-{
-    return m_link->fieldName();
-}
-
-void DbRadioGroup::setDataField(const QString &name)
-{
-    m_link->setFieldName(name);
-    showField();
-}
-
-Field *DbRadioGroup::field() const
-{
-    return m_link->field();
-}
-
-bool DbRadioGroup::isDataReadOnly() const
-{
-    return m_link->readOnly();
-}
-
-void DbRadioGroup::setDataReadOnly(bool readOnly)
-{
-    m_link->setReadOnly(readOnly);
-}
+DbRadioGroup::~DbRadioGroup() = default;
 
 void DbRadioGroup::setItems(const QStringList &items)
 {
@@ -698,6 +535,8 @@ void DbRadioGroup::rebuild()
         m_buttons.push_back(button);
         grid->addWidget(button, rows ? i % rows : 0, rows ? i / rows : 0);
     }
+    // The group takes the focus through its first button.
+    setFocusProxy(m_buttons.empty() ? nullptr : m_buttons.front());
     showField();
 }
 
@@ -730,7 +569,7 @@ void DbRadioGroup::select(int index)
 void DbRadioGroup::showField()
 {
     int index = -1;
-    if (Field *f = m_link->field()) {
+    if (Field *f = link().field()) {
         QString text;
         try {
             text = f->text();
@@ -746,7 +585,7 @@ void DbRadioGroup::showField()
 
 void DbRadioGroup::writeField()
 {
-    if (Field *f = m_link->field())
+    if (Field *f = link().field())
         f->setText(value());
 }
 
@@ -756,7 +595,7 @@ bool DbRadioGroup::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusOut) {
         QWidget *next = QApplication::focusWidget();
         if (!next || (next != this && !isAncestorOf(next)))
-            writeOnExit(*m_link, static_cast<QWidget *>(watched), {});
+            writeOnExit();
         return QGroupBox::eventFilter(watched, event);
     }
     // A button changes the value only once the data set is in edit.
@@ -768,12 +607,12 @@ bool DbRadioGroup::eventFilter(QObject *watched, QEvent *event)
         changing = key == Qt::Key_Space || key == Qt::Key_Up || key == Qt::Key_Down
                    || key == Qt::Key_Left || key == Qt::Key_Right;
         if (isPlainEscape(*static_cast<QKeyEvent *>(event))) {
-            m_link->reset();
+            link().reset();
             event->ignore();
             return true;
         }
     }
-    if (changing && !startEdit(*m_link))
+    if (changing && !startEdit())
         return true;
     return QGroupBox::eventFilter(watched, event);
 }
@@ -781,7 +620,7 @@ bool DbRadioGroup::eventFilter(QObject *watched, QEvent *event)
 void DbRadioGroup::keyPressEvent(QKeyEvent *event)
 {
     if (isPlainEscape(*event)) {
-        m_link->reset();
+        link().reset();
         event->ignore();
         return;
     }
@@ -793,68 +632,22 @@ void DbRadioGroup::focusOutEvent(QFocusEvent *event)
     QGroupBox::focusOutEvent(event);
     QWidget *next = QApplication::focusWidget();
     if (!next || !isAncestorOf(next))
-        writeOnExit(*m_link, this, {});
+        writeOnExit({});
 }
 
 // --- DbLookupComboBox --------------------------------------------------------------------------
 
 DbLookupComboBox::DbLookupComboBox(QWidget *parent)
     : QComboBox(parent)
-    , m_link(makeLink())
+    , FieldControl(this)
     , m_listModel(new DataSetTableModel(this))
 {
     setModel(m_listModel);
-    m_link->onDataChange = [this](FieldDataLink &) { showField(); };
-    m_link->onActiveChange = [this](FieldDataLink &) { showField(); };
-    m_link->onFocusControl = [this](FieldDataLink &) { setFocus(Qt::OtherFocusReason); };
     connect(this, &QComboBox::activated, this, &DbLookupComboBox::choose);
     connect(m_listModel, &QAbstractItemModel::modelReset, this, &DbLookupComboBox::showField);
 }
 
-DbLookupComboBox::~DbLookupComboBox()
-{
-    m_link->onDataChange = nullptr;
-    m_link->onActiveChange = nullptr;
-    m_link->onFocusControl = nullptr;
-}
-
-DataSource *DbLookupComboBox::dataSource() const
-{
-    return m_link->dataSource();
-}
-
-void DbLookupComboBox::setDataSource(DataSource *source)
-{
-    m_link->setDataSource(source);
-    watchDataSource(this, *m_link, source, [this] { showField(); });
-    showField();
-}
-
-QString DbLookupComboBox::dataField() const
-{
-    return m_link->fieldName();
-}
-
-void DbLookupComboBox::setDataField(const QString &name)
-{
-    m_link->setFieldName(name);
-    showField();
-}
-
-Field *DbLookupComboBox::field() const
-{
-    return m_link->field();
-}
-
-bool DbLookupComboBox::isDataReadOnly() const
-{
-    return m_link->readOnly();
-}
-
-void DbLookupComboBox::setDataReadOnly(bool readOnly)
-{
-    m_link->setReadOnly(readOnly);
-}
+DbLookupComboBox::~DbLookupComboBox() = default;
 
 DataSource *DbLookupComboBox::listSource() const
 {
@@ -908,7 +701,7 @@ void DbLookupComboBox::showField()
         return;
     m_showing = true;
     int found = -1;
-    if (Field *f = m_link->field(); f && !m_keyField.isEmpty()) {
+    if (Field *f = link().field(); f && !m_keyField.isEmpty()) {
         QVariant key;
         try {
             key = f->value();
@@ -925,8 +718,8 @@ void DbLookupComboBox::showField()
 
 void DbLookupComboBox::choose(int row)
 {
-    Field *f = m_link->field();
-    if (!startEdit(*m_link)) {
+    Field *f = link().field();
+    if (!startEdit()) {
         showField();
         return;
     }
@@ -938,7 +731,7 @@ void DbLookupComboBox::choose(int row)
 void DbLookupComboBox::keyPressEvent(QKeyEvent *event)
 {
     if (isPlainEscape(*event)) {
-        m_link->reset();
+        link().reset();
         event->ignore();
         return;
     }
@@ -949,13 +742,13 @@ void DbLookupComboBox::keyPressEvent(QKeyEvent *event)
     case Qt::Key_PageDown:
     case Qt::Key_Home:
     case Qt::Key_End:
-        if (!startEdit(*m_link)) {
+        if (!startEdit()) {
             event->accept();
             return;
         }
         break;
     default:
-        if (!event->text().isEmpty() && event->text().at(0).isPrint() && !startEdit(*m_link)) {
+        if (!event->text().isEmpty() && event->text().at(0).isPrint() && !startEdit()) {
             event->accept();
             return;
         }
@@ -966,7 +759,7 @@ void DbLookupComboBox::keyPressEvent(QKeyEvent *event)
 
 void DbLookupComboBox::showPopup()
 {
-    if (!startEdit(*m_link))
+    if (!startEdit())
         return;
     QComboBox::showPopup();
 }

@@ -51,26 +51,20 @@ namespace ui {
 
 class DataSetTableModel;
 
-// Keeps a field link safe when its data source is destroyed before the
-// control: the link lets go of its field and refresh() shows the empty state.
-void watchDataSource(QObject *control,
-                     platform::db::FieldDataLink &link,
-                     platform::db::DataSource *source,
-                     std::function<void()> refresh);
-
 // Whether a field takes a typed character: numbers take digits, signs,
 // the decimal separator and an exponent; other fields take anything.
 bool isValidFieldChar(const platform::db::Field *field, QChar ch);
 
-// --- DbEdit ------------------------------------------------------------------------------------
-
-class DbEdit : public QLineEdit
+// What every control bound to one field shares: its field link, the
+// binding (data source and field name, the control's own read-only switch)
+// and the protocol steps. A control derives from its widget class first and
+// from this, and says how it shows and writes the field.
+class FieldControl
 {
-    Q_OBJECT
-
 public:
-    explicit DbEdit(QWidget *parent = nullptr);
-    ~DbEdit() override;
+    virtual ~FieldControl();
+    FieldControl(const FieldControl &) = delete;
+    FieldControl &operator=(const FieldControl &) = delete;
 
     platform::db::DataSource *dataSource() const;
     void setDataSource(platform::db::DataSource *source);
@@ -80,6 +74,42 @@ public:
     // The control's own read-only switch (the field's and data set's apply too).
     bool isDataReadOnly() const;
     void setDataReadOnly(bool readOnly);
+
+protected:
+    explicit FieldControl(QWidget *control);
+    platform::db::FieldDataLink &link() const { return *m_link; }
+    // Shows the field's value (or the empty state without a field).
+    virtual void showField() = 0;
+    // Writes the control's pending value into the field when the link asks.
+    virtual void writeField() {}
+    // Editing began or ended.
+    virtual void editingChanged() {}
+    // Puts the data set into edit for a change the user makes; false when
+    // the field, the data set or the control may not change (an error of the
+    // data set's own handlers is reported).
+    bool startEdit();
+    // Writes the record when the control is left; when the field refuses,
+    // the control keeps the focus (select() marks the text) and the error is
+    // reported. False in that case.
+    bool writeOnExit(const std::function<void()> &select = {});
+
+private:
+    QWidget *m_control;
+    std::unique_ptr<platform::db::FieldDataLink> m_link;
+};
+
+// --- DbEdit ------------------------------------------------------------------------------------
+
+class DbEdit : public QLineEdit, public FieldControl
+{
+    Q_OBJECT
+
+public:
+    explicit DbEdit(QWidget *parent = nullptr);
+    ~DbEdit() override;
+
+    TEditCharCase charCase() const { return EditCharCase(this); }
+    void setCharCase(TEditCharCase charCase) { SetEditCharCase(this, charCase); }
 
     // Runs after the field check on every typed character; set it to 0 to
     // drop the key (the form's key filters attach here).
@@ -91,19 +121,18 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
 
-private:
-    void showField();
-    void writeField();
-    bool focused() const { return m_focused; }
+    void showField() override;
+    void writeField() override;
+    void editingChanged() override;
 
-    std::unique_ptr<platform::db::FieldDataLink> m_link;
+private:
     bool m_focused = false;
     bool m_showing = false;
 };
 
 // --- DbMemo ------------------------------------------------------------------------------------
 
-class DbMemo : public QPlainTextEdit
+class DbMemo : public QPlainTextEdit, public FieldControl
 {
     Q_OBJECT
 
@@ -111,31 +140,22 @@ public:
     explicit DbMemo(QWidget *parent = nullptr);
     ~DbMemo() override;
 
-    platform::db::DataSource *dataSource() const;
-    void setDataSource(platform::db::DataSource *source);
-    QString dataField() const;
-    void setDataField(const QString &name);
-    platform::db::Field *field() const;
-    bool isDataReadOnly() const;
-    void setDataReadOnly(bool readOnly);
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
 
-private:
-    void showField();
-    void writeField();
-    void updateReadOnly();
+    void showField() override;
+    void writeField() override;
+    void editingChanged() override;
 
-    std::unique_ptr<platform::db::FieldDataLink> m_link;
+private:
     bool m_showing = false;
 };
 
 // --- DbCheckBox --------------------------------------------------------------------------------
 
-class DbCheckBox : public QCheckBox
+class DbCheckBox : public QCheckBox, public FieldControl
 {
     Q_OBJECT
 
@@ -143,14 +163,6 @@ public:
     explicit DbCheckBox(QWidget *parent = nullptr);
     DbCheckBox(const QString &caption, QWidget *parent);
     ~DbCheckBox() override;
-
-    platform::db::DataSource *dataSource() const;
-    void setDataSource(platform::db::DataSource *source);
-    QString dataField() const;
-    void setDataField(const QString &name);
-    platform::db::Field *field() const;
-    bool isDataReadOnly() const;
-    void setDataReadOnly(bool readOnly);
 
     // Texts that mean checked and unchecked, several separated by ";" (the
     // first is the one written); compared without regard to case. A value
@@ -165,33 +177,23 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
-private:
-    void init();
-    void showField();
-    void writeField();
+    void showField() override;
+    void writeField() override;
 
-    std::unique_ptr<platform::db::FieldDataLink> m_link;
+private:
     QString m_valueChecked = QStringLiteral("T");
     QString m_valueUnchecked = QStringLiteral("F");
 };
 
 // --- DbRadioGroup ------------------------------------------------------------------------------
 
-class DbRadioGroup : public QGroupBox
+class DbRadioGroup : public QGroupBox, public FieldControl
 {
     Q_OBJECT
 
 public:
     explicit DbRadioGroup(QWidget *parent = nullptr);
     ~DbRadioGroup() override;
-
-    platform::db::DataSource *dataSource() const;
-    void setDataSource(platform::db::DataSource *source);
-    QString dataField() const;
-    void setDataField(const QString &name);
-    platform::db::Field *field() const;
-    bool isDataReadOnly() const;
-    void setDataReadOnly(bool readOnly);
 
     // The captions, and the values stored for them (position for
     // position; without a value an item stores its caption).
@@ -211,14 +213,14 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    void showField() override;
+    void writeField() override;
+
 private:
     void rebuild();
-    void showField();
-    void writeField();
     void select(int index);
     QString valueOf(int index) const;
 
-    std::unique_ptr<platform::db::FieldDataLink> m_link;
     QStringList m_items;
     QStringList m_values;
     int m_columns = 1;
@@ -228,22 +230,14 @@ private:
 
 // --- DbLookupComboBox --------------------------------------------------------------------------
 
-class DbLookupComboBox : public QComboBox
+// The field of the data source (dataField) holds the key.
+class DbLookupComboBox : public QComboBox, public FieldControl
 {
     Q_OBJECT
 
 public:
     explicit DbLookupComboBox(QWidget *parent = nullptr);
     ~DbLookupComboBox() override;
-
-    // The field that holds the key (in the data source's data set).
-    platform::db::DataSource *dataSource() const;
-    void setDataSource(platform::db::DataSource *source);
-    QString dataField() const;
-    void setDataField(const QString &name);
-    platform::db::Field *field() const;
-    bool isDataReadOnly() const;
-    void setDataReadOnly(bool readOnly);
 
     // The list: its data source, the key field matched with the field above
     // and the fields shown (";"-separated; the first one in the box, all of
@@ -262,12 +256,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showPopup() override;
 
+    void showField() override;
+
 private:
-    void showField();
     void choose(int row);
     void configureList();
 
-    std::unique_ptr<platform::db::FieldDataLink> m_link;
     DataSetTableModel *m_listModel = nullptr;
     QString m_keyField;
     QString m_listField;

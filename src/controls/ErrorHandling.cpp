@@ -2,6 +2,7 @@
 
 #include "lib/core/Exception.h"
 #include "lib/core/UserInterface.h"
+#include "lib/core/uBackgroundTasks.h"
 #include "lib/core/uLoggerImpl.h"
 #include "lib/core/ui/MessageBoxes.h"
 
@@ -35,17 +36,7 @@ ExceptionHandler setExceptionHandler(ExceptionHandler handler)
 
 QString exceptionMessage(const std::exception_ptr &error)
 {
-    if (!error)
-        return {};
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("Erro desconhecido");
-    }
+    return TCustomTask::MessageOf(error);
 }
 
 bool isAbort(const std::exception_ptr &error)

@@ -43,7 +43,7 @@ void defaultExceptionHandler(const std::exception_ptr &error);
 void showException(const std::exception_ptr &error);
 
 // The message an error shows: Exception::message(), what() of any other
-// standard exception, a fixed text for anything else.
+// standard exception, a fixed text for anything else (TCustomTask::MessageOf).
 QString exceptionMessage(const std::exception_ptr &error);
 bool isAbort(const std::exception_ptr &error);
 

@@ -175,14 +175,19 @@ QString TfrmDlgStatus::InterruptReason() const
     return QStringLiteral("Operação interrompida pelo usuário");
 }
 
-std::optional<QString> TfrmDlgStatus::PollInterruption()
+void TfrmDlgStatus::ProcessStatusEvents()
 {
-    if (openWindows().empty())
-        return std::nullopt;
     InputGate gate;
     qApp->installEventFilter(&gate);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     qApp->removeEventFilter(&gate);
+}
+
+std::optional<QString> TfrmDlgStatus::PollInterruption()
+{
+    if (openWindows().empty())
+        return std::nullopt;
+    ProcessStatusEvents();
     for (TfrmDlgStatus *window : openWindows()) {
         if (window->Interrompido())
             return window->InterruptReason();

@@ -53,6 +53,9 @@ public:
     // and lets their buttons be pressed (every other input is dropped),
     // then returns the reason when one of them was interrupted.
     static std::optional<QString> PollInterruption();
+    // One turn of the event loop during long work: windows repaint and
+    // timers run, but user input reaches only the status windows.
+    static void ProcessStatusEvents();
 
     TkxLabel *Label1 = nullptr;
     TkxButton *btnCancelar = nullptr;

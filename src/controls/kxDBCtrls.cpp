@@ -11,83 +11,32 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-using platform::db::FieldDataLink;
 
 TkxDbValueCombobox::TkxDbValueCombobox(QWidget *parent)
     : QComboBox(parent)
-    , m_link(std::make_unique<FieldDataLink>())
+    , FieldControl(this)
 {
     setMaxVisibleItems(8);
     SetStyle(csDropDown);
-    m_link->onDataChange = [this](FieldDataLink &) { DataChange(); };
-    m_link->onActiveChange = [this](FieldDataLink &) { DataChange(); };
-    m_link->onUpdateData = [this](FieldDataLink &) { UpdateData(); };
-    m_link->onEditingChange = [this](FieldDataLink &) { updateInnerEdit(); };
-    m_link->onFocusControl = [this](FieldDataLink &) { setFocus(Qt::OtherFocusReason); };
     connect(this, &QComboBox::activated, this, [this] {
         if (m_showing)
             return;
         // A choice made while the data set cannot be edited is undone.
-        if (!m_link->editing()) {
+        if (!link().editing()) {
             DataChange();
             return;
         }
-        m_link->modified();
+        link().modified();
     });
     connect(this, &QComboBox::editTextChanged, this, [this] {
         if (m_showing || !isEditable())
             return;
         if (startEdit())
-            m_link->modified();
+            link().modified();
     });
 }
 
-TkxDbValueCombobox::~TkxDbValueCombobox()
-{
-    m_link->onDataChange = nullptr;
-    m_link->onActiveChange = nullptr;
-    m_link->onUpdateData = nullptr;
-    m_link->onEditingChange = nullptr;
-    m_link->onFocusControl = nullptr;
-}
-
-platform::db::DataSource *TkxDbValueCombobox::DataSource() const
-{
-    return m_link->dataSource();
-}
-
-void TkxDbValueCombobox::SetDataSource(platform::db::DataSource *source)
-{
-    m_link->setDataSource(source);
-    ui::watchDataSource(this, *m_link, source, [this] { DataChange(); });
-    DataChange();
-}
-
-QString TkxDbValueCombobox::DataField() const
-{
-    return m_link->fieldName();
-}
-
-void TkxDbValueCombobox::SetDataField(const QString &name)
-{
-    m_link->setFieldName(name);
-    DataChange();
-}
-
-platform::db::Field *TkxDbValueCombobox::Field() const
-{
-    return m_link->field();
-}
-
-bool TkxDbValueCombobox::ReadOnly() const
-{
-    return m_link->readOnly();
-}
-
-void TkxDbValueCombobox::SetReadOnly(bool readOnly)
-{
-    m_link->setReadOnly(readOnly);
-}
+TkxDbValueCombobox::~TkxDbValueCombobox() = default;
 
 void TkxDbValueCombobox::SetItems(const QStringList &items)
 {
@@ -123,29 +72,20 @@ void TkxDbValueCombobox::SetStyle(TComboBoxStyle style)
     m_showing = true;
     setEditable(style == csDropDown || style == csSimple);
     m_showing = false;
-    updateInnerEdit();
+    editingChanged();
     DataChange();
 }
 
-void TkxDbValueCombobox::updateInnerEdit()
+void TkxDbValueCombobox::editingChanged()
 {
     if (QLineEdit *edit = lineEdit())
-        edit->setReadOnly(!m_link->editing());
-}
-
-bool TkxDbValueCombobox::startEdit()
-{
-    if (!m_link->field() || !m_link->canModify())
-        return false;
-    bool editing = false;
-    ui::runGuarded([&] { editing = m_link->edit(); });
-    return editing;
+        edit->setReadOnly(!link().editing());
 }
 
 void TkxDbValueCombobox::DataChange()
 {
     QString text;
-    if (platform::db::Field *f = m_link->field()) {
+    if (platform::db::Field *f = link().field()) {
         try {
             text = f->text();
         } catch (...) {
@@ -167,7 +107,7 @@ void TkxDbValueCombobox::DataChange()
 
 void TkxDbValueCombobox::UpdateData()
 {
-    platform::db::Field *f = m_link->field();
+    platform::db::Field *f = link().field();
     if (!f)
         return;
     int index = currentIndex();
@@ -187,7 +127,7 @@ void TkxDbValueCombobox::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
     if (key == Qt::Key_Escape && ui::KeyPreview::significant(event->modifiers()) == Qt::NoModifier) {
-        m_link->reset();
+        link().reset();
         if (QLineEdit *edit = lineEdit())
             edit->selectAll();
         event->ignore();
@@ -196,7 +136,7 @@ void TkxDbValueCombobox::keyPressEvent(QKeyEvent *event)
     const QString text = event->text();
     const QChar typed = text.isEmpty() ? QChar() : text.at(0);
     const bool printable = !typed.isNull() && typed.unicode() >= 32;
-    if (printable && !ui::isValidFieldChar(m_link->field(), typed)) {
+    if (printable && !ui::isValidFieldChar(link().field(), typed)) {
         QApplication::beep();
         event->accept();
         return;
@@ -226,7 +166,7 @@ void TkxDbValueCombobox::hidePopup()
 {
     QComboBox::hidePopup();
     // Closed without a change: the field shows again.
-    if (!m_link->isModified())
+    if (!link().isModified())
         DataChange();
 }
 
@@ -235,12 +175,8 @@ void TkxDbValueCombobox::focusOutEvent(QFocusEvent *event)
     QComboBox::focusOutEvent(event);
     if (event->reason() == Qt::PopupFocusReason)
         return;
-    try {
-        m_link->updateRecord();
-    } catch (...) {
+    writeOnExit([this] {
         if (QLineEdit *edit = lineEdit())
             edit->selectAll();
-        setFocus(Qt::OtherFocusReason);
-        ui::handleException();
-    }
+    });
 }

@@ -13,20 +13,14 @@
 // is no item saves the empty text; csDropDownList and the owner-drawn styles
 // only choose.
 
+#include "src/controls/DBCtrls.h"
+
 #include <QComboBox>
 #include <QStringList>
 
-#include <memory>
-
-namespace platform::db {
-class DataSource;
-class Field;
-class FieldDataLink;
-} // namespace platform::db
-
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 
-class TkxDbValueCombobox : public QComboBox
+class TkxDbValueCombobox : public QComboBox, public ui::FieldControl
 {
     Q_OBJECT
 
@@ -34,13 +28,14 @@ public:
     explicit TkxDbValueCombobox(QWidget *parent = nullptr);
     ~TkxDbValueCombobox() override;
 
-    platform::db::DataSource *DataSource() const;
-    void SetDataSource(platform::db::DataSource *source);
-    QString DataField() const;
-    void SetDataField(const QString &name);
-    platform::db::Field *Field() const;
-    bool ReadOnly() const;
-    void SetReadOnly(bool readOnly);
+    platform::db::DataSource *DataSource() const { return dataSource(); }
+    void SetDataSource(platform::db::DataSource *source) { setDataSource(source); }
+    QString DataField() const { return dataField(); }
+    void SetDataField(const QString &name) { setDataField(name); }
+    platform::db::Field *Field() const { return field(); }
+    // The link's read-only flag.
+    bool ReadOnly() const { return isDataReadOnly(); }
+    void SetReadOnly(bool readOnly) { setDataReadOnly(readOnly); }
 
     // Setting either copies the list and shows the field again.
     QStringList Items() const { return m_items; }
@@ -66,13 +61,13 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void showField() override { DataChange(); }
+    void writeField() override { UpdateData(); }
+    void editingChanged() override;
 
 private:
-    bool startEdit();
-    void updateInnerEdit();
     void fillItems();
 
-    std::unique_ptr<platform::db::FieldDataLink> m_link;
     QStringList m_items;
     QStringList m_values;
     TComboBoxStyle m_style = csDropDown;

@@ -157,7 +157,7 @@ TEST_F(ErrorHandlerTest, GuardedSlotsHandTheirErrorsOver)
 
     EXPECT_TRUE(ui::runGuarded([] {}));
     EXPECT_FALSE(ui::runGuarded([] { throw 42; }));
-    EXPECT_EQ(ui->messageBoxes().last().text, QStringLiteral("Erro desconhecido"));
+    EXPECT_EQ(ui->messageBoxes().last().text, QStringLiteral("Unknown exception"));
 }
 
 TEST(ApplicationStartUp, MasksEveryFloatingPointTrap)

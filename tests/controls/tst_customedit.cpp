@@ -165,6 +165,20 @@ TEST_F(EditForm, NamesAreCapitalisedOnExitAndKeysFiltered)
     EXPECT_EQ(seen, (QStringList{"a", "x", "b"}));
 }
 
+TEST_F(EditForm, UpperCaseEntryAndHiddenText)
+{
+    edit->SetCharCase(ecUpperCase);
+    enter();
+    edit->clear();
+    QTest::keyClicks(edit, "ab");
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_Ccedilla, QStringLiteral("ç"), Qt::NoModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral("ABÇ"));
+    edit->SetPasswordChar(QLatin1Char('*'));
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+    edit->SetPasswordChar(QChar());
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Normal);
+}
+
 TEST(EditValues, EmptyTextAndConversionErrors)
 {
     TkxEdit edit;
