@@ -1,9 +1,19 @@
-// Applying a manifest-shaped tree in one go: a master row with 1,000 detail
-// rows on four levels (documents, transport units, seals), each new row
-// taking its id from a generator and its parent key from the row above.
-// Reports rows written per second.
+// Storing a manifest-shaped tree through the data-set provider, next to the
+// same rows written by prepared statements: a master row with documents,
+// one transport unit per document and eight seals per unit (ten detail rows
+// per document), each new row taking its id from its table's generator and
+// its parent key from the row above. Trees of 50, 1,000 and 10,000 detail
+// rows; every iteration's work is rolled back.
+//
+// The reference is the least a program must do for the same rows: one
+// prepared insert per table, kept for the run, each row taking its
+// generator value in the same round trip ("returning"). The ratios are
+// printed at the end; pin the program to one core (taskset -c N) on a
+// shared machine.
 
+#include "bench/RatioReport.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/db/Decimal.h"
 #include "tests/support/db/ManifestTree.h"
 
 #include <benchmark/benchmark.h>
@@ -14,8 +24,8 @@ using namespace platform::db;
 
 namespace {
 
-constexpr int kDocs = 100;
-constexpr int kSealsPerUnit = 8; // 100 documents + 100 units + 800 seals
+constexpr int kSealsPerUnit = 8;
+constexpr int kRowsPerDocument = 2 + kSealsPerUnit;
 
 struct Fixture
 {
@@ -30,12 +40,26 @@ struct Fixture
     }
 };
 
-void BM_ApplyManifestTree(benchmark::State &state)
+std::unique_ptr<Fixture> g_fixture;
+
+Fixture &fixture()
 {
-    Fixture f;
+    if (!g_fixture)
+        g_fixture = std::make_unique<Fixture>();
+    return *g_fixture;
+}
+
+QString key(int d)
+{
+    return QStringLiteral("%1").arg(d, 44, 10, QLatin1Char('0'));
+}
+
+void ProviderApply(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const int documents = int(state.range(0)) / kRowsPerDocument;
     ClientDataSet master, docs, units, seals;
     master.setProvider(&f.tree->dspDados);
-    int rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
         master.close();
@@ -48,10 +72,9 @@ void BM_ApplyManifestTree(benchmark::State &state)
                 field->setRequired(false);
         master.append();
         master.fieldByName(QStringLiteral("documento"))->setAsString(QStringLiteral("000000001"));
-        for (int d = 0; d < kDocs; ++d) {
+        for (int d = 0; d < documents; ++d) {
             docs.append();
-            docs.fieldByName(QStringLiteral("chave"))
-                ->setAsString(QStringLiteral("%1").arg(d, 44, 10, QLatin1Char('0')));
+            docs.fieldByName(QStringLiteral("chave"))->setAsString(key(d));
             docs.fieldByName(QStringLiteral("valor"))->setAsString(QStringLiteral("10.25"));
             docs.post();
             units.append();
@@ -59,13 +82,11 @@ void BM_ApplyManifestTree(benchmark::State &state)
             units.post();
             for (int s = 0; s < kSealsPerUnit; ++s) {
                 seals.append();
-                seals.fieldByName(QStringLiteral("numero"))
-                    ->setAsString(QStringLiteral("S%1").arg(s));
+                seals.fieldByName(QStringLiteral("numero"))->setAsString(QStringLiteral("S%1").arg(s));
                 seals.post();
             }
         }
         master.post();
-        rows += master.changeCount() - 1;
         state.ResumeTiming();
 
         if (master.applyUpdates(0) != 0)
@@ -75,17 +96,65 @@ void BM_ApplyManifestTree(benchmark::State &state)
         f.tree->tr.rollbackRetaining();
         state.ResumeTiming();
     }
-    state.counters["detail_rows/s"] = benchmark::Counter(rows, benchmark::Counter::kIsRate);
+    state.counters["detail_rows"] = double(documents * kRowsPerDocument);
 }
-BENCHMARK(BM_ApplyManifestTree)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void PreparedInserts(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    Database &db = *f.tree->db;
+    Transaction &tr = f.tree->tr;
+    const int documents = int(state.range(0)) / kRowsPerDocument;
+    Statement tm(db, &tr), td(db, &tr), tu(db, &tr), ts(db, &tr);
+    tm.setSql(QStringLiteral("insert into tm (row_id, documento) values (gen_id(tm_idgen, 1), "
+                             ":documento) returning row_id"));
+    td.setSql(QStringLiteral("insert into td (row_id, tm_row_id, chave, valor) values "
+                             "(gen_id(td_idgen, 1), :parent, :chave, :valor) returning row_id"));
+    tu.setSql(QStringLiteral("insert into tu (row_id, td_row_id, cod) values "
+                             "(gen_id(tu_idgen, 1), :parent, :cod) returning row_id"));
+    ts.setSql(QStringLiteral("insert into ts (row_id, tu_row_id, numero) values "
+                             "(gen_id(ts_idgen, 1), :parent, :numero)"));
+    for (auto _ : state) {
+        tm.param(QStringLiteral("documento")).setAsString(QStringLiteral("000000001"));
+        tm.execute();
+        const QVariant master = tm.value(0);
+        for (int d = 0; d < documents; ++d) {
+            td.param(QStringLiteral("parent")).setValue(master);
+            td.param(QStringLiteral("chave")).setAsString(key(d));
+            td.param(QStringLiteral("valor")).setAsDecimal(Decimal(1025, 2));
+            td.execute();
+            tu.param(QStringLiteral("parent")).setValue(td.value(0));
+            tu.param(QStringLiteral("cod")).setAsString(QStringLiteral("U%1").arg(d));
+            tu.execute();
+            const QVariant unit = tu.value(0);
+            for (int s = 0; s < kSealsPerUnit; ++s) {
+                ts.param(QStringLiteral("parent")).setValue(unit);
+                ts.param(QStringLiteral("numero")).setAsString(QStringLiteral("S%1").arg(s));
+                ts.execute();
+            }
+        }
+        state.PauseTiming();
+        tr.rollbackRetaining();
+        state.ResumeTiming();
+    }
+    state.counters["detail_rows"] = double(documents * kRowsPerDocument);
+}
+
+BENCHMARK(ProviderApply)->Arg(50)->Arg(1000)->Arg(10000)->ArgName("rows")->Unit(benchmark::kMillisecond);
+BENCHMARK(PreparedInserts)->Arg(50)->Arg(1000)->Arg(10000)->ArgName("rows")->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const int rc = benchratio::run(argc, argv,
+                           {{"provider apply / prepared inserts, 50-row manifest tree",
+                             "ProviderApply/rows:50", "PreparedInserts/rows:50", 1.2},
+                            {"provider apply / prepared inserts, 1,000 detail rows",
+                             "ProviderApply/rows:1000", "PreparedInserts/rows:1000", 1.1},
+                            {"provider apply / prepared inserts, 10,000 detail rows",
+                             "ProviderApply/rows:10000", "PreparedInserts/rows:10000", 1.1}});
+    g_fixture.reset();
+    return rc;
 }

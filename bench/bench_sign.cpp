@@ -1,11 +1,20 @@
-// Cost of building, signing and validating a manifest with the fiscal
-// component, next to a bare xmlsec signature of the same document, for the
-// full road manifest and for one with about 500 linked NF-e.
+// Cost of preparing a manifest for the authority on the controller's own
+// path (model -> XML -> load -> sign -> validate main and modal -> serialise
+// -> gzip + Base64), next to a bare in-process xmlsec signature of the same
+// document, for the full road manifest and for one of about 205 KB (2,578
+// linked NF-e). The web service is a stand-in that builds the real message
+// content and answers "authorised" at once, so no network is measured.
+//
+// The ratios of the table are printed at the end; pin the program to one
+// core (taskset -c N) on a shared machine.
 
+#include "bench/RatioReport.h"
 #include "platform/fiscalcom/CertificateStore.h"
-#include "platform/fiscalcom/XmlDocument.h"
+#include "platform/fiscalcom/MdfeWebService.h"
 #include "platform/fiscalcom/XmlSupport.h"
 #include "src/fiscal/uMDFe.h"
+#include "src/fiscal/uMDFeControlador.h"
+#include "src/fiscal/uMDFeExceptions.h"
 #include "tests/support/authority/Environment.h"
 #include "tests/support/mdfedoc/MDFeSamples.h"
 
@@ -25,6 +34,8 @@
 
 namespace {
 
+constexpr int kLargeLinkedNFe = 2578;
+
 // Certificates and the temporary store live for the whole run and are removed
 // at its end.
 std::unique_ptr<authority::Environment> g_environment;
@@ -34,6 +45,9 @@ authority::Environment &environment()
     if (!g_environment) {
         g_environment = std::make_unique<authority::Environment>();
         g_environment->install();
+        // The password is typed once, before a controller binds the prompts.
+        platform::fiscalcom::CertificateStore(g_environment->userStore())
+            .find(g_environment->client().serial);
     }
     return *g_environment;
 }
@@ -56,24 +70,65 @@ QString schemaFolder()
     return authority::sourceDir() + QStringLiteral("/schemas");
 }
 
-void BuildSignValidate(benchmark::State &state)
+// Builds the content the synchronous reception sends and answers at once.
+class AuthorisingWebService : public platform::fiscalcom::MdfeWebService
+{
+public:
+    AuthorisingWebService()
+        : MdfeWebService(2, QStringLiteral("35"), nullptr, {})
+    {}
+
+    QByteArray recepcao(const QString &, const QByteArray &xml) override
+    {
+        sentBytes = platform::fiscalcom::mdfeSendContent(xml).size();
+        return QByteArrayLiteral(
+            "<retMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
+            "<tpAmb>2</tpAmb><cUF>35</cUF><verAplic>B</verAplic><cStat>100</cStat>"
+            "<xMotivo>Autorizado o uso do MDF-e</xMotivo><protMDFe versao=\"3.00\"><infProt>"
+            "<tpAmb>2</tpAmb><verAplic>B</verAplic><chMDFe>K</chMDFe>"
+            "<dhRecbto>2024-03-05T14:07:10-03:00</dhRecbto><nProt>935240000000777</nProt>"
+            "<digVal>AA==</digVal><cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo>"
+            "</infProt></protMDFe></retMDFe>");
+    }
+
+    static inline qint64 sentBytes = 0;
+};
+
+class BenchController : public TMDFe_Controlador103
+{
+public:
+    using TMDFe_Controlador103::TMDFe_Controlador103;
+
+protected:
+    std::unique_ptr<platform::fiscalcom::MdfeWebService> ObterWebService() override
+    {
+        return std::make_unique<AuthorisingWebService>();
+    }
+};
+
+void SendPreparation(benchmark::State &state)
 {
     authority::Environment &env = environment();
     const auto mdfe = manifest(int(state.range(0)));
+    BenchController controller(2, schemaFolder(), QStringLiteral("SP"), env.client().serial, 1,
+                               env.settings());
     qint64 bytes = 0;
+    {
+        // Schemas are compiled on first use, once per run.
+        QString xml;
+        TmdfeRetornoEnvio retorno;
+        controller.Enviar(*mdfe, 1, xml, retorno);
+    }
     for (auto _ : state) {
-        const QString xml = mdfe->GerarXml();
-        platform::fiscalcom::XmlDocument doc;
-        doc.load(xml);
-        doc.setVersion(3);
-        doc.setSchemaFolder(schemaFolder());
-        doc.sign(QStringLiteral("infMDFe"), env.client().serial, 1);
-        if (!doc.isValid())
-            state.SkipWithError("manifest not valid");
-        bytes = doc.xml().size();
+        QString xml;
+        TmdfeRetornoEnvio retorno;
+        if (!controller.Enviar(*mdfe, 1, xml, retorno))
+            state.SkipWithError("manifest not authorised");
+        bytes = xml.size();
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["bytes"] = double(bytes);
+    state.counters["sent"] = double(AuthorisingWebService::sentBytes);
 }
 
 // xmlsec alone: parse, template, sign with a key already in memory.
@@ -112,17 +167,23 @@ void BareXmlsecSignature(benchmark::State &state)
     }
 }
 
-BENCHMARK(BuildSignValidate)->Arg(0)->Arg(500)->ArgName("extraNFe")->Unit(benchmark::kMillisecond);
-BENCHMARK(BareXmlsecSignature)->Arg(0)->Arg(500)->ArgName("extraNFe")->Unit(benchmark::kMillisecond);
+BENCHMARK(SendPreparation)->Arg(0)->Arg(kLargeLinkedNFe)->ArgName("extraNFe")->Unit(benchmark::kMillisecond);
+BENCHMARK(BareXmlsecSignature)->Arg(0)->Arg(kLargeLinkedNFe)->ArgName("extraNFe")->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const std::string large = "/extraNFe:" + std::to_string(kLargeLinkedNFe);
+    const int rc = benchratio::run(
+        argc, argv,
+        {{"send preparation, typical manifest / bare xmlsec signature of it",
+          "SendPreparation/extraNFe:0", "BareXmlsecSignature/extraNFe:0", 1.0},
+         {"send preparation, 205 KB manifest / the typical one",
+          "SendPreparation" + large, "SendPreparation/extraNFe:0", 5.0},
+         {"send preparation, 205 KB manifest / bare xmlsec signature of it (info)",
+          "SendPreparation" + large, "BareXmlsecSignature" + large}});
     g_environment.reset();
-    return 0;
+    return rc;
 }

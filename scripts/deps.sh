@@ -11,6 +11,7 @@ packages=(
   libssl-dev openssl libcurl4-openssl-dev zlib1g-dev libcups2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb fonts-dejavu-core zbar-tools poppler-utils
+  cups-daemon
 )
 
 missing=()

@@ -42,6 +42,12 @@ public:
     void processEvents() override {}
 };
 
+int &inputBlocks()
+{
+    static int count = 0;
+    return count;
+}
+
 std::shared_ptr<IUserInterface> &current()
 {
     static std::shared_ptr<IUserInterface> instance = std::make_shared<HeadlessUserInterface>();
@@ -59,6 +65,24 @@ void setUserInterface(std::shared_ptr<IUserInterface> implementation)
 {
     current()
         = implementation ? std::move(implementation) : std::make_shared<HeadlessUserInterface>();
+}
+
+InputBlockScope::InputBlockScope()
+{
+    if (inputBlocks() == 0)
+        userInterface().setInputBlocked(true);
+    ++inputBlocks();
+}
+
+InputBlockScope::~InputBlockScope()
+{
+    if (--inputBlocks() > 0)
+        return;
+    // Input must come back even when the user interface reports a failure.
+    try {
+        userInterface().setInputBlocked(false);
+    } catch (...) {
+    }
 }
 
 } // namespace ui

@@ -61,6 +61,11 @@ public:
 
     // Gives the event loop a turn so that windows repaint during long work.
     virtual void processEvents() = 0;
+
+    // Keyboard and mouse input to the program is swallowed while blocked (a
+    // card payment runs on its terminal meanwhile). Reached through
+    // InputBlockScope; the headless default has no input to block.
+    virtual void setInputBlocked(bool blocked) { (void)blocked; }
 };
 
 IUserInterface &userInterface();
@@ -75,6 +80,17 @@ public:
     ~WaitCursorScope() { userInterface().setWaitCursor(false); }
     WaitCursorScope(const WaitCursorScope &) = delete;
     WaitCursorScope &operator=(const WaitCursorScope &) = delete;
+};
+
+// Blocks the user's input for its lifetime. Scopes nest: input comes back when
+// the last one ends, also when its owner ends through an error.
+class InputBlockScope
+{
+public:
+    InputBlockScope();
+    ~InputBlockScope();
+    InputBlockScope(const InputBlockScope &) = delete;
+    InputBlockScope &operator=(const InputBlockScope &) = delete;
 };
 
 } // namespace ui

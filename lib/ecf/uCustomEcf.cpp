@@ -3,6 +3,7 @@
 #include "lib/core/UserInterface.h"
 #include "lib/core/uAppCore.h"
 #include "lib/core/uLoggerImpl.h"
+#include "lib/ecf/uEcfDriverUtils.h"
 
 #include <QRegularExpression>
 
@@ -13,18 +14,6 @@ const QString CRLF = QStringLiteral("\r\n");
 QString BoolText(bool value)
 {
     return value ? QStringLiteral("True") : QStringLiteral("False");
-}
-
-// Blanks and control characters off both ends, as the printers pad their replies.
-QString TrimPrinterText(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) <= QChar(u' '))
-        ++first;
-    while (last > first && text.at(last - 1) <= QChar(u' '))
-        --last;
-    return text.mid(first, last - first);
 }
 
 QVariant Money(Currency value)
@@ -471,6 +460,11 @@ void TCustomECF::Reservado(const QString &texto1,
 
 void TCustomECF::DoReservado(const QString &, const QString &, qint32, qint32)
 {
+    ErroAbstrato();
+}
+
+void TCustomECF::ErroAbstrato()
+{
     throw EAbstractError(QStringLiteral("Abstract Error"));
 }
 
@@ -529,30 +523,30 @@ QDateTime TCustomECF::ObterDataSB()
 
 QString TCustomECF::ObterMFAdicional()
 {
-    return TrimPrinterText(Ler(QStringLiteral("[ECF] Obtendo a MF Adicional"),
-                               &TCustomECF::DoObterMFAdicional,
-                               QStringLiteral("[ECF] MF Adicional obtido com sucesso.")));
+    return EcfDriver::Aparar(Ler(QStringLiteral("[ECF] Obtendo a MF Adicional"),
+                                 &TCustomECF::DoObterMFAdicional,
+                                 QStringLiteral("[ECF] MF Adicional obtido com sucesso.")));
 }
 
 QString TCustomECF::ObterMarca()
 {
-    return TrimPrinterText(Ler(QStringLiteral("Obtendo a marca do Ecf"),
-                               &TCustomECF::DoObterMarca,
-                               QStringLiteral("Marca do Ecf obtido com sucesso.")));
+    return EcfDriver::Aparar(Ler(QStringLiteral("Obtendo a marca do Ecf"),
+                                 &TCustomECF::DoObterMarca,
+                                 QStringLiteral("Marca do Ecf obtido com sucesso.")));
 }
 
 QString TCustomECF::ObterModelo()
 {
-    return TrimPrinterText(Ler(QStringLiteral("Obtendo a modelo do Ecf"),
-                               &TCustomECF::DoObterModelo,
-                               QStringLiteral("Modelo do Ecf obtido com sucesso.")));
+    return EcfDriver::Aparar(Ler(QStringLiteral("Obtendo a modelo do Ecf"),
+                                 &TCustomECF::DoObterModelo,
+                                 QStringLiteral("Modelo do Ecf obtido com sucesso.")));
 }
 
 QString TCustomECF::ObterTipo()
 {
-    return TrimPrinterText(Ler(QStringLiteral("[ECF] Obtendo o tipo do Ecf"),
-                               &TCustomECF::DoObterTipo,
-                               QStringLiteral("[ECF] Tipo do Ecf obtido com sucesso.")));
+    return EcfDriver::Aparar(Ler(QStringLiteral("[ECF] Obtendo o tipo do Ecf"),
+                                 &TCustomECF::DoObterTipo,
+                                 QStringLiteral("[ECF] Tipo do Ecf obtido com sucesso.")));
 }
 
 QString TCustomECF::ObterNumeroCOO()

@@ -526,6 +526,8 @@ protected:
     // No driver implements it: the base raises the abstract-operation error.
     virtual void
     DoReservado(const QString &texto1, const QString &texto2, qint32 valor1, qint32 valor2);
+    // The error of an operation a driver does not implement.
+    [[noreturn]] static void ErroAbstrato();
     virtual void
     DoAbrirRecebimento(const QString &cpf, const QString &nome, const QString &endereco)
         = 0;
@@ -620,9 +622,11 @@ protected:
     virtual void DoObterArquivoRetorno(quint8 tipo, QString &arquivo) = 0;
     virtual void DoConfigurarPorta(const QString &porta, const QString &velocidade) = 0;
 
-private:
+    // A debug line to the printer's logger.
     void Debug(const QString &mensagem) const;
     void Debug(const QString &formato, const QVariantList &argumentos) const;
+
+private:
     void ReiniciarCupom();
     void RegistrarVenda(const std::function<void()> &venda);
     // A logged read: the start line, the driver's value, the success line;

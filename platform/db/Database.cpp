@@ -122,6 +122,7 @@ Database::~Database()
         }
     } catch (...) {
     }
+    forgetKept();
     for (Transaction *t : std::as_const(m_transactions)) {
         if (t->m_database == this)
             t->m_database = nullptr;
@@ -150,6 +151,7 @@ QString Database::param(const QString &name) const
 
 void Database::setParam(const QString &name, const QString &value)
 {
+    m_charset.reset();
     const QString key = name.trimmed().toLower();
     for (QString &line : m_params) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -170,7 +172,58 @@ void Database::setDefaultTransaction(Transaction *transaction)
 
 Charset Database::charset() const
 {
-    return charsetFromName(param(QStringLiteral("lc_ctype")));
+    if (!m_charset)
+        m_charset = charsetFromName(param(QStringLiteral("lc_ctype")));
+    return *m_charset;
+}
+
+Statement &Database::keptStatement(const QString &sql)
+{
+    auto it = m_kept.find(sql);
+    if (it != m_kept.end())
+        return *it->second;
+    // Generated texts vary with the columns a row writes; a connection that
+    // meets very many of them starts over rather than keep them all.
+    constexpr std::size_t kMaxKept = 256;
+    if (m_kept.size() >= kMaxKept) {
+        ++m_keptGeneration;
+        m_kept.clear();
+    }
+    auto statement = std::make_unique<Statement>(*this);
+    statement->setSql(sql);
+    return *m_kept.emplace(sql, std::move(statement)).first->second;
+}
+
+QStringList Database::primaryKey(const QString &table, Transaction *transaction)
+{
+    const QString relation = table.toUpper();
+    auto it = m_primaryKeys.constFind(relation);
+    if (it != m_primaryKeys.constEnd())
+        return *it;
+    Statement &st = keptStatement(QStringLiteral(
+        "select s.rdb$field_name from rdb$relation_constraints c "
+        "join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name "
+        "where c.rdb$relation_name = :rel and c.rdb$constraint_type = 'PRIMARY KEY' "
+        "order by s.rdb$field_position"));
+    st.setTransaction(transaction);
+    st.param(QStringLiteral("rel")).setValue(relation);
+    QStringList columns;
+    st.execute();
+    for (; !st.eof(); st.next())
+        columns << st.value(0).toString().trimmed();
+    st.close();
+    m_primaryKeys.insert(relation, columns);
+    return columns;
+}
+
+void Database::forgetKept()
+{
+    // Moved out first: a statement's destructor unregisters itself here.
+    ++m_keptGeneration;
+    auto kept = std::move(m_kept);
+    m_kept.clear();
+    kept.clear();
+    m_primaryKeys.clear();
 }
 
 QString Database::resolveName(const QString &name)
@@ -253,6 +306,7 @@ void Database::close()
         return;
     if (m_beforeDisconnect)
         m_beforeDisconnect();
+    forgetKept();
     for (Statement *s : std::as_const(m_statements))
         s->releaseHandles();
     const QList<Transaction *> transactions = m_transactions;
@@ -275,6 +329,7 @@ void Database::close()
 void Database::dropDatabase()
 {
     attachment();
+    forgetKept();
     for (Statement *s : std::as_const(m_statements))
         s->releaseHandles();
     const QList<Transaction *> transactions = m_transactions;

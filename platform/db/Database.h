@@ -24,7 +24,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <QHash>
+
 #include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
 
 namespace Firebird {
 class IAttachment;
@@ -49,7 +54,11 @@ public:
     void setDatabaseName(const QString &name);
 
     QStringList params() const { return m_params; }
-    void setParams(const QStringList &params) { m_params = params; }
+    void setParams(const QStringList &params)
+    {
+        m_params = params;
+        m_charset.reset();
+    }
     // Value of one parameter line ("user_name" → "PRADELO"), empty if absent.
     QString param(const QString &name) const;
     void setParam(const QString &name, const QString &value);
@@ -81,8 +90,22 @@ public:
     // Drops the connected database and closes the connection.
     void dropDatabase();
 
-    // The character set texts travel in, from lc_ctype.
+    // The character set texts travel in, from lc_ctype (read once per
+    // change of the parameters).
     Charset charset() const;
+
+    // A statement kept prepared while the connection stays open, one per
+    // text, for writers that run the same few statements over and over (the
+    // provider's inserts, updates and deletes, savepoints). The caller gives
+    // it the transaction to run in before each use; the connection releases
+    // it on close.
+    Statement &keptStatement(const QString &sql);
+    // Changes whenever kept statements are let go: a caller holding on to
+    // one must ask keptStatement() again once it differs.
+    quint64 keptGeneration() const { return m_keptGeneration; }
+    // The primary-key columns of a table (names as stored, in key order),
+    // read from the system tables once per connection.
+    QStringList primaryKey(const QString &table, Transaction *transaction);
 
     // The name handed to the client library: the server part "embedded" is
     // removed. Exposed for tests and diagnostics.
@@ -99,6 +122,7 @@ private:
     friend class Statement;
 
     void attachOrCreate(bool create);
+    void forgetKept();
     void registerTransaction(Transaction *transaction);
     void unregisterTransaction(Transaction *transaction);
     void registerStatement(Statement *statement);
@@ -110,6 +134,10 @@ private:
     Firebird::IAttachment *m_attachment = nullptr;
     QList<Transaction *> m_transactions;
     QList<Statement *> m_statements;
+    mutable std::optional<Charset> m_charset;
+    std::unordered_map<QString, std::unique_ptr<Statement>> m_kept;
+    quint64 m_keptGeneration = 0;
+    QHash<QString, QStringList> m_primaryKeys;
     std::function<void()> m_beforeConnect;
     std::function<void()> m_afterConnect;
     std::function<void()> m_beforeDisconnect;

@@ -6,6 +6,8 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
+#include <QRegularExpression>
+
 #include <unordered_map>
 
 namespace platform::db {
@@ -63,6 +65,173 @@ constexpr unsigned allRows = DataSet::ShowUnmodified | DataSet::ShowModified | D
 
 } // namespace
 
+namespace {
+
+// A column this table can take: a field read from another table (a join) is
+// never written, and an alias of a column that another field already names
+// gives way to it.
+struct WritableColumn
+{
+    Field *field;
+    QString name;   // the field's name, as the statement writes it
+    QString column; // the table column behind it, for the primary-key match
+};
+
+std::vector<WritableColumn> writableColumns(const QString &tableName, const DataSet &delta)
+{
+    std::vector<WritableColumn> cols;
+    for (Field *f : delta.fields()) {
+        if (f->fieldKind() != FieldKind::Data || f->dataType() == FieldType::DataSet)
+            continue;
+        const QString rel = relationOf(f);
+        if (!rel.isEmpty() && rel.compare(tableName, Qt::CaseInsensitive) != 0)
+            continue;
+        QString name = f->fieldName();
+        const QString column = columnOf(f);
+        if (!column.isEmpty() && column.compare(name, Qt::CaseInsensitive) != 0
+            && delta.findField(column))
+            continue;
+        cols.push_back({f, name, column.isEmpty() ? name : column});
+    }
+    return cols;
+}
+
+// The statement of the delta's active record. Besides the values it always
+// gives the statement's shape: what the text is made of (kind, mode and each
+// column's part), so a writer can keep the text of a shape instead of
+// writing it out for every row; the text itself only when withSql.
+DataSetProvider::GeneratedStatement buildStatement(UpdateKind kind,
+                                                   UpdateMode mode,
+                                                   const QString &tableName,
+                                                   const std::vector<WritableColumn> &cols,
+                                                   const QStringList &primaryKey,
+                                                   bool withSql,
+                                                   QByteArray *shape)
+{
+    const bool anyKey = std::any_of(cols.begin(), cols.end(), [](const WritableColumn &c) {
+        return c.field->hasProviderFlag(InKey);
+    });
+    auto inKey = [&](const WritableColumn &c) {
+        if (anyKey)
+            return c.field->hasProviderFlag(InKey);
+        return primaryKey.contains(c.column, Qt::CaseInsensitive);
+    };
+    QByteArray key;
+    key.reserve(qsizetype(cols.size()) * 3 + 2);
+    key.append(char('0' + int(kind))).append(char('0' + int(mode)));
+    auto part = [&](char what, std::size_t index) {
+        key.append(what).append(char(index & 0xFF)).append(char((index >> 8) & 0xFF));
+    };
+
+    DataSetProvider::GeneratedStatement gen;
+    auto param = [&](const WritableColumn &c, const QVariant &value) {
+        gen.values << value;
+        gen.fields << c.field->fieldName();
+        return withSql ? QStringLiteral(":p%1").arg(gen.values.size()) : QString();
+    };
+    // The column as it was read: "is null" or a comparison with a parameter.
+    auto asRead = [&](const WritableColumn &c, std::size_t index, QStringList &conds) {
+        const QVariant old = c.field->dbOldValue();
+        part(old.isNull() ? 'n' : '=', index);
+        if (old.isNull()) {
+            if (withSql)
+                conds << QStringLiteral("%1 is null").arg(c.name);
+        } else {
+            const QString mark = param(c, old);
+            if (withSql)
+                conds << QStringLiteral("%1 = %2").arg(c.name, mark);
+        }
+    };
+    auto where = [&]() {
+        QStringList conds;
+        bool keyFound = false;
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            if (!inKey(cols[i]))
+                continue;
+            keyFound = true;
+            asRead(cols[i], i, conds);
+        }
+        if (mode == UpdateMode::WhereKeyOnly && !keyFound)
+            throw DataSetError(QStringLiteral("Unable to find record. No key specified."));
+        bool anyCondition = keyFound;
+        if (mode != UpdateMode::WhereKeyOnly) {
+            for (std::size_t i = 0; i < cols.size(); ++i) {
+                const WritableColumn &c = cols[i];
+                if (inKey(c) || !c.field->hasProviderFlag(InWhere) || c.field->isBlob())
+                    continue;
+                if (mode == UpdateMode::WhereChanged && !c.field->isChanged())
+                    continue;
+                anyCondition = true;
+                asRead(c, i, conds);
+            }
+        }
+        if (!anyCondition)
+            throw DataSetError(QStringLiteral("Unable to find record. No key specified."));
+        return conds.join(QStringLiteral(" and "));
+    };
+
+    switch (kind) {
+    case UpdateKind::Insert: {
+        QStringList names, marks;
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            const WritableColumn &c = cols[i];
+            if (!c.field->hasProviderFlag(InUpdate))
+                continue;
+            const QVariant v = c.field->dbValue();
+            if (v.isNull())
+                continue;
+            part('i', i);
+            const QString mark = param(c, v);
+            if (withSql) {
+                names << c.name;
+                marks << mark;
+            }
+        }
+        if (gen.values.isEmpty())
+            throw DataSetError(QStringLiteral("No fields to insert into %1").arg(tableName));
+        if (withSql)
+            gen.sql = QStringLiteral("insert into %1 (%2) values (%3)")
+                          .arg(tableName,
+                               names.join(QStringLiteral(", ")),
+                               marks.join(QStringLiteral(", ")));
+        break;
+    }
+    case UpdateKind::Modify: {
+        QStringList sets;
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            const WritableColumn &c = cols[i];
+            if (!c.field->hasProviderFlag(InUpdate) || !c.field->isChanged())
+                continue;
+            part('s', i);
+            const QString mark = param(c, c.field->dbValue());
+            if (withSql)
+                sets << QStringLiteral("%1 = %2").arg(c.name, mark);
+        }
+        if (gen.values.isEmpty()) {
+            if (shape)
+                shape->clear();
+            return {};
+        }
+        const QString cond = where();
+        if (withSql)
+            gen.sql = QStringLiteral("update %1 set %2 where %3")
+                          .arg(tableName, sets.join(QStringLiteral(", ")), cond);
+        break;
+    }
+    case UpdateKind::Delete: {
+        const QString cond = where();
+        if (withSql)
+            gen.sql = QStringLiteral("delete from %1 where %2").arg(tableName, cond);
+        break;
+    }
+    }
+    if (shape)
+        *shape = std::move(key);
+    return gen;
+}
+
+} // namespace
+
 class DataSetProvider::Resolver
 {
 public:
@@ -78,6 +247,39 @@ public:
     {
         indexRows(clientRows, clientById);
     }
+
+    // The levels of the delta tree, as bound: each nested data set under its
+    // master, in the order of the rows' nested sets.
+    struct Level
+    {
+        ClientDataSet *dataSet = nullptr;
+        std::vector<Level> children;
+    };
+
+    void countInserts(const RowSet &set, const Level &level)
+    {
+        for (const auto &row : set.rows) {
+            if (row->status == UpdateStatus::Inserted)
+                ++inserts[level.dataSet].total;
+            for (std::size_t k = 0; k < level.children.size() && k < row->nested.size(); ++k)
+                if (row->nested[k])
+                    countInserts(*row->nested[k], level.children[k]);
+        }
+    }
+
+    // Rows of the level being written still to be inserted, the current one included.
+    qint64 insertsAhead() const
+    {
+        const auto it = inserts.find(current);
+        return it == inserts.end() ? 0 : it->second.total - it->second.started + 1;
+    }
+
+    struct GeneratorBlock
+    {
+        qint64 next = 1;
+        qint64 last = 0;
+    };
+    QHash<QString, GeneratorBlock> generatorBlocks;
 
     void resolveLevel(ClientDataSet &delta, DataSet *source)
     {
@@ -127,59 +329,81 @@ private:
         QString name;
         if (p.onGetTableName)
             p.onGetTableName(p, source, name);
-        if (name.isEmpty())
-            for (Field *f : delta.fields())
-                if (f->fieldKind() == FieldKind::Data && !relationOf(f).isEmpty()) {
-                    name = relationOf(f);
-                    break;
-                }
+        if (name.isEmpty()) {
+            // The fields' origins do not change during an apply.
+            auto known = relations.find(&delta);
+            if (known == relations.end()) {
+                QString relation;
+                for (Field *f : delta.fields())
+                    if (f->fieldKind() == FieldKind::Data && !relationOf(f).isEmpty()) {
+                        relation = relationOf(f);
+                        break;
+                    }
+                known = relations.emplace(&delta, relation).first;
+            }
+            name = known->second;
+        }
         if (name.isEmpty())
             throw DataSetError(QStringLiteral("Unable to resolve records. Table name not found."));
         return name;
     }
 
-    const QStringList &primaryKey(const QString &table)
+    // What a level writes into a table, worked out once per apply: its
+    // columns, the table's primary key and the statement text of each shape
+    // met so far.
+    struct KeptText
     {
-        auto it = keys.find(table.toUpper());
-        if (it != keys.end())
-            return it->second;
-        QStringList columns;
-        Statement st(db, &tr);
-        st.setSql(QStringLiteral(
-            "select s.rdb$field_name from rdb$relation_constraints c "
-            "join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name "
-            "where c.rdb$relation_name = :rel and c.rdb$constraint_type = 'PRIMARY KEY' "
-            "order by s.rdb$field_position"));
-        st.param(QStringLiteral("rel")).setValue(table.toUpper());
-        st.execute();
-        for (; !st.eof(); st.next())
-            columns << st.value(0).toString().trimmed();
-        st.close();
-        return keys.emplace(table.toUpper(), columns).first->second;
-    }
+        QString sql;
+        Statement *statement = nullptr;
+        quint64 generation = 0; // of the connection's kept statements
+    };
+    struct LevelTable
+    {
+        std::vector<WritableColumn> columns;
+        QStringList primaryKey;
+        QHash<QByteArray, KeptText> sqlByShape;
+    };
 
-    Statement &statementFor(const QString &sql)
+    LevelTable &levelTable(const ClientDataSet &delta, const QString &table)
     {
-        auto it = statements.find(sql);
-        if (it != statements.end())
-            return *it->second;
-        auto st = std::make_unique<Statement>(db, &tr);
-        st->setSql(sql);
-        st->prepare();
-        return *statements.emplace(sql, std::move(st)).first->second;
+        auto &byTable = levels[&delta];
+        auto it = byTable.find(table);
+        if (it == byTable.end()) {
+            LevelTable level;
+            level.columns = writableColumns(table, delta);
+            level.primaryKey = db.primaryKey(table, &tr);
+            it = byTable.insert(table, std::move(level));
+        }
+        return *it;
     }
 
     void writeRow(UpdateKind kind, ClientDataSet &delta, DataSet *source)
     {
+        current = &delta;
+        if (kind == UpdateKind::Insert)
+            ++inserts[&delta].started;
         try {
             bool applied = false;
             if (p.beforeUpdateRecord)
                 p.beforeUpdateRecord(p, source, delta, kind, applied);
             if (!applied) {
                 const QString table = tableName(source, delta);
-                const auto gen = p.generateStatement(kind, table, delta, primaryKey(table));
-                if (!gen.sql.isEmpty()) {
-                    Statement &st = statementFor(gen.sql);
+                LevelTable &level = levelTable(delta, table);
+                QByteArray shape;
+                auto gen = buildStatement(kind, p.m_updateMode, table, level.columns,
+                                          level.primaryKey, false, &shape);
+                if (!shape.isEmpty()) {
+                    KeptText &text = level.sqlByShape[shape];
+                    if (text.sql.isEmpty())
+                        text.sql = buildStatement(kind, p.m_updateMode, table, level.columns,
+                                                  level.primaryKey, true, nullptr)
+                                       .sql;
+                    if (!text.statement || text.generation != db.keptGeneration()) {
+                        text.statement = &db.keptStatement(text.sql);
+                        text.generation = db.keptGeneration();
+                    }
+                    Statement &st = *text.statement;
+                    st.setTransaction(&tr);
                     for (int i = 0; i < gen.values.size(); ++i) {
                         st.params()[i].setValue(gen.values.at(i));
                         st.params()[i].setLabel(gen.fields.value(i));
@@ -240,8 +464,15 @@ private:
     Transaction &tr;
     int maxErrors;
     std::unordered_map<quint64, Row *> clientById;
-    std::unordered_map<QString, QStringList> keys;
-    std::unordered_map<QString, std::unique_ptr<Statement>> statements;
+    std::unordered_map<const ClientDataSet *, QHash<QString, LevelTable>> levels;
+    std::unordered_map<const ClientDataSet *, QString> relations;
+    struct InsertCount
+    {
+        qint64 total = 0;
+        qint64 started = 0;
+    };
+    std::unordered_map<const ClientDataSet *, InsertCount> inserts;
+    const ClientDataSet *current = nullptr;
 };
 
 DataSetProvider::DataSetProvider(QObject *parent)
@@ -346,113 +577,46 @@ DataSetProvider::generateStatement(UpdateKind kind,
                                    const DataSet &delta,
                                    const QStringList &primaryKey) const
 {
-    // Columns this table can take: a field read from another table (a
-    // join) is never written, and an alias of a column that another field
-    // already names gives way to it.
-    struct Col
-    {
-        Field *field;
-        QString name;
-    };
-    std::vector<Col> cols;
-    for (Field *f : delta.fields()) {
-        if (f->fieldKind() != FieldKind::Data || f->dataType() == FieldType::DataSet)
-            continue;
-        const QString rel = relationOf(f);
-        if (!rel.isEmpty() && rel.compare(tableName, Qt::CaseInsensitive) != 0)
-            continue;
-        QString name = f->fieldName();
-        const QString column = columnOf(f);
-        if (!column.isEmpty() && column.compare(name, Qt::CaseInsensitive) != 0
-            && delta.findField(column))
-            continue;
-        cols.push_back({f, name});
-    }
-    auto isKey = [](const Col &c) {
-        return c.field->hasProviderFlag(InKey);
-    };
-    bool anyKey = std::any_of(cols.begin(), cols.end(), isKey);
-    auto inKey = [&](const Col &c) {
-        if (anyKey)
-            return isKey(c);
-        const QString column = columnOf(c.field).isEmpty() ? c.name : columnOf(c.field);
-        return primaryKey.contains(column, Qt::CaseInsensitive);
-    };
+    return buildStatement(kind, m_updateMode, tableName, writableColumns(tableName, delta),
+                          primaryKey, true, nullptr);
+}
 
-    GeneratedStatement gen;
-    auto param = [&](const Col &c, const QVariant &value) {
-        gen.values << value;
-        gen.fields << c.field->fieldName();
-        return QStringLiteral(":p%1").arg(gen.values.size());
+QVariant DataSetProvider::generatorValue(const QString &generator)
+{
+    auto checkedName = [&generator] {
+        // Identifiers cannot be bound; only a plain name goes into the text.
+        static const QRegularExpression identifier(
+            QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
+        const QString name = generator.trimmed().toUpper();
+        if (!identifier.match(name).hasMatch())
+            throw DataSetError(QStringLiteral("Invalid generator name: \"%1\"").arg(generator));
+        return name;
     };
-    // The column as it was read: "is null" or a comparison with a parameter.
-    auto asRead = [&](const Col &c) {
-        const QVariant old = c.field->dbOldValue();
-        return old.isNull() ? QStringLiteral("%1 is null").arg(c.name)
-                            : QStringLiteral("%1 = %2").arg(c.name, param(c, old));
-    };
-    auto where = [&](UpdateMode mode) {
-        QStringList conds;
-        bool keyFound = false;
-        for (const Col &c : cols) {
-            if (!inKey(c))
-                continue;
-            keyFound = true;
-            conds << asRead(c);
-        }
-        if (mode == UpdateMode::WhereKeyOnly && !keyFound)
-            throw DataSetError(QStringLiteral("Unable to find record. No key specified."));
-        if (mode != UpdateMode::WhereKeyOnly) {
-            for (const Col &c : cols) {
-                if (inKey(c) || !c.field->hasProviderFlag(InWhere) || c.field->isBlob())
-                    continue;
-                if (mode == UpdateMode::WhereChanged && !c.field->isChanged())
-                    continue;
-                conds << asRead(c);
-            }
-        }
-        if (conds.isEmpty())
-            throw DataSetError(QStringLiteral("Unable to find record. No key specified."));
-        return conds.join(QStringLiteral(" and "));
-    };
+    if (!m_resolver)
+        return drawGenerator(checkedName(), 1);
+    // Blocks are kept by the name as given; it is checked when a block is drawn.
+    Resolver::GeneratorBlock &block = m_resolver->generatorBlocks[generator];
+    if (block.next > block.last) {
+        const qint64 count = std::max<qint64>(1, m_resolver->insertsAhead());
+        block.last = drawGenerator(checkedName(), count);
+        block.next = block.last - count + 1;
+    }
+    return QVariant(block.next++);
+}
 
-    switch (kind) {
-    case UpdateKind::Insert: {
-        QStringList names, marks;
-        for (const Col &c : cols) {
-            if (!c.field->hasProviderFlag(InUpdate))
-                continue;
-            const QVariant v = c.field->dbValue();
-            if (v.isNull())
-                continue;
-            names << c.name;
-            marks << param(c, v);
-        }
-        if (names.isEmpty())
-            throw DataSetError(QStringLiteral("No fields to insert into %1").arg(tableName));
-        gen.sql = QStringLiteral("insert into %1 (%2) values (%3)")
-                      .arg(tableName,
-                           names.join(QStringLiteral(", ")),
-                           marks.join(QStringLiteral(", ")));
-        break;
-    }
-    case UpdateKind::Modify: {
-        QStringList sets;
-        for (const Col &c : cols)
-            if (c.field->hasProviderFlag(InUpdate) && c.field->isChanged())
-                sets << QStringLiteral("%1 = %2").arg(c.name, param(c, c.field->dbValue()));
-        if (sets.isEmpty())
-            return {};
-        const QString cond = where(m_updateMode);
-        gen.sql = QStringLiteral("update %1 set %2 where %3")
-                      .arg(tableName, sets.join(QStringLiteral(", ")), cond);
-        break;
-    }
-    case UpdateKind::Delete:
-        gen.sql = QStringLiteral("delete from %1 where %2").arg(tableName, where(m_updateMode));
-        break;
-    }
-    return gen;
+qint64 DataSetProvider::drawGenerator(const QString &generator, qint64 count)
+{
+    if (!m_dataSet || !m_dataSet->database())
+        throw DataSetError(QStringLiteral("Provider has no data set"));
+    Database &db = *m_dataSet->database();
+    Statement &st = db.keptStatement(
+        QStringLiteral("select gen_id(%1, cast(:step as bigint)) from rdb$database").arg(generator));
+    st.setTransaction(m_dataSet->transaction());
+    st.param(QStringLiteral("step")).setValue(count);
+    st.execute();
+    const qint64 last = st.value(0).toLongLong();
+    st.close();
+    return last;
 }
 
 ApplyResult DataSetProvider::applyUpdates(const FieldDefs &defs, const RowSet &rows, int maxErrors)
@@ -479,20 +643,29 @@ ApplyResult DataSetProvider::applyUpdates(const FieldDefs &defs, const RowSet &r
     packet.rows = rows.deepCopy();
     cascadeDeletes(*packet.rows, false);
     delta->setData(packet);
-    std::function<void(ClientDataSet &)> bindNested = [&](ClientDataSet &level) {
-        for (Field *f : level.fields()) {
+    Resolver::Level levels{delta, {}};
+    std::function<void(Resolver::Level &)> bindNested = [&](Resolver::Level &level) {
+        for (Field *f : level.dataSet->fields()) {
             if (f->dataType() != FieldType::DataSet)
                 continue;
             auto *child = new ClientDataSet(&holder);
             child->setObjectName(f->fieldName());
             child->setStatusFilter(allRows);
             child->setDataSetField(f);
-            bindNested(*child);
+            level.children.push_back({child, {}});
+            bindNested(level.children.back());
         }
     };
-    bindNested(*delta);
+    bindNested(levels);
 
     Resolver resolver(*this, db, *tr, maxErrors, rows);
+    resolver.countInserts(*packet.rows, levels);
+    m_resolver = &resolver;
+    struct Detach
+    {
+        Resolver *&resolver;
+        ~Detach() { resolver = nullptr; }
+    } detach{m_resolver};
     const UpdateMode savedMode = m_updateMode;
     try {
         if (beforeApplyUpdates)

@@ -74,6 +74,15 @@ public:
     Notify beforeApplyUpdates;
     Notify afterApplyUpdates;
 
+    // The next value of a generator, for a hook that keys new rows. During an
+    // apply the values for every row still to be inserted at the level being
+    // written are drawn in one round trip and handed out in order (the same
+    // values one call per row would give on a quiet database; values a level
+    // leaves unused are skipped, as those of a rolled-back apply are).
+    // Outside an apply, one value per call. Raises DataSetError for a name
+    // that is not a plain identifier.
+    QVariant generatorValue(const QString &generator);
+
     DataPacket getData(const QString &commandText, const ParamList &params) override;
     ApplyResult applyUpdates(const FieldDefs &defs, const RowSet &rows, int maxErrors) override;
     int execute(const QString &commandText, const ParamList &params) override;
@@ -99,7 +108,11 @@ private:
     // values.
     QueryDataSet &prepareQuery(const QString &commandText, const ParamList &params);
 
+    // Draws count values in one round trip; the last one drawn.
+    qint64 drawGenerator(const QString &generator, qint64 count);
+
     QPointer<QueryDataSet> m_dataSet;
+    Resolver *m_resolver = nullptr; // during an apply
     UpdateMode m_updateMode = UpdateMode::WhereAll;
     bool m_allowCommandText = true;
 };

@@ -106,7 +106,11 @@ InField varchar(const QByteArray &bytes, unsigned charset, const QString &name)
                           .arg(bytes.size()));
     InField f;
     f.type = SQL_VARYING;
-    f.length = static_cast<unsigned>(std::max<qsizetype>(bytes.size(), 1));
+    // Declared a little longer than the value (the server reads the length
+    // the value carries), so texts of similar length share a message layout.
+    constexpr qsizetype kStep = 64;
+    f.length = static_cast<unsigned>(
+        std::min<qsizetype>((bytes.size() / kStep + 1) * kStep, kMaxVarchar));
     f.charset = charset;
     f.null = false;
     f.data = bytesOf(static_cast<ISC_USHORT>(bytes.size())) + bytes;
@@ -283,6 +287,19 @@ void Statement::prepare()
 
         const unsigned inCount = m_inMeta->getCount(status.get());
         status.check();
+        // What the server expects of each parameter does not change until the
+        // next prepare: read once, not on every execute.
+        m_inDescribed.clear();
+        m_inDescribed.reserve(inCount);
+        for (unsigned i = 0; i < inCount; ++i) {
+            InDescription d;
+            d.type = m_inMeta->getType(status.get(), i) & ~1u;
+            d.subType = m_inMeta->getSubType(status.get(), i);
+            d.length = m_inMeta->getLength(status.get(), i);
+            d.scale = m_inMeta->getScale(status.get(), i);
+            status.check();
+            m_inDescribed.push_back(d);
+        }
         if (m_executeBlock) {
             // The block's "?" are known only now.
             m_positions = QStringList();
@@ -376,6 +393,13 @@ void Statement::prepare()
 void Statement::unprepare()
 {
     close();
+    m_inDescribed.clear();
+    m_inLayoutKey.clear();
+    m_inOffsets.clear();
+    if (m_inLayout) {
+        m_inLayout->release();
+        m_inLayout = nullptr;
+    }
     if (m_inMeta) {
         m_inMeta->release();
         m_inMeta = nullptr;
@@ -434,9 +458,9 @@ void Statement::execute()
     for (int i = 0; i < count; ++i) {
         const QString &name = m_positions.at(i);
         const Param &p = name.isEmpty() ? m_params[i] : m_params.byName(name);
-        const unsigned described = m_inMeta->getType(status.get(), static_cast<unsigned>(i)) & ~1u;
-        const int describedSub = m_inMeta->getSubType(status.get(), static_cast<unsigned>(i));
-        status.check();
+        const InDescription &describedIn = m_inDescribed.at(static_cast<size_t>(i));
+        const unsigned described = describedIn.type;
+        const int describedSub = describedIn.subType;
         InField &f = fields[static_cast<size_t>(i)];
         const QVariant &v = p.value();
         const QString label = paramLabel(p, i);
@@ -452,11 +476,8 @@ void Statement::execute()
         if (isNull) {
             f.type = described == SQL_NULL ? SQL_VARYING : described;
             f.subType = describedSub;
-            f.length = f.type == SQL_VARYING || f.type == SQL_TEXT
-                           ? 1
-                           : m_inMeta->getLength(status.get(), static_cast<unsigned>(i));
-            f.scale = m_inMeta->getScale(status.get(), static_cast<unsigned>(i));
-            status.check();
+            f.length = f.type == SQL_VARYING || f.type == SQL_TEXT ? 1 : describedIn.length;
+            f.scale = describedIn.scale;
             f.null = true;
             f.data = QByteArray(
                 static_cast<qsizetype>(f.type == SQL_VARYING ? f.length + 2 : f.length), '\0');
@@ -565,9 +586,21 @@ void Statement::execute()
         }
     }
 
-    fb::Ref<Firebird::IMessageMetadata> inMeta;
-    QByteArray inBuffer;
-    if (count > 0) {
+    // The message layout follows the values' types and sizes; rows written
+    // one after another mostly keep them, so the last layout is reused.
+    QByteArray layoutKey;
+    layoutKey.reserve(count * 5 * int(sizeof(unsigned)));
+    for (const InField &f : fields) {
+        const unsigned parts[] = {f.type, unsigned(f.subType), f.length, unsigned(f.scale),
+                                  f.charset};
+        layoutKey.append(reinterpret_cast<const char *>(parts), sizeof parts);
+    }
+    if (count > 0 && (!m_inLayout || layoutKey != m_inLayoutKey)) {
+        if (m_inLayout) {
+            m_inLayout->release();
+            m_inLayout = nullptr;
+        }
+        m_inLayoutKey.clear();
         fb::Ref<Firebird::IMetadataBuilder> builder(
             fb::master()->getMetadataBuilder(status.get(), static_cast<unsigned>(count)));
         status.check();
@@ -581,16 +614,31 @@ void Statement::execute()
             builder->setCharSet(status.get(), idx, f.charset);
             status.check();
         }
-        inMeta.reset(builder->getMetadata(status.get()));
+        fb::Ref<Firebird::IMessageMetadata> layout(builder->getMetadata(status.get()));
         status.check();
-        inBuffer = QByteArray(static_cast<qsizetype>(inMeta->getMessageLength(status.get())), '\0');
+        const unsigned length = layout->getMessageLength(status.get());
         status.check();
+        std::vector<std::pair<unsigned, unsigned>> offsets;
+        offsets.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const auto idx = static_cast<unsigned>(i);
+            const unsigned offset = layout->getOffset(status.get(), idx);
+            const unsigned nullOffset = layout->getNullOffset(status.get(), idx);
+            status.check();
+            offsets.emplace_back(offset, nullOffset);
+        }
+        m_inLayout = layout.release();
+        m_inLayoutKey = layoutKey;
+        m_inOffsets = std::move(offsets);
+        m_inLength = length;
+    }
+    Firebird::IMessageMetadata *inMeta = count > 0 ? m_inLayout : nullptr;
+    QByteArray inBuffer;
+    if (count > 0) {
+        inBuffer = QByteArray(static_cast<qsizetype>(m_inLength), '\0');
         for (int i = 0; i < count; ++i) {
             const InField &f = fields[static_cast<size_t>(i)];
-            const auto idx = static_cast<unsigned>(i);
-            const unsigned offset = inMeta->getOffset(status.get(), idx);
-            const unsigned nullOffset = inMeta->getNullOffset(status.get(), idx);
-            status.check();
+            const auto [offset, nullOffset] = m_inOffsets[static_cast<size_t>(i)];
             const short nullFlag = f.null ? -1 : 0;
             std::memcpy(inBuffer.data() + nullOffset, &nullFlag, sizeof nullFlag);
             if (!f.null)
@@ -604,7 +652,7 @@ void Statement::execute()
     m_rowsAffected = 0;
     if (m_type == StatementType::Select || m_type == StatementType::SelectForUpdate) {
         m_cursor = m_statement->openCursor(
-            status.get(), tr.handle(), inMeta.get(), inData, m_outMeta, 0);
+            status.get(), tr.handle(), inMeta, inData, m_outMeta, 0);
         status.check();
         m_eof = false;
         next();
@@ -613,7 +661,7 @@ void Statement::execute()
     const bool hasOutput = !m_columns.isEmpty();
     m_statement->execute(status.get(),
                          tr.handle(),
-                         inMeta.get(),
+                         inMeta,
                          inData,
                          hasOutput ? m_outMeta : nullptr,
                          hasOutput ? m_outBuffer.data() : nullptr);
@@ -796,8 +844,9 @@ void Savepoint::rollback()
 
 void Savepoint::run(const QString &sql)
 {
-    Statement statement(m_database, m_transaction);
-    statement.setSql(sql);
+    // Kept by the connection: an apply takes and releases a savepoint every time.
+    Statement &statement = m_database.keptStatement(sql);
+    statement.setTransaction(m_transaction);
     statement.execute();
 }
 

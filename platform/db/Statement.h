@@ -30,6 +30,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <utility>
+#include <vector>
+
 namespace Firebird {
 class IMessageMetadata;
 class IResultSet;
@@ -158,6 +161,19 @@ private:
     bool m_eof = true;
     qint64 m_rowsAffected = 0;
     StatementType m_type = StatementType::Unknown;
+
+    struct InDescription
+    {
+        unsigned type = 0;
+        int subType = 0;
+        unsigned length = 0;
+        int scale = 0;
+    };
+    std::vector<InDescription> m_inDescribed;
+    QByteArray m_inLayoutKey;
+    Firebird::IMessageMetadata *m_inLayout = nullptr;
+    std::vector<std::pair<unsigned, unsigned>> m_inOffsets; // value and null offsets
+    unsigned m_inLength = 0;
 
     Firebird::IStatement *m_statement = nullptr;
     Firebird::IMessageMetadata *m_inMeta = nullptr;

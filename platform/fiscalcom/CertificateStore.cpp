@@ -18,25 +18,18 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 #include <optional>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace platform::fiscalcom {
 
 namespace {
 
 constexpr int kPasswordAttempts = 3;
-
-QString openSslErrors()
-{
-    QStringList parts;
-    while (unsigned long code = ERR_get_error()) {
-        char buffer[256];
-        ERR_error_string_n(code, buffer, sizeof buffer);
-        parts << QString::fromLatin1(buffer);
-    }
-    return parts.join(QStringLiteral("; "));
-}
 
 QString commonName(const X509_NAME *name)
 {
@@ -195,7 +188,7 @@ parse(PKCS12 *p12, const std::optional<QByteArray> &password, const QString &fil
     const char *pass = password ? password->constData() : nullptr;
     if (PKCS12_parse(p12, pass, &key, &certificate, &chain) != 1) {
         throw ComponentError(QStringLiteral("Não foi possível ler o certificado digital %1: %2")
-                                 .arg(QFileInfo(filePath).fileName(), openSslErrors()));
+                                 .arg(QFileInfo(filePath).fileName(), takeOpenSslErrors()));
     }
     QList<X509 *> issuers;
     while (chain && sk_X509_num(chain) > 0)
@@ -214,10 +207,17 @@ parse(PKCS12 *p12, const std::optional<QByteArray> &password, const QString &fil
     return std::make_shared<Credential>(certificate, key, std::move(info), std::move(issuers));
 }
 
+struct Opened
+{
+    std::shared_ptr<const Credential> credential;
+    // The answer holds until the file changes (false: ask again next time).
+    bool settled = true;
+};
+
 // Opens one PKCS#12 file, asking for its password when none known opens it.
-// Returns nullptr when the file is not a PKCS#12 or the user gives no
+// No credential when the file is not a PKCS#12 or the user gives no
 // password; raises when the file cannot be read otherwise.
-std::shared_ptr<const Credential> open(const QString &filePath)
+Opened open(const QString &filePath)
 {
     RunMemory &run = memory();
     const QFileInfo fileInfo(filePath);
@@ -229,20 +229,20 @@ std::shared_ptr<const Credential> open(const QString &filePath)
     {
         std::lock_guard lock(run.mutex);
         if (unchanged(run.files))
-            return run.files.value(filePath).credential;
+            return {run.files.value(filePath).credential};
         if (unchanged(run.declined))
-            return nullptr;
+            return {};
     }
 
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
+        return {};
     const QByteArray bytes = file.readAll();
     const unsigned char *cursor = reinterpret_cast<const unsigned char *>(bytes.constData());
     Pkcs12Ptr p12(d2i_PKCS12(nullptr, &cursor, long(bytes.size())));
     if (!p12) {
         ERR_clear_error();
-        return nullptr;
+        return {};
     }
 
     std::optional<std::optional<QByteArray>> chosen;
@@ -285,14 +285,15 @@ std::shared_ptr<const Credential> open(const QString &filePath)
         if (prompterBound()) {
             std::lock_guard lock(run.mutex);
             run.declined.insert(filePath, {fileInfo.lastModified(), fileInfo.size(), nullptr});
+            return {};
         }
-        return nullptr;
+        return {nullptr, false};
     }
 
     std::shared_ptr<const Credential> credential = parse(p12.get(), *chosen, filePath);
     std::lock_guard lock(run.mutex);
     run.files.insert(filePath, {fileInfo.lastModified(), fileInfo.size(), credential});
-    return credential;
+    return {credential};
 }
 
 QStringList storeFiles(const QString &folder)
@@ -311,6 +312,124 @@ QStringList storeFiles(const QString &folder)
     return paths;
 }
 
+// A store folder as last seen: its files listed once and what each one gave,
+// kept while a watch on the folder reports no change (a file added, removed,
+// renamed, written or its permissions changed, or the folder itself gone).
+// Where no watch can be set, every look-up lists and checks the folder.
+struct StoreIndex
+{
+    int watch = -1; // inotify descriptor, non-blocking
+    quint64 generation = 0;
+    bool exists = false;
+    QStringList files;
+    QHash<QString, std::shared_ptr<const Credential>> opened; // settled answers per file
+};
+
+struct StoreSnapshot
+{
+    bool exists = false;
+    QStringList files;
+    QHash<QString, std::shared_ptr<const Credential>> opened;
+    quint64 generation = 0;
+    bool watched = false;
+};
+
+std::mutex indexMutex;
+QHash<QString, StoreIndex> storeIndexes;
+quint64 nextGeneration = 0;
+
+void closeWatch(StoreIndex &index)
+{
+    if (index.watch >= 0)
+        ::close(index.watch);
+    index.watch = -1;
+}
+
+// True when the watch saw something since the last call (or is gone).
+bool folderChanged(StoreIndex &index)
+{
+    if (index.watch < 0)
+        return true;
+    bool changed = false;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(index.watch, buffer, sizeof buffer);
+        if (got > 0) {
+            changed = true;
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            changed = true;
+        break;
+    }
+    return changed;
+}
+
+void rebuild(const QString &folder, StoreIndex &index)
+{
+    closeWatch(index);
+    // The watch goes first, so a change made while the folder is listed is
+    // seen at the next look-up.
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd >= 0) {
+        const uint32_t events = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM
+                                | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF
+                                | IN_UNMOUNT;
+        if (::inotify_add_watch(fd, QFile::encodeName(folder).constData(), events) >= 0)
+            index.watch = fd;
+        else
+            ::close(fd);
+    }
+    index.generation = ++nextGeneration;
+    index.exists = QFileInfo(folder).isDir();
+    index.files = index.exists ? storeFiles(folder) : QStringList();
+    index.opened.clear();
+}
+
+StoreSnapshot snapshot(const QString &folder)
+{
+    std::lock_guard lock(indexMutex);
+    StoreIndex &index = storeIndexes[folder];
+    if (folderChanged(index))
+        rebuild(folder, index);
+    return {index.exists, index.files, index.opened, index.generation, index.watch >= 0};
+}
+
+void remember(const QString &folder, quint64 generation, const QString &path,
+              const std::shared_ptr<const Credential> &credential)
+{
+    std::lock_guard lock(indexMutex);
+    auto it = storeIndexes.find(folder);
+    if (it != storeIndexes.end() && it->generation == generation && it->watch >= 0)
+        it->opened.insert(path, credential);
+}
+
+void forgetIndexes()
+{
+    std::lock_guard lock(indexMutex);
+    for (StoreIndex &index : storeIndexes)
+        closeWatch(index);
+    storeIndexes.clear();
+}
+
+// What the file gives: the answer kept for it while its folder is unchanged,
+// otherwise what opening it gives now.
+std::shared_ptr<const Credential> credentialOf(const QString &folder, const StoreSnapshot &store,
+                                               const QString &path)
+{
+    if (store.watched) {
+        const auto known = store.opened.constFind(path);
+        if (known != store.opened.constEnd())
+            return *known;
+    }
+    Opened opened = open(path);
+    if (opened.settled && store.watched)
+        remember(folder, store.generation, path, opened.credential);
+    return opened.credential;
+}
+
 } // namespace
 
 Credential::Credential(X509 *certificate,
@@ -321,7 +440,14 @@ Credential::Credential(X509 *certificate,
     , m_privateKey(privateKey)
     , m_info(std::move(info))
     , m_chain(std::move(chain))
-{}
+{
+    unsigned char *der = nullptr;
+    const int length = m_certificate ? i2d_X509(m_certificate, &der) : 0;
+    if (length > 0) {
+        m_der = QByteArray(reinterpret_cast<const char *>(der), length);
+        OPENSSL_free(der);
+    }
+}
 
 Credential::~Credential()
 {
@@ -329,17 +455,6 @@ Credential::~Credential()
     EVP_PKEY_free(m_privateKey);
     for (X509 *issuer : std::as_const(m_chain))
         X509_free(issuer);
-}
-
-QByteArray Credential::certificateDer() const
-{
-    unsigned char *der = nullptr;
-    const int length = i2d_X509(m_certificate, &der);
-    if (length <= 0)
-        return {};
-    QByteArray bytes(reinterpret_cast<const char *>(der), length);
-    OPENSSL_free(der);
-    return bytes;
 }
 
 CertificateStore::CertificateStore(QString folder)
@@ -355,9 +470,10 @@ QList<CertificateInfo> CertificateStore::certificates() const
 {
     initialiseLibraries();
     QList<CertificateInfo> list;
-    for (const QString &path : storeFiles(m_folder)) {
+    const StoreSnapshot store = snapshot(m_folder);
+    for (const QString &path : store.files) {
         try {
-            if (auto credential = open(path))
+            if (auto credential = credentialOf(m_folder, store, path))
                 list << credential->info();
         } catch (const ComponentError &) {
             // A damaged file must not hide the usable ones.
@@ -375,14 +491,15 @@ std::shared_ptr<const Credential> CertificateStore::find(const QString &serial) 
     const QString wanted = normaliseSerial(serial);
     if (wanted.isEmpty())
         throw ComponentError(QStringLiteral("Número de série do certificado não informado"));
-    if (!QFileInfo(m_folder).isDir()) {
+    const StoreSnapshot store = snapshot(m_folder);
+    if (!store.exists) {
         throw ComponentError(
             QStringLiteral("Repositório de certificados não encontrado: %1").arg(m_folder));
     }
     std::optional<ComponentError> firstError;
-    for (const QString &path : storeFiles(m_folder)) {
+    for (const QString &path : store.files) {
         try {
-            auto credential = open(path);
+            auto credential = credentialOf(m_folder, store, path);
             if (credential && credential->info().serial == wanted)
                 return credential;
         } catch (const ComponentError &e) {
@@ -414,6 +531,7 @@ QString normaliseSerial(const QString &serial)
 
 void forgetCertificatePasswords()
 {
+    forgetIndexes();
     RunMemory &run = memory();
     std::lock_guard lock(run.mutex);
     run.passwords.clear();

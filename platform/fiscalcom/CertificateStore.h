@@ -51,14 +51,15 @@ public:
     // The issuers' certificates the file carries (the client sends them in TLS).
     const QList<X509 *> &chain() const { return m_chain; }
     const CertificateInfo &info() const { return m_info; }
-    // DER bytes of the certificate.
-    QByteArray certificateDer() const;
+    // DER bytes of the certificate (encoded once, when the credential is made).
+    QByteArray certificateDer() const { return m_der; }
 
 private:
     X509 *m_certificate;
     EVP_PKEY *m_privateKey;
     CertificateInfo m_info;
     QList<X509 *> m_chain;
+    QByteArray m_der;
 };
 
 class CertificateStore

@@ -2,10 +2,13 @@
 
 #include "platform/fiscalcom/ComponentError.h"
 
+#include <QStringList>
+
 #include <curl/curl.h>
 #include <libxml/parser.h>
 #include <libxml/xmlversion.h>
 #include <libxml/xmlIO.h>
+#include <openssl/err.h>
 #include <openssl/provider.h>
 #include <xmlsec/base64.h>
 #include <xmlsec/crypto.h>
@@ -87,6 +90,17 @@ QString takeSignatureError()
     QString error = lastSignatureError;
     lastSignatureError.clear();
     return error;
+}
+
+QString takeOpenSslErrors()
+{
+    QStringList parts;
+    while (unsigned long code = ERR_get_error()) {
+        char buffer[256];
+        ERR_error_string_n(code, buffer, sizeof buffer);
+        parts << QString::fromLatin1(buffer);
+    }
+    return parts.join(QStringLiteral("; "));
 }
 
 QString unavailableReason()

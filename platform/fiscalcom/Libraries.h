@@ -12,6 +12,9 @@ void initialiseLibraries();
 
 // The first failure xmlsec reported on this thread since the last call.
 QString takeSignatureError();
+// The errors OpenSSL queued on this thread, oldest first, joined by "; ";
+// the queue is left empty.
+QString takeOpenSslErrors();
 
 // Empty when the libraries start; otherwise why they cannot.
 QString unavailableReason();

@@ -38,6 +38,10 @@ ServiceEntry entry(MdfeService service)
 // The MDFe element of the text: itself, or the one inside an enviMDFe.
 QByteArray manifestOf(const QByteArray &xml)
 {
+    // The signed text the controller has just validated need not be parsed
+    // once more to be found an MDFe.
+    if (const auto root = xml::rememberedRoot(xml); root && *root == "MDFe")
+        return withoutDeclaration(xml);
     QString error;
     xml::DocPtr doc = xml::parse(xml, &error);
     if (!doc)
@@ -51,6 +55,11 @@ QByteArray manifestOf(const QByteArray &xml)
 }
 
 } // namespace
+
+QByteArray mdfeSendContent(const QByteArray &xml)
+{
+    return gzipBase64(manifestOf(xml));
+}
 
 QString mdfeServiceUrl(MdfeService service, int tpAmb, const ComponentSettings &settings)
 {
@@ -90,7 +99,7 @@ QByteArray MdfeWebService::call(MdfeService service, const QString &version,
 
 QByteArray MdfeWebService::recepcao(const QString &version, const QByteArray &xml)
 {
-    return call(MdfeService::RecepcaoSinc, version, gzipBase64(manifestOf(xml)));
+    return call(MdfeService::RecepcaoSinc, version, mdfeSendContent(xml));
 }
 
 QByteArray MdfeWebService::recepcaoEvento(const QString &version, const QByteArray &xml)

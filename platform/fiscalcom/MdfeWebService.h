@@ -24,6 +24,11 @@ enum class MdfeService { StatusServico, RecepcaoSinc, RecepcaoEvento, Consulta, 
 // production, 2 homologation), or the settings' base address when set.
 QString mdfeServiceUrl(MdfeService service, int tpAmb, const ComponentSettings &settings);
 
+// The content the synchronous reception sends: the MDFe element of xml (the
+// root itself, or the one inside an enviMDFe), gzip-compressed and
+// Base64-encoded. Raises ComponentError when xml holds no MDF-e.
+QByteArray mdfeSendContent(const QByteArray &xml);
+
 class MdfeWebService
 {
 public:

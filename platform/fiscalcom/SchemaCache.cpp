@@ -25,10 +25,18 @@ struct SchemaDeleter
     void operator()(xmlSchema *schema) const { xmlSchemaFree(schema); }
 };
 
+struct ValidatorDeleter
+{
+    void operator()(xmlSchemaValidCtxt *ctxt) const { xmlSchemaFreeValidCtxt(ctxt); }
+};
+
 struct CompiledSchema
 {
     std::unique_ptr<xmlSchema, SchemaDeleter> schema;
     QString error; // compilation failure, kept so it is reported every time
+    // A validation context serves one validation at a time.
+    std::mutex validatorMutex;
+    std::unique_ptr<xmlSchemaValidCtxt, ValidatorDeleter> validator;
 };
 
 struct FolderIndex
@@ -38,6 +46,7 @@ struct FolderIndex
 };
 
 std::mutex cacheMutex;
+QHash<QString, QString> canonicalFolders;                   // folder as given -> canonical
 QHash<QString, FolderIndex> indexes;                        // canonical folder -> index
 QHash<QString, std::shared_ptr<CompiledSchema>> compiled;   // path -> schema
 
@@ -106,25 +115,40 @@ SchemaCache &SchemaCache::instance()
 bool SchemaCache::validate(const QString &folder, const QString &suffix, xmlDoc *doc,
                            QString &error)
 {
+    return validateNode(folder, suffix, doc, xmlDocGetRootElement(doc), error);
+}
+
+bool SchemaCache::validate(const QString &folder, const QString &suffix, xmlNode *element,
+                           QString &error)
+{
+    return validateNode(folder, suffix, nullptr, element, error);
+}
+
+bool SchemaCache::validateNode(const QString &folder, const QString &suffix, xmlDoc *doc,
+                               xmlNode *element, QString &error)
+{
     initialiseLibraries();
-    xmlNode *root = xmlDocGetRootElement(doc);
-    const QString element = xml::localName(root);
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    if (canonical.isEmpty()) {
-        error = QStringLiteral("Pasta de schemas não encontrada: %1").arg(folder);
-        return false;
-    }
+    const QString name = xml::localName(element);
 
     std::shared_ptr<CompiledSchema> schema;
     {
         std::lock_guard lock(cacheMutex);
+        QString canonical = canonicalFolders.value(folder);
+        if (canonical.isEmpty()) {
+            canonical = QFileInfo(folder).canonicalFilePath();
+            if (canonical.isEmpty()) {
+                error = QStringLiteral("Pasta de schemas não encontrada: %1").arg(folder);
+                return false;
+            }
+            canonicalFolders.insert(folder, canonical);
+        }
         FolderIndex &index = indexes[canonical];
         if (!index.built)
             indexFolder(canonical, index);
-        const QString path = index.fileByElement.value(suffix + QLatin1Char('|') + element);
+        const QString path = index.fileByElement.value(suffix + QLatin1Char('|') + name);
         if (path.isEmpty()) {
             error = QStringLiteral("Schema não encontrado para o elemento %1 (%2) na pasta %3")
-                        .arg(element, suffix.mid(1), folder);
+                        .arg(name, suffix.mid(1), folder);
             return false;
         }
         schema = compiled.value(path);
@@ -139,14 +163,23 @@ bool SchemaCache::validate(const QString &folder, const QString &suffix, xmlDoc 
     }
 
     QStringList messages;
-    xmlSchemaValidCtxtPtr validator = xmlSchemaNewValidCtxt(schema->schema.get());
-    xmlSchemaSetValidStructuredErrors(validator, collectError, &messages);
-    const int rc = xmlSchemaValidateDoc(validator, doc);
-    xmlSchemaFreeValidCtxt(validator);
+    int rc = -1;
+    {
+        std::lock_guard lock(schema->validatorMutex);
+        if (!schema->validator)
+            schema->validator.reset(xmlSchemaNewValidCtxt(schema->schema.get()));
+        xmlSchemaValidCtxt *validator = schema->validator.get();
+        if (validator) {
+            xmlSchemaSetValidStructuredErrors(validator, collectError, &messages);
+            rc = doc ? xmlSchemaValidateDoc(validator, doc)
+                     : xmlSchemaValidateOneElement(validator, element);
+            xmlSchemaSetValidStructuredErrors(validator, nullptr, nullptr);
+        }
+    }
     if (rc == 0)
         return true;
     error = messages.isEmpty() ? QStringLiteral("documento não confere com o schema de %1")
-                                     .arg(element)
+                                     .arg(name)
                                : messages.join(QStringLiteral("; "));
     return false;
 }
@@ -154,6 +187,7 @@ bool SchemaCache::validate(const QString &folder, const QString &suffix, xmlDoc 
 void SchemaCache::clear()
 {
     std::lock_guard lock(cacheMutex);
+    canonicalFolders.clear();
     indexes.clear();
     compiled.clear();
 }

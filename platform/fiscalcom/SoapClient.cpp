@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -228,11 +227,23 @@ QByteArray cabecMsg(const char *element, const QString &serviceNamespace, const 
 
 QByteArray withoutDeclaration(const QByteArray &xml)
 {
-    static const QRegularExpression declaration(QStringLiteral("^\\s*<\\?xml[^?]*\\?>\\s*"));
-    const QRegularExpressionMatch match = declaration.match(QString::fromUtf8(xml.left(200)));
-    if (!match.hasMatch())
+    // Only the first 200 bytes are looked at: a declaration is never longer.
+    const QByteArrayView head = QByteArrayView(xml).first(std::min<qsizetype>(xml.size(), 200));
+    auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
+    qsizetype i = 0;
+    while (i < head.size() && blank(head[i]))
+        ++i;
+    if (!head.sliced(i).startsWith("<?xml"))
         return xml;
-    return xml.mid(match.captured(0).toUtf8().size());
+    const qsizetype question = head.indexOf('?', i + 5);
+    if (question < 0 || question + 1 >= head.size() || head[question + 1] != '>')
+        return xml;
+    i = question + 2;
+    while (i < head.size() && blank(head[i]))
+        ++i;
+    return xml.mid(i);
 }
 
 QByteArray
@@ -279,21 +290,55 @@ unwrapSoapReply(const QByteArray &response, const char *documentNamespace, const
     return xml::serialiseElement(reply);
 }
 
+namespace {
+
+// One compression state per thread, reset for each document: setting up
+// the state costs more than compressing a typical manifest. Level 6 packs
+// within a few per cent of the highest level at a fraction of its time, and
+// the authority reads any level.
+class GzipStream
+{
+public:
+    GzipStream()
+    {
+        m_ready = deflateInit2(&m_stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~GzipStream()
+    {
+        if (m_ready)
+            deflateEnd(&m_stream);
+    }
+    GzipStream(const GzipStream &) = delete;
+    GzipStream &operator=(const GzipStream &) = delete;
+
+    z_stream *reset()
+    {
+        if (!m_ready || deflateReset(&m_stream) != Z_OK)
+            return nullptr;
+        return &m_stream;
+    }
+
+private:
+    z_stream m_stream = {};
+    bool m_ready = false;
+};
+
+} // namespace
+
 QByteArray gzipBase64(const QByteArray &bytes)
 {
-    z_stream stream = {};
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY)
-        != Z_OK)
+    thread_local GzipStream gzip;
+    z_stream *stream = gzip.reset();
+    if (!stream)
         throw ComponentError(QStringLiteral("Falha ao compactar o documento"));
     QByteArray out;
-    out.resize(qsizetype(deflateBound(&stream, uLong(bytes.size()))) + 32);
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
-    stream.avail_in = uInt(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef *>(out.data());
-    stream.avail_out = uInt(out.size());
-    const int rc = deflate(&stream, Z_FINISH);
-    const qsizetype written = qsizetype(stream.total_out);
-    deflateEnd(&stream);
+    out.resize(qsizetype(deflateBound(stream, uLong(bytes.size()))) + 32);
+    stream->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    stream->avail_in = uInt(bytes.size());
+    stream->next_out = reinterpret_cast<Bytef *>(out.data());
+    stream->avail_out = uInt(out.size());
+    const int rc = deflate(stream, Z_FINISH);
+    const qsizetype written = qsizetype(stream->total_out);
     if (rc != Z_STREAM_END)
         throw ComponentError(QStringLiteral("Falha ao compactar o documento"));
     out.truncate(written);

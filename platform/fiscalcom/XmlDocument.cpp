@@ -6,10 +6,10 @@
 #include "platform/fiscalcom/XmlSigner.h"
 #include "platform/fiscalcom/XmlSupport.h"
 
-#include <QDir>
-#include <QRegularExpression>
+#include <QFile>
 
 #include <libxml/xmlsave.h>
+#include <sys/stat.h>
 
 namespace platform::fiscalcom {
 
@@ -17,30 +17,113 @@ namespace {
 
 const char *const kMdfeNamespace = "http://www.portalfiscal.inf.br/mdfe";
 
-// The XML declaration at the start of a text, when it has one and it agrees
-// with the UTF-8 bytes the document is written in.
-QByteArray utf8Declaration(const QByteArray &text)
+// The blanks of a declaration as the parser's neighbours read them: ASCII only.
+bool isBlank(char c)
 {
-    static const QRegularExpression declaration(QStringLiteral("^\\s*(<\\?xml[^?]*\\?>)"));
-    const QString head = QString::fromUtf8(text.left(200));
-    const QRegularExpressionMatch match = declaration.match(head);
-    if (!match.hasMatch())
-        return {};
-    const QString found = match.captured(1);
-    static const QRegularExpression encoding(QStringLiteral("encoding\\s*=\\s*[\"']([^\"']*)"));
-    const QRegularExpressionMatch enc = encoding.match(found);
-    if (enc.hasMatch() && enc.captured(1).compare(QLatin1String("utf-8"), Qt::CaseInsensitive) != 0)
-        return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-    return found.toUtf8();
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-QByteArray serialiseDocument(xmlDoc *doc, const QByteArray &declaration)
+bool isBlank(QChar c)
 {
-    xmlBufferPtr buffer = xmlBufferCreate();
+    return c.unicode() < 0x80 && isBlank(char(c.unicode()));
+}
+
+// The XML declaration at the start of a text, when it has one and it agrees
+// with the UTF-8 bytes the document is written in. Only the first 200 bytes
+// are looked at: a declaration is never longer.
+QByteArray utf8Declaration(const QByteArray &text)
+{
+    const QByteArrayView head = QByteArrayView(text).first(std::min<qsizetype>(text.size(), 200));
+    qsizetype start = 0;
+    while (start < head.size() && isBlank(head[start]))
+        ++start;
+    if (!head.sliced(start).startsWith("<?xml"))
+        return {};
+    const qsizetype question = head.indexOf('?', start + 2);
+    if (question < 0 || question + 1 >= head.size() || head[question + 1] != '>')
+        return {};
+    const QByteArrayView found = head.sliced(start, question + 2 - start);
+    qsizetype at = found.indexOf("encoding");
+    while (at >= 0) {
+        qsizetype i = at + 8;
+        while (i < found.size() && isBlank(found[i]))
+            ++i;
+        if (i < found.size() && found[i] == '=') {
+            ++i;
+            while (i < found.size() && isBlank(found[i]))
+                ++i;
+            if (i < found.size() && (found[i] == '"' || found[i] == '\'')) {
+                qsizetype end = i + 1;
+                while (end < found.size() && found[end] != '"' && found[end] != '\'')
+                    ++end;
+                const QByteArrayView value = found.sliced(i + 1, end - i - 1);
+                if (value.compare("utf-8", Qt::CaseInsensitive) != 0)
+                    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+                break;
+            }
+        }
+        at = found.indexOf("encoding", at + 1);
+    }
+    return found.toByteArray();
+}
+
+// The text with the encoding its declaration names replaced by utf-8 (the
+// text is already decoded); unchanged when it names utf-8 or nothing.
+QString declaredAsUtf8(const QString &text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && isBlank(text.at(start)))
+        ++start;
+    if (!QStringView(text).sliced(start).startsWith(QLatin1String("<?xml"), Qt::CaseInsensitive))
+        return text;
+    const qsizetype question = text.indexOf(QLatin1Char('?'), start + 5);
+    const QStringView attributes
+        = QStringView(text).sliced(start + 5, (question < 0 ? text.size() : question) - start - 5);
+    // The last "encoding" preceded by a blank whose value is well quoted and
+    // not utf-8 already.
+    const QLatin1String encoding("encoding");
+    for (qsizetype at = attributes.lastIndexOf(encoding, -1, Qt::CaseInsensitive); at > 0;
+         at = attributes.lastIndexOf(encoding, at - 1, Qt::CaseInsensitive)) {
+        if (!isBlank(attributes.at(at - 1)))
+            continue;
+        qsizetype i = start + 5 + at + 8;
+        while (i < text.size() && isBlank(text.at(i)))
+            ++i;
+        if (i >= text.size() || text.at(i) != QLatin1Char('='))
+            continue;
+        ++i;
+        while (i < text.size() && isBlank(text.at(i)))
+            ++i;
+        if (i >= text.size() || (text.at(i) != QLatin1Char('"') && text.at(i) != QLatin1Char('\'')))
+            continue;
+        const QChar quote = text.at(i);
+        qsizetype end = i + 1;
+        while (end < text.size() && text.at(end) != QLatin1Char('"')
+               && text.at(end) != QLatin1Char('\''))
+            ++end;
+        if (end >= text.size() || text.at(end) != quote)
+            continue;
+        const QStringView value = QStringView(text).sliced(i + 1, end - i - 1);
+        if (value.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0)
+            continue;
+        QString result = text;
+        result.replace(i + 1, end - i - 1, QStringLiteral("utf-8"));
+        return result;
+    }
+    return text;
+}
+
+QByteArray serialiseDocument(xmlDoc *doc, const QByteArray &declaration, qsizetype sizeHint)
+{
+    // Sized for the text as loaded plus a signature: growing a buffer of a
+    // few hundred kilobytes by doubling copies it over and over.
+    xmlBufferPtr buffer = xmlBufferCreateSize(size_t(sizeHint) + 4096);
     xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
     xmlSaveTree(save, xmlDocGetRootElement(doc));
     xmlSaveClose(save);
-    QByteArray bytes = declaration;
+    QByteArray bytes;
+    bytes.reserve(declaration.size() + xmlBufferLength(buffer));
+    bytes.append(declaration);
     bytes.append(reinterpret_cast<const char *>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
     xmlBufferFree(buffer);
     return bytes;
@@ -59,6 +142,13 @@ void collectParts(xmlNode *node, const char *container, QList<xmlNode *> &parts)
             collectParts(child, container, parts);
         }
     }
+}
+
+// One stat: validation runs for every document sent.
+bool isDirectory(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 } // namespace
@@ -92,18 +182,14 @@ void XmlDocument::load(const QByteArray &utf8)
     d->doc = std::move(doc);
     d->text = utf8;
     d->declaration = utf8Declaration(utf8);
+    xml::rememberText(d->text, d->doc.get());
 }
 
 void XmlDocument::load(const QString &text)
 {
     // The text is already decoded and goes on as UTF-8: a declaration naming
     // another encoding would make the parser misread every accented letter.
-    static const QRegularExpression otherEncoding(
-        QStringLiteral("^(\\s*<\\?xml[^?]*\\sencoding\\s*=\\s*)([\"'])(?!utf-8[\"'])[^\"']*\\2"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString utf8 = text;
-    utf8.replace(otherEncoding, QStringLiteral("\\1\\2utf-8\\2"));
-    load(utf8.toUtf8());
+    load(declaredAsUtf8(text).toUtf8());
 }
 
 void XmlDocument::setVersion(int version)
@@ -137,14 +223,15 @@ void XmlDocument::sign(const QString &tag, const QString &serial, int storeCode)
     const CertificateStore store = CertificateStore::fromCode(storeCode, d->settings);
     const std::shared_ptr<const Credential> credential = store.find(serial);
     signElement(d->doc.get(), tag, *credential);
-    d->text = serialiseDocument(d->doc.get(), d->declaration);
+    d->text = serialiseDocument(d->doc.get(), d->declaration, d->text.size());
+    xml::rememberText(d->text, d->doc.get());
 }
 
 bool XmlDocument::validate(QString &errorText)
 {
     requireLoaded();
     errorText.clear();
-    if (d->schemaFolder.trimmed().isEmpty() || !QDir(d->schemaFolder).exists())
+    if (d->schemaFolder.trimmed().isEmpty() || !isDirectory(d->schemaFolder))
         throw ComponentError(QStringLiteral("Pasta de schemas inválida: %1").arg(d->schemaFolder));
     const QString suffix = schemaSuffix();
     SchemaCache &cache = SchemaCache::instance();
@@ -154,15 +241,14 @@ bool XmlDocument::validate(QString &errorText)
         return true;
 
     // The modal and the event detail are open content in the main schemas:
-    // each gets its own schema.
+    // each gets its own schema, validated where it stands.
     QList<xmlNode *> parts;
     xmlNode *root = xmlDocGetRootElement(d->doc.get());
     collectParts(root, "infModal", parts);
     collectParts(root, "detEvento", parts);
     for (xmlNode *part : std::as_const(parts)) {
-        xml::DocPtr fragment = xml::copyToDocument(part);
         QString partError;
-        if (!cache.validate(d->schemaFolder, suffix, fragment.get(), partError)) {
+        if (!cache.validate(d->schemaFolder, suffix, part, partError)) {
             errorText = QStringLiteral("%1: %2").arg(xml::localName(part), partError);
             return false;
         }

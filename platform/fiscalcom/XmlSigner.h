@@ -5,6 +5,10 @@
 // digest, transforms enveloped-signature + C14N, the signer's certificate in
 // KeyInfo/X509Data/X509Certificate, and the Signature appended as the last
 // child of that element's parent, in the default namespace (no prefix).
+// Canonicalisation is libxml2's, digest and RSA are OpenSSL's; the element
+// written is, byte for byte, the one xmlsec writes for the same key and
+// document, without xmlsec's per-signature set-up (key copies, transform
+// chains, an XPath look-up of the Id).
 
 #include <QString>
 

@@ -131,4 +131,34 @@ QByteArray serialiseElement(const xmlNode *element)
     return bytes;
 }
 
+namespace {
+
+struct RememberedText
+{
+    QByteArray text;
+    QByteArray root;
+};
+
+thread_local RememberedText remembered;
+
+} // namespace
+
+void rememberText(const QByteArray &text, const xmlDoc *doc)
+{
+    const xmlNode *root = doc ? xmlDocGetRootElement(const_cast<xmlDoc *>(doc)) : nullptr;
+    if (!root) {
+        remembered = {};
+        return;
+    }
+    remembered.text = text;
+    remembered.root = QByteArray(reinterpret_cast<const char *>(root->name));
+}
+
+std::optional<QByteArray> rememberedRoot(const QByteArray &text)
+{
+    if (remembered.text.isNull() || remembered.text != text)
+        return std::nullopt;
+    return remembered.root;
+}
+
 } // namespace platform::fiscalcom::xml

@@ -10,6 +10,7 @@
 #include <libxml/tree.h>
 
 #include <memory>
+#include <optional>
 
 namespace platform::fiscalcom::xml {
 
@@ -41,5 +42,12 @@ xmlNode *findElement(xmlNode *root, const char *localName, const char *ns = null
 QByteArray serialiseElement(const xmlNode *element);
 // A new document whose root is a copy of element (namespaces reconciled).
 DocPtr copyToDocument(const xmlNode *element);
+
+// The text a component document last held on this thread (as loaded, or as
+// signed) and the local name of its root element, so a web service handed
+// the same bytes knows what they hold without parsing them again.
+void rememberText(const QByteArray &text, const xmlDoc *doc);
+// The root's local name when text is, byte for byte, the text remembered last.
+std::optional<QByteArray> rememberedRoot(const QByteArray &text);
 
 } // namespace platform::fiscalcom::xml

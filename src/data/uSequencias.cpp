@@ -44,15 +44,18 @@ TConfig &Settings()
 }
 
 // Runs a statement that moves a counter. Another workstation holding the
-// same counter row makes a "nowait" transaction fail at once; the error
-// keeps its category and codes and says in words what happened.
+// same counter row makes a "nowait" transaction fail at once; one that is
+// creating the row in its open transaction makes the same creation here
+// fail on the row's key. Either way the error keeps its category and codes
+// and says in words what happened.
 template<typename Run>
 void OnCounter(const QString &counter, Run run)
 {
     try {
         run();
     } catch (const platform::db::DbError &error) {
-        if (error.category() != platform::db::DbError::Category::LockConflict)
+        if (error.category() != platform::db::DbError::Category::LockConflict
+            && error.category() != platform::db::DbError::Category::UniqueViolation)
             throw;
         platform::db::DbError clear = error;
         clear.setMessage(

@@ -19,6 +19,8 @@
 
 #include <libxml/tree.h>
 
+#include <utility>
+
 namespace fx = platform::fiscalcom::xml;
 using platform::fiscalcom::DocumentFamily;
 using platform::fiscalcom::XmlDocument;
@@ -241,6 +243,7 @@ QString TMDFe_Controlador102::AssinarXml(const QString &xml)
     documento->sign(QStringLiteral("infMDFe"), m_numSerie, m_repositorio);
     const QString assinado = QString::fromUtf8(documento->xml());
     GravarArquivoXml(Format(QStringLiteral("%s-pre-mdfe.xml"), {CarimboTempo()}), assinado);
+    m_ultimoAssinado = {assinado, std::move(documento)};
     return assinado;
 }
 
@@ -284,14 +287,18 @@ bool TMDFe_Controlador102::EnviarMDFe(const QString &chave,
                                       TmdfeRetornoEnvio &retorno)
 {
     GravarArquivoXml(Format(QStringLiteral("%s-%s-mdfe.xml"), {CarimboTempo(), chave}), xml);
-    auto documento = PrepararDocumento(xml);
+    // The document this controller has just signed is that text already
+    // parsed: it is validated and sent as it is, not read again.
+    auto assinado = std::exchange(m_ultimoAssinado, {});
+    const bool jaLido = assinado.documento && assinado.texto == xml;
+    auto documento = jaLido ? std::move(assinado.documento) : PrepararDocumento(xml);
     QString erro;
     if (!documento->validate(erro)) {
         throw EMDFeValidationError::CreateFmt(QStringLiteral("Erro de validação do Lote: %s"),
                                               {erro},
                                               QString::fromUtf8(documento->xml()));
     }
-    const QString resposta = EnviarLote(lote, QString::fromUtf8(documento->xml()));
+    const QString resposta = EnviarLote(lote, jaLido ? xml : QString::fromUtf8(documento->xml()));
     const TXmlDocument dom = CarregarXml(resposta);
     xmlNode *root = Raiz(dom);
     const QString cStat = TextoFilho(root, "cStat");

@@ -168,6 +168,13 @@ private:
     QString m_uf;
     int m_repositorio;
     platform::fiscalcom::ComponentSettings m_settings;
+    // The document last signed, kept until the next send takes it.
+    struct DocumentoAssinado
+    {
+        QString texto;
+        std::unique_ptr<platform::fiscalcom::XmlDocument> documento;
+    };
+    DocumentoAssinado m_ultimoAssinado;
 };
 
 class TMDFe_Controlador103 : public TMDFe_Controlador102

@@ -122,6 +122,21 @@ TEST_F(QtUserInterfaceTest, ConfirmarSimNaoAnswers)
     }
 }
 
+TEST_F(QtUserInterfaceTest, BlockedInputNeverReachesTheWidgets)
+{
+    QLineEdit edit;
+    edit.show();
+    QTest::keyClicks(&edit, "ab");
+    {
+        ui::InputBlockScope bloqueio;
+        QTest::keyClicks(&edit, "cd");
+        QTest::mouseDClick(&edit, Qt::LeftButton);
+        EXPECT_FALSE(edit.hasSelectedText());
+    }
+    QTest::keyClicks(&edit, "ef");
+    EXPECT_EQ(edit.text(), QStringLiteral("abef"));
+}
+
 // A worker thread that asks something waits while the user-interface thread
 // shows the box; widgets are never made on the worker.
 TEST_F(QtUserInterfaceTest, BoxesAskedFromAWorkerShowOnTheUserInterfaceThread)

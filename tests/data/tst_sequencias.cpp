@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using platform::db::DbError;
 using testsupport::services::ServicesTest;
 
@@ -319,6 +321,51 @@ TEST_F(Sequencias, TwoWorkstationsWithNowaitMeetALockConflict)
     otherTr.start();
     EXPECT_EQ(TSequencias(other.get(), &otherTr).NextMDFeLot(QStringLiteral("lock"), 1), drawn + 1);
     otherTr.rollback();
+    other->close();
+}
+
+TEST_F(Sequencias, ACounterTheOtherWorkstationIsCreatingGivesTheSameMessage)
+{
+    // Neither counter exists yet: the first workstation creates both in
+    // its open transaction, and the second meets them on the row's key.
+    auto other = database().connect();
+    platform::db::Transaction otherTr(other.get());
+    otherTr.setParams({"read_committed", "rec_version", "nowait"});
+    setEnvironments(2, 2);
+
+    IConnectionSessionPtr mine = connection().NewSession(QString());
+    mine->StartTransaction();
+    TSequencias(db(), mine->GetTransaction()).NextMDFeLot(QStringLiteral("novo"), 1);
+    TSequencias(db(), mine->GetTransaction()).MDFeNumber(77, 2, 1);
+    otherTr.start();
+    const struct
+    {
+        const char *counter;
+        std::function<void()> draw;
+    } cases[] = {
+        {"ult_num_lote_mdfe",
+         [&] {
+             TSequencias(other.get(), &otherTr).NextMDFeLot(QStringLiteral("novo"), 1);
+         }},
+        {"ultimos_numeros_mdfe",
+         [&] {
+             TSequencias(other.get(), &otherTr).MDFeNumber(77, 2, 1);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.counter);
+        try {
+            c.draw();
+            ADD_FAILURE() << "no conflict";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.message().startsWith(
+                QStringLiteral("O contador %1 está sendo alterado por outra estação")
+                    .arg(QLatin1String(c.counter))))
+                << e.message().toStdString();
+        }
+    }
+    otherTr.rollback();
+    mine->Rollback();
     other->close();
 }
 

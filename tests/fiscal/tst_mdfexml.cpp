@@ -21,25 +21,6 @@ using namespace mdfedoc;
 
 namespace {
 
-QString goldenPath(const QString &name)
-{
-    return QDir(QString::fromLocal8Bit(qgetenv("MDFE_SOURCE_DIR")))
-        .filePath(QStringLiteral("tests/fiscal/golden/") + name);
-}
-
-// Rewrites the golden files instead of comparing when MDFE_UPDATE_GOLDEN is set.
-void expectGolden(const QString &name, const QByteArray &actual)
-{
-    QFile file(goldenPath(name));
-    if (qEnvironmentVariableIsSet("MDFE_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
-        file.write(actual);
-        return;
-    }
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-    EXPECT_EQ(file.readAll().toStdString(), actual.toStdString()) << name.toStdString();
-}
-
 struct DocumentCase
 {
     const char *name;
@@ -72,7 +53,8 @@ TEST_P(MDFeDocument, MatchesGoldenFile)
 {
     const auto mdfe = GetParam().build();
     const QString xml = mdfe->GerarXml();
-    expectGolden(QString::fromLatin1(GetParam().golden), xml.toUtf8());
+    mdfedoc::expectGolden(QStringLiteral("tests/fiscal/golden/") + QLatin1String(GetParam().golden),
+                          xml.toUtf8());
     EXPECT_EQ(xml, mdfe->GerarXml()) << "a second generation differs";
 }
 

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -177,6 +178,39 @@ private:
     QProgressBar *m_progress = nullptr;
 };
 
+// Swallows keyboard and mouse input on its way to any object of the program.
+class InputBlocker : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::TabletMove:
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
 } // namespace
 
 void QtUserInterface::showMessage(MessageKind kind, const QString &caption, const QString &text)
@@ -322,6 +356,21 @@ int QtUserInterface::messageBox(const QString &text,
 void QtUserInterface::processEvents()
 {
     QCoreApplication::processEvents();
+}
+
+void QtUserInterface::setInputBlocked(bool blocked)
+{
+    onUserInterfaceThread([blocked] {
+        // Owned by the application object, which may go first.
+        static QPointer<InputBlocker> blocker;
+        QCoreApplication *app = QCoreApplication::instance();
+        if (blocked && !blocker && app) {
+            blocker = new InputBlocker(app);
+            app->installEventFilter(blocker);
+        } else if (!blocked && blocker) {
+            delete blocker.data();
+        }
+    });
 }
 
 } // namespace ui

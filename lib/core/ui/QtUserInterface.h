@@ -32,6 +32,7 @@ public:
     std::optional<int>
     chooseRow(const QString &caption, const QStringList &headers, const QStringList &rows) override;
     void processEvents() override;
+    void setInputBlocked(bool blocked) override;
 
     // Buttons in Portuguese ("Sim", "Não", "Cancelar", ...); the first button
     // is the default one, Cancel (or No without Cancel) answers Esc.

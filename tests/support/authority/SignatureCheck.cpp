@@ -4,6 +4,8 @@
 #include "platform/fiscalcom/XmlSupport.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <xmlsec/crypto.h>
 #include <xmlsec/keysmngr.h>
@@ -33,8 +35,10 @@ QString algorithm(xmlNode *node)
 
 } // namespace
 
-bool verifyEnvelopedSignature(const QByteArray &xml, const QString &signedElement,
-                              const QString &trustedCaPem, QString *reason)
+bool verifyEnvelopedSignature(const QByteArray &xml,
+                              const QString &signedElement,
+                              const QString &trustedCaPem,
+                              QString *reason)
 {
     platform::fiscalcom::initialiseLibraries();
     QString parseError;
@@ -81,8 +85,8 @@ bool verifyEnvelopedSignature(const QByteArray &xml, const QString &signedElemen
         return failWith(reason, QStringLiteral("falha ao preparar o gerenciador de chaves"));
     }
     const QByteArray caPath = QFile::encodeName(trustedCaPem);
-    if (xmlSecCryptoAppKeysMngrCertLoad(manager, caPath.constData(), xmlSecKeyDataFormatPem,
-                                        xmlSecKeyDataTypeTrusted)
+    if (xmlSecCryptoAppKeysMngrCertLoad(
+            manager, caPath.constData(), xmlSecKeyDataFormatPem, xmlSecKeyDataTypeTrusted)
         < 0) {
         xmlSecKeysMngrDestroy(manager);
         return failWith(reason, QStringLiteral("falha ao carregar a AC confiável"));
@@ -96,6 +100,29 @@ bool verifyEnvelopedSignature(const QByteArray &xml, const QString &signedElemen
     if (!ok)
         return failWith(reason, QStringLiteral("assinatura difere do calculado"));
     return true;
+}
+
+bool xmlsec1Verifies(const QByteArray &xml,
+                     const QString &signedElement,
+                     const QString &trustedCaPem)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("verify.xml"));
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(xml);
+    f.close();
+    QProcess p;
+    p.start(QStringLiteral("xmlsec1"),
+            {QStringLiteral("--verify"),
+             QStringLiteral("--trusted-pem"),
+             trustedCaPem,
+             QStringLiteral("--id-attr:Id"),
+             QStringLiteral("http://www.portalfiscal.inf.br/mdfe:") + signedElement,
+             file});
+    p.waitForFinished(30000);
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 } // namespace authority

@@ -12,7 +12,16 @@ namespace authority {
 
 // True when the document carries a valid signature over the element with that
 // local name; false with the reason otherwise.
-bool verifyEnvelopedSignature(const QByteArray &xml, const QString &signedElement,
-                              const QString &trustedCaPem, QString *reason = nullptr);
+bool verifyEnvelopedSignature(const QByteArray &xml,
+                              const QString &signedElement,
+                              const QString &trustedCaPem,
+                              QString *reason = nullptr);
+
+// The same check by the xmlsec1 command-line tool, as an outsider would run
+// it: the test CA as the only trusted root, the element's Id attribute in
+// the MDF-e namespace. True when the tool accepts the signature.
+bool xmlsec1Verifies(const QByteArray &xml,
+                     const QString &signedElement,
+                     const QString &trustedCaPem);
 
 } // namespace authority

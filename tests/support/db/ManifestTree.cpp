@@ -84,7 +84,7 @@ ManifestTree::ManifestTree(const TestDatabase &database)
 
     dspDados.setDataSet(&qryDados);
     dspDados.beforeUpdateRecord =
-        [this](DataSetProvider &p, DataSet *source, ClientDataSet &delta, UpdateKind kind, bool &) {
+        [](DataSetProvider &p, DataSet *source, ClientDataSet &delta, UpdateKind kind, bool &) {
             p.setUpdateMode(kind == UpdateKind::Delete ? UpdateMode::WhereKeyOnly
                                                        : UpdateMode::WhereChanged);
             if (kind != UpdateKind::Insert)
@@ -93,23 +93,12 @@ ManifestTree::ManifestTree(const TestDatabase &database)
             Field *id = delta.fieldByName(QStringLiteral("row_id"));
             const char *parentKey = kLevels[level].parentKey;
             if (parentKey || id->isNull())
-                id->setNewValue(nextId(level));
+                id->setNewValue(p.generatorValue(QLatin1String(kLevels[level].generator)));
             if (parentKey)
                 delta.fieldByName(QLatin1String(parentKey))
                     ->setNewValue(
                         delta.masterDataSet()->fieldByName(QStringLiteral("row_id"))->value());
         };
-}
-
-QVariant ManifestTree::nextId(int level)
-{
-    if (!m_idgen[level]) {
-        m_idgen[level] = std::make_unique<Statement>(*db, &tr);
-        m_idgen[level]->setSql(QStringLiteral("select gen_id(%1, 1) from rdb$database")
-                                   .arg(QLatin1String(kLevels[level].generator)));
-    }
-    m_idgen[level]->execute();
-    return m_idgen[level]->value(0);
 }
 
 } // namespace testsupport::db

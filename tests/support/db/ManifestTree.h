@@ -12,7 +12,7 @@
 // row_id) and the provider dspDados over qryDados. The provider locates
 // deleted rows by key and other rows by key and changed columns; on insert
 // it gives a detail row a new id and its parent's key, and a master row a
-// new id when it has none.
+// new id when it has none, each id drawn through the provider.
 
 #include "platform/db/DataSource.h"
 #include "platform/db/Database.h"
@@ -22,7 +22,6 @@
 #include "platform/db/Transaction.h"
 #include "tests/support/db/TestDatabase.h"
 
-#include <array>
 #include <memory>
 
 namespace testsupport::db {
@@ -39,12 +38,6 @@ struct ManifestTree
     platform::db::QueryDataSet qryDados, qryDocs, qryUnits, qrySeals;
     platform::db::DataSource dsDados, dsDocs, dsUnits;
     platform::db::DataSetProvider dspDados;
-
-private:
-    // The id generator of each level, prepared once.
-    QVariant nextId(int level);
-
-    std::array<std::unique_ptr<platform::db::Statement>, 4> m_idgen;
 };
 
 } // namespace testsupport::db

@@ -1,5 +1,7 @@
 #include "tests/support/mdfedoc/SchemaCheck.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 
@@ -94,6 +96,18 @@ QByteArray withDummySignature(const QByteArray &xml)
     QByteArray result = xml;
     result.insert(end, signature);
     return result;
+}
+
+void expectGolden(const QString &relativePath, const QByteArray &actual)
+{
+    QFile file(QDir(QString::fromLocal8Bit(qgetenv("MDFE_SOURCE_DIR"))).filePath(relativePath));
+    if (qEnvironmentVariableIsSet("MDFE_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << relativePath.toStdString();
+        file.write(actual);
+        return;
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << relativePath.toStdString();
+    EXPECT_EQ(file.readAll().toStdString(), actual.toStdString()) << relativePath.toStdString();
 }
 
 } // namespace mdfedoc

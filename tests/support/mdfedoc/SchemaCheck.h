@@ -20,4 +20,9 @@ bool validateAgainstSchema(const QByteArray &xml, const QString &schemaFile, QSt
 // root element.
 QByteArray withDummySignature(const QByteArray &xml);
 
+// Compares a document with a golden file kept beside the tests (a path
+// relative to $MDFE_SOURCE_DIR); with MDFE_UPDATE_GOLDEN set it rewrites the
+// file instead.
+void expectGolden(const QString &relativePath, const QByteArray &actual);
+
 } // namespace mdfedoc

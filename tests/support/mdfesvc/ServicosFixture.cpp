@@ -15,26 +15,31 @@
 
 namespace mdfesvc {
 
-void ServicosTest::SetUpTestSuite()
+void prepararEstacao(authority::Environment &env, const QTemporaryDir &programa)
 {
-    s_env = new authority::Environment;
-    s_env->server();
+    env.server();
     // The password is typed once per run: here, before a controller binds the
     // prompts to the (scripted) user interface.
-    platform::fiscalcom::CertificateStore(s_env->userStore()).find(s_env->client().serial);
+    platform::fiscalcom::CertificateStore(env.userStore()).find(env.client().serial);
 
-    s_programa = new QTemporaryDir;
-    platform::os::setExecutablePath(s_programa->filePath(QStringLiteral("mdfe")));
+    platform::os::setExecutablePath(programa.filePath(QStringLiteral("mdfe")));
     ResetArquivoConfiguracoes();
     ResetLocalConfig();
     TLocalConfig &local = GetLocalConfig();
     local.SetMdfePastaSchemas(authority::sourceDir() + QStringLiteral("/schemas"));
-    local.SetNumSerieCert(s_env->client().serial);
+    local.SetNumSerieCert(env.client().serial);
     local.WriteBool(QStringLiteral("NFe.CertificadoCurrentUser"), true);
     // The station file names the stores, as at a site; the addresses stay
     // blank, so the component's (the stand-in's) are used.
-    local.WriteString(QStringLiteral("Certificados.PastaUsuario"), s_env->userStore());
-    local.WriteString(QStringLiteral("Certificados.PastaMaquina"), s_env->machineStore());
+    local.WriteString(QStringLiteral("Certificados.PastaUsuario"), env.userStore());
+    local.WriteString(QStringLiteral("Certificados.PastaMaquina"), env.machineStore());
+}
+
+void ServicosTest::SetUpTestSuite()
+{
+    s_env = new authority::Environment;
+    s_programa = new QTemporaryDir;
+    prepararEstacao(*s_env, *s_programa);
 
     s_db = new testsupport::db::TestDatabase;
     s_db->execute(QStringLiteral("insert into tabparam (acodempresa) values (?)"), {kEmpresa});

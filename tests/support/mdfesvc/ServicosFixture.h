@@ -46,6 +46,11 @@ struct ConfiguracaoMDFe
     ConfiguracaoMDFe &Pasta(const QString &value) { return pasta = value, *this; }
 };
 
+// This process as a workstation of the stand-in: the authority started, the
+// certificate's password typed once, and a station file in the program
+// folder naming the schemas, the certificate and its stores.
+void prepararEstacao(authority::Environment &env, const QTemporaryDir &programa);
+
 class ServicosTest : public ::testing::Test
 {
 public:

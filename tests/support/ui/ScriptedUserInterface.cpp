@@ -81,6 +81,7 @@ void ScriptedUserInterface::clearRecord()
     m_statusWindows.clear();
     m_waitCursor.clear();
     m_processEvents = 0;
+    m_inputBlocked.clear();
 }
 
 void ScriptedUserInterface::showMessage(ui::MessageKind kind,
@@ -132,6 +133,11 @@ std::optional<int> ScriptedUserInterface::chooseRow(const QString &caption,
 void ScriptedUserInterface::processEvents()
 {
     ++m_processEvents;
+}
+
+void ScriptedUserInterface::setInputBlocked(bool blocked)
+{
+    m_inputBlocked.append(blocked);
 }
 
 int ScriptedUserInterface::messageBox(const QString &text,

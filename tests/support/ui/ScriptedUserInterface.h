@@ -108,6 +108,9 @@ public:
     const QList<bool> &waitCursorChanges() const { return m_waitCursor; }
     bool waitCursor() const { return !m_waitCursor.isEmpty() && m_waitCursor.last(); }
     int processEventsCalls() const { return m_processEvents; }
+    // Every setInputBlocked argument in order; inputBlocked() is the last one.
+    const QList<bool> &inputBlockChanges() const { return m_inputBlocked; }
+    bool inputBlocked() const { return !m_inputBlocked.isEmpty() && m_inputBlocked.last(); }
 
     // Messages of one kind only, or only their texts.
     QList<ShownMessage> messagesOf(ui::MessageKind kind) const;
@@ -127,6 +130,7 @@ public:
     std::optional<int>
     chooseRow(const QString &caption, const QStringList &headers, const QStringList &rows) override;
     void processEvents() override;
+    void setInputBlocked(bool blocked) override;
     int messageBox(const QString &text,
                    const QString &caption,
                    ui::MessageButtons buttons,
@@ -147,6 +151,7 @@ private:
     QList<std::shared_ptr<StatusWindowRecord>> m_statusWindows;
     QList<bool> m_waitCursor;
     int m_processEvents = 0;
+    QList<bool> m_inputBlocked;
 };
 
 // Registers a fresh ScriptedUserInterface for its lifetime and puts the

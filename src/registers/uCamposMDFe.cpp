@@ -1,0 +1,82 @@
+#include "src/registers/uCamposMDFe.h"
+
+#include "lib/core/UserInterface.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/Field.h"
+
+#include <utility>
+
+using platform::db::Field;
+
+QString DocumentoSemPontuacao(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+            out += c;
+        else if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            out += c.toUpper();
+    }
+    return out;
+}
+
+void AjustarMascaraCpfCnpj(Field *field)
+{
+    if (!field)
+        return;
+    const int size = int(field->asString().size());
+    if (size == 11)
+        field->setEditMask(kMascaraCpf);
+    else if (size == 14)
+        field->setEditMask(kMascaraCnpj);
+}
+
+void HookValidator(Field *field, TValidarCampoEvent check)
+{
+    if (!field)
+        return;
+    field->onValidate = [check](Field &f) {
+        check(TCampoValidado::DoValor(f.displayName(), f.value()));
+    };
+}
+
+void SetSemValidar(Field *field, const QVariant &value)
+{
+    if (!field)
+        return;
+    Field::Notify validate = std::exchange(field->onValidate, nullptr);
+    try {
+        field->setValue(value);
+    } catch (...) {
+        field->onValidate = std::move(validate);
+        throw;
+    }
+    field->onValidate = std::move(validate);
+}
+
+void HookDocumentoSetText(Field *field)
+{
+    if (!field)
+        return;
+    field->onSetText = [](Field &f, const QString &text) {
+        const QString documento = DocumentoSemPontuacao(text);
+        if (documento.isEmpty())
+            f.clear();
+        else
+            f.setAsString(documento);
+    };
+}
+
+void HookReconcileBox(platform::db::ClientDataSet &dataSet)
+{
+    using namespace platform::db;
+    dataSet.onReconcileError
+        = [](ClientDataSet &, const UpdateError &error, UpdateKind, ReconcileAction &action) {
+              ui::userInterface().showMessage(ui::MessageKind::Error,
+                                              QStringLiteral("Erro aplicando alterações"),
+                                              error.message());
+              action = ReconcileAction::Abort;
+          };
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+// Field helpers shared by the MDF-e registers and the manifest module: the
+// CPF/CNPJ text as it is stored, its edit masks, and hooking the core
+// library's field validators to a field.
+
+#include "lib/core/uValidador.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace platform::db {
+class ClientDataSet;
+class Field;
+} // namespace platform::db
+
+// The characters of a CPF or CNPJ text that count: digits and the letters of
+// an alphanumeric CNPJ (upper-cased); points, dashes, slashes and blanks go.
+QString DocumentoSemPontuacao(const QString &text);
+
+// The edit masks of a CPF and of a CNPJ (literals not stored).
+inline const QString kMascaraCpf = QStringLiteral("999.999.999-99;0;_");
+inline const QString kMascaraCnpj = QStringLiteral("99.999.999/9999-99;0;_");
+
+// The mask for the field's current text: the CPF mask for a value of
+// exactly 11 characters, the CNPJ mask for 14, and the mask as it was for any
+// other length.
+void AjustarMascaraCpfCnpj(platform::db::Field *field);
+
+// Hooks a field validator to the field's validate event; the field's display
+// label names it in the messages. Nothing for a null field.
+void HookValidator(platform::db::Field *field, TValidarCampoEvent check);
+
+// Sets a field's value with its validate event left out: a look-up that
+// clears a column never fails on that column's own rule.
+void SetSemValidar(platform::db::Field *field, const QVariant &value);
+
+// A text set into the field is reduced to DocumentoSemPontuacao; an empty
+// text clears the field.
+void HookDocumentoSetText(platform::db::Field *field);
+
+// A row the server refuses while the data set is applied: its message in a
+// box captioned "Erro aplicando alterações" (error icon), and the apply
+// aborted, so that nothing of it is stored.
+void HookReconcileBox(platform::db::ClientDataSet &dataSet);

@@ -1,0 +1,475 @@
+// ctest-labels: db
+// The road of a manifest, headless, on an embedded database against the
+// authority stand-in over HTTPS with a throw-away certificate: composed,
+// stored, sent, printed, extended by a driver and closed; and the ways a
+// send ends otherwise (cancelled afterwards, contingency, rejection, a
+// declined question, a local failure after the authorisation). The document
+// built from a stored manifest is compared with a golden file.
+
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/Field.h"
+#include "src/data/dmConfig.h"
+#include "src/data/uLocalConfig.h"
+#include "src/fiscal/uMDFe.h"
+#include "src/fiscal/uMDFeExceptions.h"
+#include "src/fiscal/uMDFeProxy.h"
+#include "src/fiscal/uMDFeUtils.h"
+#include "src/fiscal/uServicosMDFe.h"
+#include "src/shell/dmManifestoDocFiscal.h"
+#include "tests/support/authority/SignatureCheck.h"
+#include "tests/support/manifesto/ManifestoFixture.h"
+#include "tests/support/mdfedoc/MDFeSamples.h"
+#include "tests/support/mdfedoc/SchemaCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace manifesto;
+using platform::db::DataSet;
+namespace svc = authority::service;
+
+namespace {
+
+void set(DataSet *ds, const char *campo, const QVariant &valor)
+{
+    ds->fieldByName(QLatin1String(campo))->setValue(valor);
+}
+
+QByteArray lerArquivo(const QString &caminho)
+{
+    QFile file(caminho);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The DAMDFE printing program of the station is the recording stand-in.
+class ImpressoraGravada
+{
+public:
+    ImpressoraGravada()
+    {
+        GetLocalConfig().SetPastaUNIDANFE(m_pasta.path());
+        GetLocalConfig().SetProgramaDAMDFE(QStringLiteral(DAMDFE_RECORDER_PROGRAM));
+        qputenv("DAMDFE_RECORDER_DIR", m_pasta.path().toLocal8Bit());
+    }
+    ~ImpressoraGravada() { qunsetenv("DAMDFE_RECORDER_DIR"); }
+
+    QStringList argumentos() const
+    {
+        return QString::fromUtf8(lerArquivo(m_pasta.filePath(QStringLiteral("args.txt"))))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QByteArray documento() const
+    {
+        return lerArquivo(m_pasta.filePath(QStringLiteral("received.xml")));
+    }
+
+private:
+    QTemporaryDir m_pasta;
+};
+
+class EstradaDoManifesto : public ManifestoTest
+{
+};
+
+TEST_F(EstradaDoManifesto, CompostoGravadoEnviadoImpressoComCondutorNovoEEncerrado)
+{
+    // Compose and store.
+    auto dm = modulo();
+    comporManifesto(*dm, 9001);
+    EXPECT_EQ(dm->cdsDados->state(), platform::db::DataSetState::Insert);
+    const int rowId = salvar(*dm);
+    EXPECT_EQ(dm->GetDocumento(), QStringLiteral("000000001"));
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("documento")).toString(),
+              QStringLiteral("000000001"));
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("A"));
+    EXPECT_TRUE(colunaPorId(rowId, QStringLiteral("chave_acesso")).isNull());
+
+    // Send.
+    const int loteAntes = loteAtual();
+    enviar(rowId);
+    const QString chave = colunaPorId(rowId, QStringLiteral("chave_acesso")).toString();
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("E"));
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_TRUE(ValidarChaveAcesso(chave));
+    EXPECT_EQ(chave.mid(20, 2), QStringLiteral("58"));
+    EXPECT_EQ(chave.mid(34, 1), QStringLiteral("1")) << "normal emission";
+    EXPECT_EQ(chave.mid(25, 9), QStringLiteral("000000001"));
+    ASSERT_TRUE(server().manifest(chave));
+    const QString protocolo = server().manifest(chave)->protocol;
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("num_protocolo")).toString(), protocolo);
+    EXPECT_TRUE(
+        colunaPorId(rowId, QStringLiteral("aut_xml")).toByteArray().startsWith("<protMDFe"));
+    EXPECT_TRUE(
+        colunaPorId(rowId, QStringLiteral("mdfe_xml")).toByteArray().contains("<Signature"));
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("dh_emissao")).toDateTime(),
+              TRelogioFiscal::Agora());
+    EXPECT_EQ(loteAtual(), loteAntes + 1);
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("num_lote")).toInt(), loteAtual());
+    EXPECT_EQ(pedidos(svc::RecepcaoSinc), 1);
+    // The authority's answer was kept before the local update.
+    const QStringList guardados
+        = QDir(pastaXml()).entryList({QStringLiteral("*-mdfe-autorizado.xml")}, QDir::Files);
+    ASSERT_EQ(guardados.size(), 1);
+    EXPECT_TRUE(
+        lerArquivo(QDir(pastaXml()).filePath(guardados.first())).contains(protocolo.toUtf8()));
+
+    // What was sent carries the registers' data.
+    const QByteArray enviado = server().requests().last().message;
+    EXPECT_TRUE(enviado.contains("<placa>ABC1D23</placa>"));
+    EXPECT_TRUE(enviado.contains("<prop><CPF>11144477735</CPF><RNTRC>87654321</RNTRC>"));
+    EXPECT_TRUE(
+        enviado.contains("<condutor><xNome>MARIA SOUZA</xNome><CPF>12345678909</CPF></condutor>"));
+    EXPECT_TRUE(
+        enviado.contains(("<infNFe><chNFe>" + mdfedoc::sampleKey(55, 9001) + "</chNFe>").toUtf8()));
+
+    // Print.
+    ImpressoraGravada impressora;
+    dm->PrintDAMDFE(rowId, 1, QStringLiteral("selecionar"), true);
+    const QStringList args = impressora.argumentos();
+    ASSERT_EQ(args.size(), 4);
+    EXPECT_TRUE(args.at(0).startsWith(QStringLiteral("a=")));
+    EXPECT_TRUE(args.at(0).endsWith(chave + QStringLiteral("-mdfe.xml")));
+    EXPECT_EQ(args.mid(1),
+              (QStringList{QStringLiteral("p=1"), QStringLiteral("v=1"), QStringLiteral("iex=0")}));
+    const QByteArray proc = impressora.documento();
+    QString erros;
+    EXPECT_TRUE(mdfedoc::validateAgainstSchema(proc, QStringLiteral("procMDFe_v3.00.xsd"), &erros))
+        << erros.toStdString();
+    EXPECT_TRUE(
+        authority::xmlsec1Verifies(proc, QStringLiteral("infMDFe"), env().pki().caPemPath()));
+    EXPECT_TRUE(proc.contains(("<nProt>" + protocolo + "</nProt>").toUtf8()));
+
+    // A driver added after the send.
+    const QString cpfNovo = QStringLiteral("52998224725");
+    TServicosMDFe().IncludeDriver(
+        {chave, QStringLiteral("JOAO NOVO"), cpfNovo, QStringLiteral("11988887777")});
+    ASSERT_TRUE(dm->Find(rowId));
+    ASSERT_EQ(dm->cdsCondutorVeiculo->recordCount(), 2);
+    dm->cdsCondutorVeiculo->last();
+    EXPECT_EQ(dm->cdsCondutorVeiculo->fieldByName(QStringLiteral("cpf"))->asString(), cpfNovo);
+    EXPECT_FALSE(dm->cdsCondutorVeiculo->fieldByName(QStringLiteral("num_protocolo"))->isNull());
+    EXPECT_FALSE(dm->cdsCondutorVeiculo->fieldByName(QStringLiteral("dh_reg_evento"))->isNull());
+    EXPECT_EQ(server().manifest(chave)->driverCpfs, QStringList{cpfNovo});
+
+    // Closed.
+    TServicosMDFe().CloseManifest(
+        {chave, protocolo, QStringLiteral("RJ"), QStringLiteral("3304557")});
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("F"));
+    EXPECT_EQ(server().manifest(chave)->status, authority::ManifestStatus::Closed);
+    ASSERT_TRUE(dm->Find(rowId));
+    EXPECT_EQ(dm->cdsDados->fieldByName(QStringLiteral("desc_status"))->asString(),
+              QStringLiteral("Encerrado"));
+    // A closed manifest still prints.
+    EXPECT_NO_THROW(dm->PrintDAMDFE(rowId, 1, QStringLiteral("selecionar"), true));
+}
+
+class EnvioDoManifesto : public ManifestoTest
+{
+public:
+    static void SetUpTestSuite()
+    {
+        ManifestoTest::SetUpTestSuite();
+        // A local store that fails after the authority authorised: the
+        // protocol of a manifest marked "FALHAR" cannot be written.
+        db().execute(
+            QStringLiteral("create exception e_gravacao_recusada 'gravacao recusada pelo teste'"));
+        db().execute(QStringLiteral(
+            "create trigger tg_recusar_protocolo for mdfe before update as begin if "
+            "(new.observacoes = 'FALHAR' and new.num_protocolo is not null) then exception "
+            "e_gravacao_recusada; end"));
+    }
+
+protected:
+    // The key the send of that stored manifest will carry (the fiscal clock
+    // is pinned).
+    static QString chaveDe(int rowId)
+    {
+        auto dm = modulo();
+        if (!dm->Find(rowId))
+            return {};
+        auto doc = TMDFeFactory::CreateMDFe(3);
+        const QDateTime agora = TRelogioFiscal::Agora();
+        dm->FillDocument(*doc, EncodeDataHora(agora.date(), agora.time()));
+        return doc->infMDFe.ID;
+    }
+};
+
+TEST_F(EnvioDoManifesto, EmitidoECanceladoDepois)
+{
+    const int rowId = novoManifesto(9101);
+    enviar(rowId);
+    const QString chave = colunaPorId(rowId, QStringLiteral("chave_acesso")).toString();
+    const QString protocolo = colunaPorId(rowId, QStringLiteral("num_protocolo")).toString();
+    ASSERT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("E"));
+
+    TServicosMDFe().CancelManifest(
+        {chave, protocolo, QStringLiteral("Cancelamento por erro de digitação")});
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("C"));
+    EXPECT_EQ(server().manifest(chave)->status, authority::ManifestStatus::Cancelled);
+    EXPECT_THROW(modulo()->CheckPrintableById(rowId), Exception)
+        << "a cancelled manifest does not print";
+}
+
+TEST_F(EnvioDoManifesto, SemCertificadoConfiguradoOUsuarioEscolheUmEEleFicaGuardado)
+{
+    GetLocalConfig().SetNumSerieCert(QStringLiteral("  "));
+    const int rowId = novoManifesto(9151);
+    ui->queueRow(0);
+    enviar(rowId);
+    ASSERT_EQ(ui->rowChoices().size(), 1);
+    EXPECT_EQ(GetLocalConfig().GetNumSerieCert(), env().client().serial);
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("E"));
+}
+
+TEST_F(EnvioDoManifesto, EmContingenciaNadaSeEnviaNemSeGastaLote)
+{
+    configurar(mdfesvc::ConfiguracaoMDFe().Modo(1));
+    const int rowId = novoManifesto(9201);
+    const int loteAntes = loteAtual();
+    enviar(rowId);
+
+    const QString chave = colunaPorId(rowId, QStringLiteral("chave_acesso")).toString();
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("X"));
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(chave.mid(34, 1), QStringLiteral("2")) << "contingency emission";
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("num_lote")).toInt(), 0);
+    EXPECT_TRUE(colunaPorId(rowId, QStringLiteral("num_protocolo")).isNull());
+    EXPECT_TRUE(colunaPorId(rowId, QStringLiteral("aut_xml")).isNull());
+    EXPECT_TRUE(colunaPorId(rowId, QStringLiteral("mdfe_xml"))
+                    .toByteArray()
+                    .contains("<tpEmis>2</tpEmis>"));
+    EXPECT_EQ(loteAtual(), loteAntes);
+    EXPECT_EQ(pedidos(svc::RecepcaoSinc), 0);
+    EXPECT_EQ(modulo()->CountContingency(), 1);
+
+    // Printed before any authorisation: the signed manifest itself.
+    ImpressoraGravada impressora;
+    modulo()->PrintDAMDFE(rowId, 1, QStringLiteral("selecionar"), true);
+    QString erros;
+    EXPECT_TRUE(mdfedoc::validateAgainstSchema(
+        impressora.documento(), QStringLiteral("mdfe_v3.00.xsd"), &erros))
+        << erros.toStdString();
+}
+
+TEST_F(EnvioDoManifesto, RecusadoFicaAbertoEOLoteFicaGasto)
+{
+    const int rowId = novoManifesto(9301);
+    const QString chave = chaveDe(rowId);
+    server().queueReply(
+        svc::RecepcaoSinc,
+        QStringLiteral(
+            "<retMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" "
+            "versao=\"3.00\"><tpAmb>2</tpAmb>"
+            "<cUF>35</cUF><verAplic>V</verAplic><cStat>100</cStat><xMotivo>Lote "
+            "processado</xMotivo>"
+            "<protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>V2</verAplic><chMDFe>%1"
+            "</chMDFe><dhRecbto>2024-03-05T14:07:10-03:00</dhRecbto><digVal>AA==</digVal>"
+            "<cStat>462</cStat><xMotivo>Rejeição: há MDF-e não encerrado</xMotivo></infProt>"
+            "</protMDFe></retMDFe>")
+            .arg(chave)
+            .toUtf8());
+    const int loteAntes = loteAtual();
+    try {
+        enviar(rowId);
+        FAIL() << "a rejected send passed";
+    } catch (const EMDFeRejeitadoException &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Erro: 462-"))) << e.what();
+    }
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("A"));
+    EXPECT_TRUE(colunaPorId(rowId, QStringLiteral("chave_acesso")).isNull());
+    EXPECT_EQ(loteAtual(), loteAntes + 1);
+}
+
+TEST_F(EnvioDoManifesto, NaoNaPerguntaDoValorNaoGravaNemGastaNada)
+{
+    auto dm = modulo();
+    comporManifesto(*dm, 9401);
+    dm->cdsDados->fieldByName(QStringLiteral("vr_total_carga"))->setAsCurrency(1500000);
+    const int rowId = salvar(*dm);
+    const int loteAntes = loteAtual();
+    ui->queueConfirmation(false);
+    EXPECT_THROW(enviar(rowId), EAbort);
+    ASSERT_EQ(ui->confirmations().size(), 1);
+    EXPECT_EQ(ui->confirmations().first().text,
+              QStringLiteral("O valor total da carga difere da soma dos documentos vinculados. "
+                             "Deseja continuar mesmo assim?"));
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("A"));
+    EXPECT_TRUE(colunaPorId(rowId, QStringLiteral("chave_acesso")).isNull());
+    EXPECT_EQ(loteAtual(), loteAntes);
+    EXPECT_EQ(pedidos(svc::RecepcaoSinc), 0);
+}
+
+TEST_F(EnvioDoManifesto, FalhaLocalDepoisDaAutorizacaoGuardaORetornoENomeiaOProtocolo)
+{
+    auto dm = modulo();
+    comporManifesto(*dm, 9501);
+    set(dm->cdsDados, "observacoes", QStringLiteral("FALHAR"));
+    const int rowId = salvar(*dm);
+    const QString chave = chaveDe(rowId);
+    try {
+        enviar(rowId);
+        FAIL() << "the local failure went unnoticed";
+    } catch (const EMDFeAutorizadoNaoGravado &e) {
+        ASSERT_TRUE(server().manifest(chave));
+        const QString protocolo = server().manifest(chave)->protocol;
+        EXPECT_EQ(e.Protocolo(), protocolo);
+        EXPECT_TRUE(e.message().contains(protocolo)) << e.what();
+        EXPECT_TRUE(e.message().contains(e.Arquivo())) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("gravacao recusada pelo teste")))
+            << e.what();
+        ASSERT_TRUE(QFile::exists(e.Arquivo()));
+        const QByteArray guardado = lerArquivo(e.Arquivo());
+        QString erros;
+        EXPECT_TRUE(
+            mdfedoc::validateAgainstSchema(guardado, QStringLiteral("procMDFe_v3.00.xsd"), &erros))
+            << erros.toStdString();
+        EXPECT_TRUE(guardado.contains(("<chMDFe>" + chave + "</chMDFe>").toUtf8()));
+    }
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("A"));
+    EXPECT_EQ(server().manifest(chave)->status, authority::ManifestStatus::Authorised);
+}
+
+// ---- the document built from a stored manifest ------------------------------------------
+
+// A suite of its own: the manifest it stores is the database's first, so
+// its number does not depend on which other tests ran.
+class DocumentoDoManifesto : public ManifestoTest
+{
+};
+
+TEST_F(DocumentoDoManifesto, DocumentoDoManifestoGravadoConfereComOGolden)
+{
+    db().execute(QStringLiteral("update tabparam set cnpj_software_house = '04086814000141', "
+                                "contato_software_house = 'Suporte', email_software_house = "
+                                "'suporte@example.com.br', fone_software_house = '1133334444'"));
+    ConfigMDFe().Reload();
+    auto dm = modulo();
+    comporManifesto(*dm, 9601);
+    set(dm->cdsDados, "observacoes_fisco", QStringLiteral("Regime especial 123"));
+    set(dm->cdsDados, "cod_unidade_medida", QStringLiteral("02"));
+    set(dm->cdsDados, "peso_bruto_total", 12.3456);
+    set(dm->cdsDados, "dh_inicio_viagem", QDateTime(QDate(2024, 3, 6), QTime(8, 0)));
+    dm->AddLoadingMunicipality(QStringLiteral("3509502"));
+    dm->AddRouteUF(QStringLiteral("MG"));
+
+    DataSet *rodo = dm->cdsModalRodoviario;
+    dm->cdsRodoReboque->append();
+    set(dm->cdsRodoReboque, "placa", kPlacaReboque);
+    dm->cdsRodoReboque->post();
+    dm->cdsCIOT->append();
+    set(dm->cdsCIOT, "ciot", QStringLiteral("123456789012"));
+    set(dm->cdsCIOT, "cpf_cnpj", QStringLiteral("11222333000181"));
+    dm->cdsCIOT->post();
+    dm->cdsValePedagio->append();
+    set(dm->cdsValePedagio, "cnpj_fornecedor", QStringLiteral("04086814000141"));
+    set(dm->cdsValePedagio, "cpf_cnpj_pagador", kCpfCondutor);
+    set(dm->cdsValePedagio, "numero_comprovante", QStringLiteral("987"));
+    set(dm->cdsValePedagio, "valor", 25.5);
+    dm->cdsValePedagio->post();
+    dm->cdsContratante->append();
+    set(dm->cdsContratante, "cpf_cnpj", QStringLiteral("11222333000181"));
+    dm->cdsContratante->post();
+    dm->cdsLacresRodo->append();
+    set(dm->cdsLacresRodo, "numero_lacre", QStringLiteral("LR-1"));
+    dm->cdsLacresRodo->post();
+    set(rodo, "cod_agendamento_porto", QStringLiteral("AG123"));
+
+    // A CT-e listed after the NF-e still goes first; a transport unit with a
+    // cargo unit, decimals kept; a dangerous good.
+    dm->cdsDocVinculado->append();
+    set(dm->cdsDocVinculado, "chave_acesso", mdfedoc::sampleKey(57, 9602));
+    set(dm->cdsDocVinculado, "indicador_reentrega", QStringLiteral("T"));
+    dm->cdsDocVinculado->post();
+    dm->cdsUnidadeTransp->append();
+    set(dm->cdsUnidadeTransp, "tipo", 2);
+    set(dm->cdsUnidadeTransp, "cod_identificacao", QStringLiteral("GHI8J90"));
+    set(dm->cdsUnidadeTransp, "qtde_rateada", 2.75);
+    dm->cdsUnidadeTransp->post();
+    dm->cdsUnidadeCarga->append();
+    set(dm->cdsUnidadeCarga, "tipo", 1);
+    set(dm->cdsUnidadeCarga, "cod_identificacao", QStringLiteral("CONT123"));
+    set(dm->cdsUnidadeCarga, "qtde_rateada", 1.5);
+    dm->cdsUnidadeCarga->post();
+    dm->cdsPeri->append();
+    set(dm->cdsPeri, "numero_onu", QStringLiteral("1203"));
+    set(dm->cdsPeri, "nome_apropriado_embarque", QStringLiteral("GASOLINA"));
+    set(dm->cdsPeri, "classe_risco", QStringLiteral("3"));
+    set(dm->cdsPeri, "grupo_embalagem", QStringLiteral("II"));
+    set(dm->cdsPeri, "qtde_total_produto", QStringLiteral("500 L"));
+    set(dm->cdsPeri, "qtde_tipo_volumes", QStringLiteral("10 tambores"));
+    dm->cdsPeri->post();
+    dm->cdsAutDownload->append();
+    set(dm->cdsAutDownload, "cpf_cnpj", QStringLiteral("11222333000181"));
+    dm->cdsAutDownload->post();
+    const int rowId = salvar(*dm);
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("select pertence_empresa from mdfe_modal_rodo_reboque r join "
+                                   "mdfe_modal_rodoviario m on (r.mdfe_modal_rodo_row_id = "
+                                   "m.row_id) where m.mdfe_row_id = ?"),
+                    {rowId})
+            .toString(),
+        QStringLiteral("F"))
+        << "a trailer of a third-party owner";
+
+    auto gravado = modulo();
+    ASSERT_TRUE(gravado->Find(rowId));
+    auto doc = TMDFeFactory::CreateMDFe(3);
+    const QDateTime agora = TRelogioFiscal::Agora();
+    gravado->FillDocument(*doc, EncodeDataHora(agora.date(), agora.time()));
+    EXPECT_FALSE(doc->Ide.verProc.isEmpty());
+    EXPECT_EQ(doc->Ide.tpTransp, teTAC) << "the owner has a CPF";
+    // The program's version is not the document's business here.
+    doc->Ide.verProc = QStringLiteral("VERSAO");
+    const QByteArray xml = doc->GerarXml().toUtf8();
+    mdfedoc::expectGolden(QStringLiteral("tests/shell/golden/manifesto_gravado.xml"), xml);
+    QString erros;
+    EXPECT_TRUE(mdfedoc::validateAgainstSchema(
+        mdfedoc::withDummySignature(xml), QStringLiteral("mdfe_v3.00.xsd"), &erros))
+        << erros.toStdString();
+}
+
+TEST_F(DocumentoDoManifesto, VeiculoDaEmpresaSemProprietarioEResponsavelTecnicoSoCompleto)
+{
+    // The software house without a phone: no technical responsible at all.
+    db().execute(QStringLiteral("update tabparam set cnpj_software_house = '04086814000141', "
+                                "contato_software_house = 'Suporte', email_software_house = "
+                                "'suporte@example.com.br', fone_software_house = ''"));
+    ConfigMDFe().Reload();
+    auto documento = [&](const std::function<void(TManifestoDocFiscal &)> &ajustar) {
+        auto dm = modulo();
+        comporManifesto(*dm, 9651);
+        // Built unsaved: the number is the test's.
+        set(dm->cdsDados, "documento", QStringLiteral("000000099"));
+        ajustar(*dm);
+        auto doc = TMDFeFactory::CreateMDFe(3);
+        dm->FillDocument(*doc, EncodeDataHora(QDate(2024, 3, 5), QTime(14, 7, 9)));
+        dm->Cancel();
+        return doc;
+    };
+    auto proprio = documento([](TManifestoDocFiscal &dm) {
+        dm.cdsModalRodoviario->edit();
+        set(dm.cdsModalRodoviario, "veiculo_placa", kPlacaPropria);
+    });
+    EXPECT_TRUE(proprio->InfModal.Rodo.veicTracao.prop.xNome.isEmpty());
+    EXPECT_TRUE(proprio->InfModal.Rodo.veicTracao.prop.CPF.isEmpty());
+    EXPECT_TRUE(proprio->infRespTec.CNPJ.isEmpty());
+    EXPECT_EQ(proprio->Ide.tpTransp, teNaoSeAplica);
+
+    // An owner whose document is the company's is the company.
+    auto daEmpresa = documento([](TManifestoDocFiscal &dm) {
+        dm.cdsModalRodoviario->edit();
+        set(dm.cdsModalRodoviario, "prop_veiculo_cpf_cnpj", mdfesvc::kCnpj);
+        set(dm.cdsModalRodoviario, "veiculo_pertence_empresa", QStringLiteral("F"));
+    });
+    EXPECT_TRUE(daEmpresa->InfModal.Rodo.veicTracao.prop.xNome.isEmpty());
+    EXPECT_TRUE(daEmpresa->InfModal.Rodo.veicTracao.prop.CNPJ.isEmpty());
+
+    auto terceiro = documento([](TManifestoDocFiscal &) {});
+    EXPECT_EQ(terceiro->InfModal.Rodo.veicTracao.prop.CPF, kCpfProprietario);
+    EXPECT_EQ(terceiro->Total.cUnid, umtKilo);
+}
+
+} // namespace
