@@ -9,7 +9,7 @@
 //
 // Making one (descendants construct their controls in their constructor,
 // as children of Client(), at the form's client coordinates; the title
-// strip and the tool bar take the top 31 + 40 pixels):
+// strip, 31 pixels high, and the tool bar below it take the top):
 //
 //     auto *form = TfrmToolBarForm::Create<TfrmCadVeiculos>(mdiArea);
 //

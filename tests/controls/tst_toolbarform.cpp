@@ -315,6 +315,11 @@ TEST_F(ToolBarForm, Screenshot)
     form->move(0, 0);
     QCoreApplication::processEvents();
     testsupport::gui::saveScreenshot(&area(), QStringLiteral("frmToolBarForm"));
+    EXPECT_EQ(form->Client()->size(), QSize(784, 491));
+    EXPECT_EQ(form->pnlTituloDaJanela->geometry(), QRect(0, 0, 784, 31));
+    EXPECT_EQ(form->MainToolBar->y(), 31);
+    EXPECT_EQ(form->tbSalvar->size(), QSize(56, 36));
+    EXPECT_FALSE(form->tbLocalizar->isVisible());
     // The tool bar's background is the light grey of its custom drawing.
     const QImage image = form->MainToolBar->grab().toImage();
     EXPECT_EQ(image.pixelColor(image.width() - 2, image.height() / 2), QColor(195, 195, 195));
