@@ -53,12 +53,18 @@ std::unique_ptr<IGridTimer> makeTimer()
     return std::make_unique<QtGridTimer>();
 }
 
-bool isKoreanSystem()
+} // namespace
+
+bool IsKoreanSystem()
 {
     return QLocale::system().language() == QLocale::Korean;
 }
 
-} // namespace
+bool IsFarEastSystem()
+{
+    const QLocale::Language l = QLocale::system().language();
+    return l == QLocale::Korean || l == QLocale::Japanese || l == QLocale::Chinese;
+}
 
 void SetGridTimerFactory(GridTimerFactory factory)
 {
@@ -124,7 +130,7 @@ void TXCustomDBGrid::Initialize()
                                 dgRowScroll,       dgHotButtons,      dgTitleButtons,
                                 dgTitleHeaders,    dgTitleWidthOff,   dgMarkerAutoAlign,
                                 dgMarkerAutoToggle};
-    if (isKoreanSystem())
+    if (IsKoreanSystem())
         m_options.Include(dgAlwaysShowEditor);
     m_optionsEx = TXDBGridOptionsEx{dgTotalHeaderBox,     dgTotalValuesBox,
                                     dgTotalFieldsBox,     dgTotalFooterBox,
@@ -157,6 +163,11 @@ void TXCustomDBGrid::Initialize()
     QObject::connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
         GridGuarded([&] { VerticalScrollAction(action); });
     });
+    // Leaving the grid (or its editor) for another control settles the cell.
+    QObject::connect(qApp, &QApplication::focusChanged, this,
+                     [this](QWidget *old, QWidget *now) { focusChanged(old, now); });
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setContextMenuPolicy(Qt::PreventContextMenu);
     RequestLayout();
 }
 
@@ -1171,18 +1182,6 @@ void TXCustomDBGrid::FlushPendingUpdates()
 
 // --- columns' hooks ------------------------------------------------------------------------
 
-void TXCustomDBGrid::GetColumnText(TXColumn *column, QString &text, TTextKind kind)
-{
-    if (OnColGetText)
-        OnColGetText(column, text, kind);
-}
-
-void TXCustomDBGrid::SetColumnText(TXColumn *column, QString &text)
-{
-    if (OnColSetText)
-        OnColSetText(column, text);
-}
-
 void TXCustomDBGrid::DoCalcImageIndex(TXColumn *column, int &index)
 {
     if (!OnCalcImageIndex)
@@ -1283,6 +1282,7 @@ void TXCustomDBGrid::DataLinkActiveChanged(bool active)
     } catch (...) {
         error = std::current_exception();
     }
+    FreeFloatingGrids();
     RequestSequence(false);
     UpdateVerticalScrollBar();
     UpdateHorzScrollBar();
@@ -1339,9 +1339,10 @@ void TXCustomDBGrid::LinkDataChanged()
 
 void TXCustomDBGrid::LinkEditingChanged()
 {
+    // Only the indicator changes: the editor keeps its text and caret while
+    // the first typed character puts the record into edit.
     if (m_options.Contains(dgIndicator))
         InvalidateGridCell(0, Row());
-    InvalidateEditor();
 }
 
 void TXCustomDBGrid::LinkRecordChanged(Field *field)

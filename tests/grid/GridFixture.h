@@ -4,6 +4,8 @@
 // bound to it in a shown window, timers fired by hand, and the screenshots
 // written when MDFE_SCREENSHOTS names a folder.
 
+#include "src/grid/XColumnTitle.h"
+#include "src/grid/XDBGridInplaceEdit.h"
 #include "src/grid/XDBGrids.h"
 #include "src/grid/XGridDataLinks.h"
 #include "platform/db/ClientDataSet.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QTest>
 #include <QWidget>
 
 #include <functional>
@@ -128,7 +131,66 @@ struct GridWindow
         return grid->viewport()->grab().toImage();
     }
     Field *field(const char *name) { return dataSet.fieldByName(QString::fromLatin1(name)); }
+
+    // Shows the window as the active one with the grid focused, as a user
+    // who clicked into it finds it.
+    void focus()
+    {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        grid->setFocus();
+        QApplication::processEvents();
+    }
+    // Keys go to whatever holds the focus: the grid or its editor.
+    QWidget *focused() const
+    {
+        QWidget *w = QApplication::focusWidget();
+        return w ? w : grid;
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(focused(), k, modifiers);
+        QApplication::processEvents();
+    }
+    void type(const QString &text)
+    {
+        // One by one: the first character may move the focus to the editor.
+        for (QChar ch : text) {
+            QTest::keyClicks(focused(), QString(ch));
+            QApplication::processEvents();
+        }
+    }
+    TXDBGridInplaceEdit *editor() const { return grid->GridEditor(); }
+    bool editorShown() const { return editor() && editor()->isVisible(); }
+    QPoint centre(int rawCol, int rawRow) const { return grid->CellRect(rawCol, rawRow).center(); }
+    void click(int rawCol, int rawRow, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, centre(rawCol, rawRow));
+        QApplication::processEvents();
+    }
+    // Raw grid row of a data row.
+    int row(int dataRow) const { return grid->TitleOffset() + dataRow; }
 };
+
+// The columns the emission form's grids use: customised, a few set values.
+inline void addFormColumns(TXCustomDBGrid &grid)
+{
+    struct Spec
+    {
+        const char *field;
+        const char *caption;
+        int width;
+    };
+    const Spec specs[] = {{"codigo", "Código", 50},       {"placa", "Placa", 80},
+                          {"proprietario", "Proprietário", 170}, {"tara", "Tara", 60},
+                          {"uf", "UF", 34},               {"ativo", "Ativo", 44}};
+    for (const Spec &s : specs) {
+        TXColumn *c = grid.Columns().Add();
+        c->SetFieldName(QString::fromLatin1(s.field));
+        c->Title()->SetCaption(QString::fromUtf8(s.caption));
+        c->SetWidth(s.width);
+    }
+}
 
 // Writes the window's picture when MDFE_SCREENSHOTS is set.
 inline void screenshot(QWidget &widget, const QString &name)
