@@ -244,8 +244,7 @@ void TXDBGridInplaceEdit::DropDown()
             m_openedLookup = l.dataSet;
         }
         list->SetListBorder(ListBorderStyle());
-        list->setPalette(palette());
-        list->setFont(font());
+        list->TakeLook(palette(), font());
         list->SetKeyValue(QVariant());
         list->Load(l.dataSet, l.keyField, l.listFields);
         list->SetKeyValue(l.target ? l.target->value() : QVariant());

@@ -504,13 +504,8 @@ void TXCustomDBGrid::UpdateActive()
         MoveCurrent(Col(), row);
         InvalidateEditor();
     }
-    if (TXColumn *c = SelectedColumn()) {
-        const QString text = c->GetEditText();
-        if (text != m_editText) {
-            m_editText = text;
-            InvalidateEditor();
-        }
-    }
+    if (TXColumn *c = SelectedColumn(); c && c->GetEditText() != m_editText)
+        InvalidateEditor();
 }
 
 void TXCustomDBGrid::ScrollRows(int distance)
@@ -545,6 +540,8 @@ void TXCustomDBGrid::ScrollRows(int distance)
             ShowEditor();
     }
     InvalidateTotalRows();
+    if (m_updateLock == 0 && isVisible())
+        viewport()->repaint();
 }
 
 void TXCustomDBGrid::UpdateVerticalScrollBar()

@@ -89,6 +89,26 @@ bool TXCustomDBGrid::CheckBoxHot(int rawCol, int rawRow) const
     return m_hotCell.X == rawCol && m_hotCell.Y == rawRow;
 }
 
+// --- column dragging ---------------------------------------------------------------------------------
+
+bool TXCustomDBGrid::BeginColumnDrag(int &origin, int &destination, const QPoint &at)
+{
+    // A group moves as a whole, from its title's row; header bands never move.
+    if (!m_resizeOptions.Contains(roColumnMoving)
+        || !TCustomGrid::BeginColumnDrag(origin, destination, at))
+        return false;
+    TGridCoord cell;
+    TXColumn *dragged = titleColumnAt(at, cell);
+    if (!dragged)
+        return true;
+    if (onHeaderBand(dragged, at))
+        return false;
+    origin = DataToRawColumn(dragged->Index());
+    destination = origin;
+    InvalidateEditor();
+    return true;
+}
+
 // --- mouse down -------------------------------------------------------------------------------------
 
 void TXCustomDBGrid::mousePressEvent(QMouseEvent *event)

@@ -212,21 +212,19 @@ bool TXCustomDBGrid::ShowNestedDataSetGrid(TXColumn *column, int x, int y)
         at.setY(y == kCurrentCell ? corner.y() : y);
         const QRect screen = (this->screen() ? this->screen() : QGuiApplication::primaryScreen())
                                  ->geometry();
+        // Shown at this grid's size first, so that its columns are laid out.
         host->setGeometry(QRect(at, size()));
+        m_floatingGrids.emplace_back(host);
+        host->show();
         int lastRight = 0;
         if (g->ColCount() > 0) {
-            g->resize(size());
             const int last = g->ColCount() - 1;
             lastRight = g->ColLeft(last) + g->ColWidths(last);
         }
+        int width = screen.width() / 4;
         if (lastRight >= 1 && lastRight <= screen.width() / 2)
-            host->resize(lastRight + (g->width() - g->ClientWidth()), host->height());
-        else
-            host->resize(screen.width() / 4, host->height());
-        host->resize(host->width(), screen.height() / 4);
-        m_floatingGrids.emplace_back(host);
-        host->show();
-        g->show();
+            width = lastRight + g->width() - g->ClientWidth();
+        host->resize(width, screen.height() / 4);
     } catch (...) {
         delete host;
         throw;

@@ -8,6 +8,7 @@
 #include "src/grid/XFSGraph.h"
 #include "src/grid/XGridDataLinks.h"
 #include "src/grid/XGridStyle.h"
+#include "src/grid/XInplaceEdit.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 
@@ -217,6 +218,10 @@ std::unique_ptr<TXDBGridTotals> TXCustomDBGrid::CreateTotals()
 TXCustomDBGrid::~TXCustomDBGrid()
 {
     m_destroying = true;
+    // A data source the grid owns goes with the grid's children, after
+    // this destructor: it must not call back into the grid then.
+    if (platform::db::DataSource *source = DataSource())
+        QObject::disconnect(source, &QObject::destroyed, this, nullptr);
     for (auto &t : m_timers)
         t.reset();
     if (m_settings && m_settings->Active()) {
@@ -1355,11 +1360,14 @@ void TXCustomDBGrid::LinkRecordChanged(Field *field)
                 InvalidateGridColumn(DataToRawColumn(c->Index()));
     }
     InvalidateTotalRows();
+    // The editor follows a changed field; a text still pending in it (the
+    // editor closed) stays in m_editText until it is written or reset.
     if (TXColumn *c = SelectedColumn(); c && (!field || c->BoundField() == field)) {
         const QString text = LinkActive() ? c->GetEditText() : QString();
-        if (text != m_editText) {
-            m_editText = text;
+        if (text != m_editText && (!IsKoreanSystem() || m_koreanEscape)) {
             InvalidateEditor();
+            if (TInplaceEdit *e = InplaceEditor())
+                e->Deselect();
         }
     }
 }

@@ -619,6 +619,7 @@ protected:
     // Focus left the grid and its editor: the pending text or an untouched
     // new record is settled (dgCancelOnExit).
     virtual void DoExit();
+    bool BeginColumnDrag(int &origin, int &destination, const QPoint &at) override;
     // The mouse-down rules (a button, its modifiers and a viewport point).
     virtual void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint &at,
                            bool doubleClick);

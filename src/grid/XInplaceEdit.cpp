@@ -474,6 +474,15 @@ void TXPopupListBox::SetListBorder(TListBorder border)
     }
 }
 
+void TXPopupListBox::TakeLook(const QPalette &palette, const QFont &font)
+{
+    QPalette p = palette;
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        p.setColor(QPalette::Inactive, role, p.color(QPalette::Active, role));
+    setPalette(p);
+    setFont(font);
+}
+
 bool TXPopupListBox::event(QEvent *event)
 {
     const bool result = QListWidget::event(event);
@@ -665,8 +674,7 @@ void TXInplaceEditList::DropDown()
         DoGetPickListItems();
         TXPopupListBox *list = m_pickList;
         list->SetListBorder(ListBorderStyle());
-        list->setPalette(palette());
-        list->setFont(font());
+        list->TakeLook(palette(), font());
         const int itemHeight = list->ItemHeight();
         const int rows = m_dropDownRowCount > 0 && list->count() >= m_dropDownRowCount
                              ? m_dropDownRowCount

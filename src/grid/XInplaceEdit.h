@@ -105,6 +105,9 @@ public:
     int ItemHeight() const;
     // A single plain border, or the grid's gray or mild two-pixel frame.
     void SetListBorder(TListBorder border);
+    // The editor's colours and font; the marked item looks focused although
+    // the list never has the focus.
+    void TakeLook(const QPalette &palette, const QFont &font);
 
 protected:
     bool event(QEvent *event) override;

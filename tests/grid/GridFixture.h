@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <QWidget>
 
@@ -201,6 +202,27 @@ inline void screenshot(QWidget &widget, const QString &name)
     QDir().mkpath(QString::fromLocal8Bit(dir));
     QApplication::processEvents();
     widget.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + ".png");
+}
+
+// The window's picture with a top-level popup (a drop-down list) drawn
+// where it sits on the screen.
+inline void screenshotWithPopup(QWidget &window, QWidget &popup, const QString &name)
+{
+    const QByteArray dir = qgetenv("MDFE_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    QApplication::processEvents();
+    const QRect win(window.mapToGlobal(QPoint(0, 0)), window.size());
+    const QRect pop(popup.mapToGlobal(QPoint(0, 0)), popup.size());
+    const QRect all = win.united(pop);
+    QImage image(all.size(), QImage::Format_RGB32);
+    image.fill(Qt::darkGray);
+    QPainter painter(&image);
+    painter.drawPixmap(win.topLeft() - all.topLeft(), window.grab());
+    painter.drawPixmap(pop.topLeft() - all.topLeft(), popup.grab());
+    painter.end();
+    image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + ".png");
 }
 
 // Share of the pixels in a rectangle that have exactly this colour.

@@ -182,8 +182,9 @@ TEST(GridEditor, EachColumnGetsTheEditorItsSettingsAskFor)
         g.grid->ShowEditor();
         ASSERT_TRUE(g.editor());
         EXPECT_EQ(g.editor()->EditStyle(), c.style);
-        if (c.style == esDropDownList)
+        if (c.style == esDropDownList) {
             EXPECT_EQ(g.editor()->ListKind(), c.kind);
+        }
         EXPECT_EQ(g.editor()->ButtonRect().isEmpty(), c.style == esSimple);
     }
 }
@@ -207,7 +208,7 @@ TEST(GridEditor, PickListShowsDropDownRowsOrFewerItems)
     EXPECT_GE(list->width(), g.editor()->width() + 2);
     EXPECT_EQ(list->geometry().top(), g.editor()->mapToGlobal(QPoint(0, g.editor()->height())).y())
         << "right below the editor";
-    screenshot(g.window, QStringLiteral("grid-pick-list"));
+    screenshotWithPopup(g.window, *list, QStringLiteral("grid-pick-list"));
     g.key(Qt::Key_Escape);
     EXPECT_FALSE(list->isVisible());
 
@@ -382,7 +383,7 @@ TEST(GridEditor, LookupListWritesTheKeyOfTheChosenRecord)
     ASSERT_TRUE(list->isVisible());
     EXPECT_EQ(list->count(), 4);
     EXPECT_EQ(list->currentItem()->text(), QStringLiteral("São Paulo")) << "the stored key";
-    screenshot(g.window, QStringLiteral("grid-lookup-list"));
+    screenshotWithPopup(g.window, *list, QStringLiteral("grid-lookup-list"));
     g.key(Qt::Key_Up);
     g.key(Qt::Key_Return);
     EXPECT_EQ(g.value("uf"), QStringLiteral("RS"));
@@ -503,4 +504,24 @@ TEST(GridEditor, DoubleClickStepsToTheNextPickValue)
     g.openEditor();
     QTest::mouseDClick(g.editor(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
     EXPECT_EQ(g.value("obs"), QStringLiteral("Banana"));
+}
+
+TEST(GridEditor, AMaskedFieldIsTypedIntoItsMaskAndStoredWithoutLiterals)
+{
+    DocGrid g;
+    Field *obs = g.docs.fieldByName(QStringLiteral("obs"));
+    obs->setEditMask(QStringLiteral("99.999.999/9999-99;0;_"));
+    g.docs.edit();
+    obs->setAsString(QStringLiteral("11222333000181"));
+    g.docs.post();
+    g.goTo(kObs);
+    g.openEditor();
+    EXPECT_EQ(g.editor()->displayText(), QStringLiteral("11.222.333/0001-81"));
+    g.editor()->selectAll();
+    g.key(Qt::Key_Delete);
+    g.editor()->home(false);
+    g.type(QStringLiteral("12345678000199"));
+    EXPECT_EQ(g.editor()->displayText(), QStringLiteral("12.345.678/0001-99"));
+    g.key(Qt::Key_Return);
+    EXPECT_EQ(g.value("obs"), QStringLiteral("12345678000199"));
 }

@@ -68,6 +68,7 @@ TEST(GridKeys, F2EnterAndTypingOpenTheEditorAndEnterWritesTheText)
     w.type(QStringLiteral("QWE1A23"));
     ASSERT_TRUE(w.editorShown());
     EXPECT_EQ(w.editor()->text(), QStringLiteral("QWE1A23"));
+    screenshot(w.window, QStringLiteral("grid-editing"));
     EXPECT_EQ(w.dataSet.state(), DataSetState::Edit);
     EXPECT_EQ(w.text("placa"), before) << "the field takes the text on Enter";
     w.key(Qt::Key_Return);
@@ -77,7 +78,6 @@ TEST(GridKeys, F2EnterAndTypingOpenTheEditorAndEnterWritesTheText)
     EXPECT_EQ(w.dataSet.state(), DataSetState::Browse) << "leaving the record posts it";
     w.dataSet.setRecNo(2);
     EXPECT_EQ(w.text("placa"), QStringLiteral("QWE1A23"));
-    screenshot(w.window, QStringLiteral("grid-editing"));
 }
 
 TEST(GridKeys, TheEditorTakesOnlyWhatTheFieldTakes)
