@@ -552,7 +552,8 @@ void TCustomGrid::KeyDownEvent(int &key, Qt::KeyboardModifiers shift)
 
 void TCustomGrid::KeyPress(QChar &key)
 {
-    if (!m_gridOptions.Contains(goAlwaysShowEditor) && (key == QLatin1Char('\r') || key == QLatin1Char('\n'))) {
+    if (!m_gridOptions.Contains(goAlwaysShowEditor)
+        && (key == QLatin1Char('\r') || key == QLatin1Char('\n'))) {
         if (m_editorMode)
             HideEditor();
         else
@@ -571,7 +572,7 @@ void TCustomGrid::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    const QString text = event->text();
+    const QString text = TypedText(event);
     if (!text.isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         QChar ch = text.at(0);
         KeyPress(ch);

@@ -1,13 +1,13 @@
 #include "src/grid/XDBGridInplaceEdit.h"
 
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
 #include "src/grid/XDBGridColumns.h"
 #include "src/grid/XDBGridErrors.h"
 #include "src/grid/XDBGrids.h"
 #include "src/grid/XFSGraph.h"
 #include "src/grid/XGridDataLinks.h"
 #include "src/grid/XGridStyle.h"
-#include "platform/db/DataSet.h"
-#include "platform/db/Field.h"
 
 #include <QCoreApplication>
 #include <QHelpEvent>
@@ -96,7 +96,9 @@ TXDBGridInplaceEdit::TXDBGridInplaceEdit(TXCustomDBGrid *grid)
     : TXInplaceEditList(grid)
     , m_dbGrid(grid)
 {
-    OnEditButtonClick = [this] { m_dbGrid->EditButtonClick(); };
+    OnEditButtonClick = [this] {
+        m_dbGrid->EditButtonClick();
+    };
 }
 
 TXDBGridInplaceEdit::~TXDBGridInplaceEdit() = default;
@@ -156,7 +158,8 @@ void TXDBGridInplaceEdit::ApplyScrollProps()
 {
     if (!m_dbGrid->UsesFlatScrollBars())
         return;
-    for (QWidget *popup : {static_cast<QWidget *>(PickListBox()), static_cast<QWidget *>(m_dataList)})
+    for (QWidget *popup :
+         {static_cast<QWidget *>(PickListBox()), static_cast<QWidget *>(m_dataList)})
         if (popup)
             m_dbGrid->ScrollProp().ApplyScrollProp(popup);
 }
@@ -170,10 +173,10 @@ void TXDBGridInplaceEdit::UpdateContents()
     // Colour, read-only state, font and reading order of the cell.
     QPalette pal = m_dbGrid->palette();
     const TColor colour = m_dbGrid->EditorColor();
-    pal.setColor(QPalette::Base, colour == clNone ? ColorToQColor(clWindow, pal)
-                                                  : colour == clDefault
-                                                        ? pal.color(QPalette::ToolTipBase)
-                                                        : ColorToQColor(colour, pal));
+    pal.setColor(QPalette::Base,
+                 colour == clNone      ? ColorToQColor(clWindow, pal)
+                 : colour == clDefault ? pal.color(QPalette::ToolTipBase)
+                                       : ColorToQColor(colour, pal));
     if (c)
         pal.setColor(QPalette::Text, ColorToQColor(c->Font().Color(), pal));
     setPalette(pal);
@@ -193,8 +196,8 @@ void TXDBGridInplaceEdit::UpdateContents()
         m_autoCol = col;
         m_autoRow = row;
         if (c && c->ListOptions().Contains(loAutoDropDown) && EditStyle() != esSimple)
-            QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_F2,
-                                                            Qt::NoModifier));
+            QCoreApplication::postEvent(
+                this, new QKeyEvent(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier));
     }
 }
 
@@ -208,14 +211,14 @@ TXDBGridInplaceEdit::Lookup TXDBGridInplaceEdit::lookup() const
     if (f->isLookup()) {
         l.dataSet = f->lookupDataSet();
         l.keyField = f->lookupKeyFields();
-        l.listFields = c->LookupListFields().isEmpty() ? f->lookupResultField()
-                                                       : c->LookupListFields();
+        l.listFields
+            = c->LookupListFields().isEmpty() ? f->lookupResultField() : c->LookupListFields();
         l.target = f->dataSet() ? f->dataSet()->findField(f->keyFields()) : nullptr;
     } else {
         l.dataSet = c->LookupDataSet();
         l.keyField = c->LookupKeyField();
-        l.listFields = c->LookupListFields().isEmpty() ? c->LookupKeyField()
-                                                       : c->LookupListFields();
+        l.listFields
+            = c->LookupListFields().isEmpty() ? c->LookupKeyField() : c->LookupListFields();
         l.target = f;
     }
     return l;
@@ -262,7 +265,8 @@ void TXDBGridInplaceEdit::DropDown()
     if (c) {
         const bool pickText = c->PickOptions().Contains(poSelectPickText) && c->HasPickText()
                               && !c->PickText().isEmpty();
-        list->addItems(pickText ? c->PickText() : (c->HasPickList() ? c->PickList() : QStringList()));
+        list->addItems(pickText ? c->PickText()
+                                : (c->HasPickList() ? c->PickList() : QStringList()));
         SetDropDownRowCount(c->DropDownRows());
     }
     list->resize(width, list->height());
@@ -358,8 +362,8 @@ bool TXDBGridInplaceEdit::SelectNextValue(bool forward)
         return false;
     const bool pickText = c->PickOptions().Contains(poSelectPickText) && c->HasPickText()
                           && !c->PickText().isEmpty();
-    const QStringList list = pickText ? c->PickText()
-                                      : (c->HasPickList() ? c->PickList() : QStringList());
+    const QStringList list
+        = pickText ? c->PickText() : (c->HasPickList() ? c->PickList() : QStringList());
     if (list.isEmpty())
         return false;
     int index = -1;

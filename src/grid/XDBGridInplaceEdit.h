@@ -47,8 +47,7 @@ public:
     explicit TXPopupDataList(TXInplaceEditList *editor);
 
     // Fills the list from the data set (its cursor comes back where it was).
-    void Load(platform::db::DataSet *dataSet, const QString &keyField,
-              const QString &listFields);
+    void Load(platform::db::DataSet *dataSet, const QString &keyField, const QString &listFields);
     void SetKeyValue(const QVariant &value);
     // The key of the marked record; null when none is marked.
     QVariant KeyValue() const;
@@ -105,7 +104,7 @@ private:
     struct Lookup
     {
         platform::db::DataSet *dataSet = nullptr;
-        QString keyField;   // in the list data set
+        QString keyField; // in the list data set
         QString listFields;
         platform::db::Field *target = nullptr; // the field that takes the key
     };

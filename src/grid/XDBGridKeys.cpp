@@ -5,11 +5,11 @@
 
 #include "src/grid/XDBGrids.h"
 
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
 #include "src/grid/XDBGridErrors.h"
 #include "src/grid/XDBGridInplaceEdit.h"
 #include "src/grid/XGridDataLinks.h"
-#include "platform/db/DataSet.h"
-#include "platform/db/Field.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -175,8 +175,8 @@ TXEditStyle TXCustomDBGrid::GetEditStyle(int col, int row)
             if (!f)
                 break;
             if (f->isLookup() || (c->LookupDataSet() && !c->LookupKeyField().isEmpty())) {
-                Field *key = f->isLookup() && f->dataSet() ? f->dataSet()->findField(f->keyFields())
-                                                           : f;
+                Field *key
+                    = f->isLookup() && f->dataSet() ? f->dataSet()->findField(f->keyFields()) : f;
                 const bool columnReadOnly = c->IsAssigned(cvReadOnly) && c->ReadOnly();
                 if (key && key->canModify() && !columnReadOnly && !key->readOnly() && LinkActive()
                     && !m_dataLink->readOnly()) {
@@ -222,8 +222,7 @@ void TXCustomDBGrid::GoToColumn(int rawCol, int direction)
     rawCol = std::min(rawCol, ColCount() - 1);
     rawCol = std::max(rawCol, TCustomGrid::FixedCols());
     if (direction != 0) {
-        while (rawCol >= TCustomGrid::FixedCols() && rawCol < ColCount()
-               && ColWidths(rawCol) <= 0)
+        while (rawCol >= TCustomGrid::FixedCols() && rawCol < ColCount() && ColWidths(rawCol) <= 0)
             rawCol += direction;
         if (rawCol < TCustomGrid::FixedCols() || rawCol >= ColCount())
             return;
@@ -379,7 +378,8 @@ void TXCustomDBGrid::DeleteRecords()
         m_selectedRows->DeleteSelected();
 }
 
-// --- keys ------------------------------------------------------------------------------------------
+// --- keys
+// ------------------------------------------------------------------------------------------
 
 void TXCustomDBGrid::KeyDownEvent(int &key, Qt::KeyboardModifiers shift)
 {
@@ -614,13 +614,16 @@ void TXCustomDBGrid::inputMethodEvent(QInputMethodEvent *event)
     event->accept();
 }
 
-// --- leaving the grid -------------------------------------------------------------------------------
+// --- leaving the grid
+// -------------------------------------------------------------------------------
 
 void TXCustomDBGrid::focusChanged(QWidget *old, QWidget *now)
 {
     if (m_exiting || !old || !now || now->window() != window())
         return;
-    auto inside = [this](QWidget *w) { return w == this || isAncestorOf(w); };
+    auto inside = [this](QWidget *w) {
+        return w == this || isAncestorOf(w);
+    };
     if (!inside(old) || inside(now))
         return;
     GridGuarded([&] { DoExit(); });

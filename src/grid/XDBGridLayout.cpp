@@ -234,6 +234,9 @@ void TXCustomDBGrid::LayoutChanged()
     ++m_layoutRebuilds;
     QCoreApplication::removePostedEvents(this, kDeferredLayout);
     m_layoutPosted = false;
+    // The editor closes over a rebuild (a text still pending stays pending).
+    if (!m_options.Contains(dgAlwaysShowEditor))
+        HideEditor();
 
     // 2. Persistent columns push out the ones made automatically.
     bool stored = false;

@@ -5,12 +5,12 @@
 
 #include "src/grid/XDBGrids.h"
 
+#include "platform/db/DataSet.h"
 #include "src/grid/XColumnTitle.h"
 #include "src/grid/XDBGridErrors.h"
 #include "src/grid/XDBGridInplaceEdit.h"
 #include "src/grid/XDBGridTotals.h"
 #include "src/grid/XGridDataLinks.h"
-#include "platform/db/DataSet.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -23,12 +23,13 @@ using platform::db::DataSet;
 
 namespace {
 
-constexpr Qt::KeyboardModifiers kShiftAltCtrl = Qt::ShiftModifier | Qt::AltModifier
-                                                | Qt::ControlModifier;
+constexpr Qt::KeyboardModifiers kShiftAltCtrl
+    = Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier;
 
 } // namespace
 
-// --- where the pointer is --------------------------------------------------------------------------
+// --- where the pointer is
+// --------------------------------------------------------------------------
 
 TXColumn *TXCustomDBGrid::titleColumnAt(const QPoint &at, TGridCoord &cell) const
 {
@@ -89,7 +90,8 @@ bool TXCustomDBGrid::CheckBoxHot(int rawCol, int rawRow) const
     return m_hotCell.X == rawCol && m_hotCell.Y == rawRow;
 }
 
-// --- column dragging ---------------------------------------------------------------------------------
+// --- column dragging
+// ---------------------------------------------------------------------------------
 
 bool TXCustomDBGrid::BeginColumnDrag(int &origin, int &destination, const QPoint &at)
 {
@@ -109,7 +111,8 @@ bool TXCustomDBGrid::BeginColumnDrag(int &origin, int &destination, const QPoint
     return true;
 }
 
-// --- mouse down -------------------------------------------------------------------------------------
+// --- mouse down
+// -------------------------------------------------------------------------------------
 
 void TXCustomDBGrid::mousePressEvent(QMouseEvent *event)
 {
@@ -121,14 +124,15 @@ void TXCustomDBGrid::mousePressEvent(QMouseEvent *event)
 
 void TXCustomDBGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    GridGuarded([&] {
-        MouseDown(event->button(), event->modifiers(), event->position().toPoint(), true);
-    });
+    GridGuarded(
+        [&] { MouseDown(event->button(), event->modifiers(), event->position().toPoint(), true); });
     event->accept();
 }
 
-void TXCustomDBGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                               const QPoint &at, bool doubleClick)
+void TXCustomDBGrid::MouseDown(Qt::MouseButton button,
+                               Qt::KeyboardModifiers shift,
+                               const QPoint &at,
+                               bool doubleClick)
 {
     if (!IsActiveControl() && focusPolicy() != Qt::NoFocus)
         setFocus(Qt::MouseFocusReason);
@@ -154,8 +158,8 @@ void TXCustomDBGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shi
         return;
     }
     auto baseDown = [&] {
-        QMouseEvent left(QEvent::MouseButtonPress, at, mapToGlobal(at), Qt::LeftButton,
-                         Qt::LeftButton, shift);
+        QMouseEvent left(
+            QEvent::MouseButtonPress, at, mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, shift);
         TCustomGrid::mousePressEvent(&left);
         raiseMouseDown();
     };
@@ -183,8 +187,9 @@ void TXCustomDBGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shi
         m_pressedTitle = title;
         const bool onDropDown = onTitleDropDown(title, at);
         const bool starts = corner ? m_fillerButton
-                                   : (title && ((title->Title()->Button() && !onHeaderBand(title, at))
-                                                || (!title->Title()->Button() && onDropDown)));
+                                   : (title
+                                      && ((title->Title()->Button() && !onHeaderBand(title, at))
+                                          || (!title->Title()->Button() && onDropDown)));
         if (starts) {
             m_titlePress = !corner;
             m_cornerPress = corner;
@@ -202,7 +207,7 @@ void TXCustomDBGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shi
     }
     if (titleArea && m_options.Contains(dgColumnResize)) {
         const bool acts = m_options.Contains(dgRightMoving) ? button == Qt::RightButton
-                                                             : button == Qt::LeftButton;
+                                                            : button == Qt::LeftButton;
         if (acts) {
             m_rightMoving = button == Qt::RightButton;
             if (LinkActive())
@@ -237,8 +242,8 @@ void TXCustomDBGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shi
                 GoToColumn(cell.X, 0);
             if (button == Qt::LeftButton && m_options.Contains(dgMultiSelect))
                 mouseSelect(shift);
-            const bool modifiersMatter = m_options.Contains(dgExtendedSelect)
-                                         || m_options.Contains(dgAutoUnselectOff);
+            const bool modifiersMatter
+                = m_options.Contains(dgExtendedSelect) || m_options.Contains(dgAutoUnselectOff);
             m_sameCellClick = button == Qt::LeftButton && cell.X == oldCol && cell.Y == oldRow
                               && !(modifiersMatter && (shift & kShiftAltCtrl));
             if (button == Qt::LeftButton) {
@@ -257,8 +262,7 @@ void TXCustomDBGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shi
         }
         EndUpdate();
     }
-    if (m_dragRows && button == Qt::LeftButton && dataArea
-        && cell.X >= TCustomGrid::FixedCols()) {
+    if (m_dragRows && button == Qt::LeftButton && dataArea && cell.X >= TCustomGrid::FixedCols()) {
         viewport()->setCursor(m_selectedRows->Count() > 1 ? Qt::DragCopyCursor
                                                           : Qt::DragMoveCursor);
         m_dragPending = true;
@@ -269,7 +273,8 @@ void TXCustomDBGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shi
         raiseMouseDown();
 }
 
-// --- pointer tracking -----------------------------------------------------------------------------
+// --- pointer tracking
+// -----------------------------------------------------------------------------
 
 void TXCustomDBGrid::mouseMoveEvent(QMouseEvent *event)
 {
@@ -279,11 +284,11 @@ void TXCustomDBGrid::mouseMoveEvent(QMouseEvent *event)
         if (m_titlePress || m_cornerPress) {
             TGridCoord cell;
             TXColumn *over = titleColumnAt(at, cell);
-            const bool movable = m_titlePress && m_pressedTitle
-                                 && DataToRawColumn(m_pressedTitle->Index())
-                                        >= TCustomGrid::FixedCols();
-            if (m_options.Contains(dgColumnResize) && !m_options.Contains(dgRightMoving)
-                && movable && !m_pressOnDropDown
+            const bool movable
+                = m_titlePress && m_pressedTitle
+                  && DataToRawColumn(m_pressedTitle->Index()) >= TCustomGrid::FixedCols();
+            if (m_options.Contains(dgColumnResize) && !m_options.Contains(dgRightMoving) && movable
+                && !m_pressOnDropDown
                 && std::abs(at.x() - m_pressPoint.x()) > QApplication::startDragDistance()) {
                 const QPoint from = m_pressPoint;
                 endTitlePress();
@@ -409,13 +414,12 @@ void TXCustomDBGrid::startRowDrag()
     viewport()->unsetCursor();
 }
 
-// --- mouse up ----------------------------------------------------------------------------------------
+// --- mouse up
+// ----------------------------------------------------------------------------------------
 
 void TXCustomDBGrid::mouseReleaseEvent(QMouseEvent *event)
 {
-    GridGuarded([&] {
-        MouseUp(event->button(), event->modifiers(), event->position().toPoint());
-    });
+    GridGuarded([&] { MouseUp(event->button(), event->modifiers(), event->position().toPoint()); });
     event->accept();
 }
 
@@ -427,8 +431,7 @@ void TXCustomDBGrid::titleClick(TXColumn *column, Qt::KeyboardModifiers shift)
         OnTitleClick(column);
 }
 
-void TXCustomDBGrid::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                             const QPoint &at)
+void TXCustomDBGrid::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint &at)
 {
     m_lastShiftState = shift;
     const bool titlePress = m_titlePress;
@@ -457,8 +460,8 @@ void TXCustomDBGrid::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift
 
     const TGridState state = GridState();
     if (state != gsNormal) {
-        QMouseEvent left(QEvent::MouseButtonRelease, at, mapToGlobal(at), Qt::LeftButton,
-                         Qt::NoButton, shift);
+        QMouseEvent left(
+            QEvent::MouseButtonRelease, at, mapToGlobal(at), Qt::LeftButton, Qt::NoButton, shift);
         if (button == Qt::LeftButton || rightMove)
             TCustomGrid::mouseReleaseEvent(&left);
         if (OnMouseUp)
@@ -492,15 +495,16 @@ void TXCustomDBGrid::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift
         return;
     }
     if (dataRow >= 0) {
-        if (dataRow == dataRows || (m_options.Contains(dgTitleButtons) && (titlePress || cornerPress)))
+        if (dataRow == dataRows
+            || (m_options.Contains(dgTitleButtons) && (titlePress || cornerPress)))
             return;
         if (checkPress && cell == pressedCell) {
             CellClick(column);
         } else if (!column) {
             IndicatorClick();
         } else if (!column->CheckBox()) {
-            const bool rowScroll = m_options.Contains(dgRowSelect)
-                                   && m_options.Contains(dgRowScroll);
+            const bool rowScroll
+                = m_options.Contains(dgRowSelect) && m_options.Contains(dgRowScroll);
             CellClick(rowScroll || cell.X < TCustomGrid::FixedCols() ? column : SelectedColumn());
         }
         return;
@@ -546,7 +550,8 @@ void TXCustomDBGrid::CellClick(TXColumn *column)
         OnCellClick(column);
 }
 
-// --- right-button menus ------------------------------------------------------------------------------
+// --- right-button menus
+// ------------------------------------------------------------------------------
 
 void TXCustomDBGrid::showRightButtonMenu(const QPoint &at)
 {
@@ -563,10 +568,9 @@ void TXCustomDBGrid::showRightButtonMenu(const QPoint &at)
             else if (dataRow < dataRows)
                 menu = IndicatorPopupMenu();
         } else if (cell.Y < m_titleOffset) {
-            const bool rightMoves = m_options.Contains(dgColumnResize)
-                                    && m_options.Contains(dgRightMoving)
-                                    && m_resizeOptions.Contains(roColumnMoving)
-                                    && cell.X >= TCustomGrid::FixedCols();
+            const bool rightMoves
+                = m_options.Contains(dgColumnResize) && m_options.Contains(dgRightMoving)
+                  && m_resizeOptions.Contains(roColumnMoving) && cell.X >= TCustomGrid::FixedCols();
             if (title && !onHeaderBand(title, at) && !rightMoves)
                 menu = title->Title()->PopupMenu();
         } else if (dataRow < dataRows) {
@@ -582,10 +586,15 @@ void TXCustomDBGrid::showRightButtonMenu(const QPoint &at)
     menu->setProperty("PopupComponent", QVariant::fromValue<QObject *>(this));
     if (m_options.Contains(dgAlwaysShowEditor)) {
         QPointer<TXCustomDBGrid> self(this);
-        QObject::connect(menu, &QMenu::aboutToHide, this, [self] {
-            if (self)
-                GridGuarded([&] { self->ShowEditor(); });
-        }, Qt::SingleShotConnection);
+        QObject::connect(
+            menu,
+            &QMenu::aboutToHide,
+            this,
+            [self] {
+                if (self)
+                    GridGuarded([&] { self->ShowEditor(); });
+            },
+            Qt::SingleShotConnection);
     }
     menu->popup(viewport()->mapToGlobal(at));
 }

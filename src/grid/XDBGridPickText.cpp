@@ -6,14 +6,14 @@
 
 #include "src/grid/XDBGrids.h"
 
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Field.h"
 #include "src/grid/XColumnTitle.h"
 #include "src/grid/XDBGridErrors.h"
 #include "src/grid/XDBGridInplaceEdit.h"
 #include "src/grid/XGridDataLinks.h"
 #include "src/grid/XGridStyle.h"
-#include "platform/db/DataSet.h"
-#include "platform/db/DataSource.h"
-#include "platform/db/Field.h"
 
 #include <QGuiApplication>
 #include <QMenu>
@@ -133,7 +133,8 @@ void TXCustomDBGrid::SetColumnText(TXColumn *column, QString &text)
     }
 }
 
-// --- the floating grid of a nested data set -------------------------------------------------------
+// --- the floating grid of a nested data set
+// -------------------------------------------------------
 
 TXCustomDBGrid *TXCustomDBGrid::CreateFloatingGrid(QWidget *host)
 {
@@ -143,7 +144,8 @@ TXCustomDBGrid *TXCustomDBGrid::CreateFloatingGrid(QWidget *host)
 bool TXCustomDBGrid::ShowNestedDataSetGrid(TXColumn *column, int x, int y)
 {
     Field *f = column ? column->GetField() : nullptr;
-    platform::db::DataSet *nested = f && f->dataType() == FieldType::DataSet ? f->nestedDataSet() : nullptr;
+    platform::db::DataSet *nested
+        = f && f->dataType() == FieldType::DataSet ? f->nestedDataSet() : nullptr;
     if (!nested)
         return false;
     // A floating grid already showing these records takes the focus again.
@@ -210,8 +212,8 @@ bool TXCustomDBGrid::ShowNestedDataSetGrid(TXColumn *column, int x, int y)
         const QPoint corner = viewport()->mapToGlobal(cell.bottomRight() + QPoint(1, 1));
         at.setX(x == kCurrentCell ? corner.x() : x);
         at.setY(y == kCurrentCell ? corner.y() : y);
-        const QRect screen = (this->screen() ? this->screen() : QGuiApplication::primaryScreen())
-                                 ->geometry();
+        const QRect screen
+            = (this->screen() ? this->screen() : QGuiApplication::primaryScreen())->geometry();
         // Shown at this grid's size first, so that its columns are laid out.
         host->setGeometry(QRect(at, size()));
         m_floatingGrids.emplace_back(host);
@@ -239,7 +241,8 @@ void TXCustomDBGrid::FreeFloatingGrids()
     m_floatingGrids.clear();
 }
 
-// --- drop-down menus ---------------------------------------------------------------------------------
+// --- drop-down menus
+// ---------------------------------------------------------------------------------
 
 QPoint TXCustomDBGrid::DropDownMenuPoint(TXColumn *column, bool forTitle) const
 {
@@ -247,8 +250,8 @@ QPoint TXCustomDBGrid::DropDownMenuPoint(TXColumn *column, bool forTitle) const
     QPoint p;
     bool fixedPoint = forTitle || !column;
     if (column) {
-        const QRect r = forTitle ? TitleRect(column)
-                                 : CellRect(DataToRawColumn(column->Index()), Row());
+        const QRect r
+            = forTitle ? TitleRect(column) : CellRect(DataToRawColumn(column->Index()), Row());
         p.setX(rtl ? r.right() + 1 : r.left());
         p.setY(r.bottom() + 1 + RowLineWidth());
         fixedPoint = fixedPoint || DataToRawColumn(column->Index()) < TCustomGrid::FixedCols();
@@ -282,23 +285,30 @@ bool TXCustomDBGrid::ShowDropDownMenu(TXColumn *column, bool forTitle, QMenu *me
     endTitlePress();
     m_checkBoxPress = false;
     m_dragPending = false;
-    if (QWidget *grabber = QWidget::mouseGrabber(); grabber && (grabber == this || isAncestorOf(grabber)))
+    if (QWidget *grabber = QWidget::mouseGrabber();
+        grabber && (grabber == this || isAncestorOf(grabber)))
         grabber->releaseMouse();
     if (forTitle)
         HideEditor();
     menu->setProperty("PopupComponent", QVariant::fromValue<QObject *>(this));
     if (forTitle && m_options.Contains(dgAlwaysShowEditor)) {
         QPointer<TXCustomDBGrid> self(this);
-        QObject::connect(menu, &QMenu::aboutToHide, this, [self] {
-            if (self)
-                GridGuarded([&] { self->ShowEditor(); });
-        }, Qt::SingleShotConnection);
+        QObject::connect(
+            menu,
+            &QMenu::aboutToHide,
+            this,
+            [self] {
+                if (self)
+                    GridGuarded([&] { self->ShowEditor(); });
+            },
+            Qt::SingleShotConnection);
     }
     menu->popup(DropDownMenuPoint(column, forTitle));
     return true;
 }
 
-// --- clicks ------------------------------------------------------------------------------------------
+// --- clicks
+// ------------------------------------------------------------------------------------------
 
 void TXCustomDBGrid::ExpandClick(TXColumn *column)
 {

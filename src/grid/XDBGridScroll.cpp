@@ -5,9 +5,9 @@
 
 #include "src/grid/XDBGrids.h"
 
+#include "platform/db/DataSet.h"
 #include "src/grid/XDBGridErrors.h"
 #include "src/grid/XGridDataLinks.h"
-#include "platform/db/DataSet.h"
 
 #include <QWheelEvent>
 
@@ -103,7 +103,8 @@ void TXCustomDBGrid::TimedScroll(TGridScrollDirection direction)
         TCustomGrid::TimedScroll(direction);
 }
 
-// --- selection by keys ---------------------------------------------------------------------------------
+// --- selection by keys
+// ---------------------------------------------------------------------------------
 
 void TXCustomDBGrid::selectionReset()
 {
@@ -178,7 +179,8 @@ void TXCustomDBGrid::pageSelect(int direction)
     EndSelectionUpdate();
 }
 
-// --- selection by clicks ---------------------------------------------------------------------------
+// --- selection by clicks
+// ---------------------------------------------------------------------------
 
 void TXCustomDBGrid::mouseSelect(Qt::KeyboardModifiers shift)
 {
@@ -314,7 +316,9 @@ void TXCustomDBGrid::SelectCurrentRow()
 namespace {
 
 // Acts on every record from the current one back to the anchor.
-void walkToAnchor(DataSet *ds, TXBookmarkList &rows, const QByteArray &anchor,
+void walkToAnchor(DataSet *ds,
+                  TXBookmarkList &rows,
+                  const QByteArray &anchor,
                   const std::function<void()> &act)
 {
     while (rows.Compare(ds->bookmark(), anchor) > 0) {
@@ -357,7 +361,8 @@ void TXCustomDBGrid::ToggleRowRange()
     InvalidateDataRows();
 }
 
-// --- the data-set-update bracket -------------------------------------------------------------------
+// --- the data-set-update bracket
+// -------------------------------------------------------------------
 
 void TXCustomDBGrid::BeginDataSetUpdate()
 {

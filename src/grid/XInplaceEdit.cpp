@@ -61,17 +61,39 @@ TXEditMask TXEditMask::FromEditMask(const QString &editMask)
             if (i + 1 < mask.size())
                 literal(mask.at(++i));
             break;
-        case 'L': input(QLatin1Char('A')); break;
-        case 'l': input(QLatin1Char('a')); break;
-        case 'A': input(QLatin1Char('N')); break;
-        case 'a': input(QLatin1Char('n')); break;
-        case 'C': input(QLatin1Char('X')); break;
-        case 'c': input(QLatin1Char('x')); break;
-        case '0': input(QLatin1Char('9')); break;
-        case '9': input(QLatin1Char('0')); break;
-        case '#': input(QLatin1Char('#')); break;
-        case '_': literal(QLatin1Char(' ')); break;
-        default: literal(c); break;
+        case 'L':
+            input(QLatin1Char('A'));
+            break;
+        case 'l':
+            input(QLatin1Char('a'));
+            break;
+        case 'A':
+            input(QLatin1Char('N'));
+            break;
+        case 'a':
+            input(QLatin1Char('n'));
+            break;
+        case 'C':
+            input(QLatin1Char('X'));
+            break;
+        case 'c':
+            input(QLatin1Char('x'));
+            break;
+        case '0':
+            input(QLatin1Char('9'));
+            break;
+        case '9':
+            input(QLatin1Char('0'));
+            break;
+        case '#':
+            input(QLatin1Char('#'));
+            break;
+        case '_':
+            literal(QLatin1Char(' '));
+            break;
+        default:
+            literal(c);
+            break;
         }
     }
     // The blank shown for unfilled positions; a blank that is itself a mask
@@ -98,6 +120,12 @@ QString TXEditMask::StoredText(const QString &displayText) const
             out += displayText.at(i);
     }
     return out;
+}
+
+QString TypedText(const QKeyEvent *event)
+{
+    const QString text = event->text();
+    return !text.isEmpty() && text.at(0).unicode() == 127 ? QString() : text;
 }
 
 // --- TInplaceEdit ---------------------------------------------------------------------------
@@ -285,7 +313,7 @@ bool TInplaceEdit::IsModifyingKey(const QKeyEvent *event)
         || event->matches(QKeySequence::DeleteEndOfLine)
         || event->matches(QKeySequence::DeleteCompleteLine))
         return true;
-    const QString t = event->text();
+    const QString t = TypedText(event);
     return !t.isEmpty() && t.at(0).unicode() >= 32
            && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
 }
@@ -320,7 +348,7 @@ void TInplaceEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
     if (key == 0)
         return;
-    const QString text = event->text();
+    const QString text = TypedText(event);
     bool consumed = false;
     if (!text.isEmpty() && !(shift & (Qt::ControlModifier | Qt::AltModifier))) {
         QChar ch = text.at(0);
@@ -434,7 +462,7 @@ void TXPopupListBox::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    const QString text = event->text();
+    const QString text = TypedText(event);
     if (!text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0).unicode() <= 255
         && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         const qint64 now = Now();
@@ -626,8 +654,12 @@ void TXInplaceEditList::keyPressEvent(QKeyEvent *event)
             return;
         }
         if (m_listVisible && m_activeList) {
-            QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(),
-                           event->isAutoRepeat(), ushort(event->count()));
+            QKeyEvent copy(event->type(),
+                           event->key(),
+                           event->modifiers(),
+                           event->text(),
+                           event->isAutoRepeat(),
+                           ushort(event->count()));
             QCoreApplication::sendEvent(m_activeList, &copy);
             event->accept();
             return;
@@ -700,7 +732,8 @@ void TXInplaceEditList::DropDown()
 
 void TXInplaceEditList::ShowPopup(QWidget *list)
 {
-    const QRect area = (screen() ? screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    const QRect area
+        = (screen() ? screen() : QGuiApplication::primaryScreen())->availableGeometry();
     const QPoint editorTopLeft = mapToGlobal(QPoint(0, 0));
     QSize size = list->size();
     size.setHeight(std::min(size.height(), area.height()));
@@ -755,7 +788,8 @@ void TXInplaceEditList::CloseUp(bool accept)
 {
     if (!m_listVisible)
         return;
-    if (QWidget *grabber = QWidget::mouseGrabber(); grabber && (grabber == this || grabber == m_activeList))
+    if (QWidget *grabber = QWidget::mouseGrabber();
+        grabber && (grabber == this || grabber == m_activeList))
         grabber->releaseMouse();
     const QVariant value = ListValue();
     HidePopup();
@@ -791,9 +825,9 @@ bool TXInplaceEditList::eventFilter(QObject *watched, QEvent *event)
         && (event->type() == QEvent::MouseButtonPress
             || event->type() == QEvent::MouseButtonDblClick)) {
         auto *w = static_cast<QWidget *>(watched);
-        const bool ours = w == this
-                          || (m_activeList
-                              && (w == m_activeList.data() || m_activeList->isAncestorOf(w)));
+        const bool ours
+            = w == this
+              || (m_activeList && (w == m_activeList.data() || m_activeList->isAncestorOf(w)));
         if (!ours)
             GridGuarded([&] { CloseUp(false); });
     }
@@ -870,8 +904,12 @@ void TXInplaceEditList::mouseMoveEvent(QMouseEvent *event)
                 if (auto *view = qobject_cast<QAbstractScrollArea *>(target))
                     target = view->viewport();
                 const QPoint local = target->mapFromGlobal(global);
-                QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton,
-                                  Qt::LeftButton, event->modifiers());
+                QMouseEvent press(QEvent::MouseButtonPress,
+                                  local,
+                                  global,
+                                  Qt::LeftButton,
+                                  Qt::LeftButton,
+                                  event->modifiers());
                 QCoreApplication::sendEvent(target, &press);
                 target->grabMouse();
             }
@@ -972,7 +1010,8 @@ void TXInplaceEditList::PaintButton(QPainter &p)
         if (flat)
             DrawEdge(p, r, m_pressed ? edSunkenOuter : edRaisedInner, esRect | esFlat, pal);
         else
-            DrawEdge(p, r, m_pressed ? edSunken : edRaised, esRect | (m_pressed ? esFlat : 0u), pal);
+            DrawEdge(
+                p, r, m_pressed ? edSunken : edRaised, esRect | (m_pressed ? esFlat : 0u), pal);
     }
     const int shift = m_pressed && !themed ? 1 : 0;
     const QPoint centre = r.center() + QPoint(shift, shift);

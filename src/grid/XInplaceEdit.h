@@ -19,14 +19,18 @@
 
 class TCustomGrid;
 
+// The text a key event types: none for Delete (which some platforms send as
+// the DEL character) and the other keys without a character.
+QString TypedText(const QKeyEvent *event);
+
 // Where a field's edit mask ("99.999.999/9999-99;0;_") puts literals and
 // what the line edit's own mask syntax makes of it.
 struct TXEditMask
 {
-    QString inputMask;          // for QLineEdit::setInputMask; empty: no mask
-    bool saveLiterals = true;   // the stored text keeps the literals
+    QString inputMask;        // for QLineEdit::setInputMask; empty: no mask
+    bool saveLiterals = true; // the stored text keeps the literals
     QChar blank = QLatin1Char('_');
-    std::vector<bool> literal;  // per position of the masked text
+    std::vector<bool> literal; // per position of the masked text
 
     static TXEditMask FromEditMask(const QString &editMask);
     // The masked text as it is stored: without literals (unless saved)

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QScreen>
+#include <QTemporaryDir>
 
 using namespace gridtest;
 
@@ -27,9 +27,12 @@ FieldDefs documentDefs()
             FieldDef::of(QStringLiteral("obs"), FieldType::String, 30)};
 }
 
-const QStringList kFruits = {QStringLiteral("Abacate"), QStringLiteral("Banana"),
-                             QStringLiteral("Brasil"),  QStringLiteral("Brasília"),
-                             QStringLiteral("Caju"),    QStringLiteral("Ceará")};
+const QStringList kFruits = {QStringLiteral("Abacate"),
+                             QStringLiteral("Banana"),
+                             QStringLiteral("Brasil"),
+                             QStringLiteral("Brasília"),
+                             QStringLiteral("Caju"),
+                             QStringLiteral("Ceará")};
 
 // A grid of documents with one column per field and a states data set for
 // lookups, shown, active and focused.
@@ -51,7 +54,8 @@ struct DocGrid
         docs.first();
         states.createDataSet({FieldDef::of(QStringLiteral("sigla"), FieldType::String, 2),
                               FieldDef::of(QStringLiteral("nome"), FieldType::String, 20)});
-        for (const auto &[s, n] : {std::pair{"MG", "Minas Gerais"}, std::pair{"PR", "Paraná"},
+        for (const auto &[s, n] : {std::pair{"MG", "Minas Gerais"},
+                                   std::pair{"PR", "Paraná"},
                                    std::pair{"RS", "Rio Grande do Sul"},
                                    std::pair{"SP", "São Paulo"}})
             states.appendRecord({QString::fromLatin1(s), QString::fromUtf8(n)});
@@ -103,7 +107,10 @@ struct DocGrid
         ASSERT_TRUE(editor() && editor()->isVisible());
     }
     QListWidget *pickList() { return editor()->PickListBox(); }
-    QString value(const char *field) { return docs.fieldByName(QString::fromLatin1(field))->asString(); }
+    QString value(const char *field)
+    {
+        return docs.fieldByName(QString::fromLatin1(field))->asString();
+    }
 };
 
 constexpr int kModelo = 1;
@@ -126,53 +133,82 @@ TEST(GridEditor, EachColumnGetsTheEditorItsSettingsAskFor)
     };
     const Case cases[] = {
         {"plain text", kObs, [](TXColumn *, DocGrid &) {}, esSimple, lkPickList},
-        {"pick list", kModelo, [](TXColumn *c, DocGrid &) { c->SetPickList({"55", "57"}); },
-         esDropDownList, lkPickList},
-        {"pick list of a read-only column", kModelo,
+        {"pick list",
+         kModelo,
+         [](TXColumn *c, DocGrid &) {
+             c->SetPickList({"55", "57"});
+         },
+         esDropDownList,
+         lkPickList},
+        {"pick list of a read-only column",
+         kModelo,
          [](TXColumn *c, DocGrid &) {
              c->SetPickList({"55", "57"});
              c->SetReadOnly(true);
          },
-         esSimple, lkPickList},
-        {"pick texts of a read-only column", kModelo,
+         esSimple,
+         lkPickList},
+        {"pick texts of a read-only column",
+         kModelo,
          [](TXColumn *c, DocGrid &) {
              c->SetPickList({"55", "57"});
              c->SetPickText({"NF-e", "CT-e"});
              c->SetReadOnly(true);
          },
-         esDropDownList, lkPickList},
-        {"date", kEmissao, [](TXColumn *, DocGrid &) {}, esDropDownList, lkCalendar},
-        {"read-only date", kEmissao, [](TXColumn *c, DocGrid &) { c->SetReadOnly(true); },
-         esSimple, lkPickList},
-        {"time only", kHora, [](TXColumn *, DocGrid &) {}, esSimple, lkPickList},
-        {"ellipsis", kObs, [](TXColumn *c, DocGrid &) { c->SetButtonStyle(cbsEllipsis); },
-         esEllipsis, lkPickList},
-        {"drop-down button", kObs, [](TXColumn *c, DocGrid &) { c->SetButtonStyle(cbsDropDown); },
-         esDropDownButton, lkPickList},
-        {"drop-down menu", kObs,
-         [](TXColumn *c, DocGrid &) { c->SetButtonStyle(cbsDropDownMenu); }, esDropDownButton,
+         esDropDownList,
          lkPickList},
-        {"calculator", kObs, [](TXColumn *c, DocGrid &) { c->SetButtonStyle(cbsCalculator); },
-         esDropDownList, lkCalculator},
-        {"no button", kModelo,
+        {"date", kEmissao, [](TXColumn *, DocGrid &) {}, esDropDownList, lkCalendar},
+        {"read-only date",
+         kEmissao,
+         [](TXColumn *c, DocGrid &) { c->SetReadOnly(true); },
+         esSimple,
+         lkPickList},
+        {"time only", kHora, [](TXColumn *, DocGrid &) {}, esSimple, lkPickList},
+        {"ellipsis",
+         kObs,
+         [](TXColumn *c, DocGrid &) { c->SetButtonStyle(cbsEllipsis); },
+         esEllipsis,
+         lkPickList},
+        {"drop-down button",
+         kObs,
+         [](TXColumn *c, DocGrid &) { c->SetButtonStyle(cbsDropDown); },
+         esDropDownButton,
+         lkPickList},
+        {"drop-down menu",
+         kObs,
+         [](TXColumn *c, DocGrid &) { c->SetButtonStyle(cbsDropDownMenu); },
+         esDropDownButton,
+         lkPickList},
+        {"calculator",
+         kObs,
+         [](TXColumn *c, DocGrid &) { c->SetButtonStyle(cbsCalculator); },
+         esDropDownList,
+         lkCalculator},
+        {"no button",
+         kModelo,
          [](TXColumn *c, DocGrid &) {
              c->SetPickList({"55"});
              c->SetButtonStyle(cbsNone);
          },
-         esSimple, lkPickList},
-        {"lookup", kUf,
+         esSimple,
+         lkPickList},
+        {"lookup",
+         kUf,
          [](TXColumn *c, DocGrid &g) {
              c->SetLookupDataSet(&g.states);
              c->SetLookupKeyField(QStringLiteral("sigla"));
          },
-         esDropDownList, lkLookupList},
-        {"lookup of a read-only field", kUf,
+         esDropDownList,
+         lkLookupList},
+        {"lookup of a read-only field",
+         kUf,
          [](TXColumn *c, DocGrid &g) {
              c->SetLookupDataSet(&g.states);
              c->SetLookupKeyField(QStringLiteral("sigla"));
              g.docs.fieldByName(QStringLiteral("uf"))->setReadOnly(true);
          },
-         esSimple, lkPickList},
+         esSimple,
+         lkPickList},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -414,7 +450,9 @@ TEST(GridEditor, EllipsisButtonAndItsKeysRunTheEditButtonHandler)
 {
     DocGrid g;
     int clicks = 0;
-    g.grid->OnEditButtonClick = [&](TXCustomDBGrid *) { ++clicks; };
+    g.grid->OnEditButtonClick = [&](TXCustomDBGrid *) {
+        ++clicks;
+    };
     g.column(kObs)->SetButtonStyle(cbsEllipsis);
     g.goTo(kObs);
     g.openEditor();
@@ -424,8 +462,12 @@ TEST(GridEditor, EllipsisButtonAndItsKeysRunTheEditButtonHandler)
     EXPECT_EQ(clicks, 1);
     // A press that ends off the button does not click.
     QTest::mousePress(g.editor(), Qt::LeftButton, Qt::NoModifier, button);
-    QMouseEvent away(QEvent::MouseMove, QPointF(5, 5), g.editor()->mapToGlobal(QPointF(5, 5)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent away(QEvent::MouseMove,
+                     QPointF(5, 5),
+                     g.editor()->mapToGlobal(QPointF(5, 5)),
+                     Qt::NoButton,
+                     Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(g.editor(), &away);
     QTest::mouseRelease(g.editor(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_EQ(clicks, 1);
@@ -441,20 +483,24 @@ TEST(GridEditor, DropDownMenuButtonShowsTheColumnMenu)
     QMenu menu;
     menu.addAction(QStringLiteral("Copiar"));
     int clicks = 0;
-    g.grid->OnEditButtonClick = [&](TXCustomDBGrid *) { ++clicks; };
+    g.grid->OnEditButtonClick = [&](TXCustomDBGrid *) {
+        ++clicks;
+    };
     TXColumn *c = g.column(kObs);
     c->SetButtonStyle(cbsDropDownMenu);
     c->SetDropDownMenu(&menu);
     g.goTo(kObs);
     g.openEditor();
-    QTest::mouseClick(g.editor(), Qt::LeftButton, Qt::NoModifier, g.editor()->ButtonRect().center());
+    QTest::mouseClick(
+        g.editor(), Qt::LeftButton, Qt::NoModifier, g.editor()->ButtonRect().center());
     EXPECT_TRUE(menu.isVisible());
     EXPECT_EQ(clicks, 0);
     EXPECT_EQ(menu.property("PopupComponent").value<QObject *>(), g.grid);
     EXPECT_EQ(menu.pos(), g.grid->DropDownMenuPoint(c, false));
     menu.hide();
     c->SetDropDownMenu(nullptr);
-    QTest::mouseClick(g.editor(), Qt::LeftButton, Qt::NoModifier, g.editor()->ButtonRect().center());
+    QTest::mouseClick(
+        g.editor(), Qt::LeftButton, Qt::NoModifier, g.editor()->ButtonRect().center());
     EXPECT_EQ(clicks, 1) << "without a menu the handler runs";
 }
 

@@ -6,8 +6,8 @@
 
 #include "GridFixture.h"
 
-#include "src/grid/XDBGridErrors.h"
 #include "lib/core/uValidador.h"
+#include "src/grid/XDBGridErrors.h"
 #include "tests/support/ui/ScriptedUserInterface.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +88,11 @@ TEST(GridKeys, TheEditorTakesOnlyWhatTheFieldTakes)
     w.type(QStringLiteral("12x3"));
     ASSERT_TRUE(w.editorShown());
     EXPECT_EQ(w.editor()->text(), QStringLiteral("123"));
+    // Delete, which some platforms send with the DEL character, is no typing.
+    w.key(Qt::Key_Home);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f"));
+    QApplication::sendEvent(w.editor(), &del);
+    EXPECT_EQ(w.editor()->text(), QStringLiteral("23"));
     w.key(Qt::Key_Escape);
     w.key(Qt::Key_Escape);
 
@@ -155,17 +160,34 @@ TEST(GridKeys, AnUntouchedNewRecordIsCancelledByEachOfItsTriggers)
         std::function<void(EditGrid &)> trigger;
     };
     const Case cases[] = {
-        {"Up", [](EditGrid &w) { w.key(Qt::Key_Up); }},
-        {"Down", [](EditGrid &w) { w.key(Qt::Key_Down); }},
-        {"Escape", [](EditGrid &w) { w.key(Qt::Key_Escape); }},
+        {"Up",
+         [](EditGrid &w) {
+             w.key(Qt::Key_Up);
+         }},
+        {"Down",
+         [](EditGrid &w) {
+             w.key(Qt::Key_Down);
+         }},
+        {"Escape",
+         [](EditGrid &w) {
+             w.key(Qt::Key_Escape);
+         }},
         {"wheel",
          [](EditGrid &w) {
-             QWheelEvent wheel(QPointF(40, 60), w.grid->viewport()->mapToGlobal(QPointF(40, 60)),
-                               QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                               Qt::NoScrollPhase, false);
+             QWheelEvent wheel(QPointF(40, 60),
+                               w.grid->viewport()->mapToGlobal(QPointF(40, 60)),
+                               QPoint(),
+                               QPoint(0, -120),
+                               Qt::NoButton,
+                               Qt::NoModifier,
+                               Qt::NoScrollPhase,
+                               false);
              QApplication::sendEvent(w.grid->viewport(), &wheel);
          }},
-        {"click on another row", [](EditGrid &w) { w.click(2, w.row(0)); }},
+        {"click on another row",
+         [](EditGrid &w) {
+             w.click(2, w.row(0));
+         }},
         {"focus leaves the grid",
          [](EditGrid &w) {
              auto *other = new QLineEdit(&w.window);
@@ -192,8 +214,14 @@ TEST(GridKeys, AnUntouchedNewRecordIsCancelledByEachOfItsTriggers)
     w.key(Qt::Key_Insert);
     w.type(QStringLiteral("KEEP1"));
     w.key(Qt::Key_Return);
-    QWheelEvent wheel(QPointF(40, 60), w.grid->viewport()->mapToGlobal(QPointF(40, 60)), QPoint(),
-                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(40, 60),
+                      w.grid->viewport()->mapToGlobal(QPointF(40, 60)),
+                      QPoint(),
+                      QPoint(0, -120),
+                      Qt::NoButton,
+                      Qt::NoModifier,
+                      Qt::NoScrollPhase,
+                      false);
     QApplication::sendEvent(w.grid->viewport(), &wheel);
     EXPECT_EQ(w.dataSet.recordCount(), 7);
 }
@@ -243,8 +271,8 @@ TEST(GridKeys, CtrlDeleteDeletesAfterTheConfirmation)
         const char *name;
         TXDBGridOptions add;
         TXDBGridOptions remove;
-        int selected;     // rows selected before the key (multi-selection on)
-        int answers;      // -1: not asked; 0 No; 1 Yes
+        int selected; // rows selected before the key (multi-selection on)
+        int answers;  // -1: not asked; 0 No; 1 Yes
         const char *question;
         int remaining;
     };
@@ -366,10 +394,22 @@ TEST(GridKeys, ARefusedValueKeepsTheEditorWithTheTypedTextAndTheFocus)
         std::function<void(EditGrid &)> leave;
     };
     const Case cases[] = {
-        {"Enter", [](EditGrid &w) { w.key(Qt::Key_Return); }},
-        {"Down", [](EditGrid &w) { w.key(Qt::Key_Down); }},
-        {"Tab", [](EditGrid &w) { w.key(Qt::Key_Tab); }},
-        {"click on another row", [](EditGrid &w) { w.click(2, w.row(3)); }},
+        {"Enter",
+         [](EditGrid &w) {
+             w.key(Qt::Key_Return);
+         }},
+        {"Down",
+         [](EditGrid &w) {
+             w.key(Qt::Key_Down);
+         }},
+        {"Tab",
+         [](EditGrid &w) {
+             w.key(Qt::Key_Tab);
+         }},
+        {"click on another row",
+         [](EditGrid &w) {
+             w.click(2, w.row(3));
+         }},
         {"focus leaves the grid",
          [](EditGrid &w) {
              auto *other = new QLineEdit(&w.window);
@@ -384,8 +424,8 @@ TEST(GridKeys, ARefusedValueKeepsTheEditorWithTheTypedTextAndTheFocus)
         testsupport::ScriptedUserInterfaceScope ui;
         EditGrid w;
         w.field("tara")->onValidate = [](Field &f) {
-            TValidadorCamposMDFe::ValidarFaixa999(TCampoValidado::DoValor(f.displayName(),
-                                                                          f.value()));
+            TValidadorCamposMDFe::ValidarFaixa999(
+                TCampoValidado::DoValor(f.displayName(), f.value()));
         };
         w.goTo(kTara, 2);
         w.type(QStringLiteral("5000"));

@@ -26,14 +26,30 @@ struct MouseGrid : GridWindow
     {
         addFormColumns(*grid);
         TXCustomDBGrid &g = *grid;
-        g.OnTitleClick = [this](TXColumn *c) { log("title", c); };
-        g.OnCellClick = [this](TXColumn *c) { log("cell", c); };
-        g.OnHeaderClick = [this](TXColumn *c, int i) { log("header" + std::to_string(i), c); };
-        g.OnExpandClick = [this](TXColumn *c) { log("expand", c); };
-        g.OnFillerClick = [this](TXCustomDBGrid *) { events.push_back("filler"); };
-        g.OnIndicatorClick = [this](TXCustomDBGrid *) { events.push_back("indicator"); };
-        g.OnTotalClick = [this](TXColumn *c, int i) { log("total" + std::to_string(i), c); };
-        g.OnDblClick = [this](TXCustomDBGrid *) { events.push_back("dblclick"); };
+        g.OnTitleClick = [this](TXColumn *c) {
+            log("title", c);
+        };
+        g.OnCellClick = [this](TXColumn *c) {
+            log("cell", c);
+        };
+        g.OnHeaderClick = [this](TXColumn *c, int i) {
+            log("header" + std::to_string(i), c);
+        };
+        g.OnExpandClick = [this](TXColumn *c) {
+            log("expand", c);
+        };
+        g.OnFillerClick = [this](TXCustomDBGrid *) {
+            events.push_back("filler");
+        };
+        g.OnIndicatorClick = [this](TXCustomDBGrid *) {
+            events.push_back("indicator");
+        };
+        g.OnTotalClick = [this](TXColumn *c, int i) {
+            log("total" + std::to_string(i), c);
+        };
+        g.OnDblClick = [this](TXCustomDBGrid *) {
+            events.push_back("dblclick");
+        };
         g.SetDataSource(&source);
         focus();
     }
@@ -41,19 +57,23 @@ struct MouseGrid : GridWindow
     {
         events.push_back(what + " " + (c ? c->FieldName().toStdString() : std::string("-")));
     }
-    void press(QPoint at, Qt::MouseButton b = Qt::LeftButton,
-               Qt::KeyboardModifiers m = Qt::NoModifier)
+    void
+    press(QPoint at, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = Qt::NoModifier)
     {
         QTest::mousePress(grid->viewport(), b, m, at);
     }
     void move(QPoint at)
     {
-        QMouseEvent e(QEvent::MouseMove, at, grid->viewport()->mapToGlobal(at), Qt::NoButton,
-                      Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent e(QEvent::MouseMove,
+                      at,
+                      grid->viewport()->mapToGlobal(at),
+                      Qt::NoButton,
+                      Qt::LeftButton,
+                      Qt::NoModifier);
         QApplication::sendEvent(grid->viewport(), &e);
     }
-    void release(QPoint at, Qt::MouseButton b = Qt::LeftButton,
-                 Qt::KeyboardModifiers m = Qt::NoModifier)
+    void
+    release(QPoint at, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = Qt::NoModifier)
     {
         QTest::mouseRelease(grid->viewport(), b, m, at);
         QApplication::processEvents();
@@ -167,13 +187,19 @@ TEST(GridMouse, HeaderCornerIndicatorExpandAndTotalClicks)
     w.click(0, 0);
     w.click(0, w.row(1));
     const QRect active = g.CellRect(6, 0);
-    QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::NoModifier,
+    QTest::mouseClick(g.viewport(),
+                      Qt::LeftButton,
+                      Qt::NoModifier,
                       QPoint(active.right() - 3, active.bottom() - 3));
     const int footer = g.RowCount() - 1;
     w.click(3, footer);
-    EXPECT_EQ(w.events, (std::vector<std::string>{"title placa", "header0 placa", "filler",
-                                                  "indicator", "expand ativo",
-                                                  "total0 proprietario"}));
+    EXPECT_EQ(w.events,
+              (std::vector<std::string>{"title placa",
+                                        "header0 placa",
+                                        "filler",
+                                        "indicator",
+                                        "expand ativo",
+                                        "total0 proprietario"}));
     EXPECT_EQ(w.dataSet.recNo(), 2) << "the indicator click moved to its row";
 }
 

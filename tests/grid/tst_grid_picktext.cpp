@@ -15,8 +15,8 @@ using namespace gridtest;
 namespace {
 
 const QStringList kList = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
-const QStringList kTexts = {QStringLiteral("Alpha"), QStringLiteral("Beta"),
-                            QStringLiteral("Gamma")};
+const QStringList kTexts
+    = {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")};
 
 struct PickCase
 {
@@ -62,10 +62,20 @@ TEST(GridPickText, StoredValuesShowTheirTexts)
         {"texts without stored items", false, true, {}, {}, "gamma", "Gamma"},
         {"item position", true, true, {poStoreItemIndex}, {}, " 2", "Beta"},
         {"a position out of range stays", true, true, {poStoreItemIndex}, {}, "7", "7"},
-        {"or goes with list items only", true, true, {poStoreItemIndex, poListItemsOnly}, {},
-         "7", ""},
-        {"a position that is no number", true, true, {poStoreItemIndex, poListItemsOnly}, {},
-         "x", ""},
+        {"or goes with list items only",
+         true,
+         true,
+         {poStoreItemIndex, poListItemsOnly},
+         {},
+         "7",
+         ""},
+        {"a position that is no number",
+         true,
+         true,
+         {poStoreItemIndex, poListItemsOnly},
+         {},
+         "x",
+         ""},
         {"texts off shows the stored value", true, true, {}, {poSelectPickText}, "B", "B"},
         {"list only, known value", true, false, {poListItemsOnly}, {}, "C", "C"},
         {"list only, unknown value", true, false, {poListItemsOnly}, {}, "X", ""},
@@ -91,10 +101,20 @@ TEST(GridPickText, EnteredTextsStoreTheirValues)
         {"an unknown text is stored as typed", true, true, {}, {}, "Delta", "Delta"},
         {"or emptied with list items only", true, true, {poListItemsOnly}, {}, "Delta", ""},
         {"a typed position", true, true, {poAcceptItemIndex}, {}, "1", "A"},
-        {"a position beyond the texts", true, true, {poAcceptItemIndex, poListItemsOnly}, {},
-         "4", ""},
-        {"item position right-aligned to the field", true, true, {poStoreItemIndex}, {},
-         "Beta", " 2"},
+        {"a position beyond the texts",
+         true,
+         true,
+         {poAcceptItemIndex, poListItemsOnly},
+         {},
+         "4",
+         ""},
+        {"item position right-aligned to the field",
+         true,
+         true,
+         {poStoreItemIndex},
+         {},
+         "Beta",
+         " 2"},
         {"texts without stored items store the text", false, true, {}, {}, "beta", "Beta"},
         {"list only", true, false, {}, {}, "b", "B"},
         {"list only, a typed position", true, false, {poAcceptItemIndex}, {}, "2", "B"},
@@ -114,10 +134,12 @@ TEST(GridPickText, TheEditorAndTheFieldMeetThroughTheTexts)
 {
     PickGrid g;
     g.column->SetPickList({"SP", "MG", "PR", "RS", "SC", "GO"});
-    g.column->SetPickText({"São Paulo", "Minas Gerais", "Paraná", "Rio Grande do Sul",
-                           "Santa Catarina", "Goiás"});
+    g.column->SetPickText(
+        {"São Paulo", "Minas Gerais", "Paraná", "Rio Grande do Sul", "Santa Catarina", "Goiás"});
     std::vector<QString> seen;
-    g.grid->OnColSetText = [&](TXColumn *, QString &text) { seen.push_back(text); };
+    g.grid->OnColSetText = [&](TXColumn *, QString &text) {
+        seen.push_back(text);
+    };
     g.grid->OnColGetText = [&](TXColumn *, QString &text, TTextKind kind) {
         if (kind == tkReport)
             text = QStringLiteral("[") + text + QStringLiteral("]");
@@ -166,12 +188,18 @@ TEST(GridPickText, ExpandButtonFillerAndHeaderClicks)
     g.SetDataSource(&w.source);
     w.focus();
     std::vector<std::string> events;
-    g.OnExpandClick = [&](TXColumn *c) { events.push_back("expand " + c->FieldName().toStdString()); };
-    g.OnFillerClick = [&](TXCustomDBGrid *) { events.push_back("filler"); };
+    g.OnExpandClick = [&](TXColumn *c) {
+        events.push_back("expand " + c->FieldName().toStdString());
+    };
+    g.OnFillerClick = [&](TXCustomDBGrid *) {
+        events.push_back("filler");
+    };
     g.OnHeaderClick = [&](TXColumn *c, int i) {
         events.push_back("header " + c->FieldName().toStdString() + " " + std::to_string(i));
     };
-    g.OnIndicatorClick = [&](TXCustomDBGrid *) { events.push_back("indicator"); };
+    g.OnIndicatorClick = [&](TXCustomDBGrid *) {
+        events.push_back("indicator");
+    };
     TXColumn *plate = g.Columns().Items(1);
     QMenu menu;
     menu.addAction(QStringLiteral("Ordenar"));
@@ -199,8 +227,8 @@ TEST(GridPickText, ExpandButtonFillerAndHeaderClicks)
     g.FillerClick();
     g.HeaderClick(plate, 1);
     g.IndicatorClick();
-    EXPECT_EQ(events, (std::vector<std::string>{"filler", "filler", "header placa 1",
-                                                "indicator"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"filler", "filler", "header placa 1", "indicator"}));
 
     // An expandable group toggles its own expansion.
     TXColumn *group = g.Columns().Items(2);

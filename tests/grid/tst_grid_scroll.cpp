@@ -47,8 +47,14 @@ struct ScrollGrid : GridWindow
     void wheel(int notches)
     {
         const QPointF at(60, 80);
-        QWheelEvent e(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent e(at,
+                      grid->viewport()->mapToGlobal(at),
+                      QPoint(),
+                      QPoint(0, 120 * notches),
+                      Qt::NoButton,
+                      Qt::NoModifier,
+                      Qt::NoScrollPhase,
+                      false);
         QApplication::sendEvent(grid->viewport(), &e);
         QApplication::processEvents();
     }
@@ -90,7 +96,9 @@ TEST(GridScroll, KeysSelectAPageTheRestAndAll)
     w.key(Qt::Key_Home, Qt::ControlModifier);
     EXPECT_TRUE(w.selected().empty()) << "Ctrl+Home resets the selection";
     int changes = 0;
-    w.grid->OnSelectedRowsChanged = [&](TXCustomDBGrid *) { ++changes; };
+    w.grid->OnSelectedRowsChanged = [&](TXCustomDBGrid *) {
+        ++changes;
+    };
     w.grid->SetOptionsEx(w.grid->OptionsEx() - TXDBGridOptionsEx{dgDelaySelectedRows});
     w.key(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(int(w.selected().size()), 40);
@@ -120,14 +128,34 @@ TEST(GridScroll, ClicksSelectByTheirModifiers)
         {"Ctrl adds a row", {}, false, true, 4, Qt::ControlModifier, {2, 4}},
         {"Ctrl removes a row", {}, false, true, 2, Qt::ControlModifier, {}},
         {"Shift selects from the anchor", {}, false, true, 5, Qt::ShiftModifier, {2, 3, 4, 5}},
-        {"Shift+Ctrl toggles from the anchor", {}, false, true, 4,
-         Qt::ShiftModifier | Qt::ControlModifier, {3, 4}},
+        {"Shift+Ctrl toggles from the anchor",
+         {},
+         false,
+         true,
+         4,
+         Qt::ShiftModifier | Qt::ControlModifier,
+         {3, 4}},
         {"Alt clears", {}, false, true, 4, Qt::AltModifier, {}},
-        {"Shift+Alt selects all", {}, false, true, 4, Qt::ShiftModifier | Qt::AltModifier,
+        {"Shift+Alt selects all",
+         {},
+         false,
+         true,
+         4,
+         Qt::ShiftModifier | Qt::AltModifier,
          {1, 2, 3, 4, 5, 6}},
-        {"Ctrl+Alt inverts", {}, false, true, 4, Qt::ControlModifier | Qt::AltModifier,
+        {"Ctrl+Alt inverts",
+         {},
+         false,
+         true,
+         4,
+         Qt::ControlModifier | Qt::AltModifier,
          {1, 3, 4, 5, 6}},
-        {"auto-unselect off keeps the rows", {dgAutoUnselectOff}, false, true, 4, Qt::NoModifier,
+        {"auto-unselect off keeps the rows",
+         {dgAutoUnselectOff},
+         false,
+         true,
+         4,
+         Qt::NoModifier,
          {2}},
     };
     for (const Case &c : cases) {
@@ -260,9 +288,9 @@ TEST(GridScroll, BarActionsAndThePointerBeyondAnEdgeMoveByTheVisibleRows)
     const int visible = g.VisibleDataRows();
     const Case cases[] = {
         {"line down", [&] { bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); }, last + 1},
-        {"line up", [&] { bar->triggerAction(QAbstractSlider::SliderSingleStepSub); },
-         first - 1},
-        {"page down", [&] { bar->triggerAction(QAbstractSlider::SliderPageStepAdd); },
+        {"line up", [&] { bar->triggerAction(QAbstractSlider::SliderSingleStepSub); }, first - 1},
+        {"page down",
+         [&] { bar->triggerAction(QAbstractSlider::SliderPageStepAdd); },
          20 + visible},
         {"page up", [&] { bar->triggerAction(QAbstractSlider::SliderPageStepSub); }, 20 - visible},
         {"top", [&] { bar->triggerAction(QAbstractSlider::SliderToMinimum); }, 1},
