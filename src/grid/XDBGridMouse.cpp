@@ -583,18 +583,5 @@ void TXCustomDBGrid::showRightButtonMenu(const QPoint &at)
     if (!menu)
         return;
     HideEditor();
-    menu->setProperty("PopupComponent", QVariant::fromValue<QObject *>(this));
-    if (m_options.Contains(dgAlwaysShowEditor)) {
-        QPointer<TXCustomDBGrid> self(this);
-        QObject::connect(
-            menu,
-            &QMenu::aboutToHide,
-            this,
-            [self] {
-                if (self)
-                    GridGuarded([&] { self->ShowEditor(); });
-            },
-            Qt::SingleShotConnection);
-    }
-    menu->popup(viewport()->mapToGlobal(at));
+    PopupMenuAt(menu, viewport()->mapToGlobal(at), m_options.Contains(dgAlwaysShowEditor));
 }

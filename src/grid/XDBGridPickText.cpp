@@ -290,8 +290,16 @@ bool TXCustomDBGrid::ShowDropDownMenu(TXColumn *column, bool forTitle, QMenu *me
         grabber->releaseMouse();
     if (forTitle)
         HideEditor();
+    PopupMenuAt(menu,
+                DropDownMenuPoint(column, forTitle),
+                forTitle && m_options.Contains(dgAlwaysShowEditor));
+    return true;
+}
+
+void TXCustomDBGrid::PopupMenuAt(QMenu *menu, const QPoint &global, bool showEditorAfter)
+{
     menu->setProperty("PopupComponent", QVariant::fromValue<QObject *>(this));
-    if (forTitle && m_options.Contains(dgAlwaysShowEditor)) {
+    if (showEditorAfter) {
         QPointer<TXCustomDBGrid> self(this);
         QObject::connect(
             menu,
@@ -303,8 +311,7 @@ bool TXCustomDBGrid::ShowDropDownMenu(TXColumn *column, bool forTitle, QMenu *me
             },
             Qt::SingleShotConnection);
     }
-    menu->popup(DropDownMenuPoint(column, forTitle));
-    return true;
+    menu->popup(global);
 }
 
 // --- clicks

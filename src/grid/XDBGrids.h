@@ -460,6 +460,9 @@ public:
     // its title or cell; false when there is no menu.
     bool ShowDropDownMenu(TXColumn *column, bool forTitle, QMenu *menu = nullptr);
     QPoint DropDownMenuPoint(TXColumn *column, bool forTitle) const;
+    // Pops a menu up with the grid as its popup component; the editor shows
+    // again when it closes, if asked.
+    void PopupMenuAt(QMenu *menu, const QPoint &global, bool showEditorAfter);
     virtual void ExpandClick(TXColumn *column);
     virtual void FillerClick();
     virtual void HeaderClick(TXColumn *column, int index);

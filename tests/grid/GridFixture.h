@@ -14,8 +14,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <functional>
@@ -104,6 +106,28 @@ struct ManualTimers
     }
 };
 
+// Keys go to whatever holds the focus: the grid or its editor.
+inline QWidget *focusedOr(QWidget *fallback)
+{
+    QWidget *w = QApplication::focusWidget();
+    return w ? w : fallback;
+}
+
+inline void pressKey(QWidget *fallback, Qt::Key k, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(focusedOr(fallback), k, modifiers);
+    QApplication::processEvents();
+}
+
+inline void typeText(QWidget *fallback, const QString &text)
+{
+    // One by one: the first character may move the focus to the editor.
+    for (QChar ch : text) {
+        QTest::keyClicks(focusedOr(fallback), QString(ch));
+        QApplication::processEvents();
+    }
+}
+
 struct GridWindow
 {
     ClientDataSet dataSet;
@@ -138,28 +162,32 @@ struct GridWindow
     void focus()
     {
         window.show();
-        QApplication::setActiveWindow(&window);
+        window.activateWindow();
         grid->setFocus();
         QApplication::processEvents();
     }
-    // Keys go to whatever holds the focus: the grid or its editor.
-    QWidget *focused() const
-    {
-        QWidget *w = QApplication::focusWidget();
-        return w ? w : grid;
-    }
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QTest::keyClick(focused(), k, modifiers);
+        pressKey(grid, k, modifiers);
+    }
+    void type(const QString &text) { typeText(grid, text); }
+    // A wheel turn over the grid (negative: down).
+    void wheel(int notches)
+    {
+        const QPointF at(60, 80);
+        QWheelEvent e(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(grid->viewport(), &e);
         QApplication::processEvents();
     }
-    void type(const QString &text)
+    // Another control of the window takes the focus.
+    void focusElsewhere()
     {
-        // One by one: the first character may move the focus to the editor.
-        for (QChar ch : text) {
-            QTest::keyClicks(focused(), QString(ch));
-            QApplication::processEvents();
-        }
+        auto *other = new QLineEdit(&window);
+        other->setGeometry(0, window.height() - 20, 80, 20);
+        other->show();
+        other->setFocus();
+        QApplication::processEvents();
     }
     TXDBGridInplaceEdit *editor() const { return grid->GridEditor(); }
     bool editorShown() const { return editor() && editor()->isVisible(); }

@@ -73,7 +73,7 @@ struct DocGrid
         grid->SetDataSource(&source);
         TXPopupListBox::SetClock([this] { return now; });
         window.show();
-        QApplication::setActiveWindow(&window);
+        window.activateWindow();
         grid->setFocus();
         QApplication::processEvents();
     }
@@ -81,23 +81,8 @@ struct DocGrid
 
     TXColumn *column(int i) { return grid->Columns().Items(i); }
     void goTo(int dataCol) { grid->GoToColumn(grid->DataToRawColumn(dataCol), 0); }
-    QWidget *focused() const
-    {
-        QWidget *w = QApplication::focusWidget();
-        return w ? w : grid;
-    }
-    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
-    {
-        QTest::keyClick(focused(), k, m);
-        QApplication::processEvents();
-    }
-    void type(const QString &text)
-    {
-        for (QChar ch : text) {
-            QTest::keyClicks(focused(), QString(ch));
-            QApplication::processEvents();
-        }
-    }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { pressKey(grid, k, m); }
+    void type(const QString &text) { typeText(grid, text); }
     TXDBGridInplaceEdit *editor() { return grid->GridEditor(); }
     // Opens the editor of the current cell without its list.
     void openEditor()

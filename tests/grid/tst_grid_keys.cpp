@@ -174,15 +174,7 @@ TEST(GridKeys, AnUntouchedNewRecordIsCancelledByEachOfItsTriggers)
          }},
         {"wheel",
          [](EditGrid &w) {
-             QWheelEvent wheel(QPointF(40, 60),
-                               w.grid->viewport()->mapToGlobal(QPointF(40, 60)),
-                               QPoint(),
-                               QPoint(0, -120),
-                               Qt::NoButton,
-                               Qt::NoModifier,
-                               Qt::NoScrollPhase,
-                               false);
-             QApplication::sendEvent(w.grid->viewport(), &wheel);
+             w.wheel(-1);
          }},
         {"click on another row",
          [](EditGrid &w) {
@@ -190,11 +182,7 @@ TEST(GridKeys, AnUntouchedNewRecordIsCancelledByEachOfItsTriggers)
          }},
         {"focus leaves the grid",
          [](EditGrid &w) {
-             auto *other = new QLineEdit(&w.window);
-             other->setGeometry(0, 280, 80, 20);
-             other->show();
-             other->setFocus();
-             QApplication::processEvents();
+             w.focusElsewhere();
          }},
     };
     for (const Case &c : cases) {
@@ -214,15 +202,7 @@ TEST(GridKeys, AnUntouchedNewRecordIsCancelledByEachOfItsTriggers)
     w.key(Qt::Key_Insert);
     w.type(QStringLiteral("KEEP1"));
     w.key(Qt::Key_Return);
-    QWheelEvent wheel(QPointF(40, 60),
-                      w.grid->viewport()->mapToGlobal(QPointF(40, 60)),
-                      QPoint(),
-                      QPoint(0, -120),
-                      Qt::NoButton,
-                      Qt::NoModifier,
-                      Qt::NoScrollPhase,
-                      false);
-    QApplication::sendEvent(w.grid->viewport(), &wheel);
+    w.wheel(-1);
     EXPECT_EQ(w.dataSet.recordCount(), 7);
 }
 
@@ -412,11 +392,7 @@ TEST(GridKeys, ARefusedValueKeepsTheEditorWithTheTypedTextAndTheFocus)
          }},
         {"focus leaves the grid",
          [](EditGrid &w) {
-             auto *other = new QLineEdit(&w.window);
-             other->setGeometry(0, 280, 80, 20);
-             other->show();
-             other->setFocus();
-             QApplication::processEvents();
+             w.focusElsewhere();
          }},
     };
     for (const Case &c : cases) {

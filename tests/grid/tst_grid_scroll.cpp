@@ -44,20 +44,6 @@ struct ScrollGrid : GridWindow
         dataSet.gotoBookmark(here);
         return rows;
     }
-    void wheel(int notches)
-    {
-        const QPointF at(60, 80);
-        QWheelEvent e(at,
-                      grid->viewport()->mapToGlobal(at),
-                      QPoint(),
-                      QPoint(0, 120 * notches),
-                      Qt::NoButton,
-                      Qt::NoModifier,
-                      Qt::NoScrollPhase,
-                      false);
-        QApplication::sendEvent(grid->viewport(), &e);
-        QApplication::processEvents();
-    }
 };
 
 } // namespace
