@@ -287,3 +287,21 @@ TEST(GridMouse, RightButtonShowsTheMenuOfTheCellUnderThePointer)
     }
     EXPECT_EQ(cellMenu.property("PopupComponent").value<QObject *>(), w.grid);
 }
+
+TEST(GridMouse, DoubleAndMiddleClicksOnASizingEdgeSizeTheColumn)
+{
+    MouseGrid w;
+    TXColumn *owner = w.grid->Columns().Items(2);
+    owner->SetWidth(40);
+    QApplication::processEvents();
+    const QRect title = w.grid->CellRect(3, 0);
+    const QPoint edge(title.right() + 1, title.center().y());
+    QTest::mouseDClick(w.grid->viewport(), Qt::LeftButton, Qt::NoModifier, edge);
+    EXPECT_EQ(owner->Width(), owner->GetOptimalWidth());
+    EXPECT_GT(owner->Width(), 40);
+    EXPECT_TRUE(w.events.empty()) << "no double click event on an edge";
+    const QRect sized = w.grid->CellRect(3, 0);
+    QTest::mouseClick(w.grid->viewport(), Qt::MiddleButton, Qt::NoModifier,
+                      QPoint(sized.right() + 1, sized.center().y()));
+    EXPECT_EQ(owner->Width(), owner->DefaultWidth());
+}
