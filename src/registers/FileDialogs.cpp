@@ -1,5 +1,7 @@
 #include "src/registers/FileDialogs.h"
 
+#include <QFileDialog>
+
 QStringList NameFilters(const QString &filter)
 {
     const QStringList parts = filter.split(u'|');
@@ -17,4 +19,18 @@ QStringList NameFilters(const QString &filter)
 int FilterIndex(const QStringList &nameFilters, const QString &nameFilter)
 {
     return int(nameFilters.indexOf(nameFilter)) + 1;
+}
+
+void SetUpFileDialog(QFileDialog &dialog,
+                     const QString &name,
+                     bool save,
+                     const QString &filter,
+                     const QString &defaultSuffix)
+{
+    dialog.setObjectName(name);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!filter.isEmpty())
+        dialog.setNameFilters(NameFilters(filter));
+    dialog.setDefaultSuffix(defaultSuffix);
 }

@@ -15,11 +15,7 @@ TOpenPictureDialog::TOpenPictureDialog(QObject *owner)
 bool TOpenPictureDialog::Execute()
 {
     QFileDialog dialog;
-    dialog.setObjectName(objectName());
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(m_defaultExt);
-    dialog.setNameFilters(NameFilters(m_filter));
+    SetUpFileDialog(dialog, objectName(), false, m_filter, m_defaultExt);
     if (!m_fileName.isEmpty())
         dialog.selectFile(m_fileName);
     if (ui::execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())

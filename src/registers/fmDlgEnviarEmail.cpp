@@ -8,6 +8,7 @@
 #include "lib/core/ui/ModalRunner.h"
 #include "src/controls/ErrorHandling.h"
 #include "src/controls/kxButton.h"
+#include "src/registers/FileDialogs.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -75,9 +76,7 @@ void TfrmDlgEnviarEmail::resizeEvent(QResizeEvent *event)
 void TfrmDlgEnviarEmail::spdSelecionarArquivoClick()
 {
     QFileDialog dlgOpenAnexo(this);
-    dlgOpenAnexo.setObjectName(QStringLiteral("dlgOpenAnexo"));
-    dlgOpenAnexo.setAcceptMode(QFileDialog::AcceptOpen);
-    dlgOpenAnexo.setFileMode(QFileDialog::ExistingFile);
+    SetUpFileDialog(dlgOpenAnexo, QStringLiteral("dlgOpenAnexo"), false);
     if (ui::execModal(dlgOpenAnexo) == QDialog::Accepted && !dlgOpenAnexo.selectedFiles().isEmpty())
         edtAnexo->setText(dlgOpenAnexo.selectedFiles().constFirst());
 }

@@ -22,6 +22,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QPrinter>
 #include <QShowEvent>
 #include <QStatusBar>
 
@@ -303,12 +304,12 @@ void TfrmDlgVisualizaRelatorio::actLocalizarProximoExecute()
 void TfrmDlgVisualizaRelatorio::btnSalvarClick()
 {
     QFileDialog dlgSave(this);
-    dlgSave.setObjectName(QStringLiteral("dlgSave"));
-    dlgSave.setAcceptMode(QFileDialog::AcceptSave);
-    dlgSave.setFileMode(QFileDialog::AnyFile);
-    dlgSave.setDefaultSuffix(QStringLiteral("txt"));
-    dlgSave.setNameFilters(NameFilters(
-        QStringLiteral("Arquivos texto (*.txt)|*.txt|Arquivos de relatório (*.prn)|*.prn")));
+    SetUpFileDialog(
+        dlgSave,
+        QStringLiteral("dlgSave"),
+        true,
+        QStringLiteral("Arquivos texto (*.txt)|*.txt|Arquivos de relatório (*.prn)|*.prn"),
+        QStringLiteral("txt"));
     if (ui::execModal(dlgSave) != QDialog::Accepted || dlgSave.selectedFiles().isEmpty())
         return;
     Memo1->SaveToFile(dlgSave.selectedFiles().constFirst());
@@ -319,10 +320,14 @@ void TfrmDlgVisualizaRelatorio::btnCancelaClick()
     const QStringList linhas = Memo1->Lines();
     try {
         VDOPrinter1->BeginDoc();
-        for (int i = 0; i < linhas.size(); ++i) {
-            if (i > 0 && i % LinhasPorPagina == 0)
+        int naPagina = 0;
+        for (const QString &linha : linhas) {
+            if (naPagina > 0 && PaginaCheia(naPagina)) {
                 VDOPrinter1->NewPage(1);
-            VDOPrinter1->PrintLn(4, linhas.at(i));
+                naPagina = 0;
+            }
+            VDOPrinter1->PrintLn(4, linha);
+            ++naPagina;
         }
         VDOPrinter1->EndDoc(true);
     } catch (...) {
@@ -334,6 +339,25 @@ void TfrmDlgVisualizaRelatorio::btnCancelaClick()
         }
         throw;
     }
+}
+
+bool TfrmDlgVisualizaRelatorio::PaginaCheia(int linhas) const
+{
+    if (linhas >= LinhasPorPagina)
+        return true;
+    if (!VDOPrinter1->Printing())
+        return false;
+    if (VDOPrinter1->PrinterType() == ptDotMatrix) {
+        const int formulario = VDOPrinter1->DotMatrixPrinter().Paper().Lines;
+        return formulario > 0 && linhas >= formulario;
+    }
+    const TVDOCaPrinter &canvas = VDOPrinter1->CanvasPrinter();
+    const QPrinter *impressora = canvas.Printer();
+    if (!impressora)
+        return false;
+    // Y is the top of the next line, which is a character high.
+    const int altura = canvas.LineStep() - canvas.LineSpacing();
+    return canvas.Y() + altura > impressora->height();
 }
 
 void TfrmDlgVisualizaRelatorio::btnEnviarEmailClick()

@@ -37,7 +37,7 @@ class TfrmDlgVisualizaRelatorio : public TfrmDlgOkCancelHelpApp
     Q_OBJECT
 
 public:
-    // Lines per printed page.
+    // Lines per printed page, fewer when the printer's page holds fewer.
     static constexpr int LinhasPorPagina = 90;
 
     explicit TfrmDlgVisualizaRelatorio(QWidget *parent = nullptr);
@@ -59,9 +59,14 @@ public:
     // --- actions -----------------------------------------------------------
     // The save dialog; on OK the lines are written to the chosen file.
     void btnSalvarClick();
-    // "Imprimir": every line at column 4, LinhasPorPagina lines a page. An
-    // error aborts the job and is then reported.
+    // "Imprimir": every line at column 4, a new page once the page is full
+    // (PaginaCheia). An error aborts the job and is then reported.
     void btnCancelaClick();
+    // Whether the page of the running print job, holding linhas lines, takes
+    // no more: LinhasPorPagina lines, or fewer when the next one would not
+    // fit (the lines of a dot-matrix form; on the canvas, the printable
+    // area's height).
+    bool PaginaCheia(int linhas) const;
     // The editor's text to a recipient asked for, with the general e-mail
     // account of the settings.
     void btnEnviarEmailClick();

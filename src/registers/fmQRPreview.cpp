@@ -39,6 +39,11 @@ namespace {
 constexpr int kPassoZoom = 20;
 constexpr int kPassoRolagem = 50;
 
+void Rolar(QScrollBar *barra, int passo)
+{
+    barra->setValue(barra->value() + passo);
+}
+
 QLabel *NovoPainel(QStatusBar *barra, const char *nome, int largura, int esticar)
 {
     auto *painel = new QLabel(barra);
@@ -240,13 +245,13 @@ void TfrmQRPreview::SalvarArquivo()
 {
     const ExportFilterLibrary &filtros = ExportFilterLibrary::instance();
     QFileDialog SaveDialog1(this);
-    SaveDialog1.setObjectName(QStringLiteral("SaveDialog1"));
+    SetUpFileDialog(SaveDialog1,
+                    QStringLiteral("SaveDialog1"),
+                    true,
+                    filtros.saveDialogFilter(),
+                    QStringLiteral("QRP"));
     SaveDialog1.setWindowTitle(QStringLiteral("Salvar para Arquivo"));
-    SaveDialog1.setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1.setFileMode(QFileDialog::AnyFile);
-    const QStringList nomes = NameFilters(filtros.saveDialogFilter());
-    SaveDialog1.setNameFilters(nomes);
-    SaveDialog1.setDefaultSuffix(QStringLiteral("QRP"));
+    const QStringList nomes = SaveDialog1.nameFilters();
     // A name typed without an extension takes the chosen format's.
     connect(&SaveDialog1,
             &QFileDialog::filterSelected,
@@ -275,12 +280,11 @@ void TfrmQRPreview::SalvarArquivo()
 void TfrmQRPreview::CarregarArquivo()
 {
     QFileDialog OpenDialog1(this);
-    OpenDialog1.setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1.setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1.setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1.setDefaultSuffix(QStringLiteral("QRP"));
-    OpenDialog1.setNameFilters(
-        NameFilters(QString::fromLatin1(platform::report::kOwnFormatFilter)));
+    SetUpFileDialog(OpenDialog1,
+                    QStringLiteral("OpenDialog1"),
+                    false,
+                    QString::fromLatin1(platform::report::kOwnFormatFilter),
+                    QStringLiteral("QRP"));
     if (ui::execModal(OpenDialog1) != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty())
         return;
     const QString arquivo = OpenDialog1.selectedFiles().constFirst();
@@ -299,8 +303,6 @@ void TfrmQRPreview::CarregarArquivo()
 void TfrmQRPreview::FormKeyDown(QObject *, int &key, Qt::KeyboardModifiers shift)
 {
     const bool soCtrl = ui::KeyPreview::significant(shift) == Qt::ControlModifier;
-    QScrollBar *vertical = QRPreview->verticalScrollBar();
-    QScrollBar *horizontal = QRPreview->horizontalScrollBar();
     switch (key) {
     case Qt::Key_Escape:
         close();
@@ -318,16 +320,16 @@ void TfrmQRPreview::FormKeyDown(QObject *, int &key, Qt::KeyboardModifiers shift
         IrParaPagina(PageCount());
         break;
     case Qt::Key_Up:
-        vertical->setValue(vertical->value() - kPassoRolagem);
+        Rolar(QRPreview->verticalScrollBar(), -kPassoRolagem);
         break;
     case Qt::Key_Down:
-        vertical->setValue(vertical->value() + kPassoRolagem);
+        Rolar(QRPreview->verticalScrollBar(), kPassoRolagem);
         break;
     case Qt::Key_Left:
-        horizontal->setValue(horizontal->value() - kPassoRolagem);
+        Rolar(QRPreview->horizontalScrollBar(), -kPassoRolagem);
         break;
     case Qt::Key_Right:
-        horizontal->setValue(horizontal->value() + kPassoRolagem);
+        Rolar(QRPreview->horizontalScrollBar(), kPassoRolagem);
         break;
     default:
         return;
@@ -341,8 +343,7 @@ void TfrmQRPreview::FormMouseWheel(Qt::KeyboardModifiers shift, int wheelDelta)
     if (ui::KeyPreview::significant(shift) == Qt::ControlModifier) {
         QRPreview->setZoom(QRPreview->zoom() + wheelDelta / 4);
     } else {
-        QScrollBar *vertical = QRPreview->verticalScrollBar();
-        vertical->setValue(vertical->value() - wheelDelta);
+        Rolar(QRPreview->verticalScrollBar(), -wheelDelta);
     }
 }
 

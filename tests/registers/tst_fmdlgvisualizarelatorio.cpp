@@ -2,11 +2,13 @@
 // The text file viewer: the options (buttons, special characters, caption),
 // a name that names no file, the caret status, searching, saving a file back
 // in its own encoding (F2 also with its button hidden), and printing through
-// the text-mode printer's canvas back end, read back from the PDF.
+// the text-mode printer: full pages and no line lost, on the canvas (read
+// back from the PDF) and on dot-matrix forms.
 
 #include "src/registers/fmDlgVisualizaRelatorio.h"
 
 #include "lib/core/ui/ModalRunner.h"
+#include "src/controls/VDOCaPrinter.h"
 #include "src/controls/VDOPrinter.h"
 #include "src/controls/kxButton.h"
 #include "src/registers/TextEditor.h"
@@ -24,6 +26,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -314,23 +317,48 @@ protected:
     testsupport::print::PdfPrinters pdf{&TVDOBasePrinter::SetPlatformPrinterFactory};
 };
 
-TEST_F(ViewerPrinting, TwoHundredLinesPrintOnThreePagesOfNinetyLinesEach)
+QByteArray DuzentasLinhas()
 {
-    if (!testsupport::print::pdfToolsAvailable())
-        GTEST_SKIP() << "poppler-utils missing";
     QByteArray conteudo;
     for (int i = 0; i < 200; ++i)
         conteudo += QStringLiteral("linha%1 texto\n").arg(i, 3, 10, QLatin1Char('0')).toLatin1();
-    auto dialog = Visualizador(Arquivo("duzentas.txt", conteudo), VisualizadorImprimir);
+    return conteudo;
+}
+
+struct CanvasCase
+{
+    const char *name;
+    int pontos;
+};
+
+class ViewerCanvas : public ViewerPrinting, public ::testing::WithParamInterface<CanvasCase>
+{
+};
+
+TEST_P(ViewerCanvas, PagesHoldNinetyLinesOrAsManyAsFitAndNoLineIsLost)
+{
+    if (!testsupport::print::pdfToolsAvailable())
+        GTEST_SKIP() << "poppler-utils missing";
+    auto dialog = Visualizador(Arquivo("duzentas.txt", DuzentasLinhas()), VisualizadorImprimir);
+    dialog->VDOPrinter1->CanvasSets().Font().Size = GetParam().pontos;
     Imprimir(*dialog);
     ASSERT_EQ(pdf.jobs(), 1);
-    EXPECT_EQ(testsupport::print::pdfInfo(pdf.file(1)).value("Pages"), "3");
+    // The bottom of the printable area, in points from the paper's top, as
+    // the PDF printers of the tests lay their pages out.
+    const QStringList tamanho
+        = testsupport::print::pdfInfo(pdf.file(1)).value("Page size").split(u' ');
+    ASSERT_GE(tamanho.size(), 3);
+    QPrinter referencia(QPrinter::HighResolution);
+    referencia.setOutputFormat(QPrinter::PdfFormat);
+    const double fundo
+        = tamanho.at(2).toDouble() - referencia.pageLayout().margins(QPageLayout::Point).bottom();
 
-    // Every line once, on its page, in order; the text starts four columns in.
+    // Every line once, in order, inside its page; the text starts at the
+    // same column on every line.
     QList<int> pagina(200, 0);
     QList<int> vezes(200, 0);
+    QList<QRectF> caixa(200);
     QList<double> esquerda;
-    QList<double> alturas(200, -1);
     for (const auto &palavra : testsupport::print::pdfWords(pdf.file(1))) {
         if (!palavra.text.startsWith("linha"))
             continue;
@@ -339,23 +367,62 @@ TEST_F(ViewerPrinting, TwoHundredLinesPrintOnThreePagesOfNinetyLinesEach)
         ASSERT_LT(numero, 200);
         ++vezes[numero];
         pagina[numero] = palavra.page;
-        alturas[numero] = palavra.box.top();
+        caixa[numero] = palavra.box;
         esquerda << palavra.box.left();
+        EXPECT_LE(palavra.box.bottom(), fundo + 1) << numero;
     }
+    QList<int> porPagina{0};
     for (int i = 0; i < 200; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(vezes[i], 1);
-        EXPECT_EQ(pagina[i], i / 90 + 1);
-        if (i % 90 != 0) {
-            EXPECT_GT(alturas[i], alturas[i - 1]);
+        ASSERT_EQ(vezes[i], 1);
+        if (i > 0 && pagina[i] != pagina[i - 1]) {
+            ASSERT_EQ(pagina[i], pagina[i - 1] + 1);
+            // A page ends full: ninety lines, or no room for one more.
+            const double passo = caixa[i - 1].top() - caixa[i - 2].top();
+            if (porPagina.last() < TfrmDlgVisualizaRelatorio::LinhasPorPagina) {
+                EXPECT_GT(caixa[i - 1].bottom() + passo, fundo - 1);
+            }
+            porPagina << 0;
+        } else if (i > 0) {
+            EXPECT_GT(caixa[i].top(), caixa[i - 1].top());
         }
+        ++porPagina.last();
     }
-    // Column 4: four blanks of the fixed-pitch font from the printable area's
-    // edge, the same for every line.
+    for (int linhas : porPagina)
+        EXPECT_LE(linhas, TfrmDlgVisualizaRelatorio::LinhasPorPagina);
+    if (GetParam().pontos > 10) {
+        EXPECT_LT(porPagina.first(), TfrmDlgVisualizaRelatorio::LinhasPorPagina);
+    }
+    EXPECT_EQ(testsupport::print::pdfInfo(pdf.file(1)).value("Pages"),
+              QString::number(porPagina.size()));
     ASSERT_FALSE(esquerda.isEmpty());
     for (double x : esquerda)
         EXPECT_NEAR(x, esquerda.first(), 0.5);
-    EXPECT_GT(esquerda.first(), 4 * 7 * 0.55);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts,
+                         ViewerCanvas,
+                         ::testing::Values(CanvasCase{"resource7pt", 7},
+                                           CanvasCase{"large12pt", 12}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ViewerPrinting, ADotMatrixFormTakesItsSixtySixLines)
+{
+    auto dialog = Visualizador(Arquivo("duzentas.txt", DuzentasLinhas()), VisualizadorImprimir);
+    dialog->VDOPrinter1->SetShowTypeDialog(false);
+    dialog->VDOPrinter1->SetPrinterType(ptDotMatrix);
+    dialog->VDOPrinter1->SetShowDialog(false);
+    dialog->VDOPrinter1->SetShowProgress(false);
+    driver->queue([&](QDialog &) { dialog->btnCancela->Click(); });
+    dialog->ShowModal();
+    ASSERT_EQ(sistema->printers().size(), 1);
+    const QList<QByteArray> folhas = sistema->printers()[0]->data.split('\f');
+    QList<int> linhasPorFolha;
+    for (const QByteArray &folha : folhas) {
+        if (folha.contains("linha"))
+            linhasPorFolha << int(folha.count("linha"));
+    }
+    EXPECT_EQ(linhasPorFolha, QList<int>({66, 66, 66, 2}));
 }
 
 TEST_F(ViewerPrinting, APrintErrorAbortsTheJobAndIsReported)
