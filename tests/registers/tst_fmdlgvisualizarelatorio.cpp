@@ -446,6 +446,7 @@ TEST_F(ViewerTest, ShowTextFileViewerAppliesTheRightEdgeOptionsAndFile)
         EXPECT_TRUE(dialog.Memo1->isReadOnly());
         EXPECT_EQ(dialog.windowTitle(), arquivo);
         EXPECT_EQ(dialog.Memo1->Lines(), QStringList({"PARÂMETROS", "\tchave = valor"}));
+        dialog.resize(1200, 560);
         testsupport::gui::saveScreenshot(&dialog, QStringLiteral("fmDlgVisualizaRelatorio"));
         dialog.mnuExibirCaractEspeciais->trigger();
         testsupport::gui::saveScreenshot(&dialog,
