@@ -63,7 +63,9 @@ bool TCEPS::Find(const QVariant &key)
 {
     const QString cep = key.isNull() ? QString() : key.toString();
     qryDados->close();
-    qryDados->Conditions = {QStringLiteral("ACEP = :acep")};
+    // Typed wider than the column: a longer text (with punctuation) is simply
+    // not found instead of failing as too long for the column.
+    qryDados->Conditions = {QStringLiteral("ACEP = cast(:acep as varchar(100))")};
     qryDados->OrderBy.clear();
     qryDados->BuildSQL();
     qryDados->paramByName(QStringLiteral("acep")).setValue(key.isNull() ? QVariant() : QVariant(cep));
@@ -94,7 +96,8 @@ bool TCEPS::CheckExist(const QVariant &key)
 {
     return ContarMaiorQueZero(qryDados->database(),
                               qryDados->transaction(),
-                              QStringLiteral("select count(*) from ceps where acep = :acep"),
+                              QStringLiteral("select count(*) from ceps where acep = "
+                                             "cast(:acep as varchar(100))"),
                               {{QStringLiteral("acep"),
                                 key.isNull() ? QVariant() : QVariant(key.toString())}});
 }
