@@ -2,7 +2,6 @@
 
 #include "lib/core/kxFunc.h"
 #include "platform/db/Field.h"
-#include "platform/db/UpdateSql.h"
 #include "platform/os/Executable.h"
 #include "src/data/dmConfig.h"
 #include "src/data/dmEmpresas.h"
@@ -12,25 +11,16 @@ using namespace platform::db;
 
 namespace {
 
-const QStringList kColunas = {
-    QStringLiteral("ACODBANCO"),          QStringLiteral("ACODEMPRESA"),
-    QStringLiteral("AGENCIA"),            QStringLiteral("CARTEIRA"),
-    QStringLiteral("COD_INSTR_COB1"),     QStringLiteral("COD_INSTR_COB2"),
-    QStringLiteral("COD_RESPONS"),        QStringLiteral("CODIGO_TRANSMISSAO"),
-    QStringLiteral("CONTA"),              QStringLiteral("CONTA_AGENTE_COB_ID"),
-    QStringLiteral("CONVENIO"),           QStringLiteral("DIAS_PROTESTO"),
-    QStringLiteral("DIG_AGENCIA"),        QStringLiteral("DIG_COD_RESPONS"),
-    QStringLiteral("DIG_CONTA"),          QStringLiteral("EMITE_BOLETO"),
-    QStringLiteral("ESPECIE"),            QStringLiteral("IMPRIMIR_MSG_PROTESTO_AUTO"),
-    QStringLiteral("LOCAL_ARQ_REMESSA"),  QStringLiteral("LOCAL_PAGAMENTO"),
-    QStringLiteral("MSG_INSTRUCAO1"),     QStringLiteral("MSG_INSTRUCAO2"),
-    QStringLiteral("MSG_INSTRUCAO3"),     QStringLiteral("MSG_PROTESTO"),
-    QStringLiteral("NOME"),               QStringLiteral("NOME_ARQ_REMESSA"),
-    QStringLiteral("NOSSO_NUMERO"),       QStringLiteral("NUM_ULT_LOTE"),
-    QStringLiteral("QTDE_DIG_NOSSO_NUMERO"), QStringLiteral("SEQ_REMESSA"),
-    QStringLiteral("TIPO_CARTEIRA"),      QStringLiteral("TIPO_DIAS_PROTESTO"),
-    QStringLiteral("TIPO_IMPRESSAO_BOLETO"), QStringLiteral("MODALIDADE"),
-};
+const QStringList kColunas
+    = QStringLiteral("ACODBANCO ACODEMPRESA AGENCIA CARTEIRA COD_INSTR_COB1 COD_INSTR_COB2 "
+                     "COD_RESPONS CODIGO_TRANSMISSAO CONTA CONTA_AGENTE_COB_ID CONVENIO "
+                     "DIAS_PROTESTO DIG_AGENCIA DIG_COD_RESPONS DIG_CONTA EMITE_BOLETO "
+                     "ESPECIE IMPRIMIR_MSG_PROTESTO_AUTO LOCAL_ARQ_REMESSA LOCAL_PAGAMENTO "
+                     "MSG_INSTRUCAO1 MSG_INSTRUCAO2 MSG_INSTRUCAO3 MSG_PROTESTO NOME "
+                     "NOME_ARQ_REMESSA NOSSO_NUMERO NUM_ULT_LOTE QTDE_DIG_NOSSO_NUMERO "
+                     "SEQ_REMESSA TIPO_CARTEIRA TIPO_DIAS_PROTESTO TIPO_IMPRESSAO_BOLETO "
+                     "MODALIDADE")
+          .split(QLatin1Char(' '));
 
 } // namespace
 
@@ -57,21 +47,8 @@ TAgentesCobranca::TAgentesCobranca(QObject *owner)
         qryDadosBeforePost();
     };
 
-    QStringList sets;
-    QStringList params;
-    for (const QString &column : kColunas) {
-        sets << QStringLiteral("%1 = :%1").arg(column);
-        params << QLatin1Char(':') + column;
-    }
-    IBUpdateSQL1->modifySql = QStringLiteral("update AGENTES_COBRANCA set %1 where CODIGO = "
-                                             ":OLD_CODIGO")
-                                  .arg(sets.join(QStringLiteral(", ")));
-    IBUpdateSQL1->insertSql = QStringLiteral("insert into AGENTES_COBRANCA (CODIGO, %1) values "
-                                             "(:CODIGO, %2)")
-                                  .arg(kColunas.join(QStringLiteral(", ")),
-                                       params.join(QStringLiteral(", ")));
-    IBUpdateSQL1->deleteSql = QStringLiteral(
-        "delete from AGENTES_COBRANCA where CODIGO = :OLD_CODIGO");
+    DefinirComandosDeGravacao(
+        *IBUpdateSQL1, QStringLiteral("AGENTES_COBRANCA"), QStringLiteral("CODIGO"), kColunas);
 }
 
 TAgentesCobranca::~TAgentesCobranca() = default;

@@ -5,7 +5,6 @@
 #include "lib/core/uConsultaCEP.h"
 #include "lib/core/uLoggerImpl.h"
 #include "platform/db/Field.h"
-#include "platform/db/UpdateSql.h"
 #include "src/data/dmConnection.h"
 #include "src/data/uLocalConfig.h"
 #include "src/registers/uConsultasSuite.h"
@@ -48,13 +47,15 @@ TCEPS::TCEPS(QObject *owner)
         qryDados->fieldByName(QStringLiteral("tipo_id"))->setValue(20);
     };
 
-    IBUpdateSQL1->modifySql = QStringLiteral(
-        "update CEPS set ACEP = :ACEP, ALOGRADOURO = :ALOGRADOURO, ANUMCEP = :ANUMCEP, AUF = :AUF, "
-        "BAIRRO_ID = :BAIRRO_ID, CIDADE_ID = :CIDADE_ID, TIPO_ID = :TIPO_ID where ACEP = :OLD_ACEP");
-    IBUpdateSQL1->insertSql = QStringLiteral(
-        "insert into CEPS (ACEP, ALOGRADOURO, ANUMCEP, AUF, BAIRRO_ID, CIDADE_ID, TIPO_ID) values "
-        "(:ACEP, :ALOGRADOURO, :ANUMCEP, :AUF, :BAIRRO_ID, :CIDADE_ID, :TIPO_ID)");
-    IBUpdateSQL1->deleteSql = QStringLiteral("delete from CEPS where ACEP = :OLD_ACEP");
+    DefinirComandosDeGravacao(*IBUpdateSQL1,
+                              QStringLiteral("CEPS"),
+                              QStringLiteral("ACEP"),
+                              {QStringLiteral("ALOGRADOURO"),
+                               QStringLiteral("ANUMCEP"),
+                               QStringLiteral("AUF"),
+                               QStringLiteral("BAIRRO_ID"),
+                               QStringLiteral("CIDADE_ID"),
+                               QStringLiteral("TIPO_ID")});
 }
 
 TCEPS::~TCEPS() = default;
@@ -68,7 +69,8 @@ bool TCEPS::Find(const QVariant &key)
     qryDados->Conditions = {QStringLiteral("ACEP = cast(:acep as varchar(100))")};
     qryDados->OrderBy.clear();
     qryDados->BuildSQL();
-    qryDados->paramByName(QStringLiteral("acep")).setValue(key.isNull() ? QVariant() : QVariant(cep));
+    qryDados->paramByName(QStringLiteral("acep"))
+        .setValue(key.isNull() ? QVariant() : QVariant(cep));
     qryDados->open();
 
     if (qryDados->isEmpty() && cep.size() == 8
@@ -94,12 +96,12 @@ bool TCEPS::FindAll(const QString &order)
 
 bool TCEPS::CheckExist(const QVariant &key)
 {
-    return ContarMaiorQueZero(qryDados->database(),
-                              qryDados->transaction(),
-                              QStringLiteral("select count(*) from ceps where acep = "
-                                             "cast(:acep as varchar(100))"),
-                              {{QStringLiteral("acep"),
-                                key.isNull() ? QVariant() : QVariant(key.toString())}});
+    return ContarMaiorQueZero(
+        qryDados->database(),
+        qryDados->transaction(),
+        QStringLiteral("select count(*) from ceps where acep = "
+                       "cast(:acep as varchar(100))"),
+        {{QStringLiteral("acep"), key.isNull() ? QVariant() : QVariant(key.toString())}});
 }
 
 std::shared_ptr<ICepInfo> TCEPS::ConsultarWeb(const QString &cep)
@@ -107,9 +109,11 @@ std::shared_ptr<ICepInfo> TCEPS::ConsultarWeb(const QString &cep)
     try {
         return ConsultarCEP(cep);
     } catch (const net::ENetworkError &e) {
-        GetLogger()->Warn(QStringLiteral("Consulta de CEP %1 na web falhou: %2").arg(cep, e.message()));
+        GetLogger()->Warn(
+            QStringLiteral("Consulta de CEP %1 na web falhou: %2").arg(cep, e.message()));
     } catch (const net::EHttpProtocolError &e) {
-        GetLogger()->Warn(QStringLiteral("Consulta de CEP %1 na web falhou: %2").arg(cep, e.message()));
+        GetLogger()->Warn(
+            QStringLiteral("Consulta de CEP %1 na web falhou: %2").arg(cep, e.message()));
     }
     return nullptr;
 }
@@ -133,8 +137,8 @@ TCEPS::TCepWeb TCEPS::NormalizarCepWeb(const ICepInfo &info)
 void TCEPS::GravarCepWeb(const ICepInfo &info)
 {
     const TCepWeb row = NormalizarCepWeb(info);
-    IConnectionSessionPtr session = Connection()->NewSession(
-        QStringLiteral("read_committed\r\nrec_version\r\nnowait"));
+    IConnectionSessionPtr session
+        = Connection()->NewSession(QStringLiteral("read_committed\r\nrec_version\r\nnowait"));
     session->StartTransaction();
     try {
         // A code learnt before (its ceps row since removed) is written over,

@@ -239,8 +239,8 @@ bool TClientes::FindAll(const QString &order, int flags)
         if (flags & 2)
             pessoas << QStringLiteral("'J'");
         if (!pessoas.isEmpty())
-            qryDados->Conditions << QStringLiteral("c.atipo in (%1)")
-                                        .arg(pessoas.join(QLatin1Char(',')));
+            qryDados->Conditions
+                << QStringLiteral("c.atipo in (%1)").arg(pessoas.join(QLatin1Char(',')));
     }
     qryDados->OrderBy = order;
     qryDados->BuildSQL();
@@ -304,9 +304,9 @@ void TClientes::ValidarVendedorCorretor(Field &Sender, bool corretor)
             "select atipo_vendedor, inativo from vendedores where acodvendedor = :acodvendedor"),
         {{QStringLiteral("acodvendedor"), Sender.value()}});
     if (linha.isEmpty())
-        throw uAppCore::EValidationError(corretor
-                                             ? QStringLiteral("Corretor não cadastrado e/ou inválido.")
-                                             : QStringLiteral("Vendedor não cadastrado e/ou inválido."));
+        throw uAppCore::EValidationError(
+            corretor ? QStringLiteral("Corretor não cadastrado e/ou inválido.")
+                     : QStringLiteral("Vendedor não cadastrado e/ou inválido."));
     if (linha.value(QStringLiteral("INATIVO")).toString() == QLatin1String("T"))
         throw uAppCore::EValidationError(
             corretor ? QStringLiteral("Corretor inativo, escolha outro e tente novamente.")
@@ -436,9 +436,11 @@ void TClientes::cdsDadosBeforePost()
         if (linha.isEmpty())
             throw EValidationError(
                 QStringLiteral("Vendedor não cadastrado. Verifique e tente novamente"));
-        if (linha.value(QStringLiteral("ATIPO_VENDEDOR")).toString().trimmed() != QLatin1String("V"))
-            throw EValidationError(QStringLiteral("O código informado no campo VENDEDOR corresponde "
-                                                  "a um corretor. Verifique e tente novamente"));
+        if (linha.value(QStringLiteral("ATIPO_VENDEDOR")).toString().trimmed()
+            != QLatin1String("V"))
+            throw EValidationError(
+                QStringLiteral("O código informado no campo VENDEDOR corresponde "
+                               "a um corretor. Verifique e tente novamente"));
     }
     Field *corretor = cdsDados->fieldByName(QStringLiteral("corretor_id"));
     if (!corretor->isNull()) {
@@ -446,16 +448,17 @@ void TClientes::cdsDadosBeforePost()
         if (linha.isEmpty())
             throw EValidationError(
                 QStringLiteral("Corretor não cadastrado. Verifique e tente novamente"));
-        if (linha.value(QStringLiteral("ATIPO_VENDEDOR")).toString().trimmed() != QLatin1String("C"))
-            throw EValidationError(QStringLiteral("O código informado no campo CORRETOR corresponde "
-                                                  "a um vendedor. Verifique e tente novamente"));
+        if (linha.value(QStringLiteral("ATIPO_VENDEDOR")).toString().trimmed()
+            != QLatin1String("C"))
+            throw EValidationError(
+                QStringLiteral("O código informado no campo CORRETOR corresponde "
+                               "a um vendedor. Verifique e tente novamente"));
     }
 
     Field *ie = cdsDados->fieldByName(QStringLiteral("acgf"));
     if (!Texto(ie).trimmed().isEmpty()) {
-        const QString digitos = TString::FilterChars(Texto(ie),
-                                                     TString::CharRange(u'0', u'9'),
-                                                     true);
+        const QString digitos
+            = TString::FilterChars(Texto(ie), TString::CharRange(u'0', u'9'), true);
         if (digitos != Texto(ie))
             ie->setValue(digitos);
     }
@@ -543,15 +546,16 @@ void TClientes::dspDadosBeforeUpdateRecord(DataSetProvider &provider,
             codigo->setNewValue(ProximoValorGerador(
                 qryDados->database(), qryDados->transaction(), QStringLiteral("clientes_idgen")));
         if (ContabilidadeAutomatica())
-            TContasContabeis::ContaAutomaticaCliente(qryDados->database(),
-                                                     qryDados->transaction(),
-                                                     codigo->asInteger());
+            TContasContabeis::ContaAutomaticaCliente(
+                qryDados->database(), qryDados->transaction(), codigo->asInteger());
     }
     // The digest of the row as it is written.
     delta.fieldByName(QStringLiteral("md5"))->setNewValue(CalcularMd5(delta));
 }
 
-void TClientes::dspDadosAfterUpdateRecord(platform::db::DataSet *, ClientDataSet &delta, UpdateKind kind)
+void TClientes::dspDadosAfterUpdateRecord(platform::db::DataSet *,
+                                          ClientDataSet &delta,
+                                          UpdateKind kind)
 {
     if (kind != UpdateKind::Modify)
         return;

@@ -4,7 +4,6 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Decimal.h"
 #include "platform/db/Field.h"
-#include "platform/db/UpdateSql.h"
 #include "src/data/dmEmpresas.h"
 #include "src/registers/uConsultasSuite.h"
 
@@ -12,10 +11,11 @@ using namespace platform::db;
 
 namespace {
 
-const QString kColunas = QStringLiteral(
-    "NOME, NUMERO, SALDOINICIAL, SALDO, DATACRIACAO, DATA_ULT_MOV, TIPO, PERMITE_SALDO_NEGAT, "
-    "CLIENTE_ID, LIMITE, CHECK_LIMITE, FORNECEDOR_ID, BLOQUEADA, MOTIVO, ACODEMPRESA, GRUPO_ID, "
-    "SINAL");
+const QStringList kColunas
+    = QStringLiteral("NOME NUMERO SALDOINICIAL SALDO DATACRIACAO DATA_ULT_MOV TIPO "
+                     "PERMITE_SALDO_NEGAT CLIENTE_ID LIMITE CHECK_LIMITE FORNECEDOR_ID "
+                     "BLOQUEADA MOTIVO ACODEMPRESA GRUPO_ID SINAL")
+          .split(QLatin1Char(' '));
 
 QVariant Valor(Currency amount)
 {
@@ -31,17 +31,8 @@ TContas::TContas(QObject *owner)
     qryDados->TableName = QStringLiteral("CONTAS");
     qryDados->OrderBy = QStringLiteral("NOME");
 
-    QStringList sets;
-    QStringList params;
-    for (const QString &column : kColunas.split(QStringLiteral(", "))) {
-        sets << QStringLiteral("%1 = :%1").arg(column);
-        params << QLatin1Char(':') + column;
-    }
-    IBUpdateSQL1->modifySql = QStringLiteral("update CONTAS set %1 where ID = :OLD_ID")
-                                  .arg(sets.join(QStringLiteral(", ")));
-    IBUpdateSQL1->insertSql = QStringLiteral("insert into CONTAS (ID, %1) values (:ID, %2)")
-                                  .arg(kColunas, params.join(QStringLiteral(", ")));
-    IBUpdateSQL1->deleteSql = QStringLiteral("delete from CONTAS where ID = :OLD_ID");
+    DefinirComandosDeGravacao(
+        *IBUpdateSQL1, QStringLiteral("CONTAS"), QStringLiteral("ID"), kColunas);
     qryDados->beforePost = [this](platform::db::DataSet &) {
         qryDadosBeforePost();
     };
@@ -90,7 +81,8 @@ bool TContas::FindAll(const QString &order, int flags)
         if (flags & 1)
             tipos << QStringLiteral("'G'");
         if (!tipos.isEmpty())
-            qryDados->Conditions << QStringLiteral("tipo in (%1)").arg(tipos.join(QLatin1Char(',')));
+            qryDados->Conditions
+                << QStringLiteral("tipo in (%1)").arg(tipos.join(QLatin1Char(',')));
     }
     qryDados->Conditions << QStringLiteral("ACODEMPRESA = :acodempresa");
     const QString ordem = qryDados->OrderBy;

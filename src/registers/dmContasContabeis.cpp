@@ -87,11 +87,11 @@ bool TContasContabeis::CheckExist(const QVariant &key)
     bool ok = false;
     const int id = key.toString().trimmed().toInt(&ok);
     return ok
-           && ContarMaiorQueZero(qryDados->database(),
-                                 qryDados->transaction(),
-                                 QStringLiteral(
-                                     "select count(*) from contas_contabeis where row_id = :row_id"),
-                                 {{QStringLiteral("row_id"), id}});
+           && ContarMaiorQueZero(
+               qryDados->database(),
+               qryDados->transaction(),
+               QStringLiteral("select count(*) from contas_contabeis where row_id = :row_id"),
+               {{QStringLiteral("row_id"), id}});
 }
 
 bool TContasContabeis::TemContasFilhas()
@@ -143,7 +143,9 @@ void TContasContabeis::dspDadosBeforeUpdateRecord(DataSetProvider &provider,
         rowId->setNewValue(provider.generatorValue(QStringLiteral("GEN_CONTAS_CTB_ID")));
 }
 
-void TContasContabeis::CarregarCicc(const QString &cicc, Database *database, Transaction *transaction)
+void TContasContabeis::CarregarCicc(const QString &cicc,
+                                    Database *database,
+                                    Transaction *transaction)
 {
     if (!database && Connection()) {
         database = Connection()->GetDatabase();
@@ -152,7 +154,8 @@ void TContasContabeis::CarregarCicc(const QString &cicc, Database *database, Tra
     const QVariantMap row = ConsultarLinha(
         database,
         transaction,
-        QStringLiteral("select row_id, codigo from contas_contabeis where codigo_cicc = :codigo_cicc"),
+        QStringLiteral(
+            "select row_id, codigo from contas_contabeis where codigo_cicc = :codigo_cicc"),
         {{QStringLiteral("codigo_cicc"), cicc.trimmed()}});
     if (row.isEmpty())
         return;
@@ -160,9 +163,8 @@ void TContasContabeis::CarregarCicc(const QString &cicc, Database *database, Tra
                          row.value(QStringLiteral("CODIGO")).toString()};
 }
 
-std::pair<int, QString> TContasContabeis::ContaPorCicc(const QString &cicc,
-                                                       Database *database,
-                                                       Transaction *transaction)
+std::pair<int, QString>
+TContasContabeis::ContaPorCicc(const QString &cicc, Database *database, Transaction *transaction)
 {
     auto found = CacheCicc().find(cicc);
     if (found == CacheCicc().end()) {
@@ -182,9 +184,8 @@ int TContasContabeis::IdPorCicc(const QString &cicc, Database *database, Transac
     return ContaPorCicc(cicc, database, transaction).first;
 }
 
-QString TContasContabeis::CodigoPorCicc(const QString &cicc,
-                                        Database *database,
-                                        Transaction *transaction)
+QString
+TContasContabeis::CodigoPorCicc(const QString &cicc, Database *database, Transaction *transaction)
 {
     return ContaPorCicc(cicc, database, transaction).second;
 }
@@ -219,11 +220,11 @@ int TContasContabeis::ContaAutomatica(Database *database,
     const QString codigoConta = Format(QStringLiteral("%s.%.7d"), {maeCodigo, codigo});
     const QString tabela = QStringLiteral("CONTAS_CONTABEIS");
 
-    const QVariant existente = ConsultarValor(
-        database,
-        transaction,
-        QStringLiteral("select row_id from %1 where codigo = :codigo").arg(tabela),
-        {{QStringLiteral("codigo"), codigoConta}});
+    const QVariant existente
+        = ConsultarValor(database,
+                         transaction,
+                         QStringLiteral("select row_id from %1 where codigo = :codigo").arg(tabela),
+                         {{QStringLiteral("codigo"), codigoConta}});
     if (!existente.isNull())
         return existente.toInt();
 

@@ -71,7 +71,9 @@ int MaiorId(const platform::db::DataSet &dataSet)
 
 // True when another row (not deleted, not the one being edited) of the
 // detail holds the value in that column.
-bool OutraLinhaTem(const platform::db::DataSet &dataSet, const QString &column, const QVariant &value)
+bool OutraLinhaTem(const platform::db::DataSet &dataSet,
+                   const QString &column,
+                   const QVariant &value)
 {
     const int coluna = Coluna(dataSet, column);
     if (coluna < 0 || !dataSet.rowSet())
@@ -111,8 +113,9 @@ TFornecedores::TFornecedores(QObject *owner)
     cdsContatos->setObjectName(QStringLiteral("cdsContatos"));
     cdsFornecimentos->setObjectName(QStringLiteral("cdsFornecimentos"));
 
-    trsConsulta->setParams(
-        {QStringLiteral("read_committed"), QStringLiteral("no_rec_version"), QStringLiteral("nowait")});
+    trsConsulta->setParams({QStringLiteral("read_committed"),
+                            QStringLiteral("no_rec_version"),
+                            QStringLiteral("nowait")});
     for (QueryDataSet *q : {static_cast<QueryDataSet *>(qryDados), qryContatos, qryFornecimentos})
         q->setTransaction(trsConsulta);
     qryContatos->setDatabase(qryDados->database());
@@ -249,8 +252,8 @@ bool TFornecedores::Find(const QVariant &key)
         if (m_filtroTipos & 8)
             tipos << QStringLiteral("'T'");
         if (!tipos.isEmpty())
-            qryDados->Conditions << QStringLiteral("f.atipocadastro in (%1)")
-                                        .arg(tipos.join(QLatin1Char(',')));
+            qryDados->Conditions
+                << QStringLiteral("f.atipocadastro in (%1)").arg(tipos.join(QLatin1Char(',')));
     }
     qryDados->Conditions << QStringLiteral("f.acodfornecedor = :fornecedor_id");
     qryDados->OrderBy = QStringLiteral("f.acodfornecedor");
@@ -259,7 +262,8 @@ bool TFornecedores::Find(const QVariant &key)
     bool ok = false;
     const int codigo = key.isNull() ? 0 : key.toString().trimmed().toInt(&ok);
     // A key that is no number finds nothing, as a null one does.
-    qryDados->paramByName(QStringLiteral("fornecedor_id")).setValue(ok ? QVariant(codigo) : QVariant());
+    qryDados->paramByName(QStringLiteral("fornecedor_id"))
+        .setValue(ok ? QVariant(codigo) : QVariant());
     cdsDados->params().reset({});
     cdsDados->open();
     return !cdsDados->isEmpty();
@@ -285,16 +289,16 @@ bool TFornecedores::FindAll(const QString &order, int flags)
         if (flags & 8)
             tipos << QStringLiteral("'T'");
         if (!tipos.isEmpty())
-            qryDados->Conditions << QStringLiteral("f.atipocadastro in (%1)")
-                                        .arg(tipos.join(QLatin1Char(',')));
+            qryDados->Conditions
+                << QStringLiteral("f.atipocadastro in (%1)").arg(tipos.join(QLatin1Char(',')));
         QStringList pessoas;
         if (flags & 1)
             pessoas << QStringLiteral("'F'");
         if (flags & 2)
             pessoas << QStringLiteral("'J'");
         if (!pessoas.isEmpty())
-            qryDados->Conditions << QStringLiteral("f.atipo in (%1)")
-                                        .arg(pessoas.join(QLatin1Char(',')));
+            qryDados->Conditions
+                << QStringLiteral("f.atipo in (%1)").arg(pessoas.join(QLatin1Char(',')));
     }
     qryDados->OrderBy = order.trimmed().isEmpty() ? QStringLiteral("f.acodfornecedor") : order;
     qryDados->BuildSQL();
@@ -537,10 +541,11 @@ void TFornecedores::VerificarDuplicidade(ClientDataSet &delta, UpdateKind kind)
 
     if (kind == UpdateKind::Insert) {
         if (!cpf.isEmpty()
-            && ContarMaiorQueZero(db,
-                                  tr,
-                                  QStringLiteral("select count(*) from fornecedor where acpf = :acpf"),
-                                  {{QStringLiteral("acpf"), cpf}}))
+            && ContarMaiorQueZero(
+                db,
+                tr,
+                QStringLiteral("select count(*) from fornecedor where acpf = :acpf"),
+                {{QStringLiteral("acpf"), cpf}}))
             throw uAppCore::EValidationError(cpfDuplicado);
         QVariantMap params{{QStringLiteral("acgc"), cnpj}, {QStringLiteral("atipocadastro"), tipo}};
         const QString criterioIe = CriterioInscricaoEstadual(ie, params);
@@ -604,9 +609,8 @@ void TFornecedores::dspDadosBeforeUpdateRecord(DataSetProvider &provider,
         delta.fieldByName(QStringLiteral("acodfornecedor"))->setNewValue(codigo);
         delta.fieldByName(QStringLiteral("fornecedor_id"))->setNewValue(codigo);
         if (ContabilidadeAutomatica())
-            TContasContabeis::ContaAutomaticaFornecedor(qryDados->database(),
-                                                        qryDados->transaction(),
-                                                        codigo.toInt());
+            TContasContabeis::ContaAutomaticaFornecedor(
+                qryDados->database(), qryDados->transaction(), codigo.toInt());
         return;
     }
     if (kind != UpdateKind::Insert)
@@ -658,16 +662,16 @@ void TFornecedores::dspDadosAfterUpdateRecord(platform::db::DataSet *source,
             return v.isNull() ? QString() : v.toString();
         };
         const bool juridica = antigo("atipo") == QLatin1String("J");
-        const QString texto = Format(
-            QStringLiteral("Fornecedor Excluído: %.5d-%s %s: %s %s: %s Fone: %s"),
-            {delta.fieldByName(QStringLiteral("acodfornecedor"))->oldValue().toInt(),
-             antigo("arazaosocial"),
-             juridica ? QStringLiteral("CNPJ") : QStringLiteral("CPF"),
-             juridica ? antigo("acgc") : antigo("acpf"),
-             juridica ? QStringLiteral("IE") : QStringLiteral("RG"),
-             juridica ? antigo("acgf") : antigo("arg"),
-             antigo("afone") + QStringLiteral(" / ") + antigo("acelular") + QStringLiteral(" / ")
-                 + antigo("whatsapp")});
+        const QString texto
+            = Format(QStringLiteral("Fornecedor Excluído: %.5d-%s %s: %s %s: %s Fone: %s"),
+                     {delta.fieldByName(QStringLiteral("acodfornecedor"))->oldValue().toInt(),
+                      antigo("arazaosocial"),
+                      juridica ? QStringLiteral("CNPJ") : QStringLiteral("CPF"),
+                      juridica ? antigo("acgc") : antigo("acpf"),
+                      juridica ? QStringLiteral("IE") : QStringLiteral("RG"),
+                      juridica ? antigo("acgf") : antigo("arg"),
+                      antigo("afone") + QStringLiteral(" / ") + antigo("acelular")
+                          + QStringLiteral(" / ") + antigo("whatsapp")});
         TSysEventLogger(db, tr).LogEventOfCurrentUser(3, texto);
         break;
     }

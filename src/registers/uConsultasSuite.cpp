@@ -1,9 +1,10 @@
 #include "src/registers/uConsultasSuite.h"
 
-#include "platform/db/DbError.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Field.h"
 #include "platform/db/Params.h"
+#include "platform/db/UpdateSql.h"
 #include "src/data/IConsulta.h"
 
 #include <limits>
@@ -122,4 +123,25 @@ QString CriterioInscricaoEstadual(const QString &ie, QVariantMap &params)
         return QStringLiteral("coalesce(trim(acgf), '') = ''");
     params.insert(QStringLiteral("acgf"), texto);
     return QStringLiteral("acgf = :acgf");
+}
+
+void DefinirComandosDeGravacao(platform::db::UpdateSql &update,
+                               const QString &tabela,
+                               const QString &chave,
+                               const QStringList &colunas)
+{
+    QStringList atribuicoes;
+    QStringList valores;
+    for (const QString &coluna : colunas) {
+        atribuicoes << QStringLiteral("%1 = :%1").arg(coluna);
+        valores << QLatin1Char(':') + coluna;
+    }
+    update.modifySql = QStringLiteral("update %1 set %2 where %3 = :OLD_%3")
+                           .arg(tabela, atribuicoes.join(QStringLiteral(", ")), chave);
+    update.insertSql = QStringLiteral("insert into %1 (%2, %3) values (:%2, %4)")
+                           .arg(tabela,
+                                chave,
+                                colunas.join(QStringLiteral(", ")),
+                                valores.join(QStringLiteral(", ")));
+    update.deleteSql = QStringLiteral("delete from %1 where %2 = :OLD_%2").arg(tabela, chave);
 }

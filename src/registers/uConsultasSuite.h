@@ -5,16 +5,18 @@
 // object of the process-wide factory on a given database and transaction,
 // every value bound as a named parameter.
 
-#include <QString>
-#include <QVariant>
 #include <QList>
 #include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <QVariantMap>
 
 namespace platform::db {
 class DataSet;
 class Database;
 class Transaction;
+class UpdateSql;
 } // namespace platform::db
 
 // The first column of the first row; null when the statement returns no row.
@@ -66,3 +68,10 @@ int AtualizarVinculado(platform::db::Database *database,
 // checks: equal to the trimmed registration, bound into params, or, for a
 // blank one, null or blank in the row as well.
 QString CriterioInscricaoEstadual(const QString &ie, QVariantMap &params);
+
+// The statements of an update object that writes the listed columns of a
+// table whose rows are keyed by `chave` (":OLD_<chave>" locates them).
+void DefinirComandosDeGravacao(platform::db::UpdateSql &update,
+                               const QString &tabela,
+                               const QString &chave,
+                               const QStringList &colunas);

@@ -120,7 +120,7 @@ void TUtilidades::ValorCampoTexto(const Field *Field, QString &Text)
         if (!__builtin_mul_overflow(number, qint64(10000), &scaled))
             Text = DezoitoDigitos(scaled);
         else
-            Text = DezoitoDigitos((long double) number * 10000.0L);
+            Text = DezoitoDigitos((long double)number * 10000.0L);
         return;
     }
     case FieldType::Float: {
@@ -128,7 +128,7 @@ void TUtilidades::ValorCampoTexto(const Field *Field, QString &Text)
         double number = value.isNull() ? 0.0 : value.toDouble(&ok);
         if (!ok || !std::isfinite(number))
             number = 0.0;
-        Text = DezoitoDigitos((long double) number * 10000.0L);
+        Text = DezoitoDigitos((long double)number * 10000.0L);
         return;
     }
     default:

@@ -57,7 +57,8 @@ protected:
     // cod_cliente of the settings row, in the default transaction.
     void codCliente(int value)
     {
-        execute(QStringLiteral("update tabparam set cod_cliente = :c"), {{QStringLiteral("c"), value}});
+        execute(QStringLiteral("update tabparam set cod_cliente = :c"),
+                {{QStringLiteral("c"), value}});
         m_config->Reload();
     }
 

@@ -45,12 +45,14 @@ protected:
 
 TEST_F(AgentesCobranca, EncontradoPeloCodigoComBancoEInstrucoes)
 {
-    for (const QVariant &chave : {QVariant(QStringLiteral("12")), QVariant(12), QVariant(QStringLiteral(" 12 "))}) {
+    for (const QVariant &chave :
+         {QVariant(QStringLiteral("12")), QVariant(12), QVariant(QStringLiteral(" 12 "))}) {
         SCOPED_TRACE(chave.toString().toStdString());
         ASSERT_TRUE(a->Find(chave));
         EXPECT_EQ(a->GetNome(), QStringLiteral("CARTEIRA 17"));
         EXPECT_EQ(campo("nome_banco"), QStringLiteral("BANCO DO BRASIL"));
-        EXPECT_EQ(campo("descr_instr_cob1"), QStringLiteral("PROTESTAR")) << "the agent's own bank's";
+        EXPECT_EQ(campo("descr_instr_cob1"), QStringLiteral("PROTESTAR"))
+            << "the agent's own bank's";
         EXPECT_TRUE(a->qryDados->fieldByName(QStringLiteral("descr_instr_cob2"))->isNull());
     }
     for (const QVariant &chave : {QVariant(13), QVariant(QStringLiteral("doze")), QVariant()}) {
@@ -77,7 +79,8 @@ TEST_F(AgentesCobranca, NovoAgente)
         EXPECT_EQ(campo("tipo_dias_protesto"), QStringLiteral("0"));
         EXPECT_EQ(campo("imprimir_msg_protesto_auto"), QStringLiteral("F"));
         EXPECT_EQ(campo("emite_boleto"), QStringLiteral("T"));
-        EXPECT_EQ(a->qryDados->fieldByName(QStringLiteral("tipo_impressao_boleto"))->value(), c.impressao);
+        EXPECT_EQ(a->qryDados->fieldByName(QStringLiteral("tipo_impressao_boleto"))->value(),
+                  c.impressao);
         a->qryDados->fieldByName(QStringLiteral("nome"))->setValue(QStringLiteral("NOVO"));
         a->Save();
         const int codigo = a->qryDados->fieldByName(QStringLiteral("codigo"))->asInteger();

@@ -31,12 +31,14 @@ protected:
         // The stand-in is on loopback: the look-up must not depend on this
         // machine's own network.
         net::SetConnectionProbe([] { return true; });
-        m_stub.server().Get(R"(/ws/(\d+)/json)", [this](const httplib::Request &req, httplib::Response &res) {
-            const std::string cep = req.matches[1];
-            auto it = m_respostas.find(cep);
-            res.set_content(it == m_respostas.end() ? std::string(R"({"erro": true})") : it->second,
-                            "application/json; charset=utf-8");
-        });
+        m_stub.server().Get(
+            R"(/ws/(\d+)/json)", [this](const httplib::Request &req, httplib::Response &res) {
+                const std::string cep = req.matches[1];
+                auto it = m_respostas.find(cep);
+                res.set_content(it == m_respostas.end() ? std::string(R"({"erro": true})")
+                                                        : it->second,
+                                "application/json; charset=utf-8");
+            });
         m_stub.start();
         TCepServico servico;
         servico.baseUrl = m_stub.baseUrl();
@@ -72,20 +74,39 @@ TEST_F(Ceps, CodigoConhecidoVemDoBanco)
 {
     execute(QStringLiteral("insert into bairro (bairro_id, bairro_descricao, cidade_cod_ibge) "
                            "values (1, 'ALDEOTA', '2304400')"));
-    execute(QStringLiteral("insert into ceps (acep, alogradouro, auf, bairro_id, cidade_id, "
-                           "tipo_id) values ('60150160', 'AV. SANTOS DUMONT', 'CE', 1, '2304400', 20)"));
+    execute(QStringLiteral(
+        "insert into ceps (acep, alogradouro, auf, bairro_id, cidade_id, "
+        "tipo_id) values ('60150160', 'AV. SANTOS DUMONT', 'CE', 1, '2304400', 20)"));
     ASSERT_TRUE(ceps->Find(QStringLiteral("60150160")));
     EXPECT_EQ(campo("bairro_descricao"), QStringLiteral("ALDEOTA"));
     EXPECT_EQ(campo("cidade_descricao"), QStringLiteral("FORTALEZA"));
     EXPECT_EQ(pedidos(), 0) << "no web request for a known code";
     EXPECT_TRUE(ceps->CheckExist(QStringLiteral("60150160")));
+
+    // Rows written through the register.
+    ceps->Insert();
+    EXPECT_EQ(campo("tipo_id"), QStringLiteral("20"));
+    ceps->FieldByName(QStringLiteral("acep"))->setValue(QStringLiteral("60000001"));
+    ceps->FieldByName(QStringLiteral("alogradouro"))->setValue(QStringLiteral("R. UM"));
+    ceps->Save();
+    ASSERT_TRUE(ceps->Find(QStringLiteral("60000001")));
+    ceps->Edit();
+    ceps->FieldByName(QStringLiteral("alogradouro"))->setValue(QStringLiteral("R. DOIS"));
+    ceps->Save();
+    EXPECT_EQ(scalar(QStringLiteral("select alogradouro || tipo_id from ceps where acep = "
+                                    "'60000001'")),
+              QVariant(QStringLiteral("R. DOIS20")));
+    ceps->Delete();
+    EXPECT_FALSE(ceps->CheckExist(QStringLiteral("60000001")));
+    EXPECT_EQ(pedidos(), 0);
 }
 
 TEST_F(Ceps, CodigoDaWebGravadoUmaVezEEncontradoLocalmenteDepois)
 {
-    responder("60060170", R"({"cep":"60060-170","logradouro":"Avenida da Universidade",)"
-                          R"("complemento":" até 1500 ","bairro":"Benfica ","localidade":"Fortaleza",)"
-                          R"("uf":"ce","ibge":" 2304400"})");
+    responder("60060170",
+              R"({"cep":"60060-170","logradouro":"Avenida da Universidade",)"
+              R"("complemento":" até 1500 ","bairro":"Benfica ","localidade":"Fortaleza",)"
+              R"("uf":"ce","ibge":" 2304400"})");
     EXPECT_FALSE(ceps->CheckExist(QStringLiteral("60060170")));
     ASSERT_TRUE(ceps->Find(QStringLiteral("60060170")));
     EXPECT_EQ(pedidos(), 1);
@@ -98,8 +119,11 @@ TEST_F(Ceps, CodigoDaWebGravadoUmaVezEEncontradoLocalmenteDepois)
         "where acep = '60060170'"));
     ASSERT_EQ(gravado.size(), 1) << "committed";
     EXPECT_EQ(gravado[0],
-              (QVariantList{QStringLiteral("60060170"), QString(), QStringLiteral("ATÉ 1500"),
-                            QStringLiteral("BENFICA"), QStringLiteral("2304400"),
+              (QVariantList{QStringLiteral("60060170"),
+                            QString(),
+                            QStringLiteral("ATÉ 1500"),
+                            QStringLiteral("BENFICA"),
+                            QStringLiteral("2304400"),
                             QStringLiteral("F")}));
 
     ASSERT_TRUE(ceps->Find(QStringLiteral("60060170")));
@@ -109,8 +133,9 @@ TEST_F(Ceps, CodigoDaWebGravadoUmaVezEEncontradoLocalmenteDepois)
     commitar(QStringLiteral("delete from ceps where acep = '60060170'"));
     ASSERT_TRUE(ceps->Find(QStringLiteral("60060170")));
     EXPECT_EQ(pedidos(), 2);
-    EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from ceps_ce where acep = "
-                                               "'60060170'"))
+    EXPECT_EQ(database()
+                  .scalar(QStringLiteral("select count(*) from ceps_ce where acep = "
+                                         "'60060170'"))
                   .toInt(),
               1);
 }
@@ -129,17 +154,21 @@ TEST_F(Ceps, SemResultadoESemErro)
         {"tamanho diferente de 8", "11111-111", [] {}, 0},
         {"curto", "1111111", [] {}, 0},
         {"sem conexao", "11111111", [] { net::SetConnectionProbe([] { return false; }); }, 0},
-        {"consulta automatica desligada", "11111111",
+        {"consulta automatica desligada",
+         "11111111",
          [this] {
-             writeStationKey(QStringLiteral("miscelaneas"), QStringLiteral("consultar_cep_auto"),
+             writeStationKey(QStringLiteral("miscelaneas"),
+                             QStringLiteral("consultar_cep_auto"),
                              QStringLiteral("0"));
              ResetLocalConfig();
          },
          0},
-        {"servico fora do ar", "11111111",
+        {"servico fora do ar",
+         "11111111",
          [] {
              TCepServico servico;
-             servico.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(testsupport::net::unusedPort());
+             servico.baseUrl
+                 = QStringLiteral("http://127.0.0.1:%1").arg(testsupport::net::unusedPort());
              SetCepServico(servico);
          },
          0},
@@ -155,7 +184,9 @@ TEST_F(Ceps, SemResultadoESemErro)
         EXPECT_TRUE(ceps->qryDados->active());
         EXPECT_FALSE(ceps->CheckExist(QString::fromLatin1(c.cep)));
     }
-    EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from ceps_ce where acep = '11111111'")).toInt(),
+    EXPECT_EQ(database()
+                  .scalar(QStringLiteral("select count(*) from ceps_ce where acep = '11111111'"))
+                  .toInt(),
               0);
 }
 
@@ -165,7 +196,9 @@ TEST_F(Ceps, FalhaAoGravarVoltaAtrasEChegaAoChamador)
     responder("33333333", R"({"cep":"33333333","logradouro":")" + std::string(120, 'X') + R"("})");
     EXPECT_TRUE(falha([&] { ceps->Find(QStringLiteral("33333333")); }));
     EXPECT_FALSE(ceps->qryDados->active());
-    EXPECT_EQ(database().scalar(QStringLiteral("select count(*) from ceps_ce where acep = '33333333'")).toInt(),
+    EXPECT_EQ(database()
+                  .scalar(QStringLiteral("select count(*) from ceps_ce where acep = '33333333'"))
+                  .toInt(),
               0);
 }
 

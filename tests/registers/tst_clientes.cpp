@@ -43,7 +43,10 @@ protected:
     {
         c->cdsDados->fieldByName(QString::fromLatin1(campo))->setValue(valor);
     }
-    QString s(const char *campo) { return c->cdsDados->fieldByName(QString::fromLatin1(campo))->asString(); }
+    QString s(const char *campo)
+    {
+        return c->cdsDados->fieldByName(QString::fromLatin1(campo))->asString();
+    }
 
     // Inserts a customer with the given columns and saves it; its code.
     int gravar(std::initializer_list<std::pair<const char *, QVariant>> campos)
@@ -73,18 +76,31 @@ TEST_F(Clientes, NovoClienteDefaultsCodigoEDigest)
         const char *campo;
         const char *valor;
     } padroes[] = {
-        {"atipo", "F"},        {"acodempresa", "1"},     {"tipo_cadastro", "N"},
-        {"lorgao_pub", "F"},   {"classe_abc", "C"},      {"lcliente_matriz", "T"},
-        {"linativo", "F"},     {"dia_pgto", "10"},       {"cod_pais", "1058"},
-        {"cod_pais2", "1058"}, {"nnumero", "0"},         {"nnumero2", "0"},
-        {"bloqueado", "F"},    {"crt", "3"},             {"ind_ie", "9"},
-        {"tipo_parcelamento", "S"}, {"antecip_cr_auto_adm", "F"}, {"nao_destac_ref_prod_nfe", "F"},
+        {"atipo", "F"},
+        {"acodempresa", "1"},
+        {"tipo_cadastro", "N"},
+        {"lorgao_pub", "F"},
+        {"classe_abc", "C"},
+        {"lcliente_matriz", "T"},
+        {"linativo", "F"},
+        {"dia_pgto", "10"},
+        {"cod_pais", "1058"},
+        {"cod_pais2", "1058"},
+        {"nnumero", "0"},
+        {"nnumero2", "0"},
+        {"bloqueado", "F"},
+        {"crt", "3"},
+        {"ind_ie", "9"},
+        {"tipo_parcelamento", "S"},
+        {"antecip_cr_auto_adm", "F"},
+        {"nao_destac_ref_prod_nfe", "F"},
     };
     for (const auto &p : padroes) {
         SCOPED_TRACE(p.campo);
         EXPECT_EQ(s(p.campo), QString::fromLatin1(p.valor));
     }
-    EXPECT_EQ(c->cdsDados->fieldByName(QStringLiteral("dcadastro"))->asDate(), QDate::currentDate());
+    EXPECT_EQ(c->cdsDados->fieldByName(QStringLiteral("dcadastro"))->asDate(),
+              QDate::currentDate());
     EXPECT_EQ(c->cdsDados->fieldByName(QStringLiteral("nlimitecredito"))->asCurrency(), 0);
     EXPECT_EQ(c->cdsDados->fieldByName(QStringLiteral("acodcliente"))->displayLabel(),
               QStringLiteral("Código"));
@@ -146,17 +162,37 @@ TEST_F(Clientes, ChecagensAntesDePostar)
         QVariant valor;
         const char *mensagem;
     } casos[] = {
-        {"numero nulo", "nnumero", QVariant(), "O campo número é requerido. Coloque pelo menos um 0(zero)"},
-        {"numero de cobranca nulo", "nnumero2", QVariant(),
+        {"numero nulo",
+         "nnumero",
+         QVariant(),
          "O campo número é requerido. Coloque pelo menos um 0(zero)"},
-        {"CNPJ", "acgc", QStringLiteral("11222333000182"), "CNPJ inválido. Corrija e tente novamente."},
+        {"numero de cobranca nulo",
+         "nnumero2",
+         QVariant(),
+         "O campo número é requerido. Coloque pelo menos um 0(zero)"},
+        {"CNPJ",
+         "acgc",
+         QStringLiteral("11222333000182"),
+         "CNPJ inválido. Corrija e tente novamente."},
         {"CPF", "acpf", QStringLiteral("12345678901"), "CPF inválido. Corrija e tente novamente."},
-        {"vendedor inexistente", "vendedor_id", 99, "Vendedor não cadastrado. Verifique e tente novamente"},
-        {"vendedor que e corretor", "vendedor_id", 2,
-         "O código informado no campo VENDEDOR corresponde a um corretor. Verifique e tente novamente"},
-        {"corretor inexistente", "corretor_id", 99, "Corretor não cadastrado. Verifique e tente novamente"},
-        {"corretor que e vendedor", "corretor_id", 1,
-         "O código informado no campo CORRETOR corresponde a um vendedor. Verifique e tente novamente"},
+        {"vendedor inexistente",
+         "vendedor_id",
+         99,
+         "Vendedor não cadastrado. Verifique e tente novamente"},
+        {"vendedor que e corretor",
+         "vendedor_id",
+         2,
+         "O código informado no campo VENDEDOR corresponde a um corretor. Verifique e tente "
+         "novamente"},
+        {"corretor inexistente",
+         "corretor_id",
+         99,
+         "Corretor não cadastrado. Verifique e tente novamente"},
+        {"corretor que e vendedor",
+         "corretor_id",
+         1,
+         "O código informado no campo CORRETOR corresponde a um vendedor. Verifique e tente "
+         "novamente"},
     };
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -205,12 +241,16 @@ TEST_F(Clientes, ValidadoresDeVendedorECorretor)
         {"nulo", false, QVariant(), nullptr},
         {"inexistente", false, 99, "Vendedor não cadastrado e/ou inválido."},
         {"inativo", false, 3, "Vendedor inativo. Escolha outro e tente novamente."},
-        {"corretor como vendedor", false, 2,
+        {"corretor como vendedor",
+         false,
+         2,
          "O código informado não corresponde a um vendedor. Verifique e tente novamente."},
         {"corretor", true, 2, nullptr},
         {"corretor inexistente", true, 99, "Corretor não cadastrado e/ou inválido."},
         {"corretor inativo", true, 3, "Corretor inativo, escolha outro e tente novamente."},
-        {"vendedor como corretor", true, 1,
+        {"vendedor como corretor",
+         true,
+         1,
          "O código informado não corresponde a um corretor, verifique e tente novamente."},
     };
     c->Insert();
@@ -218,9 +258,8 @@ TEST_F(Clientes, ValidadoresDeVendedorECorretor)
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.nome);
         campo->setValue(caso.codigo);
-        const auto erro = falha([&] {
-            caso.corretor ? c->ValidarCorretor(*campo) : c->ValidarVendedor(*campo);
-        });
+        const auto erro = falha(
+            [&] { caso.corretor ? c->ValidarCorretor(*campo) : c->ValidarVendedor(*campo); });
         if (caso.mensagem)
             EXPECT_EQ(erro, QString::fromUtf8(caso.mensagem));
         else
@@ -236,8 +275,8 @@ TEST_F(Clientes, ValidadoresDeVendedorECorretor)
 TEST_F(Clientes, DuplicidadeDeCpfECnpj)
 {
     const QString cnpj = QStringLiteral("98765432000198");
-    const int primeiro = gravar({{"anome", QStringLiteral("PRIMEIRO")},
-                                 {"acpf", QStringLiteral("98765432100")}});
+    const int primeiro
+        = gravar({{"anome", QStringLiteral("PRIMEIRO")}, {"acpf", QStringLiteral("98765432100")}});
     const QString cpfDuplicado = QStringLiteral("Já existe um registro cadastrado com o mesmo CPF");
     const QString cnpjDuplicado = QStringLiteral(
         "Já existe um registro com o mesmo CNPJ e IE. Verifique e tente novamente");
@@ -250,32 +289,41 @@ TEST_F(Clientes, DuplicidadeDeCpfECnpj)
         c->CancelUpdates();
         return falhou ? texto : QString();
     };
-    EXPECT_EQ(recusado({{"anome", QStringLiteral("SEGUNDO")}, {"acpf", QStringLiteral("98765432100")}}),
-              cpfDuplicado);
+    EXPECT_EQ(
+        recusado({{"anome", QStringLiteral("SEGUNDO")}, {"acpf", QStringLiteral("98765432100")}}),
+        cpfDuplicado);
 
     ASSERT_TRUE(c->Find(primeiro));
     c->Edit();
     set("afone", QStringLiteral("8533334444"));
     EXPECT_FALSE(falha([&] { c->Save(); })) << "its own CPF is no duplicate";
 
-    gravar({{"anome", QStringLiteral("EMPRESA A")}, {"atipo", QStringLiteral("J")}, {"acgc", cnpj},
+    gravar({{"anome", QStringLiteral("EMPRESA A")},
+            {"atipo", QStringLiteral("J")},
+            {"acgc", cnpj},
             {"acgf", QStringLiteral("111")}});
-    EXPECT_EQ(recusado({{"anome", QStringLiteral("EMPRESA B")}, {"acgc", cnpj}, {"acgf", QStringLiteral("222")}}),
+    EXPECT_EQ(recusado({{"anome", QStringLiteral("EMPRESA B")},
+                        {"acgc", cnpj},
+                        {"acgf", QStringLiteral("222")}}),
               QString())
         << "the same CNPJ with another IE";
-    EXPECT_EQ(recusado({{"anome", QStringLiteral("EMPRESA C")}, {"acgc", cnpj}, {"acgf", QStringLiteral("111")}}),
+    EXPECT_EQ(recusado({{"anome", QStringLiteral("EMPRESA C")},
+                        {"acgc", cnpj},
+                        {"acgf", QStringLiteral("111")}}),
               cnpjDuplicado);
 
     const QString semIe = QStringLiteral("13579135000103");
     gravar({{"anome", QStringLiteral("SEM IE 1")}, {"acgc", semIe}});
     EXPECT_EQ(recusado({{"anome", QStringLiteral("SEM IE 2")}, {"acgc", semIe}}), cnpjDuplicado)
         << "both IE blank";
-    execute(QStringLiteral("update cliente set acgf = '' where acgc = :c"), {{QStringLiteral("c"), semIe}});
+    execute(QStringLiteral("update cliente set acgf = '' where acgc = :c"),
+            {{QStringLiteral("c"), semIe}});
     EXPECT_EQ(recusado({{"anome", QStringLiteral("SEM IE 3")}, {"acgc", semIe}}), cnpjDuplicado)
         << "an empty text is as blank as null";
 
     // A modified customer that takes another's CNPJ and IE.
-    const int outro = gravar({{"anome", QStringLiteral("OUTRO")}, {"acgc", QStringLiteral("12345678000195")}});
+    const int outro
+        = gravar({{"anome", QStringLiteral("OUTRO")}, {"acgc", QStringLiteral("12345678000195")}});
     ASSERT_TRUE(c->Find(outro));
     c->Edit();
     set("acgc", cnpj);
@@ -300,14 +348,16 @@ TEST_F(Clientes, ContaContabilAutomatica)
     codCliente(0);
     const int semConta = gravar({{"anome", QStringLiteral("SEM CONTA")}});
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from contas_contabeis where nome = :n"),
-                     {{QStringLiteral("n"), QStringLiteral("C-%1").arg(semConta, 7, 10, QLatin1Char('0'))}})
+                     {{QStringLiteral("n"),
+                       QStringLiteral("C-%1").arg(semConta, 7, 10, QLatin1Char('0'))}})
                   .toInt(),
               0);
 }
 
 TEST_F(Clientes, CopiaParaOFornecedorVinculado)
 {
-    const int codigo = gravar({{"anome", QStringLiteral("CLIENTE")}, {"aapelido", QStringLiteral("CLI")}});
+    const int codigo
+        = gravar({{"anome", QStringLiteral("CLIENTE")}, {"aapelido", QStringLiteral("CLI")}});
     execute(QStringLiteral("insert into fornecedor (acodfornecedor, arazaosocial, afantasia, "
                            "aendereco, cliente_id) values (gen_id(fornecedores_idgen, 1), "
                            "'RAZAO ANTIGA', 'FANTASIA ANTIGA', 'RUA ANTIGA', :c)"),
@@ -336,7 +386,8 @@ TEST_F(Clientes, BuscasPorEmpresaETipo)
 {
     execute(QStringLiteral("insert into cademp (acodemp, arazaosocial) values (2, 'OUTRA')"));
     const int fisica = gravar({{"anome", QStringLiteral("FISICA")}});
-    const int juridica = gravar({{"anome", QStringLiteral("JURIDICA")}, {"atipo", QStringLiteral("J")},
+    const int juridica = gravar({{"anome", QStringLiteral("JURIDICA")},
+                                 {"atipo", QStringLiteral("J")},
                                  {"tipo_cadastro", QStringLiteral("C")}});
     execute(QStringLiteral("insert into cliente (acodcliente, acodempresa, anome) values "
                            "(gen_id(clientes_idgen, 1), '2', 'DE OUTRA EMPRESA')"));

@@ -148,7 +148,8 @@ TEST_F(Contas, FiltrosDaListagem)
 
 TEST_F(Contas, ExclusaoRecusadaMostraAvisoEMantemAConta)
 {
-    commitar(QStringLiteral("recreate table mov_conta_teste (conta_id integer references contas (id))"));
+    commitar(
+        QStringLiteral("recreate table mov_conta_teste (conta_id integer references contas (id))"));
     auto c = contas();
     const int usada = criar(*c, QStringLiteral("USADA"));
     execute(QStringLiteral("insert into mov_conta_teste (conta_id) values (:id)"),
@@ -171,16 +172,19 @@ TEST_F(Contas, ExclusaoRecusadaMostraAvisoEMantemAConta)
 }
 
 class ContasContabeis : public testsupport::suite::SuiteTest
-{};
+{
+};
 
 TEST_F(ContasContabeis, CiccLidoUmaVezEGuardado)
 {
     EXPECT_EQ(TContasContabeis::IdPorCicc(QStringLiteral("1.1.02")), kMaeClientes);
-    EXPECT_EQ(TContasContabeis::CodigoPorCicc(QStringLiteral("1.1.02")), QStringLiteral("1.1.02.001"));
+    EXPECT_EQ(TContasContabeis::CodigoPorCicc(QStringLiteral("1.1.02")),
+              QStringLiteral("1.1.02.001"));
 
     // Once looked up, the code is answered without reading the chart again.
     execute(QStringLiteral("update contas_contabeis set codigo = '9.9' where row_id = 9102"));
-    EXPECT_EQ(TContasContabeis::CodigoPorCicc(QStringLiteral("1.1.02")), QStringLiteral("1.1.02.001"));
+    EXPECT_EQ(TContasContabeis::CodigoPorCicc(QStringLiteral("1.1.02")),
+              QStringLiteral("1.1.02.001"));
     EXPECT_EQ(TContasContabeis::IdPorCicc(QStringLiteral("1.1.02")), kMaeClientes);
 
     const QString semConta = QStringLiteral(
@@ -195,7 +199,8 @@ TEST_F(ContasContabeis, CiccLidoUmaVezEGuardado)
     // A code not found is looked for again next time.
     execute(QStringLiteral("insert into contas_contabeis (codigo, nome, codigo_cicc) values "
                            "('3.3.03.001', 'RECEITAS', '3.3.03')"));
-    EXPECT_EQ(TContasContabeis::CodigoPorCicc(QStringLiteral("3.3.03")), QStringLiteral("3.3.03.001"));
+    EXPECT_EQ(TContasContabeis::CodigoPorCicc(QStringLiteral("3.3.03")),
+              QStringLiteral("3.3.03.001"));
 }
 
 TEST_F(ContasContabeis, ContaAutomaticaUmaPorPessoa)

@@ -78,7 +78,8 @@ TEST_F(Fornecedores, NovoFornecedorComContatosCodigosContaEContabilidade)
     EXPECT_EQ(s(*f->cdsDados, "nao_destac_ref_prod_nfe"), QStringLiteral("T"));
     EXPECT_EQ(s(*f->cdsDados, "acodempresa"), QStringLiteral("1"));
     EXPECT_EQ(f->cdsDados->fieldByName(QStringLiteral("prz_entrg"))->asInteger(), 1);
-    EXPECT_EQ(f->cdsDados->fieldByName(QStringLiteral("dcadastro"))->asDate(), QDate::currentDate());
+    EXPECT_EQ(f->cdsDados->fieldByName(QStringLiteral("dcadastro"))->asDate(),
+              QDate::currentDate());
 
     set(*f->cdsDados, "acodfornecedor", 555555);
     set(*f->cdsDados, "arazaosocial", QStringLiteral("DISTRIBUIDORA NORTE"));
@@ -96,9 +97,10 @@ TEST_F(Fornecedores, NovoFornecedorComContatosCodigosContaEContabilidade)
     const int codigo = f->GetCodigo().toInt();
     EXPECT_NE(codigo, 555555) << "the generator's code, not the typed one";
     EXPECT_EQ(s(*f->cdsDados, "fornecedor_id").toInt(), codigo);
-    EXPECT_EQ(committed(QStringLiteral("select arazaosocial from fornecedor where acodfornecedor = ?"),
-                        {codigo}),
-              QVariant(QStringLiteral("DISTRIBUIDORA NORTE")))
+    EXPECT_EQ(
+        committed(QStringLiteral("select arazaosocial from fornecedor where acodfornecedor = ?"),
+                  {codigo}),
+        QVariant(QStringLiteral("DISTRIBUIDORA NORTE")))
         << "the save is committed";
     const auto contatos = database().select(
         QStringLiteral("select id, fornecedor_id from fornecedores_contatos where fornecedor_id = "
@@ -141,7 +143,10 @@ TEST_F(Fornecedores, DuplicidadePorTipoDeCadastro)
         const char *mensagem; // null: accepted
     } casos[] = {
         {"outro tipo", "B", "12345", nullptr},
-        {"mesmo tipo e IE", "F", "12345", "Já existe um registro com o mesmo CNPJ e IE. Verifique e tente novamente"},
+        {"mesmo tipo e IE",
+         "F",
+         "12345",
+         "Já existe um registro com o mesmo CNPJ e IE. Verifique e tente novamente"},
         {"mesmo tipo, outra IE", "F", "99999", nullptr},
     };
     for (const auto &c : casos) {
@@ -165,7 +170,9 @@ TEST_F(Fornecedores, DuplicidadePorTipoDeCadastro)
         f->Cancel();
         f->CancelUpdates();
     }
-    EXPECT_EQ(committed(QStringLiteral("select count(*) from fornecedor where acgc = ?"), {cnpj}).toInt(), 3);
+    EXPECT_EQ(
+        committed(QStringLiteral("select count(*) from fornecedor where acgc = ?"), {cnpj}).toInt(),
+        3);
     EXPECT_EQ(committed(QStringLiteral("select count(*) from contas c join fornecedor f on "
                                        "f.acodfornecedor = c.fornecedor_id where f.acgc = ?"),
                         {cnpj})
@@ -178,20 +185,23 @@ TEST_F(Fornecedores, DuplicidadePorTipoDeCadastro)
     const QString cpf = QStringLiteral("31415926590");
     const int primeiro = gravar(*f, QStringLiteral("JOAO"), QStringLiteral("F"), {}, {}, cpf);
     ui().clearRecord();
-    EXPECT_TRUE(falha([&] { gravar(*f, QStringLiteral("JOAO 2"), QStringLiteral("T"), {}, {}, cpf); }));
+    EXPECT_TRUE(
+        falha([&] { gravar(*f, QStringLiteral("JOAO 2"), QStringLiteral("T"), {}, {}, cpf); }));
     ASSERT_EQ(ui().messages().size(), 1);
-    EXPECT_EQ(ui().messages()[0].text, QStringLiteral("Já existe um registro cadastrado com o mesmo CPF"));
+    EXPECT_EQ(ui().messages()[0].text,
+              QStringLiteral("Já existe um registro cadastrado com o mesmo CPF"));
     f->CancelUpdates();
 
-    const int outro = gravar(*f, QStringLiteral("MARIA"), QStringLiteral("F"), {}, {},
-                             QStringLiteral("55566677720"));
+    const int outro = gravar(
+        *f, QStringLiteral("MARIA"), QStringLiteral("F"), {}, {}, QStringLiteral("55566677720"));
     ASSERT_TRUE(f->Find(outro));
     f->Edit();
     set(*f->cdsDados, "acpf", cpf);
     ui().clearRecord();
     EXPECT_TRUE(falha([&] { f->Save(); }));
     ASSERT_EQ(ui().messages().size(), 1);
-    EXPECT_EQ(ui().messages()[0].text, QStringLiteral("Já existe um registro cadastrado com o mesmo CPF"));
+    EXPECT_EQ(ui().messages()[0].text,
+              QStringLiteral("Já existe um registro cadastrado com o mesmo CPF"));
     f->CancelUpdates();
     ASSERT_TRUE(f->Find(primeiro));
     f->Edit();
@@ -219,8 +229,17 @@ TEST_F(Fornecedores, ClassesFornecidas)
         const char *jaCadastrada;
         const char *naoCadastrada;
     } casos[] = {
-        {"classe", "classe_id", "desc_classe", 10, "Classe já cadastrada!", "Classe não cadastrada!"},
-        {"subclasse", "subclasse_id", "desc_subclasse", 20, "Sub Classe já cadastrada!",
+        {"classe",
+         "classe_id",
+         "desc_classe",
+         10,
+         "Classe já cadastrada!",
+         "Classe não cadastrada!"},
+        {"subclasse",
+         "subclasse_id",
+         "desc_subclasse",
+         20,
+         "Sub Classe já cadastrada!",
          "Sub-Classe não cadastrada!"},
     };
     for (const auto &c : casos) {
@@ -271,10 +290,14 @@ TEST_F(Fornecedores, ExclusaoLevaOsContatosEDeixaRegistroNoLog)
         const char *atipo;
         const char *log;
     } casos[] = {
-        {"juridica", "J",
-         "Fornecedor Excluído: %1-ATACADO SUL CNPJ: 12345678000195 IE: 777 Fone: 8532221111 / 85999990000 / "},
-        {"fisica", "F", "Fornecedor Excluído: %1-ATACADO SUL CPF: 22233344405 RG: 2002 Fone: 8532221111 / "
-                        "85999990000 / "},
+        {"juridica",
+         "J",
+         "Fornecedor Excluído: %1-ATACADO SUL CNPJ: 12345678000195 IE: 777 Fone: 8532221111 / "
+         "85999990000 / "},
+        {"fisica",
+         "F",
+         "Fornecedor Excluído: %1-ATACADO SUL CPF: 22233344405 RG: 2002 Fone: 8532221111 / "
+         "85999990000 / "},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -302,10 +325,11 @@ TEST_F(Fornecedores, ExclusaoLevaOsContatosEDeixaRegistroNoLog)
         ASSERT_TRUE(f->Find(codigo));
         f->Delete();
         f->Save();
-        EXPECT_EQ(committed(QStringLiteral("select count(*) from fornecedor where acodfornecedor = ?"),
-                            {codigo})
-                      .toInt(),
-                  0);
+        EXPECT_EQ(
+            committed(QStringLiteral("select count(*) from fornecedor where acodfornecedor = ?"),
+                      {codigo})
+                .toInt(),
+            0);
         EXPECT_EQ(committed(QStringLiteral("select count(*) from fornecedores_contatos where "
                                            "fornecedor_id = ?"),
                             {codigo})
@@ -313,7 +337,8 @@ TEST_F(Fornecedores, ExclusaoLevaOsContatosEDeixaRegistroNoLog)
                   0);
         EXPECT_EQ(committed(QStringLiteral("select first 1 tipo || '|' || observacoes from log_sys "
                                            "order by id desc")),
-                  QVariant(QStringLiteral("03|") + QString::fromUtf8(c.log).arg(codigo, 5, 10, QLatin1Char('0'))));
+                  QVariant(QStringLiteral("03|")
+                           + QString::fromUtf8(c.log).arg(codigo, 5, 10, QLatin1Char('0'))));
         // The CPF and CNPJ are free again.
         f->CancelUpdates();
     }
@@ -391,13 +416,21 @@ TEST_F(Fornecedores, BuscasRegrasEValidadores)
     } validadores[] = {
         {"aemail", QStringLiteral("sem arroba"), "E-mail inválido"},
         {"acep", QStringLiteral("6015016"), "CEP inválido"},
-        {"cod_municipio", QStringLiteral("23044"), "O código do município deve ter 7(sete) dígitos. Verifique e tente novamente."},
-        {"ncomissao_varejo", 101, "Valor fora da faixa para o campo (NCOMISSAO_VAREJO). Faixa de valores válidos: 0..100"},
-        {"afone", QStringLiteral("85 abc"), "Valor informado para o Nº Telefone é inválido. Só serão permitidos números, parêntesis, traços e barras."},
+        {"cod_municipio",
+         QStringLiteral("23044"),
+         "O código do município deve ter 7(sete) dígitos. Verifique e tente novamente."},
+        {"ncomissao_varejo",
+         101,
+         "Valor fora da faixa para o campo (NCOMISSAO_VAREJO). Faixa de valores válidos: 0..100"},
+        {"afone",
+         QStringLiteral("85 abc"),
+         "Valor informado para o Nº Telefone é inválido. Só serão permitidos números, parêntesis, "
+         "traços e barras."},
     };
     for (const auto &v : validadores) {
         SCOPED_TRACE(v.campo);
-        EXPECT_EQ(falha([&] { set(*f->cdsDados, v.campo, v.valor); }), QString::fromUtf8(v.mensagem));
+        EXPECT_EQ(falha([&] { set(*f->cdsDados, v.campo, v.valor); }),
+                  QString::fromUtf8(v.mensagem));
     }
     set(*f->cdsDados, "arazaosocial", QStringLiteral("SEM PAIS"));
     set(*f->cdsDados, "acgc", QStringLiteral("  "));

@@ -86,7 +86,9 @@ TEST_F(ValorCampoTexto, TextoDeCadaTipo)
         {"decimal nulo", "valor", QVariant(), "000000000000000000"},
         {"data", "data", QDate(2024, 3, 5), "20240305000000"},
         {"hora", "hora", QTime(13, 4, 59), "18991230130459"},
-        {"data e hora", "quando", QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58)),
+        {"data e hora",
+         "quando",
+         QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58)),
          "20231231235958"},
         {"data nula", "quando", QVariant(), "18991230000000"},
     };
@@ -151,7 +153,8 @@ TEST(Fabricas, PedidoInvalido)
             TDescontoFactory::AccessInstance(pedido);
             ADD_FAILURE() << pedido;
         } catch (const Exception &e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Illegal request %1 in AccessInstance").arg(pedido));
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("Illegal request %1 in AccessInstance").arg(pedido));
         }
     }
     EXPECT_THROW(TAcrescimoFactory::AccessInstance(3), Exception);
