@@ -57,23 +57,15 @@ bool TAgentesCobranca::Find(const QVariant &key)
 {
     bool ok = false;
     const int codigo = key.isNull() ? 0 : key.toString().trimmed().toInt(&ok);
-    qryDados->close();
-    qryDados->Conditions = {QStringLiteral("a.codigo = :codigo")};
-    qryDados->OrderBy.clear();
-    qryDados->BuildSQL();
-    qryDados->paramByName(QStringLiteral("codigo")).setValue(ok ? QVariant(codigo) : QVariant());
-    qryDados->open();
-    return !qryDados->isEmpty();
+    return ReabrirConsulta(*qryDados,
+                           {QStringLiteral("a.codigo = :codigo")},
+                           QString(),
+                           {{QStringLiteral("codigo"), ok ? QVariant(codigo) : QVariant()}});
 }
 
 bool TAgentesCobranca::FindAll(const QString &order)
 {
-    qryDados->close();
-    qryDados->Conditions.clear();
-    qryDados->OrderBy = order;
-    qryDados->BuildSQL();
-    qryDados->open();
-    return !qryDados->isEmpty();
+    return ReabrirConsulta(*qryDados, {}, order);
 }
 
 bool TAgentesCobranca::CheckExist(const QVariant &key)

@@ -63,17 +63,14 @@ TCEPS::~TCEPS() = default;
 bool TCEPS::Find(const QVariant &key)
 {
     const QString cep = key.isNull() ? QString() : key.toString();
-    qryDados->close();
     // Typed wider than the column: a longer text (with punctuation) is simply
     // not found instead of failing as too long for the column.
-    qryDados->Conditions = {QStringLiteral("ACEP = cast(:acep as varchar(100))")};
-    qryDados->OrderBy.clear();
-    qryDados->BuildSQL();
-    qryDados->paramByName(QStringLiteral("acep"))
-        .setValue(key.isNull() ? QVariant() : QVariant(cep));
-    qryDados->open();
-
-    if (qryDados->isEmpty() && cep.size() == 8
+    const bool achou
+        = ReabrirConsulta(*qryDados,
+                          {QStringLiteral("ACEP = cast(:acep as varchar(100))")},
+                          QString(),
+                          {{QStringLiteral("acep"), key.isNull() ? QVariant() : QVariant(cep)}});
+    if (!achou && cep.size() == 8
         && GetLocalConfig().ReadBool(QStringLiteral("miscelaneas.consultar_cep_auto"), true)) {
         if (const std::shared_ptr<ICepInfo> info = ConsultarWeb(cep)) {
             qryDados->close();
@@ -86,12 +83,7 @@ bool TCEPS::Find(const QVariant &key)
 
 bool TCEPS::FindAll(const QString &order)
 {
-    qryDados->close();
-    qryDados->Conditions.clear();
-    qryDados->OrderBy = order;
-    qryDados->BuildSQL();
-    qryDados->open();
-    return !qryDados->isEmpty();
+    return ReabrirConsulta(*qryDados, {}, order);
 }
 
 bool TCEPS::CheckExist(const QVariant &key)

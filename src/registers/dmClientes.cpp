@@ -142,23 +142,11 @@ const Rotulo kFormatos[] = {
     {"dvalid_inscr_suframa", "dd/mm/yyyy"},
 };
 
-QString Texto(const Field *field)
-{
-    return field && !field->isNull() ? field->asString() : QString();
-}
-
-bool ContabilidadeAutomatica()
-{
-    return Config() && Config()->GetCodCliente() == 4;
-}
-
 } // namespace
 
 TClientes::TClientes(QObject *owner)
-    : TPessoas(owner)
-    , cdsDados(new ClientDataSet(this))
+    : TPessoasSuite(owner)
 {
-    cdsDados->setObjectName(QStringLiteral("cdsDados"));
     qryDados->FieldList = QStringLiteral("c.*");
     qryDados->TableName = QStringLiteral("cliente c");
     qryDados->Conditions = {QStringLiteral("1 = 0")};
@@ -173,32 +161,9 @@ TClientes::TClientes(QObject *owner)
             f->setRequired(false);
         }
     };
-    dspDados->afterUpdateRecord = [this](DataSetProvider &,
-                                         platform::db::DataSet *source,
-                                         ClientDataSet &delta,
-                                         UpdateKind kind) {
-        dspDadosAfterUpdateRecord(source, delta, kind);
-    };
-
-    cdsDados->setProvider(dspDados);
-    cdsDados->afterOpen = [this](platform::db::DataSet &) {
-        cdsDadosAfterOpen();
-    };
-    cdsDados->onNewRecord = [this](platform::db::DataSet &) {
-        cdsDadosNewRecord();
-    };
-    cdsDados->beforePost = [this](platform::db::DataSet &) {
-        cdsDadosBeforePost();
-    };
-    HookReconcileBox(*cdsDados);
 }
 
 TClientes::~TClientes() = default;
-
-platform::db::DataSet *TClientes::GetDataSet()
-{
-    return cdsDados;
-}
 
 bool TClientes::Find(const QVariant &key)
 {
@@ -219,11 +184,6 @@ bool TClientes::Find(const QVariant &key)
             .setValue(ok ? QVariant(codigo) : QVariant());
     cdsDados->open();
     return !cdsDados->isEmpty();
-}
-
-bool TClientes::FindAll(const QString &order)
-{
-    return FindAll(order, -1);
 }
 
 bool TClientes::FindAll(const QString &order, int flags)
@@ -333,7 +293,7 @@ QString TClientes::CalcularMd5(const platform::db::DataSet &row)
 
 void TClientes::qryDadosAfterOpen(platform::db::DataSet &dataSet)
 {
-    TPessoas::qryDadosAfterOpen(dataSet);
+    TPessoasSuite::qryDadosAfterOpen(dataSet);
     for (Field *f : dataSet.fields())
         f->setRequired(false);
     for (const Rotulo &r : kFormatos)
@@ -475,9 +435,8 @@ void TClientes::VerificarDuplicidade(ClientDataSet &delta, UpdateKind kind)
 {
     Database *db = qryDados->database();
     Transaction *tr = qryDados->transaction();
-    const QString cpfDuplicado = QStringLiteral("Já existe um registro cadastrado com o mesmo CPF");
-    const QString cnpjDuplicado = QStringLiteral(
-        "Já existe um registro com o mesmo CNPJ e IE. Verifique e tente novamente");
+    const QString cpfDuplicado = MensagemCpfDuplicado();
+    const QString cnpjDuplicado = MensagemCnpjDuplicado();
     Field *cpf = delta.fieldByName(QStringLiteral("acpf"));
     Field *cnpj = delta.fieldByName(QStringLiteral("acgc"));
     Field *ie = delta.fieldByName(QStringLiteral("acgf"));
@@ -536,7 +495,7 @@ void TClientes::dspDadosBeforeUpdateRecord(DataSetProvider &provider,
                                            UpdateKind kind,
                                            bool &applied)
 {
-    TPessoas::dspDadosBeforeUpdateRecord(provider, source, delta, kind, applied);
+    TPessoasSuite::dspDadosBeforeUpdateRecord(provider, source, delta, kind, applied);
     if (kind == UpdateKind::Delete)
         return;
     VerificarDuplicidade(delta, kind);

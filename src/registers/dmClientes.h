@@ -19,13 +19,12 @@
 //
 // The start-up data module keeps one instance (TBizObj::New, no owner).
 
-#include "platform/db/ClientDataSet.h"
-#include "src/data/dmPessoas.h"
+#include "src/registers/dmPessoasSuite.h"
 
 #include <QString>
 #include <QVariant>
 
-class TClientes : public TPessoas
+class TClientes : public TPessoasSuite
 {
     Q_OBJECT
 
@@ -33,18 +32,14 @@ public:
     explicit TClientes(QObject *owner = nullptr);
     ~TClientes() override;
 
-    platform::db::ClientDataSet *const cdsDados;
-
-    platform::db::DataSet *GetDataSet() override;
     // The current company's customer of that code; a null key gives an
     // empty result.
     bool Find(const QVariant &key) override;
-    // FindAll(order, -1).
-    bool FindAll(const QString &order) override;
+    using TPessoasSuite::FindAll;
     // The current company's customers in that order (an ORDER BY text of the
     // code). Flags -1 and 7 list them all; otherwise bit 4 keeps the
     // customers of register type "C", bits 1 "F" and 2 "J" those person kinds.
-    bool FindAll(const QString &order, int flags);
+    bool FindAll(const QString &order, int flags) override;
     bool CheckExist(const QVariant &key) override;
 
     bool IsPularValidacao() const { return m_pularValidacao; }
@@ -72,17 +67,17 @@ public:
 
 protected:
     void qryDadosAfterOpen(platform::db::DataSet &dataSet) override;
-    virtual void cdsDadosAfterOpen();
-    virtual void cdsDadosNewRecord();
-    virtual void cdsDadosBeforePost();
+    void cdsDadosAfterOpen() override;
+    void cdsDadosNewRecord() override;
+    void cdsDadosBeforePost() override;
     void dspDadosBeforeUpdateRecord(platform::db::DataSetProvider &provider,
                                     platform::db::DataSet *source,
                                     platform::db::ClientDataSet &delta,
                                     platform::db::UpdateKind kind,
                                     bool &applied) override;
-    virtual void dspDadosAfterUpdateRecord(platform::db::DataSet *source,
-                                           platform::db::ClientDataSet &delta,
-                                           platform::db::UpdateKind kind);
+    void dspDadosAfterUpdateRecord(platform::db::DataSet *source,
+                                   platform::db::ClientDataSet &delta,
+                                   platform::db::UpdateKind kind) override;
 
 private:
     void ValidarVendedorCorretor(platform::db::Field &Sender, bool corretor);

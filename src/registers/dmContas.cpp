@@ -29,7 +29,6 @@ TContas::TContas(QObject *owner)
 {
     qryDados->FieldList = QStringLiteral("*");
     qryDados->TableName = QStringLiteral("CONTAS");
-    qryDados->OrderBy = QStringLiteral("NOME");
 
     DefinirComandosDeGravacao(
         *IBUpdateSQL1, QStringLiteral("CONTAS"), QStringLiteral("ID"), kColunas);
@@ -52,13 +51,11 @@ bool TContas::Find(const QVariant &key)
         return false;
     bool ok = false;
     const int id = key.toString().trimmed().toInt(&ok);
-    qryDados->close();
-    qryDados->Conditions = {QStringLiteral("id = :id")};
-    qryDados->BuildSQL();
     // A key that is no number finds nothing, as a missing one does.
-    qryDados->paramByName(QStringLiteral("id")).setValue(ok ? id : -1);
-    qryDados->open();
-    return !qryDados->isEmpty();
+    return ReabrirConsulta(*qryDados,
+                           {QStringLiteral("id = :id")},
+                           QStringLiteral("NOME"),
+                           {{QStringLiteral("id"), ok ? id : -1}});
 }
 
 bool TContas::FindAll(const QString &order)
@@ -68,11 +65,10 @@ bool TContas::FindAll(const QString &order)
 
 bool TContas::FindAll(const QString &order, int flags)
 {
-    qryDados->close();
-    qryDados->Conditions.clear();
+    QStringList condicoes;
     if (flags != -1 && flags != 7) {
         if (flags & 8)
-            qryDados->Conditions << QStringLiteral("cliente_id is null and fornecedor_id is null");
+            condicoes << QStringLiteral("cliente_id is null and fornecedor_id is null");
         QStringList tipos;
         if (flags & 2)
             tipos << QStringLiteral("'D'");
@@ -81,17 +77,13 @@ bool TContas::FindAll(const QString &order, int flags)
         if (flags & 1)
             tipos << QStringLiteral("'G'");
         if (!tipos.isEmpty())
-            qryDados->Conditions
-                << QStringLiteral("tipo in (%1)").arg(tipos.join(QLatin1Char(',')));
+            condicoes << QStringLiteral("tipo in (%1)").arg(tipos.join(QLatin1Char(',')));
     }
-    qryDados->Conditions << QStringLiteral("ACODEMPRESA = :acodempresa");
-    const QString ordem = qryDados->OrderBy;
-    qryDados->OrderBy = order;
-    qryDados->BuildSQL();
-    qryDados->OrderBy = ordem;
-    qryDados->paramByName(QStringLiteral("acodempresa")).setValue(CodigoEmpresaAtual());
-    qryDados->open();
-    return !qryDados->isEmpty();
+    condicoes << QStringLiteral("ACODEMPRESA = :acodempresa");
+    return ReabrirConsulta(*qryDados,
+                           condicoes,
+                           order.trimmed().isEmpty() ? QStringLiteral("NOME") : order,
+                           {{QStringLiteral("acodempresa"), CodigoEmpresaAtual()}});
 }
 
 bool TContas::CheckExist(const QVariant &key)

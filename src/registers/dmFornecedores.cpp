@@ -40,11 +40,6 @@ const QList<QPair<QString, QString>> kCopiaCliente = {
     {QStringLiteral("ind_ie"), QStringLiteral("ind_ie")},
 };
 
-QString Texto(const Field *field)
-{
-    return field && !field->isNull() ? field->asString() : QString();
-}
-
 // The position of a column among the rows' values.
 int Coluna(const platform::db::DataSet &dataSet, const QString &name)
 {
@@ -90,26 +85,19 @@ bool OutraLinhaTem(const platform::db::DataSet &dataSet,
     return false;
 }
 
-bool ContabilidadeAutomatica()
-{
-    return Config() && Config()->GetCodCliente() == 4;
-}
-
 } // namespace
 
 TFornecedores::TFornecedores(QObject *owner)
-    : TPessoas(owner)
+    : TPessoasSuite(owner)
     , DSMD(new DataSource(this))
     , qryContatos(new QueryDataSet(this))
     , qryFornecimentos(new QueryDataSet(this))
-    , cdsDados(new ClientDataSet(this))
     , cdsContatos(new ClientDataSet(this))
     , cdsFornecimentos(new ClientDataSet(this))
 {
     DSMD->setObjectName(QStringLiteral("DSMD"));
     qryContatos->setObjectName(QStringLiteral("qryContatos"));
     qryFornecimentos->setObjectName(QStringLiteral("qryFornecimentos"));
-    cdsDados->setObjectName(QStringLiteral("cdsDados"));
     cdsContatos->setObjectName(QStringLiteral("cdsContatos"));
     cdsFornecimentos->setObjectName(QStringLiteral("cdsFornecimentos"));
 
@@ -179,27 +167,6 @@ TFornecedores::TFornecedores(QObject *owner)
                     f->setProviderFlags(0);
         }
     };
-    dspDados->afterUpdateRecord = [this](DataSetProvider &,
-                                         platform::db::DataSet *source,
-                                         ClientDataSet &delta,
-                                         UpdateKind kind) {
-        dspDadosAfterUpdateRecord(source, delta, kind);
-    };
-
-    cdsDados->setProvider(dspDados);
-    cdsDados->afterOpen = [this](platform::db::DataSet &) {
-        cdsDadosAfterOpen();
-    };
-    cdsDados->onNewRecord = [this](platform::db::DataSet &) {
-        cdsDadosNewRecord();
-    };
-    cdsDados->beforePost = [this](platform::db::DataSet &) {
-        cdsDadosBeforePost();
-    };
-    cdsDados->beforeDelete = [this](platform::db::DataSet &) {
-        cdsDadosBeforeDelete();
-    };
-    HookReconcileBox(*cdsDados);
 
     // Detail rows get a provisional id until the generators key them.
     for (ClientDataSet *detail : {cdsContatos, cdsFornecimentos}) {
@@ -232,11 +199,6 @@ TFornecedores::TFornecedores(QObject *owner)
 
 TFornecedores::~TFornecedores() = default;
 
-platform::db::DataSet *TFornecedores::GetDataSet()
-{
-    return cdsDados;
-}
-
 bool TFornecedores::Find(const QVariant &key)
 {
     cdsDados->close();
@@ -267,11 +229,6 @@ bool TFornecedores::Find(const QVariant &key)
     cdsDados->params().reset({});
     cdsDados->open();
     return !cdsDados->isEmpty();
-}
-
-bool TFornecedores::FindAll(const QString &order)
-{
-    return FindAll(order, -1);
 }
 
 bool TFornecedores::FindAll(const QString &order, int flags)
@@ -325,7 +282,7 @@ void TFornecedores::Save()
     Transaction *transaction = qryDados->transaction();
     const bool propria = transaction == trsConsulta;
     try {
-        TPessoas::Save();
+        TPessoasSuite::Save();
     } catch (...) {
         if (propria && transaction->inTransaction())
             transaction->rollback();
@@ -390,7 +347,7 @@ void TFornecedores::ValidarRepresentante(Field &Sender)
 
 void TFornecedores::qryDadosAfterOpen(platform::db::DataSet &dataSet)
 {
-    TPessoas::qryDadosAfterOpen(dataSet);
+    TPessoasSuite::qryDadosAfterOpen(dataSet);
     for (Field *f : dataSet.fields())
         f->setRequired(false);
     if (Field *f = dataSet.findField(QStringLiteral("acodfornecedor")))
@@ -535,9 +492,8 @@ void TFornecedores::VerificarDuplicidade(ClientDataSet &delta, UpdateKind kind)
     const QString cnpj = valor("acgc");
     const QString ie = valor("acgf");
     const QString tipo = valor("atipocadastro");
-    const QString cpfDuplicado = QStringLiteral("Já existe um registro cadastrado com o mesmo CPF");
-    const QString cnpjDuplicado = QStringLiteral(
-        "Já existe um registro com o mesmo CNPJ e IE. Verifique e tente novamente");
+    const QString cpfDuplicado = MensagemCpfDuplicado();
+    const QString cnpjDuplicado = MensagemCnpjDuplicado();
 
     if (kind == UpdateKind::Insert) {
         if (!cpf.isEmpty()
@@ -598,7 +554,7 @@ void TFornecedores::dspDadosBeforeUpdateRecord(DataSetProvider &provider,
                                                UpdateKind kind,
                                                bool &applied)
 {
-    TPessoas::dspDadosBeforeUpdateRecord(provider, source, delta, kind, applied);
+    TPessoasSuite::dspDadosBeforeUpdateRecord(provider, source, delta, kind, applied);
     if (source == qryDados) {
         if (kind == UpdateKind::Delete)
             return;

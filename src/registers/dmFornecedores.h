@@ -23,14 +23,13 @@
 // configuration dialog checks a typed supplier code through a private one
 // (Find, then GetNome).
 
-#include "platform/db/ClientDataSet.h"
 #include "platform/db/DataSource.h"
-#include "src/data/dmPessoas.h"
+#include "src/registers/dmPessoasSuite.h"
 
 #include <QString>
 #include <QVariant>
 
-class TFornecedores : public TPessoas
+class TFornecedores : public TPessoasSuite
 {
     Q_OBJECT
 
@@ -41,21 +40,18 @@ public:
     platform::db::DataSource *const DSMD;
     platform::db::QueryDataSet *const qryContatos;
     platform::db::QueryDataSet *const qryFornecimentos;
-    platform::db::ClientDataSet *const cdsDados;
     platform::db::ClientDataSet *const cdsContatos;
     platform::db::ClientDataSet *const cdsFornecimentos;
 
-    platform::db::DataSet *GetDataSet() override;
     // The current company's supplier of that code among the register types
     // of the type filter; a null key gives an empty result.
     bool Find(const QVariant &key) override;
-    // FindAll(order, -1).
-    bool FindAll(const QString &order) override;
+    using TPessoasSuite::FindAll;
     // The current company's suppliers in that order (an ORDER BY text of the
     // code; empty keeps the order by code). Flags -1 and 63 list them all;
     // otherwise bits 0x20 "F", 4 "R", 0x10 "B", 8 "T" keep those register
     // types and bits 1 "F", 2 "J" those person kinds.
-    bool FindAll(const QString &order, int flags);
+    bool FindAll(const QString &order, int flags) override;
     bool CheckExist(const QVariant &key) override;
     // Saves in trsConsulta and commits it; a failure rolls it back.
     void Save() override;
@@ -82,18 +78,18 @@ public:
 
 protected:
     void qryDadosAfterOpen(platform::db::DataSet &dataSet) override;
-    virtual void cdsDadosAfterOpen();
-    virtual void cdsDadosNewRecord();
-    virtual void cdsDadosBeforePost();
-    virtual void cdsDadosBeforeDelete();
+    void cdsDadosAfterOpen() override;
+    void cdsDadosNewRecord() override;
+    void cdsDadosBeforePost() override;
+    void cdsDadosBeforeDelete() override;
     void dspDadosBeforeUpdateRecord(platform::db::DataSetProvider &provider,
                                     platform::db::DataSet *source,
                                     platform::db::ClientDataSet &delta,
                                     platform::db::UpdateKind kind,
                                     bool &applied) override;
-    virtual void dspDadosAfterUpdateRecord(platform::db::DataSet *source,
-                                           platform::db::ClientDataSet &delta,
-                                           platform::db::UpdateKind kind);
+    void dspDadosAfterUpdateRecord(platform::db::DataSet *source,
+                                   platform::db::ClientDataSet &delta,
+                                   platform::db::UpdateKind kind) override;
 
 private:
     void PrepararFornecimentos(platform::db::DataSet &dataSet);

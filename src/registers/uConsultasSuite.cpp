@@ -6,6 +6,7 @@
 #include "platform/db/Params.h"
 #include "platform/db/UpdateSql.h"
 #include "src/data/IConsulta.h"
+#include "src/data/kxIBQuery.h"
 
 #include <limits>
 
@@ -144,4 +145,19 @@ void DefinirComandosDeGravacao(platform::db::UpdateSql &update,
                                 colunas.join(QStringLiteral(", ")),
                                 valores.join(QStringLiteral(", ")));
     update.deleteSql = QStringLiteral("delete from %1 where %2 = :OLD_%2").arg(tabela, chave);
+}
+
+bool ReabrirConsulta(TkxIBQuery &query,
+                     const QStringList &condicoes,
+                     const QString &ordem,
+                     const QVariantMap &params)
+{
+    query.close();
+    query.Conditions = condicoes;
+    query.OrderBy = ordem;
+    query.BuildSQL();
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        query.paramByName(it.key()).setValue(it.value());
+    query.open();
+    return !query.isEmpty();
 }

@@ -12,6 +12,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+class TkxIBQuery;
+
 namespace platform::db {
 class DataSet;
 class Database;
@@ -75,3 +77,10 @@ void DefinirComandosDeGravacao(platform::db::UpdateSql &update,
                                const QString &tabela,
                                const QString &chave,
                                const QStringList &colunas);
+
+// Closes the builder query, rebuilds it with these conditions and this
+// order, binds the values and opens it; true when it holds a row.
+bool ReabrirConsulta(TkxIBQuery &query,
+                     const QStringList &condicoes,
+                     const QString &ordem,
+                     const QVariantMap &params = {});
