@@ -32,7 +32,9 @@ TfrmCad2Flds::TfrmCad2Flds(QWidget *parent)
     edtCodigo->setObjectName(QStringLiteral("edtCodigo"));
     edtCodigo->SetOptions(foAlpha | foNumeric | foChar);
     edtCodigo->setGeometry(16, 96, 45, 21);
-    edtCodigo->OnExit = [this](QObject *sender) { edtCodigoExit(sender); };
+    edtCodigo->OnExit = [this](QObject *sender) {
+        edtCodigoExit(sender);
+    };
 
     spdFind = new QToolButton(client);
     spdFind->setObjectName(QStringLiteral("spdFind"));
@@ -89,7 +91,8 @@ void TfrmCad2Flds::GravarAlteracoes()
     } catch (const platform::db::DbError &e) {
         if (ClassificarErroCadastro(e) == TErroCadastro::ChaveDuplicada)
             ui::messageBox(QStringLiteral("Já existe outro registro com o mesmo código"),
-                           QStringLiteral("Erro"), ui::MessageButtons::Ok,
+                           QStringLiteral("Erro"),
+                           ui::MessageButtons::Ok,
                            ui::MessageIcon::Error);
         else
             ui::showException(std::current_exception());

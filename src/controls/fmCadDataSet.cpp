@@ -1,8 +1,8 @@
 #include "src/controls/fmCadDataSet.h"
 
 #include "lib/core/kxDialogs.h"
-#include "platform/db/Database.h"
 #include "platform/db/DataSource.h"
+#include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
 #include "src/controls/ErrorHandling.h"
@@ -57,9 +57,15 @@ TfrmCadDataSet::TfrmCadDataSet(QWidget *parent)
     tblDados->setObjectName(QStringLiteral("tblDados"));
     if (TConnection *connection = Connection())
         tblDados->setDatabase(connection->GetDatabase());
-    tblDados->afterPost = [this](platform::db::DataSet &ds) { tblDadosAfterPost(ds); };
-    tblDados->afterDelete = [this](platform::db::DataSet &ds) { tblDadosAfterDelete(ds); };
-    tblDados->beforeDelete = [this](platform::db::DataSet &ds) { tblDadosBeforeDelete(ds); };
+    tblDados->afterPost = [this](platform::db::DataSet &ds) {
+        tblDadosAfterPost(ds);
+    };
+    tblDados->afterDelete = [this](platform::db::DataSet &ds) {
+        tblDadosAfterDelete(ds);
+    };
+    tblDados->beforeDelete = [this](platform::db::DataSet &ds) {
+        tblDadosBeforeDelete(ds);
+    };
     DSDados->setDataSet(tblDados);
     DSDados->onStateChange = [this](platform::db::DataSource &) {
         ui::runGuarded([this] { DSDadosStateChange(); });

@@ -70,9 +70,8 @@ public:
     virtual void tblDadosDeleteError(platform::db::DataSet &DataSet,
                                      const std::exception &E,
                                      TDataAction &Action);
-    virtual void tblDadosPostError(platform::db::DataSet &DataSet,
-                                   const std::exception &E,
-                                   TDataAction &Action);
+    virtual void
+    tblDadosPostError(platform::db::DataSet &DataSet, const std::exception &E, TDataAction &Action);
 
     // On tblDados these route a refused post or delete through the error
     // handlers above.

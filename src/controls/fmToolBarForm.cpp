@@ -22,8 +22,8 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QMdiArea>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QSet>
 #include <QToolBar>
@@ -46,10 +46,10 @@ bool inCodePage(QChar c)
     const char16_t u = c.unicode();
     if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
         return true;
-    static const char16_t extras[] = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x017D, 0x2018,
-                                      0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC,
-                                      0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
+    static const char16_t extras[]
+        = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+           0x0160, 0x2039, 0x0152, 0x017D, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+           0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
     for (char16_t e : extras)
         if (u == e)
             return true;
@@ -124,14 +124,12 @@ QChar FiltrarTecla(TFiltroTecla filtro, QChar key, const FormatSettings &setting
                    : refused;
     case fkLocalizacao:
         key = upper(key);
-        return isControl(key) || oneOf(key, "-./") || isDigit(key) || isAsciiCapital(key)
-                   ? key
-                   : refused;
+        return isControl(key) || oneOf(key, "-./") || isDigit(key) || isAsciiCapital(key) ? key
+                                                                                          : refused;
     case fkNomesMaiusculos:
         return FiltrarTecla(fkNomes, upper(key), settings);
     case fkNomes:
-        return isAlphaNumeric(key) || key.unicode() <= 32 || oneOf(key, "\"&',-./") ? key
-                                                                                      : refused;
+        return isAlphaNumeric(key) || key.unicode() <= 32 || oneOf(key, "\"&',-./") ? key : refused;
     }
     return refused;
 }
@@ -158,19 +156,16 @@ bool HaAlteracoesPendentes(const DataSet &dataSet)
     if (!dataSet.active())
         return false;
     if (auto *query = qobject_cast<const platform::db::QueryDataSet *>(&dataSet))
-        return HaAlteracoesPendentes(TTipoDataSet::Servidor, dataSet.state(),
-                                     query->updatesPending(), 0);
+        return HaAlteracoesPendentes(
+            TTipoDataSet::Servidor, dataSet.state(), query->updatesPending(), 0);
     if (qobject_cast<const platform::db::ClientDataSet *>(&dataSet))
-        return HaAlteracoesPendentes(TTipoDataSet::Cliente, dataSet.state(), false,
-                                     dataSet.changeCount());
+        return HaAlteracoesPendentes(
+            TTipoDataSet::Cliente, dataSet.state(), false, dataSet.changeCount());
     return HaAlteracoesPendentes(TTipoDataSet::Outro, dataSet.state(), false, 0);
 }
 
-THabilitacaoAcoes HabilitacaoDasAcoes(bool temDataSet,
-                                      bool vazio,
-                                      bool pendente,
-                                      DataSetState estado,
-                                      bool nadaCopiado)
+THabilitacaoAcoes HabilitacaoDasAcoes(
+    bool temDataSet, bool vazio, bool pendente, DataSetState estado, bool nadaCopiado)
 {
     THabilitacaoAcoes h;
     h.Excluir = temDataSet && !vazio && !pendente;
@@ -289,8 +284,10 @@ QSet<QString> primaryKeyColumns(DataSet &dataSet)
     if (!database || !database->isConnected() || relations.isEmpty())
         return keys;
     platform::db::Transaction transaction(database);
-    transaction.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                           QStringLiteral("nowait"), QStringLiteral("read")});
+    transaction.setParams({QStringLiteral("read_committed"),
+                           QStringLiteral("rec_version"),
+                           QStringLiteral("nowait"),
+                           QStringLiteral("read")});
     transaction.setDefaultAction(platform::db::Transaction::Action::Rollback);
     transaction.start();
     platform::db::Statement statement(*database, &transaction);
@@ -456,23 +453,31 @@ TfrmToolBarForm::TfrmToolBarForm(QWidget *parent)
     DSDados->setObjectName(QStringLiteral("DSDados"));
     ActionList1 = new QObject(this);
     ActionList1->setObjectName(QStringLiteral("ActionList1"));
-    const auto makeAction = [this](const char *name, const QString &caption, const QString &hint,
-                                   bool dataset) {
-        auto *action = new QAction(caption, ActionList1);
-        action->setObjectName(QLatin1String(name));
-        action->setToolTip(hint);
-        if (dataset)
-            action->setProperty("Category", QStringLiteral("Dataset"));
-        return action;
-    };
-    actDataSetDelete = makeAction("actDataSetDelete", QStringLiteral("&Excluir"),
-                                  QStringLiteral("Exclui o registro atual"), true);
-    actDataSetCancel = makeAction("actDataSetCancel", QStringLiteral("&Cancelar"),
-                                  QStringLiteral("Cancela as alterações feitas"), true);
-    actDataSetInsert = makeAction("actDataSetInsert", QStringLiteral("&Incluir"),
-                                  QStringLiteral("Inclui um novo registro"), true);
-    actDataSetPost = makeAction("actDataSetPost", QStringLiteral("&Gravar"),
-                                QStringLiteral("Salva as alterações feitas"), true);
+    const auto makeAction
+        = [this](const char *name, const QString &caption, const QString &hint, bool dataset) {
+              auto *action = new QAction(caption, ActionList1);
+              action->setObjectName(QLatin1String(name));
+              action->setToolTip(hint);
+              if (dataset)
+                  action->setProperty("Category", QStringLiteral("Dataset"));
+              return action;
+          };
+    actDataSetDelete = makeAction("actDataSetDelete",
+                                  QStringLiteral("&Excluir"),
+                                  QStringLiteral("Exclui o registro atual"),
+                                  true);
+    actDataSetCancel = makeAction("actDataSetCancel",
+                                  QStringLiteral("&Cancelar"),
+                                  QStringLiteral("Cancela as alterações feitas"),
+                                  true);
+    actDataSetInsert = makeAction("actDataSetInsert",
+                                  QStringLiteral("&Incluir"),
+                                  QStringLiteral("Inclui um novo registro"),
+                                  true);
+    actDataSetPost = makeAction("actDataSetPost",
+                                QStringLiteral("&Gravar"),
+                                QStringLiteral("Salva as alterações feitas"),
+                                true);
     actCopiar = makeAction("actCopiar", QStringLiteral("Copiar"), QString(), false);
     actColar = makeAction("actColar", QStringLiteral("Colar"), QString(), false);
     actImprimir = makeAction("actImprimir", QStringLiteral("Im&primir"), QString(), true);
@@ -482,18 +487,27 @@ TfrmToolBarForm::TfrmToolBarForm(QWidget *parent)
             struct Refresh
             {
                 TfrmToolBarForm *form;
-                ~Refresh() { ui::runGuarded([this] { form->UpdateActions(); }); }
+                ~Refresh()
+                {
+                    ui::runGuarded([this] { form->UpdateActions(); });
+                }
             } refresh{this};
             (this->*handler)();
         });
     };
-    connect(actDataSetInsert, &QAction::triggered, this,
+    connect(actDataSetInsert,
+            &QAction::triggered,
+            this,
             run(&TfrmToolBarForm::actDataSetInsertExecute));
-    connect(actDataSetPost, &QAction::triggered, this,
-            run(&TfrmToolBarForm::actDataSetPostExecute));
-    connect(actDataSetDelete, &QAction::triggered, this,
+    connect(
+        actDataSetPost, &QAction::triggered, this, run(&TfrmToolBarForm::actDataSetPostExecute));
+    connect(actDataSetDelete,
+            &QAction::triggered,
+            this,
             run(&TfrmToolBarForm::actDataSetDeleteExecute));
-    connect(actDataSetCancel, &QAction::triggered, this,
+    connect(actDataSetCancel,
+            &QAction::triggered,
+            this,
             run(&TfrmToolBarForm::actDataSetCancelExecute));
     connect(actCopiar, &QAction::triggered, this, run(&TfrmToolBarForm::actCopiarExecute));
     connect(actColar, &QAction::triggered, this, run(&TfrmToolBarForm::actColarExecute));
@@ -507,7 +521,9 @@ TfrmToolBarForm::TfrmToolBarForm(QWidget *parent)
     keys->onKeyDown = [this](QWidget *focused, int &key, Qt::KeyboardModifiers shift) {
         FormKeyDown(focused, key, shift);
     };
-    keys->onKeyPress = [this](QWidget *focused, QChar &key) { FormKeyPress(focused, key); };
+    keys->onKeyPress = [this](QWidget *focused, QChar &key) {
+        FormKeyPress(focused, key);
+    };
 
     setWindowTitle(QStringLiteral("frmToolBarForm"));
     SetClientSize(784, 491);
@@ -546,18 +562,58 @@ void TfrmToolBarForm::criarBarra()
         int image;
     };
     const Botao botoes[] = {
-        {&tbVoltar, "tbVoltar", QStringLiteral("Voltar"), QStringLiteral("Volta p/ a tela anterior"), 55},
-        {&tbAvancar, "tbAvancar", QStringLiteral("Avançar"), QStringLiteral("Avança p/ a próxima tela"), 56},
-        {&tbIncluir, "tbIncluir", QStringLiteral("&Incluir"), QStringLiteral("Inclui um novo registro"), 49},
-        {&tbSalvar, "tbSalvar", QStringLiteral("&Gravar"), QStringLiteral("Salva as alterações feitas"), 63},
-        {&ToolButton1, "ToolButton1", QStringLiteral("Copiar"), QStringLiteral("Copia os dados"), 62},
-        {&ToolButton2, "ToolButton2", QStringLiteral("Colar"), QStringLiteral("Cola os dados copiados"), 66},
-        {&tbExcluir, "tbExcluir", QStringLiteral("E&xcluir"), QStringLiteral("Exclui o registro atual"), 65},
-        {&tbCancelar, "tbCancelar", QStringLiteral("Ca&ncelar"), QStringLiteral("Cancela as alterações feitas"), 58},
+        {&tbVoltar,
+         "tbVoltar",
+         QStringLiteral("Voltar"),
+         QStringLiteral("Volta p/ a tela anterior"),
+         55},
+        {&tbAvancar,
+         "tbAvancar",
+         QStringLiteral("Avançar"),
+         QStringLiteral("Avança p/ a próxima tela"),
+         56},
+        {&tbIncluir,
+         "tbIncluir",
+         QStringLiteral("&Incluir"),
+         QStringLiteral("Inclui um novo registro"),
+         49},
+        {&tbSalvar,
+         "tbSalvar",
+         QStringLiteral("&Gravar"),
+         QStringLiteral("Salva as alterações feitas"),
+         63},
+        {&ToolButton1,
+         "ToolButton1",
+         QStringLiteral("Copiar"),
+         QStringLiteral("Copia os dados"),
+         62},
+        {&ToolButton2,
+         "ToolButton2",
+         QStringLiteral("Colar"),
+         QStringLiteral("Cola os dados copiados"),
+         66},
+        {&tbExcluir,
+         "tbExcluir",
+         QStringLiteral("E&xcluir"),
+         QStringLiteral("Exclui o registro atual"),
+         65},
+        {&tbCancelar,
+         "tbCancelar",
+         QStringLiteral("Ca&ncelar"),
+         QStringLiteral("Cancela as alterações feitas"),
+         58},
         {&tbLocalizar, "tbLocalizar", QStringLiteral("Localizar"), QString(), 64},
-        {&tbImprimir, "tbImprimir", QStringLiteral("Im&primir"), QStringLiteral("Clique aqui para imprimir"), 68},
+        {&tbImprimir,
+         "tbImprimir",
+         QStringLiteral("Im&primir"),
+         QStringLiteral("Clique aqui para imprimir"),
+         68},
         {&tbFechar, "tbFechar", QStringLiteral("Fechar"), QStringLiteral("Fecha esta tela"), 60},
-        {&tbAjuda, "tbAjuda", QStringLiteral("Ajuda"), QStringLiteral("Abre a ajuda do sistema"), 57},
+        {&tbAjuda,
+         "tbAjuda",
+         QStringLiteral("Ajuda"),
+         QStringLiteral("Abre a ajuda do sistema"),
+         57},
     };
     for (const Botao &b : botoes) {
         auto *button = new QToolButton(MainToolBar);
@@ -735,7 +791,8 @@ void TfrmToolBarForm::FormCloseQuery(bool &CanClose)
         return;
     const int answer
         = ui::messageBox(QStringLiteral("Há dados ainda não gravados. Quer gravá-los agora?"),
-                         QStringLiteral("Fechar"), ui::MessageButtons::YesNoCancel,
+                         QStringLiteral("Fechar"),
+                         ui::MessageButtons::YesNoCancel,
                          ui::MessageIcon::Warning);
     if (answer == ui::mrYes) {
         actDataSetPostExecute();
@@ -832,8 +889,8 @@ void TfrmToolBarForm::UpdateActions()
     const bool vazio = !ds || !ds->active() || IsDataSetEmpty(*ds);
     const bool pendente = ds && HaAlteracoesPendentes(*ds);
     const DataSetState estado = ds ? ds->state() : DataSetState::Inactive;
-    const THabilitacaoAcoes h = HabilitacaoDasAcoes(temDataSet, vazio, pendente, estado,
-                                                    NadaCopiado);
+    const THabilitacaoAcoes h
+        = HabilitacaoDasAcoes(temDataSet, vazio, pendente, estado, NadaCopiado);
     actDataSetDelete->setEnabled(h.Excluir);
     actDataSetInsert->setEnabled(h.Incluir);
     actDataSetPost->setEnabled(h.Gravar);

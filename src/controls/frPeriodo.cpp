@@ -81,8 +81,8 @@ TMonthCalendar::TMonthCalendar(QWidget *parent)
     };
     connect(this, &QCalendarWidget::clicked, this, choose);
     connect(this, &QCalendarWidget::activated, this, choose);
-    connect(this, &QCalendarWidget::selectionChanged, this,
-            [this, choose] { choose(selectedDate()); });
+    connect(
+        this, &QCalendarWidget::selectionChanged, this, [this, choose] { choose(selectedDate()); });
 }
 
 void TMonthCalendar::SetSelecao(const QDate &inicio, const QDate &fim)
@@ -201,13 +201,16 @@ TfmePeriodo::TfmePeriodo(QWidget *parent)
     connect(cboPeriodo, &QComboBox::activated, this, ui::guarded([this] { cboPeriodoChange(); }));
     connect(edtDataIni, &QLineEdit::textChanged, this, ui::guarded([this] { edtDataIniChange(); }));
     connect(edtDataFin, &QLineEdit::textChanged, this, ui::guarded([this] { edtDataFinChange(); }));
-    connect(btnMesAnterior, &QToolButton::clicked, this,
-            ui::guarded([this] { btnMesAnteriorClick(); }));
+    connect(btnMesAnterior, &QToolButton::clicked, this, ui::guarded([this] {
+                btnMesAnteriorClick();
+            }));
     connect(btnProxMes, &QToolButton::clicked, this, ui::guarded([this] { btnProxMesClick(); }));
-    connect(btnDlgGetData1, &QToolButton::clicked, this,
-            ui::guarded([this] { btnDlgGetData1Click(); }));
-    connect(btnDlgGetData2, &QToolButton::clicked, this,
-            ui::guarded([this] { btnDlgGetData2Click(); }));
+    connect(btnDlgGetData1, &QToolButton::clicked, this, ui::guarded([this] {
+                btnDlgGetData1Click();
+            }));
+    connect(btnDlgGetData2, &QToolButton::clicked, this, ui::guarded([this] {
+                btnDlgGetData2Click();
+            }));
 
     // Loaded: both dates are today.
     SetDataIni(QDateTime(Hoje(), QTime(0, 0)));

@@ -26,12 +26,12 @@ public:
     static void SetUpTestSuite()
     {
         ServicesTest::SetUpTestSuite();
-        database().execute(QStringLiteral(
-            "create table situacoes (codigo integer not null primary key, "
-            "adescricao varchar(40), ativo char(1) default 'T')"));
-        database().execute(QStringLiteral(
-            "create table situacoes_uso (id integer not null primary key, "
-            "codigo_situacao integer references situacoes (codigo))"));
+        database().execute(
+            QStringLiteral("create table situacoes (codigo integer not null primary key, "
+                           "adescricao varchar(40), ativo char(1) default 'T')"));
+        database().execute(
+            QStringLiteral("create table situacoes_uso (id integer not null primary key, "
+                           "codigo_situacao integer references situacoes (codigo))"));
     }
 
 protected:
@@ -62,9 +62,9 @@ protected:
     {
         auto *q = new TkxIBQuery(owner);
         q->setDatabase(db());
-        q->setSqlText(QStringLiteral(
-            "select codigo, adescricao, ativo, upper(adescricao) as maiuscula "
-            "from situacoes order by codigo"));
+        q->setSqlText(
+            QStringLiteral("select codigo, adescricao, ativo, upper(adescricao) as maiuscula "
+                           "from situacoes order by codigo"));
         auto *update = new platform::db::UpdateSql(q);
         update->insertSql = QStringLiteral(
             "insert into situacoes (codigo, adescricao, ativo) values (:codigo, :adescricao, "

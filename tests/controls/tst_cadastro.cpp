@@ -35,7 +35,8 @@ template<class Base>
 void prepararTabela(Base &form, bool cached)
 {
     TkxIBQuery *t = form.tblDados;
-    t->setSqlText(QStringLiteral("select codigo, adescricao, ativo from situacoes order by codigo"));
+    t->setSqlText(
+        QStringLiteral("select codigo, adescricao, ativo from situacoes order by codigo"));
     auto *update = new platform::db::UpdateSql(t);
     update->insertSql = QStringLiteral(
         "insert into situacoes (codigo, adescricao) values (:codigo, :adescricao)");
@@ -122,7 +123,8 @@ TEST_F(CadDataSet, ADuplicateCodeIsRefusedWithTheServersMessageAndTheRecordStays
     form->ClicarBotao(form->tbSalvar);
 
     ASSERT_EQ(avisos().size(), 1);
-    const QString prefixo = QStringLiteral("Há um outro registro com o mesmo código\r\nMens. Orig.: ");
+    const QString prefixo
+        = QStringLiteral("Há um outro registro com o mesmo código\r\nMens. Orig.: ");
     EXPECT_TRUE(avisos().first().startsWith(prefixo)) << avisos().first().toStdString();
     EXPECT_GT(avisos().first().size(), prefixo.size()) << "the server's own message follows";
     EXPECT_EQ(t->state(), DataSetState::Insert);
@@ -153,9 +155,10 @@ TEST_F(CadDataSet, DeletingAsksAndARowInUseStays)
 
     ui().queueConfirmation(true);
     form->ClicarBotao(form->tbExcluir);
-    EXPECT_EQ(avisos(), QStringList{QStringLiteral(
-                            "Não é possível excluir este registro. Ele está sendo usado em "
-                            "outras tabelas")});
+    EXPECT_EQ(
+        avisos(),
+        QStringList{QStringLiteral("Não é possível excluir este registro. Ele está sendo usado em "
+                                   "outras tabelas")});
     EXPECT_EQ(t->recordCount(), 3);
     EXPECT_EQ(t->fieldByName(QStringLiteral("codigo"))->asInteger(), 2);
 

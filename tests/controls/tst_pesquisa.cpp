@@ -41,7 +41,9 @@ public:
     static void SetUpTestSuite()
     {
         ServicesTest::SetUpTestSuite();
-        const auto run = [](const char *sql) { database().execute(QString::fromUtf8(sql)); };
+        const auto run = [](const char *sql) {
+            database().execute(QString::fromUtf8(sql));
+        };
         // Vehicles, drivers and manifests of company 1 and of company 2.
         run("insert into mdfe_veiculos (row_id, codigo, acodempresa, placa, renavam, tipo, "
             "tipo_rodado, tipo_carroceria, tara, capacidade_kg, capacidade_m3, uf) values "
@@ -95,8 +97,11 @@ protected:
         ServicesTest::SetUp();
         QStandardPaths::setTestModeEnabled(true);
         m_configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-        for (const char *name : {"PesquisaVeiculos", "PesquisaCondutorVeiculo",
-                                 "PesquisaSeguradora", "PesquisaMDFe", "PesquisaNotaSaida"})
+        for (const char *name : {"PesquisaVeiculos",
+                                 "PesquisaCondutorVeiculo",
+                                 "PesquisaSeguradora",
+                                 "PesquisaMDFe",
+                                 "PesquisaNotaSaida"})
             QFile::remove(layoutFile(QLatin1String(name)));
         TfrmDlgPesquisa::SetClock([] { return QDate(2024, 3, 20); });
     }

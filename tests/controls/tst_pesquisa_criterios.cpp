@@ -42,7 +42,8 @@ std::ostream &operator<<(std::ostream &os, const CriteriaCase &c)
 }
 
 class SearchCriteria : public ::testing::TestWithParam<CriteriaCase>
-{};
+{
+};
 
 TEST_P(SearchCriteria, GiveTheConditionItsValuesAndTheOrder)
 {
@@ -75,11 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "(o.acodempresa = :crit1) and (o.placa like :crit2)",
                      {"1", "%BC%"},
                      "o.placa"},
-        CriteriaCase{"VehicleTractionOnly",
-                     [] { return TfrmDlgPesquisaVeiculos::Criterios(2, "123", 1, empresa); },
-                     "(o.acodempresa = :crit1) and (o.tipo in (:crit2)) and (o.renavam like :crit3)",
-                     {"1", "0", "123%"},
-                     "o.renavam"},
+        CriteriaCase{
+            "VehicleTractionOnly",
+            [] { return TfrmDlgPesquisaVeiculos::Criterios(2, "123", 1, empresa); },
+            "(o.acodempresa = :crit1) and (o.tipo in (:crit2)) and (o.renavam like :crit3)",
+            {"1", "0", "123%"},
+            "o.renavam"},
         CriteriaCase{"VehicleTrailersOnly",
                      [] { return TfrmDlgPesquisaVeiculos::Criterios(1, "x", 2, empresa); },
                      "(o.acodempresa = :crit1) and (o.tipo in (:crit2)) and (o.placa like :crit3)",
@@ -181,8 +183,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "n.dvenda desc"},
         CriteriaCase{"NotesPeriodAsWholeDays",
                      [] {
-                         return N::Criterios(3, "2324", N::opNFe | N::opPeriodo, true,
-                                             QDate(2024, 1, 1), QDate(2024, 1, 31));
+                         return N::Criterios(3,
+                                             "2324",
+                                             N::opNFe | N::opPeriodo,
+                                             true,
+                                             QDate(2024, 1, 1),
+                                             QDate(2024, 1, 31));
                      },
                      "(n.dvenda >= :crit1) and (n.dvenda < :crit2) and (n.modelo in (:crit3)) and "
                      "(n.tipo = :crit4) and (n.chave_acesso like :crit5)",
@@ -194,8 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "(n.astatus in (:crit8,:crit9,:crit10,:crit11)) and "
                      "(tn.atipo in (:crit12,:crit13,:crit14,:crit15,:crit16,:crit17,:crit18,"
                      ":crit19,:crit20)) and (n.tipo = :crit21) and (p.numero like :crit22)",
-                     {"00", "01", "02", "37", "55", "59", "65", "E", "T", "C", "M", "01", "02",
-                      "03", "04", "05", "06", "07", "08", "09", "S", "15%"},
+                     {"00", "01", "02", "37", "55", "59", "65", "E",  "T",  "C", "M",
+                      "01", "02", "03", "04", "05", "06", "07", "08", "09", "S", "15%"},
                      "n.dvenda desc"},
         CriteriaCase{"NotesTransferBitsInTheirOrder",
                      [] { return N::Criterios(0, "", N::opTransfEntrada, false, {}, {}); },
@@ -220,16 +226,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Code and description.
         CriteriaCase{"CodeDescriptionByCode",
                      [] {
-                         return TfrmDlgPesquisaCodDesc::Criterios("codigo", "descricao", "setores",
-                                                                  0, "5", "x");
+                         return TfrmDlgPesquisaCodDesc::Criterios(
+                             "codigo", "descricao", "setores", 0, "5", "x");
                      },
                      "(codigo = :crit1)",
                      {5},
                      "codigo"},
         CriteriaCase{"CodeDescriptionIgnoringCaseAndAccents",
                      [] {
-                         return TfrmDlgPesquisaCodDesc::Criterios("codigo", "descricao", "setores",
-                                                                  1, "adm", "x");
+                         return TfrmDlgPesquisaCodDesc::Criterios(
+                             "codigo", "descricao", "setores", 1, "adm", "x");
                      },
                      "((cast(descricao as varchar(100) character set ISO8859_1) collate PT_BR) "
                      "like :crit1)",
@@ -237,21 +243,35 @@ INSTANTIATE_TEST_SUITE_P(
                      "descricao"},
         CriteriaCase{"CodeDescriptionEmptyTextKeepsOtherOrder",
                      [] {
-                         return TfrmDlgPesquisaCodDesc::Criterios("codigo", "descricao", "setores",
-                                                                  4, "", "anterior");
+                         return TfrmDlgPesquisaCodDesc::Criterios(
+                             "codigo", "descricao", "setores", 4, "", "anterior");
                      },
                      "",
                      {},
                      "anterior"}),
-    [](const ::testing::TestParamInfo<CriteriaCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CriteriaCase> &info) {
+        return std::string(info.param.name);
+    });
 
 TEST(SearchCriteria, AFieldOutsideTheListIsRefused)
 {
     const std::vector<std::pair<const char *, std::function<void()>>> cases = {
-        {"vehicles", [] { TfrmDlgPesquisaVeiculos::Criterios(3, "", 3, empresa); }},
-        {"drivers", [] { TfrmDlgPesquisaCondutorVeiculo::Criterios(-1, "", empresa); }},
-        {"insurers", [] { TfrmDlgPesquisaSeguradora::Criterios(3, ""); }},
-        {"manifests", [] { TfrmDlgPesquisaMDFe::Criterios(6, "", empresa); }},
+        {"vehicles",
+         [] {
+             TfrmDlgPesquisaVeiculos::Criterios(3, "", 3, empresa);
+         }},
+        {"drivers",
+         [] {
+             TfrmDlgPesquisaCondutorVeiculo::Criterios(-1, "", empresa);
+         }},
+        {"insurers",
+         [] {
+             TfrmDlgPesquisaSeguradora::Criterios(3, "");
+         }},
+        {"manifests",
+         [] {
+             TfrmDlgPesquisaMDFe::Criterios(6, "", empresa);
+         }},
     };
     for (const auto &[name, run] : cases) {
         SCOPED_TRACE(name);
@@ -311,8 +331,9 @@ TEST(SearchCriteria, SelectListsCarryTheSystemTexts)
     EXPECT_EQ(mdfe.TableName, QStringLiteral("mdfe o"));
 
     const QStringList notas = N::ListaDeCampos().split(QStringLiteral("\r\n"));
-    EXPECT_EQ(notas.first(), QStringLiteral("n.id, n.tipo, n.documento, n.astatus, "
-                                            "n.valor_contabil, n.dvenda, n.dentsaid, n.serie, "));
+    EXPECT_EQ(notas.first(),
+              QStringLiteral("n.id, n.tipo, n.documento, n.astatus, "
+                             "n.valor_contabil, n.dvenda, n.dentsaid, n.serie, "));
     EXPECT_TRUE(notas.contains(QStringLiteral("  when '55' then 'NF Eletrônica'")));
     EXPECT_TRUE(notas.contains(QStringLiteral("   when 'T' then 'Regular Extempor.' ")));
     EXPECT_EQ(notas.at(notas.size() - 2),
@@ -347,14 +368,23 @@ TEST(LastSearch, DecodesWhatWasStoredAndFallsBackForMissingParts)
         QString valor;
     };
     const Case cases[] = {
-        {"RoundTrip", CodificarUltimaPesquisa(3, QStringLiteral("ÁGUA=BOA")), true, 3,
+        {"RoundTrip",
+         CodificarUltimaPesquisa(3, QStringLiteral("ÁGUA=BOA")),
+         true,
+         3,
          QStringLiteral("ÁGUA=BOA")},
         {"NothingStored", QString(), true, 1, QString()},
         {"NoValorLine", CodificarUltimaPesquisa(0, {}), true, 0, QString()},
-        {"CampoNotANumber", QString::fromLatin1(QByteArray("campo=x\r\nvalor=A").toBase64()),
-         true, 1, QStringLiteral("A")},
-        {"LineFeedsOnly", QString::fromLatin1(QByteArray("valor=B\ncampo=2\n").toBase64()), true,
-         2, QStringLiteral("B")},
+        {"CampoNotANumber",
+         QString::fromLatin1(QByteArray("campo=x\r\nvalor=A").toBase64()),
+         true,
+         1,
+         QStringLiteral("A")},
+        {"LineFeedsOnly",
+         QString::fromLatin1(QByteArray("valor=B\ncampo=2\n").toBase64()),
+         true,
+         2,
+         QStringLiteral("B")},
         {"NotBase64", QStringLiteral("@@not base64@@"), false, 9, QStringLiteral("kept")},
     };
     for (const Case &c : cases) {

@@ -36,9 +36,10 @@ struct Rows
         window.resize(400, 200);
         grid = searchgrid::Criar(&window, &source);
         grid->setGeometry(0, 0, 400, 200);
-        searchgrid::DefinirColunas(grid, {{QStringLiteral("codigo"), QStringLiteral("Código")},
-                                          {QStringLiteral("placa"), QStringLiteral("Placa"), 90},
-                                          {QStringLiteral("uf"), QStringLiteral("UF")}});
+        searchgrid::DefinirColunas(grid,
+                                   {{QStringLiteral("codigo"), QStringLiteral("Código")},
+                                    {QStringLiteral("placa"), QStringLiteral("Placa"), 90},
+                                    {QStringLiteral("uf"), QStringLiteral("UF")}});
         window.show();
         QApplication::processEvents();
     }

@@ -77,9 +77,12 @@ protected:
 
     std::vector<bool> enabled() const
     {
-        return {form->actDataSetDelete->isEnabled(), form->actDataSetInsert->isEnabled(),
-                form->actDataSetPost->isEnabled(),   form->actDataSetCancel->isEnabled(),
-                form->actColar->isEnabled(),         form->tbImprimir->isEnabled()};
+        return {form->actDataSetDelete->isEnabled(),
+                form->actDataSetInsert->isEnabled(),
+                form->actDataSetPost->isEnabled(),
+                form->actDataSetCancel->isEnabled(),
+                form->actColar->isEnabled(),
+                form->tbImprimir->isEnabled()};
     }
 
     QPointer<Formulario> form;
@@ -200,7 +203,8 @@ TEST_F(ToolBarForm, PasteWritesOnlyEditableFieldsAfterCheckingEveryValue)
     ui().queueConfirmation(true);
     form->actColar->trigger();
     ASSERT_EQ(ui().confirmations().size(), 1);
-    EXPECT_EQ(ui().confirmations().first().text, QStringLiteral("Quer substituir o registro atual?"));
+    EXPECT_EQ(ui().confirmations().first().text,
+              QStringLiteral("Quer substituir o registro atual?"));
     EXPECT_EQ(ui().confirmations().first().caption, QStringLiteral("Colar"));
     EXPECT_EQ(dados->fieldByName(QStringLiteral("adescricao"))->asString(),
               QStringLiteral("SITUACAO 3 COPIADA"));

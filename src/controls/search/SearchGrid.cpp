@@ -48,8 +48,15 @@ QWidget *Criar(QWidget *parent, platform::db::DataSource *source)
     TFont title = grid->TitleFont();
     title.SetColor(2105376);
     grid->SetTitleFont(title);
-    grid->SetOptions({dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
-                      dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit});
+    grid->SetOptions({dgTitles,
+                      dgIndicator,
+                      dgColumnResize,
+                      dgColLines,
+                      dgRowLines,
+                      dgTabs,
+                      dgAlwaysShowSelection,
+                      dgConfirmDelete,
+                      dgCancelOnExit});
     grid->SetReadOnly(true);
     grid->setFocusPolicy(Qt::StrongFocus);
     grid->SetDataSource(source);

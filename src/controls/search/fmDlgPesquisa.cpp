@@ -103,8 +103,8 @@ QString CodificarUltimaPesquisa(int campo, const QString &valor)
 
 bool DecodificarUltimaPesquisa(const QString &texto, int &campo, QString &valor)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(texto.toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded
+        = QByteArray::fromBase64Encoding(texto.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return false;
     campo = 1;
@@ -183,17 +183,25 @@ TfrmDlgPesquisa::TfrmDlgPesquisa(QWidget *parent)
     platform::db::Database *database = Connection() ? Connection()->GetDatabase() : nullptr;
     IBTransaction1 = new platform::db::Transaction(database, this);
     IBTransaction1->setObjectName(QStringLiteral("IBTransaction1"));
-    IBTransaction1->setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                               QStringLiteral("nowait"), QStringLiteral("read")});
+    IBTransaction1->setParams({QStringLiteral("read_committed"),
+                               QStringLiteral("rec_version"),
+                               QStringLiteral("nowait"),
+                               QStringLiteral("read")});
     IBTransaction1->setDefaultAction(platform::db::Transaction::Action::Rollback);
 
     Query1 = new TkxIBQuery(this);
     Query1->setObjectName(QStringLiteral("Query1"));
     Query1->setDatabase(database);
     Query1->setTransaction(IBTransaction1);
-    Query1->beforeOpen = [this](platform::db::DataSet &ds) { Query1BeforeOpen(ds); };
-    Query1->afterOpen = [this](platform::db::DataSet &ds) { Query1AfterOpen(ds); };
-    Query1->afterClose = [this](platform::db::DataSet &ds) { Query1AfterClose(ds); };
+    Query1->beforeOpen = [this](platform::db::DataSet &ds) {
+        Query1BeforeOpen(ds);
+    };
+    Query1->afterOpen = [this](platform::db::DataSet &ds) {
+        Query1AfterOpen(ds);
+    };
+    Query1->afterClose = [this](platform::db::DataSet &ds) {
+        Query1AfterClose(ds);
+    };
     Query2 = new TkxIBQuery(this);
     Query2->setObjectName(QStringLiteral("Query2"));
     Query2->setDatabase(database);
@@ -207,7 +215,8 @@ TfrmDlgPesquisa::TfrmDlgPesquisa(QWidget *parent)
     DBNavigator1->setVisibleButtons({ui::nbFirst, ui::nbPrior, ui::nbNext, ui::nbLast});
     DBNavigator1->setFlat(true);
     DBNavigator1->setHints({QStringLiteral("Primeiro registro"),
-                            QStringLiteral("Registro anterior"), QStringLiteral("Próximo registro"),
+                            QStringLiteral("Registro anterior"),
+                            QStringLiteral("Próximo registro"),
                             QStringLiteral("Último registro")});
 
     DBGrid1 = searchgrid::Criar(this, DataSource1);
@@ -244,7 +253,9 @@ TfrmDlgPesquisa::TfrmDlgPesquisa(QWidget *parent)
     connect(btnPesquisar, &TkxButton::clicked, this, [this] { btnPesquisarClick(); });
     connect(btnOk, &TkxButton::clicked, this, [this] { btnOkClick(); });
     connect(edtWhat, &QLineEdit::textChanged, this, ui::guarded([this] { edtWhatChange(); }));
-    edtWhat->OnEnter = [this](QObject *) { edtWhatEnter(); };
+    edtWhat->OnEnter = [this](QObject *) {
+        edtWhatEnter();
+    };
     edtWhat->installEventFilter(this);
 
     posicionar();
@@ -261,7 +272,8 @@ TfrmDlgPesquisa::~TfrmDlgPesquisa()
     searchgrid::SetOnTitleClick(DBGrid1, {});
 }
 
-// --- set-up ----------------------------------------------------------------------------------------
+// --- set-up
+// ----------------------------------------------------------------------------------------
 
 void TfrmDlgPesquisa::DefinirColunas(const QList<TColunaGrade> &colunas)
 {
@@ -368,8 +380,8 @@ void TfrmDlgPesquisa::CarregarUltimaPesquisa()
 
 void TfrmDlgPesquisa::SalvarUltimaPesquisa()
 {
-    GetLocalConfig().WriteString(ChaveUltimaPesquisa(),
-                                 CodificarUltimaPesquisa(cboCampo->currentIndex(), edtWhat->text()));
+    GetLocalConfig().WriteString(
+        ChaveUltimaPesquisa(), CodificarUltimaPesquisa(cboCampo->currentIndex(), edtWhat->text()));
 }
 
 // --- handlers ----------------------------------------------------------------------------------
@@ -529,8 +541,7 @@ void TfrmDlgPesquisa::Query1BeforeOpen(platform::db::DataSet &)
     Query2->OrderBy.clear();
     reconstruirSQL(*Query2);
     Query2->open();
-    const QString quantidade = Query2->fields().empty() ? QString()
-                                                          : Query2->field(0)->asString();
+    const QString quantidade = Query2->fields().empty() ? QString() : Query2->field(0)->asString();
     escreverStatus(1, QStringLiteral("Qtd registros: ") + quantidade);
     Query2->close();
 }

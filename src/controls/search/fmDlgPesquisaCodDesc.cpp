@@ -45,15 +45,15 @@ TCriteriosPesquisa TfrmDlgPesquisaCodDesc::Criterios(const QString &campoCodigo,
         ordem = campoCodigo;
     else if (campo == 1)
         ordem = campoDescricao;
-    return TCriteriosPesquisa::De(campoCodigo + QStringLiteral(", ") + campoDescricao, nomeTabela,
-                                  c, ordem);
+    return TCriteriosPesquisa::De(
+        campoCodigo + QStringLiteral(", ") + campoDescricao, nomeTabela, c, ordem);
 }
 
 void TfrmDlgPesquisaCodDesc::MontarCriterios()
 {
     const QString texto = edtWhat->IsEmpty() ? QString() : edtWhat->text();
-    DefinirCriterios(Criterios(CampoCodigo(), CampoDescricao(), NomeTabela(),
-                               cboCampo->currentIndex(), texto, Ordem));
+    DefinirCriterios(Criterios(
+        CampoCodigo(), CampoDescricao(), NomeTabela(), cboCampo->currentIndex(), texto, Ordem));
 }
 
 void TfrmDlgPesquisaCodDesc::FormCreate()

@@ -20,18 +20,19 @@ TfrmDlgPesquisaCondutorVeiculo::TfrmDlgPesquisaCondutorVeiculo(QWidget *parent)
     resize(478, 456);
 }
 
-TCriteriosPesquisa TfrmDlgPesquisaCondutorVeiculo::Criterios(int campo,
-                                                             const QString &texto,
-                                                             const QString &empresa)
+TCriteriosPesquisa
+TfrmDlgPesquisaCondutorVeiculo::Criterios(int campo, const QString &texto, const QString &empresa)
 {
-    static const QStringList ordens = {QStringLiteral("o.codigo"), QStringLiteral("o.nome"),
-                                       QStringLiteral("o.cpf")};
+    static const QStringList ordens
+        = {QStringLiteral("o.codigo"), QStringLiteral("o.nome"), QStringLiteral("o.cpf")};
     IRestricoesFactoryPtr r = GetRestricoesFactory();
     ICriteriaPtr c = GetCriteriaFactory()->NewCriteria();
     c->Add(r->Eq(QStringLiteral("o.acodempresa"), empresa, CritDataType::ftVariant));
     AdicionarCodigoOuTexto(*c, campo, texto, ordens.at(0), ordens.mid(1));
     return TCriteriosPesquisa::De(QStringLiteral("o.codigo, o.nome, o.cpf, o.fone"),
-                                  QStringLiteral("mdfe_condutor_veiculo o"), c, ordens[campo]);
+                                  QStringLiteral("mdfe_condutor_veiculo o"),
+                                  c,
+                                  ordens[campo]);
 }
 
 void TfrmDlgPesquisaCondutorVeiculo::MontarCriterios()

@@ -41,19 +41,21 @@ TfrmDlgPesquisaMDFe::TfrmDlgPesquisaMDFe(QWidget *parent)
     setObjectName(QStringLiteral("frmDlgPesquisaMDFe"));
     setWindowTitle(QStringLiteral("Pesquisa de MDF-e"));
     cboCampo->clear();
-    cboCampo->addItems({QStringLiteral("Documento"), QStringLiteral("Chave de Acesso"),
-                        QStringLiteral("Data de lançamento"), QStringLiteral("Data de emissão"),
+    cboCampo->addItems({QStringLiteral("Documento"),
+                        QStringLiteral("Chave de Acesso"),
+                        QStringLiteral("Data de lançamento"),
+                        QStringLiteral("Data de emissão"),
                         QStringLiteral("Data de encerramento"),
                         QStringLiteral("Data de cancelamento")});
-    DefinirColunas({{QStringLiteral("documento"), QStringLiteral("Nº Doc."), 75},
-                    {QStringLiteral("desc_status"), QStringLiteral("Status"), 150},
-                    {QStringLiteral("dh_lancamento"), QStringLiteral("Data/Hora Lançamento"), 130},
-                    {QStringLiteral("chave_acesso"), QStringLiteral("Chave de Acesso"), 300},
-                    {QStringLiteral("dh_emissao"), QStringLiteral("Data/Hora emissão"), 130},
-                    {QStringLiteral("desc_modalidade"), QStringLiteral("Modalidade"), 90},
-                    {QStringLiteral("dh_encerramento"), QStringLiteral("Data/Hora Encerramento"), 130},
-                    {QStringLiteral("dh_cancelamento"),
-                     QStringLiteral("Data/Hora cancelamento"), 130}});
+    DefinirColunas(
+        {{QStringLiteral("documento"), QStringLiteral("Nº Doc."), 75},
+         {QStringLiteral("desc_status"), QStringLiteral("Status"), 150},
+         {QStringLiteral("dh_lancamento"), QStringLiteral("Data/Hora Lançamento"), 130},
+         {QStringLiteral("chave_acesso"), QStringLiteral("Chave de Acesso"), 300},
+         {QStringLiteral("dh_emissao"), QStringLiteral("Data/Hora emissão"), 130},
+         {QStringLiteral("desc_modalidade"), QStringLiteral("Modalidade"), 90},
+         {QStringLiteral("dh_encerramento"), QStringLiteral("Data/Hora Encerramento"), 130},
+         {QStringLiteral("dh_cancelamento"), QStringLiteral("Data/Hora cancelamento"), 130}});
     m_detalhe->setupUi(pnlDetalhe);
     LigarDetalhe(m_detalhe->edtDocumento, QStringLiteral("documento"));
     LigarDetalhe(m_detalhe->edtChaveAcesso, QStringLiteral("chave_acesso"));
@@ -79,10 +81,12 @@ void TfrmDlgPesquisaMDFe::FormCreate()
 TCriteriosPesquisa
 TfrmDlgPesquisaMDFe::Criterios(int campo, const QString &texto, const QString &empresa)
 {
-    static const QString ordens[] = {
-        QStringLiteral("o.documento desc"),    QStringLiteral("o.chave_acesso"),
-        QStringLiteral("o.dh_lancamento desc"), QStringLiteral("o.dh_emissao desc"),
-        QStringLiteral("o.dh_encerramento desc"), QStringLiteral("o.dh_cancelamento desc")};
+    static const QString ordens[] = {QStringLiteral("o.documento desc"),
+                                     QStringLiteral("o.chave_acesso"),
+                                     QStringLiteral("o.dh_lancamento desc"),
+                                     QStringLiteral("o.dh_emissao desc"),
+                                     QStringLiteral("o.dh_encerramento desc"),
+                                     QStringLiteral("o.dh_cancelamento desc")};
     static const QString datas[] = {QStringLiteral("o.dh_lancamento"),
                                     QStringLiteral("o.dh_emissao"),
                                     QStringLiteral("o.dh_encerramento"),

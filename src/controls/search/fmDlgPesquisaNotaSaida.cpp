@@ -127,8 +127,10 @@ TfrmDlgPesquisaNotaSaida::TfrmDlgPesquisaNotaSaida(QWidget *parent)
     setObjectName(QStringLiteral("frmDlgPesquisaNotaSaida"));
     setWindowTitle(QStringLiteral("Pesquisa Notas Fiscais de Saída"));
     cboCampo->clear();
-    cboCampo->addItems({QStringLiteral("Nº Nota"), QStringLiteral("Nome Clie./Forn."),
-                        QStringLiteral("Nº Pedido"), QStringLiteral("Chave Acesso")});
+    cboCampo->addItems({QStringLiteral("Nº Nota"),
+                        QStringLiteral("Nome Clie./Forn."),
+                        QStringLiteral("Nº Pedido"),
+                        QStringLiteral("Chave Acesso")});
     cboCampo->setCurrentIndex(0);
     DefinirColunas({{QStringLiteral("DOCUMENTO"), QStringLiteral("Nº Nota/Cupom"), 80},
                     {QStringLiteral("ACODCLIENTE"), QStringLiteral("Codigo"), 50},
@@ -174,8 +176,7 @@ void TfrmDlgPesquisaNotaSaida::MontarCriterios()
         fim = fmePeriodo1->edtDataFin->GetAsDateTime().date();
     }
     const QString texto = edtWhat->IsEmpty() ? QString() : edtWhat->text();
-    DefinirCriterios(
-        Criterios(cboCampo->currentIndex(), texto, Opcoes, comPeriodo, inicio, fim));
+    DefinirCriterios(Criterios(cboCampo->currentIndex(), texto, Opcoes, comPeriodo, inicio, fim));
 }
 
 QString TfrmDlgPesquisaNotaSaida::CampoOrdenacao(const TColunaGrade &Column)
@@ -212,7 +213,8 @@ bool TfrmDlgPesquisaNotaSaida::Execute(std::shared_ptr<IBundle> &Resultado, quin
         dialog->LerInteiro(b, QStringLiteral("sestacao"));
         dialog->LerTexto(b, QStringLiteral("chave_acesso"));
         dialog->LerTexto(b, QStringLiteral("num_ecf"));
-        platform::db::Field *serie = dialog->Query1->fieldByName(QStringLiteral("numero_serie_ecf"));
+        platform::db::Field *serie
+            = dialog->Query1->fieldByName(QStringLiteral("numero_serie_ecf"));
         const QString numeroSerie = serie->isNull() ? QString() : serie->asString();
         const bool cfe = dialog->Query1->fieldByName(QStringLiteral("modelo"))->asString()
                          == TModelosDocFiscal::CFe();

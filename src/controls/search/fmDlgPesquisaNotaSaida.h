@@ -17,25 +17,25 @@ class TfrmDlgPesquisaNotaSaida : public TfrmDlgPesquisa
 public:
     // Option bits.
     enum TOpcao : quint32 {
-        opRomaneio = 1u << 0,          // model "00"
-        opModelo01 = 1u << 1,          // model "01"
-        opModelo02 = 1u << 2,          // model "02"
-        opCupomFiscal = 1u << 3,       // model "37"
-        opNFe = 1u << 4,               // model "55"
-        opVenda = 1u << 5,             // operation type "01"
-        opCompra = 1u << 6,            // "02"
-        opDevolucaoVenda = 1u << 7,    // "03"
-        opDevolucaoCompra = 1u << 8,   // "04"
-        opTransfEntrada = 1u << 9,     // "06"
-        opTransfSaida = 1u << 10,      // "05"
-        opOutrasEntradas = 1u << 11,   // "07"
-        opOutrasSaidas = 1u << 12,     // "08"
-        opSimplesEmissao = 1u << 13,   // "09"
-        opRegulares = 1u << 14,        // states "E" and "T"
-        opCanceladas = 1u << 15,       // states "C" and "M"
-        opCFe = 1u << 16,              // model "59"
-        opNFCe = 1u << 17,             // model "65"
-        opPeriodo = 1u << 18,          // the period box starts ticked
+        opRomaneio = 1u << 0,        // model "00"
+        opModelo01 = 1u << 1,        // model "01"
+        opModelo02 = 1u << 2,        // model "02"
+        opCupomFiscal = 1u << 3,     // model "37"
+        opNFe = 1u << 4,             // model "55"
+        opVenda = 1u << 5,           // operation type "01"
+        opCompra = 1u << 6,          // "02"
+        opDevolucaoVenda = 1u << 7,  // "03"
+        opDevolucaoCompra = 1u << 8, // "04"
+        opTransfEntrada = 1u << 9,   // "06"
+        opTransfSaida = 1u << 10,    // "05"
+        opOutrasEntradas = 1u << 11, // "07"
+        opOutrasSaidas = 1u << 12,   // "08"
+        opSimplesEmissao = 1u << 13, // "09"
+        opRegulares = 1u << 14,      // states "E" and "T"
+        opCanceladas = 1u << 15,     // states "C" and "M"
+        opCFe = 1u << 16,            // model "59"
+        opNFCe = 1u << 17,           // model "65"
+        opPeriodo = 1u << 18,        // the period box starts ticked
     };
 
     explicit TfrmDlgPesquisaNotaSaida(QWidget *parent = nullptr);

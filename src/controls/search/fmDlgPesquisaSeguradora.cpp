@@ -21,12 +21,14 @@ TfrmDlgPesquisaSeguradora::TfrmDlgPesquisaSeguradora(QWidget *parent)
 
 TCriteriosPesquisa TfrmDlgPesquisaSeguradora::Criterios(int campo, const QString &texto)
 {
-    static const QStringList ordens = {QStringLiteral("o.codigo"), QStringLiteral("o.nome"),
-                                       QStringLiteral("o.cnpj")};
+    static const QStringList ordens
+        = {QStringLiteral("o.codigo"), QStringLiteral("o.nome"), QStringLiteral("o.cnpj")};
     ICriteriaPtr c = GetCriteriaFactory()->NewCriteria();
     AdicionarCodigoOuTexto(*c, campo, texto, ordens.at(0), ordens.mid(1));
     return TCriteriosPesquisa::De(QStringLiteral("o.codigo, o.nome, o.cnpj"),
-                                  QStringLiteral("mdfe_seguradora o"), c, ordens[campo]);
+                                  QStringLiteral("mdfe_seguradora o"),
+                                  c,
+                                  ordens[campo]);
 }
 
 void TfrmDlgPesquisaSeguradora::MontarCriterios()

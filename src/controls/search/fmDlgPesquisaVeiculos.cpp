@@ -28,7 +28,8 @@ TfrmDlgPesquisaVeiculos::TfrmDlgPesquisaVeiculos(QWidget *parent)
     setObjectName(QStringLiteral("frmDlgPesquisaVeiculos"));
     setWindowTitle(QStringLiteral("Pesquisa de Veículos"));
     cboCampo->clear();
-    cboCampo->addItems({QStringLiteral("Código"), QStringLiteral("Placa"), QStringLiteral("Renavam")});
+    cboCampo->addItems(
+        {QStringLiteral("Código"), QStringLiteral("Placa"), QStringLiteral("Renavam")});
     DefinirColunas({{QStringLiteral("codigo"), QStringLiteral("Código"), 50},
                     {QStringLiteral("placa"), QStringLiteral("Placa"), 70},
                     {QStringLiteral("renavam"), QStringLiteral("Renavam"), 90},
@@ -67,8 +68,8 @@ TCriteriosPesquisa TfrmDlgPesquisaVeiculos::Criterios(int campo,
                                                       int tiposVeiculo,
                                                       const QString &empresa)
 {
-    static const QStringList ordens = {QStringLiteral("o.codigo"), QStringLiteral("o.placa"),
-                                       QStringLiteral("o.renavam")};
+    static const QStringList ordens
+        = {QStringLiteral("o.codigo"), QStringLiteral("o.placa"), QStringLiteral("o.renavam")};
     IRestricoesFactoryPtr r = GetRestricoesFactory();
     ICriteriaPtr c = GetCriteriaFactory()->NewCriteria();
     c->Add(r->Eq(QStringLiteral("o.acodempresa"), empresa, CritDataType::ftVariant));
