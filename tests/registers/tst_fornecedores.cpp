@@ -280,6 +280,24 @@ TEST_F(Fornecedores, ClassesFornecidas)
     EXPECT_EQ(s(*f->cdsFornecimentos, "desc_classe"), QStringLiteral("PARAFUSOS"));
     EXPECT_EQ(f->cdsFornecimentos->fieldByName(QStringLiteral("classe_id"))->displayLabel(),
               QStringLiteral("Cod. Classe"));
+
+    // Editing or deleting a supply puts the supplier in edit, so that the
+    // change is saved with it.
+    using platform::db::DataSetState;
+    ASSERT_EQ(f->cdsDados->state(), DataSetState::Browse);
+    f->cdsFornecimentos->edit();
+    EXPECT_EQ(f->cdsDados->state(), DataSetState::Edit);
+    f->cdsFornecimentos->cancel();
+    f->cdsDados->cancel();
+    f->cdsFornecimentos->last();
+    f->cdsFornecimentos->deleteRecord();
+    EXPECT_EQ(f->cdsDados->state(), DataSetState::Edit);
+    f->Save();
+    EXPECT_EQ(committed(QStringLiteral("select count(*) from fornecedores_classes where "
+                                       "fornecedor_id = ?"),
+                        {codigo})
+                  .toInt(),
+              1);
 }
 
 TEST_F(Fornecedores, ExclusaoLevaOsContatosEDeixaRegistroNoLog)
