@@ -218,9 +218,13 @@ void DbEdit::showField()
             break;
         }
         // Setting the length again would drop the selection. A masked text
-        // (a CPF with its points and dash) is longer than what is stored.
+        // (a CPF with its points and dash) is longer than what is stored, and
+        // so may be a text the field's own handler converts before storing
+        // it: the field then judges the length.
         int length = f->dataType() == FieldType::String && f->size() > 0 ? f->size() : 32767;
-        if (length != 32767 && !f->editMask().isEmpty())
+        if (f->onSetText)
+            length = 32767;
+        else if (length != 32767 && !f->editMask().isEmpty())
             length = std::max<int>(
                 length,
                 int(platform::db::formatMaskText(f->editMask(), QString(length, QLatin1Char('0')))

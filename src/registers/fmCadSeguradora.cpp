@@ -31,6 +31,7 @@ TfrmCadSeguradora::TfrmCadSeguradora(QWidget *parent)
 
     Label2->setText(QStringLiteral("Nome"));
     Label2->adjustSize();
+    edtCNPJ->setToolTip(QStringLiteral("Nº do CNPJ da seguradora"));
     edtCNPJ->setDataSource(DSDados);
     edtCNPJ->setDataField(QStringLiteral("cnpj"));
 

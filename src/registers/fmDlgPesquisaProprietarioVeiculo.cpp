@@ -23,7 +23,7 @@ TfrmDlgPesquisaProprietarioVeiculo::TfrmDlgPesquisaProprietarioVeiculo(QWidget *
                         QStringLiteral("CPF / CNPJ"),
                         QStringLiteral("RNTRC")});
     DefinirColunas({{QStringLiteral("codigo"), QStringLiteral("Código"), 50},
-                    {QStringLiteral("nome"), QStringLiteral("Nome"), 230},
+                    {QStringLiteral("nome"), QStringLiteral("Nome"), 200},
                     {QStringLiteral("cpf_cnpj"), QStringLiteral("CPF / CNPJ"), 120},
                     {QStringLiteral("ie"), QStringLiteral("IE"), 90},
                     {QStringLiteral("uf"), QStringLiteral("UF"), 30},
