@@ -176,13 +176,16 @@ protected:
         ServicesTest::TearDown();
     }
 
-    // The operator's rights: the flags under every register key.
-    void direitos(qint32 flags)
+    // The operator's rights: the flags under every register key but one,
+    // which may have others.
+    void direitos(qint32 flags, const char *outra = nullptr, qint32 flagsDaOutra = 0)
     {
         m_usuarios->Permissoes().Clear();
         for (const char *chave : kChaves)
-            m_usuarios->Permissoes().Add(
-                std::make_shared<TPermissao>(QLatin1String(chave), flags, QString()));
+            m_usuarios->Permissoes().Add(std::make_shared<TPermissao>(
+                QLatin1String(chave),
+                outra && qstrcmp(chave, outra) == 0 ? flagsDaOutra : flags,
+                QString()));
     }
 
     TfrmCadMDFe *abrir(const Registro &r)
@@ -519,6 +522,14 @@ TEST_F(CadastrosMDFeForm, VeiculoComProprietarioReboqueEPerguntaDoRenavam)
     EXPECT_EQ(campo(*form, "tipo_rodado"), QStringLiteral("06"));
     EXPECT_EQ(campo(*form, "tipo_carroceria"), QStringLiteral("00"));
     kRegistros[0].preencher(*form, 1);
+
+    // The owner search needs the owners' consultation right.
+    direitos(kTodos, "VEICULO_PROP", TPermissao::FlagAcessar());
+    f.edtCodigoProprietario->setFocus();
+    QTest::keyClick(f.edtCodigoProprietario, Qt::Key_F3);
+    EXPECT_EQ(erros(), QStringList{QStringLiteral("Acesso Negado!")});
+    EXPECT_TRUE(driver->shown().isEmpty());
+    direitos(kTodos);
 
     // The owner search lists this company's owners; the choice fills the
     // code and the name follows.
