@@ -255,18 +255,20 @@ void Field::setDisplayLabel(const QString &label)
         m_dataSet->dataEvent(DataEvent::LayoutChange);
 }
 
+// A mask or a format changes what the bound controls show, not the layout:
+// they show the record again.
 void Field::setEditMask(const QString &mask)
 {
     m_editMask = mask;
     if (m_dataSet)
-        m_dataSet->dataEvent(DataEvent::LayoutChange);
+        m_dataSet->dataEvent(DataEvent::DataSetChange);
 }
 
 void Field::setDisplayFormat(const QString &format)
 {
     m_displayFormat = format;
     if (m_dataSet)
-        m_dataSet->dataEvent(DataEvent::LayoutChange);
+        m_dataSet->dataEvent(DataEvent::DataSetChange);
 }
 
 int Field::displayWidth() const

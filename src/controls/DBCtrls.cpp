@@ -22,6 +22,8 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace ui {
 
 using platform::db::DataSet;
@@ -215,8 +217,18 @@ void DbEdit::showField()
             align(Qt::AlignLeft | Qt::AlignVCenter);
             break;
         }
-        // Setting the length again would drop the selection.
-        const int length = f->dataType() == FieldType::String && f->size() > 0 ? f->size() : 32767;
+        // Setting the length again would drop the selection. A masked text
+        // (a CPF with its points and dash) is longer than what is stored, and
+        // so may be a text the field's own handler converts before storing
+        // it: the field then judges the length.
+        int length = f->dataType() == FieldType::String && f->size() > 0 ? f->size() : 32767;
+        if (f->onSetText)
+            length = 32767;
+        else if (length != 32767 && !f->editMask().isEmpty())
+            length = std::max<int>(
+                length,
+                int(platform::db::formatMaskText(f->editMask(), QString(length, QLatin1Char('0')))
+                        .size()));
         if (length != maxLength())
             setMaxLength(length);
         QString shown;

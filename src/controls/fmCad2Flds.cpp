@@ -33,6 +33,9 @@ TfrmCad2Flds::TfrmCad2Flds(QWidget *parent)
     edtCodigo->SetOptions(foAlpha | foNumeric | foChar);
     edtCodigo->setGeometry(16, 96, 45, 21);
     edtCodigo->OnExit = [this](QObject *sender) {
+        // Noted here, not in the handler, so that a descendant's handler
+        // counts as well.
+        m_exitRan = true;
         edtCodigoExit(sender);
     };
 
@@ -141,7 +144,6 @@ void TfrmCad2Flds::FormKeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers 
 
 void TfrmCad2Flds::edtCodigoExit(QObject *)
 {
-    m_exitRan = true;
     platform::db::DataSet *ds = GetDataSet();
     if (ds && ds->state() == platform::db::DataSetState::Insert)
         return;
