@@ -1,0 +1,66 @@
+#pragma once
+
+// What the MDF-e tool dialogs (events, numbering, queries) share: the
+// operator's rights check, the "Configurações" group's texts, the wait while
+// the authority is contacted and the plain success message.
+
+#include <QString>
+
+#include <memory>
+
+namespace ui {
+class IStatusWindow;
+}
+
+enum class TDireitoMDFe { Acessar, Incluir, Alterar, Excluir, Consultar, Imprimir };
+
+// True when the logged operator has that right on the permission key; false
+// while nobody is logged on.
+bool TemDireito(const QString &chave, TDireitoMDFe direito);
+// Raises uTypes::ESecurityPolicyError with the message unless TemDireito.
+void ExigirDireito(const QString &chave,
+                   TDireitoMDFe direito,
+                   const QString &mensagem = QStringLiteral("Acesso negado"));
+// The logged operator is the master operator (code 0).
+bool UsuarioMestreLogado();
+
+// The texts of the "Configurações" group, from the settings row as stored
+// now: "Produção" for MDF-e environment 1,
+// else "Homologação"; the station's schema folder; the settings row's state
+// of the authority; the station's certificate serial.
+struct TConfiguracoesMDFeTexto
+{
+    QString ambiente;
+    QString pastaSchemas;
+    QString ufSefaz;
+    QString numSerieCert;
+};
+TConfiguracoesMDFeTexto ConfiguracoesMDFeTexto();
+
+// The hourglass and the status window "Aguarde... Contatando WebService da
+// SEFAZ" for the scope's life; both go away however the scope ends.
+class TContatoSefaz
+{
+public:
+    TContatoSefaz();
+    ~TContatoSefaz();
+    TContatoSefaz(const TContatoSefaz &) = delete;
+    TContatoSefaz &operator=(const TContatoSefaz &) = delete;
+
+private:
+    std::unique_ptr<ui::IStatusWindow> m_status;
+};
+
+// A plain message box captioned with the application's title.
+void MensagemSimples(const QString &texto);
+
+class QWidget;
+class TShape;
+class TkxGradient;
+class TkxLabel;
+
+// The look of the tool dialogs' header: a white band, a shadowed bold title
+// on it, and the green strip down the left of the panel below.
+void PintarCabecalhoMDFe(TShape *quadro, TkxLabel *titulo, TkxGradient *lateral);
+// A read-only field on the button-face background.
+void SomenteLeituraCinza(QWidget *campo);
