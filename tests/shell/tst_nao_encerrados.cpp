@@ -126,11 +126,14 @@ protected:
     void abrir(const std::function<void(TfrmDlgConsultarNaoEncerrados &)> &script)
     {
         ModalDriverScope driver;
+        bool mostrado = false;
         driver->queue([&](QDialog &d) {
+            mostrado = true;
             EXPECT_EQ(d.windowTitle(), QStringLiteral("Listagem dos MDFe's não encerrados"));
             script(static_cast<TfrmDlgConsultarNaoEncerrados &>(d));
         });
         ShowOpenMdfeList();
+        EXPECT_TRUE(mostrado);
     }
 
     std::shared_ptr<TUsuarios> m_usuarios;
