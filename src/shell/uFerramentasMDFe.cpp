@@ -7,7 +7,10 @@
 #include "src/controls/ExtCtrls.h"
 #include "src/controls/fmDlgGeneric.h"
 #include "src/controls/kxCtrls.h"
+#include "platform/db/Transaction.h"
 #include "src/data/dmConfig.h"
+#include "src/data/dmConnection.h"
+#include "src/data/uSequencias.h"
 #include "src/data/dmUsuarios.h"
 #include "src/data/uLocalConfig.h"
 #include "src/fiscal/uMDFeControlador.h"
@@ -118,4 +121,35 @@ void SomenteLeituraCinza(QWidget *campo)
     QPalette cinza = campo->palette();
     cinza.setColor(QPalette::Base, ui::toQColor(ui::clBtnFace));
     campo->setPalette(cinza);
+}
+
+void EmSessaoSequencias(const std::function<void(TSequencias &)> &trabalho)
+{
+    TConnection &conexao = ConexaoMDFe();
+    platform::db::Transaction sessao(conexao.GetDatabase());
+    sessao.setParams({QStringLiteral("read_committed"),
+                      QStringLiteral("rec_version"),
+                      QStringLiteral("nowait")});
+    sessao.setDefaultAction(platform::db::Transaction::Action::Rollback);
+    sessao.start();
+    try {
+        TSequencias sequencias(conexao.GetDatabase(), &sessao);
+        trabalho(sequencias);
+        sessao.commit();
+    } catch (...) {
+        if (sessao.inTransaction()) {
+            try {
+                sessao.rollback();
+            } catch (...) {
+                // The failure that brought us here is what the user must see.
+            }
+        }
+        throw;
+    }
+}
+
+QString NumeroComZeros(qint64 numero, int digitos)
+{
+    return numero < 0 ? QString::number(numero)
+                      : QStringLiteral("%1").arg(numero, digitos, 10, QLatin1Char('0'));
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace ui {
@@ -53,6 +54,16 @@ private:
 
 // A plain message box captioned with the application's title.
 void MensagemSimples(const QString &texto);
+
+class TSequencias;
+
+// Runs the work on the number service in a short session of its own
+// (read committed, no wait) that commits when the work ends and rolls back
+// when it raises; the error is raised again.
+void EmSessaoSequencias(const std::function<void(TSequencias &)> &trabalho);
+// The number with leading zeros to that many digits; a negative number as
+// it is.
+QString NumeroComZeros(qint64 numero, int digitos);
 
 class QWidget;
 class TShape;
