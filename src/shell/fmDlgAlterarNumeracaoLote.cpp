@@ -82,18 +82,13 @@ void TfrmDlgAlterarNumeracaoLote::cboModeloChange()
 
 void TfrmDlgAlterarNumeracaoLote::Somar(int passo)
 {
-    edtUltNumLote->setText(NumeroComZeros(edtUltNumLote->GetAsInteger() + passo, 9));
+    SomarAoCampo(edtUltNumLote, passo, 9);
 }
 
 void TfrmDlgAlterarNumeracaoLote::FormKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift)
 {
     TfrmDlgOkCancelHelpApp::FormKeyDown(sender, key, shift);
-    if (focusWidget() != edtUltNumLote)
-        return;
-    if (key == Qt::Key_Plus || key == Qt::Key_Minus) {
-        Somar(key == Qt::Key_Plus ? 1 : -1);
-        key = 0;
-    }
+    TeclaSomarAoCampo(edtUltNumLote, key, 9);
 }
 
 void TfrmDlgAlterarNumeracaoLote::btnOkClick()

@@ -133,18 +133,13 @@ void TfrmDlgAlterarNumeracaoMDFe::CarregarNumero()
 
 void TfrmDlgAlterarNumeracaoMDFe::Somar(int passo)
 {
-    edtUltNumero->setText(NumeroComZeros(edtUltNumero->GetAsInteger() + passo, 9));
+    SomarAoCampo(edtUltNumero, passo, 9);
 }
 
 void TfrmDlgAlterarNumeracaoMDFe::FormKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift)
 {
     TfrmDlgOkCancelHelpApp::FormKeyDown(sender, key, shift);
-    if (focusWidget() != edtUltNumero)
-        return;
-    if (key == Qt::Key_Plus || key == Qt::Key_Minus) {
-        Somar(key == Qt::Key_Plus ? 1 : -1);
-        key = 0;
-    }
+    TeclaSomarAoCampo(edtUltNumero, key, 9);
 }
 
 void TfrmDlgAlterarNumeracaoMDFe::btnOkClick()

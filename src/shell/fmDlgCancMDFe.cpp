@@ -56,11 +56,7 @@ TfrmDlgCancMDFe::~TfrmDlgCancMDFe() = default;
 void TfrmDlgCancMDFe::FormCreate()
 {
     TfrmDlgGeneric::FormCreate();
-    const TConfiguracoesMDFeTexto config = ConfiguracoesMDFeTexto();
-    lblAmbiente->setText(config.ambiente);
-    lblPastaSchemas->setText(config.pastaSchemas);
-    lblUF_SEFAZ->setText(config.ufSefaz);
-    lblNumSerieCert->setText(config.numSerieCert);
+    MostrarConfiguracoesMDFe(lblAmbiente, lblPastaSchemas, lblUF_SEFAZ, lblNumSerieCert);
     edtJustif->setText(kJustificativaInicial);
 }
 

@@ -65,12 +65,9 @@ void TfrmDlgConStatusMDFe::FormCreate()
 {
     TfrmDlgGeneric::FormCreate();
     Limpar();
-    const TConfiguracoesMDFeTexto config = ConfiguracoesMDFeTexto();
-    lblAmbiente->setText(config.ambiente);
-    lblPastaSchemas->setText(config.pastaSchemas);
-    lblUF_SEFAZ->setText(ConfigMDFe().GetModoEmissaoMdfe() == 0 ? QStringLiteral("VN")
-                                                                : config.ufSefaz);
-    lblNumSerieCert->setText(config.numSerieCert);
+    MostrarConfiguracoesMDFe(lblAmbiente, lblPastaSchemas, lblUF_SEFAZ, lblNumSerieCert);
+    if (ConfigMDFe().GetModoEmissaoMdfe() == 0)
+        lblUF_SEFAZ->setText(QStringLiteral("VN"));
 }
 
 void TfrmDlgConStatusMDFe::showEvent(QShowEvent *event)

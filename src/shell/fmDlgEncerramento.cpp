@@ -49,11 +49,7 @@ TfrmDlgEncerramento::~TfrmDlgEncerramento()
 void TfrmDlgEncerramento::FormCreate()
 {
     TfrmDlgOkCancelHelpApp::FormCreate();
-    const TConfiguracoesMDFeTexto config = ConfiguracoesMDFeTexto();
-    lblAmbiente->setText(config.ambiente);
-    lblPastaSchemas->setText(config.pastaSchemas);
-    lblUF_SEFAZ->setText(config.ufSefaz);
-    lblNumSerieCert->setText(config.numSerieCert);
+    MostrarConfiguracoesMDFe(lblAmbiente, lblPastaSchemas, lblUF_SEFAZ, lblNumSerieCert);
 
     m_qryCidade = ConsultaFactory()->NewConsulta();
     m_qryCidade->GetSQL().SetText(

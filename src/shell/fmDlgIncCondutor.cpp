@@ -68,11 +68,7 @@ TfrmDlgIncCondutor::~TfrmDlgIncCondutor() = default;
 void TfrmDlgIncCondutor::FormCreate()
 {
     TfrmDlgOkCancelHelpApp::FormCreate();
-    const TConfiguracoesMDFeTexto config = ConfiguracoesMDFeTexto();
-    lblAmbiente->setText(config.ambiente);
-    lblPastaSchemas->setText(config.pastaSchemas);
-    lblUF_SEFAZ->setText(config.ufSefaz);
-    lblNumSerieCert->setText(config.numSerieCert);
+    MostrarConfiguracoesMDFe(lblAmbiente, lblPastaSchemas, lblUF_SEFAZ, lblNumSerieCert);
 }
 
 void TfrmDlgIncCondutor::Execute(const QString &chave)

@@ -4,6 +4,7 @@
 #include "lib/core/uPermissoes.h"
 #include "lib/core/uTypes.h"
 #include "src/controls/ColorUtil.h"
+#include "src/controls/CustomEdit.h"
 #include "src/controls/ExtCtrls.h"
 #include "src/controls/fmDlgGeneric.h"
 #include "src/controls/kxCtrls.h"
@@ -16,6 +17,7 @@
 #include "src/fiscal/uMDFeControlador.h"
 #include "src/fiscal/uMDFeProxy.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -57,18 +59,19 @@ bool UsuarioMestreLogado()
     return !codigo.isNull() && codigo.toInt() == 0;
 }
 
-TConfiguracoesMDFeTexto ConfiguracoesMDFeTexto()
+void MostrarConfiguracoesMDFe(QLabel *ambiente,
+                              QLabel *pastaSchemas,
+                              QLabel *ufSefaz,
+                              QLabel *numSerieCert)
 {
     TConfig &config = ConfigMDFe();
     config.RefreshRow();
     const TLocalConfig &local = GetLocalConfig();
-    TConfiguracoesMDFeTexto t;
-    t.ambiente = config.GetAmbienteMdfe() == 1 ? QStringLiteral("Produção")
-                                               : QStringLiteral("Homologação");
-    t.pastaSchemas = local.GetMdfePastaSchemas();
-    t.ufSefaz = config.GetUf();
-    t.numSerieCert = local.GetNumSerieCert();
-    return t;
+    ambiente->setText(config.GetAmbienteMdfe() == 1 ? QStringLiteral("Produção")
+                                                    : QStringLiteral("Homologação"));
+    pastaSchemas->setText(local.GetMdfePastaSchemas());
+    ufSefaz->setText(config.GetUf());
+    numSerieCert->setText(local.GetNumSerieCert());
 }
 
 TContatoSefaz::TContatoSefaz()
@@ -152,4 +155,19 @@ QString NumeroComZeros(qint64 numero, int digitos)
 {
     return numero < 0 ? QString::number(numero)
                       : QStringLiteral("%1").arg(numero, digitos, 10, QLatin1Char('0'));
+}
+
+void SomarAoCampo(TkxEdit *campo, int passo, int digitos)
+{
+    campo->setText(NumeroComZeros(campo->GetAsInteger() + passo, digitos));
+}
+
+void TeclaSomarAoCampo(TkxEdit *campo, int &key, int digitos)
+{
+    if (campo->window()->focusWidget() != campo)
+        return;
+    if (key == Qt::Key_Plus || key == Qt::Key_Minus) {
+        SomarAoCampo(campo, key == Qt::Key_Plus ? 1 : -1, digitos);
+        key = 0;
+    }
 }

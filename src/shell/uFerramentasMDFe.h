@@ -25,18 +25,16 @@ void ExigirDireito(const QString &chave,
 // The logged operator is the master operator (code 0).
 bool UsuarioMestreLogado();
 
-// The texts of the "Configurações" group, from the settings row as stored
-// now: "Produção" for MDF-e environment 1,
-// else "Homologação"; the station's schema folder; the settings row's state
-// of the authority; the station's certificate serial.
-struct TConfiguracoesMDFeTexto
-{
-    QString ambiente;
-    QString pastaSchemas;
-    QString ufSefaz;
-    QString numSerieCert;
-};
-TConfiguracoesMDFeTexto ConfiguracoesMDFeTexto();
+class QLabel;
+
+// Fills the values of the "Configurações" group from the settings row as
+// stored now: "Produção" for MDF-e environment 1, else "Homologação"; the
+// station's schema folder; the settings row's state of the authority; the
+// station's certificate serial.
+void MostrarConfiguracoesMDFe(QLabel *ambiente,
+                              QLabel *pastaSchemas,
+                              QLabel *ufSefaz,
+                              QLabel *numSerieCert);
 
 // The hourglass and the status window "Aguarde... Contatando WebService da
 // SEFAZ" for the scope's life; both go away however the scope ends.
@@ -64,6 +62,15 @@ void EmSessaoSequencias(const std::function<void(TSequencias &)> &trabalho);
 // The number with leading zeros to that many digits; a negative number as
 // it is.
 QString NumeroComZeros(qint64 numero, int digitos);
+
+class TkxEdit;
+
+// The numbering dialogs' "+" and "-": the field's number moved by the step
+// and shown with that many digits.
+void SomarAoCampo(TkxEdit *campo, int passo, int digitos);
+// A "+" or "-" key typed while the field has the focus does the same and is
+// consumed (key becomes 0).
+void TeclaSomarAoCampo(TkxEdit *campo, int &key, int digitos);
 
 class QWidget;
 class TShape;

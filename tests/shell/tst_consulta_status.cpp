@@ -9,7 +9,7 @@
 #include "src/shell/fmDlgGerarChaveAcesso.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/Screenshot.h"
-#include "tests/support/mdfesvc/ServicosFixture.h"
+#include "tests/support/mdfesvc/DialogosFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ void digitar(QWidget *edit, const QString &texto)
 
 // ---- access-key generator ---------------------------------------------------------------------
 
-class GeradorChave : public mdfesvc::ServicosTest
+class GeradorChave : public mdfesvc::DialogosTest
 {
 protected:
     // Fills the parts and presses "Gerar"; the key field's text.
@@ -78,15 +78,6 @@ protected:
         d.SelecionarTipoEmissao(tipo);
         d.btnGerar->Click();
         return d.edtChaveAcesso->text();
-    }
-
-    QStringList erros() const
-    {
-        QStringList textos;
-        for (const testsupport::AskedMessageBox &box : ui->messageBoxes())
-            if (box.icon == ui::MessageIcon::Error)
-                textos << box.text;
-        return textos;
     }
 };
 

@@ -9,13 +9,12 @@
 #include "src/controls/DBCtrls.h"
 #include "src/controls/kxButton.h"
 #include "src/controls/CustomEdit.h"
-#include "src/data/dmUsuarios.h"
 #include "src/shell/fmDlgCancMDFe.h"
 #include "src/shell/fmDlgEncerramento.h"
 #include "src/shell/fmDlgIncCondutor.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/Screenshot.h"
-#include "tests/support/mdfesvc/ServicosFixture.h"
+#include "tests/support/mdfesvc/DialogosFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -74,45 +73,14 @@ void escolher(QDialog &d, const char *nome, const QString &chave)
     Q_EMIT box->activated(linha);
 }
 
-class DialogosEventos : public mdfesvc::ServicosTest
+class DialogosEventos : public mdfesvc::DialogosTest
 {
-public:
-    static void SetUpTestSuite()
-    {
-        mdfesvc::ServicosTest::SetUpTestSuite();
-        db().execute(QStringLiteral("insert into regioes (auf, acoduf, anomeuf) values "
-                                    "('RJ', '33', 'RIO DE JANEIRO')"));
-        db().execute(QStringLiteral("insert into regioes (auf, acoduf, anomeuf) values "
-                                    "('SP', '35', 'SAO PAULO')"));
-        db().execute(QStringLiteral("insert into cidade (cidade_cod_ibge, cidade_descricao, "
-                                    "uf_cod_ibge) values ('3304557', 'RIO DE JANEIRO', '33')"));
-        db().execute(QStringLiteral("insert into cidade (cidade_cod_ibge, cidade_descricao, "
-                                    "uf_cod_ibge) values ('3301009', 'CAMPOS', '33')"));
-        db().execute(QStringLiteral("insert into cidade (cidade_cod_ibge, cidade_descricao, "
-                                    "uf_cod_ibge) values ('3550308', 'SAO PAULO', '35')"));
-    }
-
 protected:
     void SetUp() override
     {
-        mdfesvc::ServicosTest::SetUp();
-        m_usuarios = TBizObj::New<TUsuarios>(nullptr);
-        m_usuarios->SetCarregarPermissoes(false);
+        mdfesvc::DialogosTest::SetUp();
         for (const char *chave : {"CANCELAR_MDFE", "ENCERRAR_MDFE", "INC_CONDUT_MDFE"})
             conceder(QLatin1String(chave), TPermissao::FlagExcluir());
-        SetUsuarios(m_usuarios.get());
-    }
-
-    void TearDown() override
-    {
-        SetUsuarios(nullptr);
-        m_usuarios.reset();
-        mdfesvc::ServicosTest::TearDown();
-    }
-
-    void conceder(const QString &chave, qint32 flags)
-    {
-        m_usuarios->Permissoes().Add(std::make_shared<TPermissao>(chave, flags, chave));
     }
 
     int eventosEnviados() const
@@ -121,15 +89,6 @@ protected:
         for (const authority::ReceivedRequest &r : server().requests())
             count += r.service == svc::RecepcaoEvento ? 1 : 0;
         return count;
-    }
-
-    QStringList erros() const
-    {
-        QStringList textos;
-        for (const testsupport::AskedMessageBox &box : ui->messageBoxes())
-            if (box.icon == ui::MessageIcon::Error)
-                textos << box.text;
-        return textos;
     }
 
     // The status window came and went, and the cursor is back.
@@ -141,8 +100,6 @@ protected:
         EXPECT_FALSE(ui->statusWindows().last()->open);
         EXPECT_FALSE(ui->waitCursor());
     }
-
-    std::shared_ptr<TUsuarios> m_usuarios;
 };
 
 // ---- cancellation ------------------------------------------------------------------------------
@@ -284,10 +241,9 @@ TEST_F(DialogosEventos, WithoutTheRightNoDialogOpens)
     for (const auto &c : casos) {
         SCOPED_TRACE(c.direito);
         // Every right but deletion is not enough.
-        m_usuarios = TBizObj::New<TUsuarios>(nullptr);
+        novoOperador();
         conceder(QLatin1String(c.direito),
                  TPermissao::TodasAsFlags() & ~TPermissao::FlagExcluir());
-        SetUsuarios(m_usuarios.get());
         ModalDriverScope driver;
         try {
             c.abrir();

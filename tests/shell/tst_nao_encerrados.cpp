@@ -10,11 +10,10 @@
 #include "platform/fiscalcom/SoapClient.h"
 #include "src/controls/DBCtrls.h"
 #include "src/controls/kxButton.h"
-#include "src/data/dmUsuarios.h"
 #include "src/shell/fmDlgConsultarNaoEncerrados.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/Screenshot.h"
-#include "tests/support/mdfesvc/ServicosFixture.h"
+#include "tests/support/mdfesvc/DialogosFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -68,27 +67,13 @@ QList<Linha> linhas(TfrmDlgConsultarNaoEncerrados &d)
     return result;
 }
 
-class NaoEncerrados : public mdfesvc::ServicosTest
+class NaoEncerrados : public mdfesvc::DialogosTest
 {
-public:
-    static void SetUpTestSuite()
-    {
-        mdfesvc::ServicosTest::SetUpTestSuite();
-        db().execute(QStringLiteral("insert into regioes (auf, acoduf, anomeuf) values "
-                                    "('RJ', '33', 'RIO DE JANEIRO')"));
-        db().execute(QStringLiteral("insert into cidade (cidade_cod_ibge, cidade_descricao, "
-                                    "uf_cod_ibge) values ('3304557', 'RIO DE JANEIRO', '33')"));
-    }
-
 protected:
     void SetUp() override
     {
-        mdfesvc::ServicosTest::SetUp();
-        m_usuarios = TBizObj::New<TUsuarios>(nullptr);
-        m_usuarios->SetCarregarPermissoes(false);
-        m_usuarios->Permissoes().Add(std::make_shared<TPermissao>(
-            QStringLiteral("ENCERRAR_MDFE"), TPermissao::FlagExcluir(), QString()));
-        SetUsuarios(m_usuarios.get());
+        mdfesvc::DialogosTest::SetUp();
+        conceder(QStringLiteral("ENCERRAR_MDFE"), TPermissao::FlagExcluir());
     }
 
     void TearDown() override
@@ -99,9 +84,7 @@ protected:
             record.status = authority::ManifestStatus::Closed;
             server().setManifest(chave, record);
         }
-        SetUsuarios(nullptr);
-        m_usuarios.reset();
-        mdfesvc::ServicosTest::TearDown();
+        mdfesvc::DialogosTest::TearDown();
     }
 
     QString aberto(int numero)
@@ -112,15 +95,6 @@ protected:
     }
 
     QString protocolo(const QString &chave) const { return server().manifest(chave)->protocol; }
-
-    QStringList erros() const
-    {
-        QStringList textos;
-        for (const testsupport::AskedMessageBox &box : ui->messageBoxes())
-            if (box.icon == ui::MessageIcon::Error)
-                textos << box.text;
-        return textos;
-    }
 
     // Runs the dialog with the script.
     void abrir(const std::function<void(TfrmDlgConsultarNaoEncerrados &)> &script)
@@ -136,7 +110,6 @@ protected:
         EXPECT_TRUE(mostrado);
     }
 
-    std::shared_ptr<TUsuarios> m_usuarios;
     QStringList m_abertos;
 };
 
@@ -266,8 +239,9 @@ TEST_F(NaoEncerrados, ARefusalOrFailureIsAnErrorNotAnEmptyList)
             EXPECT_TRUE(linhas(d).isEmpty());
             EXPECT_FALSE(d.actEncerrar->isEnabled());
             ASSERT_EQ(erros().size(), 1);
-            if (!c.erro.isEmpty())
+            if (!c.erro.isEmpty()) {
                 EXPECT_EQ(erros().first().toStdString(), c.erro.toStdString());
+            }
             d.btnAjuda->Click();
             EXPECT_EQ(linhas(d).size(), 1);
         });

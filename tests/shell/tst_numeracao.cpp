@@ -8,12 +8,11 @@
 #include "lib/core/uTypes.h"
 #include "src/controls/CustomEdit.h"
 #include "src/controls/kxButton.h"
-#include "src/data/dmUsuarios.h"
 #include "src/shell/fmDlgAlterarNumeracaoLote.h"
 #include "src/shell/fmDlgAlterarNumeracaoMDFe.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/Screenshot.h"
-#include "tests/support/mdfesvc/ServicosFixture.h"
+#include "tests/support/mdfesvc/DialogosFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -36,26 +35,15 @@ const QString kConfirmacaoNumero
                      "de configurações ficou aberta, \ro registro pode ter sido alterado por outro "
                      "usuario, emissão e/ou venda no caixa de NFe. \rDeseja continuar mesmo assim?");
 
-class Numeracao : public mdfesvc::ServicosTest
+class Numeracao : public mdfesvc::DialogosTest
 {
 protected:
     void SetUp() override
     {
-        mdfesvc::ServicosTest::SetUp();
+        mdfesvc::DialogosTest::SetUp();
         db().execute(QStringLiteral("delete from ultimos_numeros_mdfe"));
         db().execute(QStringLiteral("update tabparam set serie_mdfe = 1"));
-        m_usuarios = TBizObj::New<TUsuarios>(nullptr);
-        m_usuarios->SetCarregarPermissoes(false);
-        m_usuarios->Permissoes().Add(std::make_shared<TPermissao>(
-            QStringLiteral("ALT_NUM_MDFE"), TPermissao::FlagAcessar(), QString()));
-        SetUsuarios(m_usuarios.get());
-    }
-
-    void TearDown() override
-    {
-        SetUsuarios(nullptr);
-        m_usuarios.reset();
-        mdfesvc::ServicosTest::TearDown();
+        conceder(QStringLiteral("ALT_NUM_MDFE"), TPermissao::FlagAcessar());
     }
 
     QVariant numero(int ambiente, int serie) const
@@ -66,17 +54,6 @@ protected:
             {ambiente, serie});
         return rows.isEmpty() ? QVariant() : rows.first().first();
     }
-
-    QStringList erros() const
-    {
-        QStringList textos;
-        for (const testsupport::AskedMessageBox &box : ui->messageBoxes())
-            if (box.icon == ui::MessageIcon::Error)
-                textos << box.text;
-        return textos;
-    }
-
-    std::shared_ptr<TUsuarios> m_usuarios;
 };
 
 // ---- MDF-e numbering ---------------------------------------------------------------------------
@@ -165,8 +142,7 @@ TEST_F(Numeracao, ANegativeNumberIsRefusedAndTheDialogStays)
 
 TEST_F(Numeracao, WithoutTheRightTheNumberingDoesNotOpen)
 {
-    m_usuarios = TBizObj::New<TUsuarios>(nullptr);
-    SetUsuarios(m_usuarios.get());
+    novoOperador();
     ModalDriverScope driver;
     try {
         ShowMdfeNumberingDialog();
