@@ -707,22 +707,42 @@ QVariant DbLookupComboBox::keyValue() const
     return row < 0 ? QVariant() : m_listModel->value(row, m_keyField);
 }
 
+bool DbLookupComboBox::unbound() const
+{
+    return !dataSource() && dataField().isEmpty();
+}
+
+void DbLookupComboBox::setKeyValue(const QVariant &key)
+{
+    m_unboundKey = key;
+    showField();
+    if (currentIndex() >= 0)
+        m_listModel->setCurrentRow(currentIndex());
+}
+
 void DbLookupComboBox::showField()
 {
     if (m_showing)
         return;
     m_showing = true;
-    int found = -1;
-    if (Field *f = link().field(); f && !m_keyField.isEmpty()) {
-        QVariant key;
+    QVariant key;
+    if (unbound()) {
+        key = m_unboundKey;
+    } else if (Field *f = link().field()) {
         try {
             key = f->value();
         } catch (...) {
         }
-        for (int row = 0; !key.isNull() && row < m_listModel->rowCount() && found < 0; ++row) {
-            if (m_listModel->value(row, m_keyField) == key)
-                found = row;
-        }
+    }
+    int found = -1;
+    for (int row = 0; !m_keyField.isEmpty() && !key.isNull() && row < m_listModel->rowCount()
+                      && found < 0;
+         ++row) {
+        // Keys compare as text: a list read as numbers still finds a code
+        // given as text.
+        const QVariant listed = m_listModel->value(row, m_keyField);
+        if (listed == key || (!listed.isNull() && listed.toString() == key.toString()))
+            found = row;
     }
     setCurrentIndex(found);
     m_showing = false;
@@ -730,6 +750,12 @@ void DbLookupComboBox::showField()
 
 void DbLookupComboBox::choose(int row)
 {
+    if (unbound()) {
+        m_unboundKey = m_listModel->value(row, m_keyField);
+        m_listModel->setCurrentRow(row);
+        showField();
+        return;
+    }
     Field *f = link().field();
     if (!startEdit()) {
         showField();
@@ -742,6 +768,10 @@ void DbLookupComboBox::choose(int row)
 
 void DbLookupComboBox::keyPressEvent(QKeyEvent *event)
 {
+    if (unbound()) {
+        QComboBox::keyPressEvent(event);
+        return;
+    }
     if (isPlainEscape(*event)) {
         link().reset();
         event->ignore();
@@ -771,7 +801,7 @@ void DbLookupComboBox::keyPressEvent(QKeyEvent *event)
 
 void DbLookupComboBox::showPopup()
 {
-    if (!startEdit())
+    if (!unbound() && !startEdit())
         return;
     QComboBox::showPopup();
 }

@@ -230,7 +230,10 @@ private:
 
 // --- DbLookupComboBox --------------------------------------------------------------------------
 
-// The field of the data source (dataField) holds the key.
+// The field of the data source (dataField) holds the key. Without a data
+// source and field the box is a plain lookup list: the user's choice (or
+// setKeyValue) makes that row the list data set's current record, so that a
+// dependent list can follow its scroll, and keyValue() gives the row's key.
 class DbLookupComboBox : public QComboBox, public FieldControl
 {
     Q_OBJECT
@@ -251,6 +254,9 @@ public:
 
     // The key of the shown entry (null when none).
     QVariant keyValue() const;
+    // Unbound only: shows the row with that key and makes it the list's
+    // current record; a key the list lacks (or null) shows nothing.
+    void setKeyValue(const QVariant &key);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -261,8 +267,10 @@ protected:
 private:
     void choose(int row);
     void configureList();
+    bool unbound() const;
 
     DataSetTableModel *m_listModel = nullptr;
+    QVariant m_unboundKey;
     QString m_keyField;
     QString m_listField;
     bool m_showing = false;

@@ -251,6 +251,34 @@ TEST_F(BoundForm, CheckBoxRadioGroupAndLookupWriteTheirValues)
               QStringLiteral("linha 1\r\nlinha 2\r\nlinha 3"));
 }
 
+TEST_F(BoundForm, UnboundLookupKeepsItsOwnKeyAndMovesItsList)
+{
+    auto *escolha = new ui::DbLookupComboBox(&form);
+    escolha->setListSource(&statesSource);
+    escolha->setKeyField("sigla");
+    escolha->setListField("nome;sigla");
+    EXPECT_TRUE(escolha->keyValue().isNull());
+
+    escolha->setKeyValue(QStringLiteral("RJ"));
+    EXPECT_EQ(escolha->currentText(), QStringLiteral("Rio de Janeiro"));
+    EXPECT_EQ(escolha->keyValue().toString(), QStringLiteral("RJ"));
+    EXPECT_EQ(states.fieldByName("sigla")->asString(), QStringLiteral("RJ"));
+
+    // The user's choice moves the list, and no bound record is touched.
+    escolha->setFocus();
+    QTest::keyClick(escolha, Qt::Key_Down);
+    EXPECT_EQ(escolha->keyValue().toString(), QStringLiteral("SP"));
+    EXPECT_EQ(states.fieldByName("sigla")->asString(), QStringLiteral("SP"));
+    EXPECT_EQ(vehicles.state(), DataSetState::Browse);
+    QTest::keyClick(escolha, Qt::Key_Escape);
+    EXPECT_EQ(escolha->keyValue().toString(), QStringLiteral("SP"));
+
+    // A key the list lacks shows nothing.
+    escolha->setKeyValue(QStringLiteral("XX"));
+    EXPECT_EQ(escolha->currentIndex(), -1);
+    EXPECT_TRUE(escolha->keyValue().isNull());
+}
+
 TEST_F(BoundForm, NavigatorButtonsFollowTheDataSet)
 {
     testsupport::ScriptedUserInterfaceScope ui;
