@@ -245,8 +245,9 @@ public:
     virtual bool IsCheckBoxColumn() const { return m_checkBox; }
     int CheckBoxImageIndex();
     void ToggleCheckBox();
-    // The check box of the current record, framed (transparent white).
-    bool GetCheckBoxBitmap(QPixmap &bitmap);
+    // The check box of the current record, framed (transparent white); held
+    // down or under the pointer as the grid tracks it.
+    bool GetCheckBoxBitmap(QPixmap &bitmap, bool pressed = false, bool hot = false);
     int GetCellImageIndex();
     bool GetCellImage(int index, QPixmap &bitmap);
     // The picture of a graphic field, or null when the field holds none.

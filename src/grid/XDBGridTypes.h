@@ -181,6 +181,7 @@ enum TXListOption {
     loShowTodayCircle,
     loShowWeekNumbers,
     loAutoTodayClose,
+    loAutoDropDown,
 };
 using TXListOptions = XSet<TXListOption>;
 
@@ -233,3 +234,9 @@ enum TNullValue { nvExclude, nvInclude, nvAsZero };
 enum TCalcApply { caWholeDataSet, caSelectedRows, caBoth };
 enum TTotalResult { trNone, trCaption, trDataField, trTotalField, trCalcValue };
 enum TTotalBox { tbAuto, tbTrue, tbFalse };
+
+// What the in-place editor offers for the current cell: a plain editor, an
+// ellipsis button, a drop-down list, or a drop-down button without a list;
+// and, for a drop-down list, which list.
+enum TXEditStyle { esSimple, esEllipsis, esDropDownList, esDropDownButton };
+enum TXListKind { lkPickList, lkLookupList, lkCalendar, lkCalculator };

@@ -8,6 +8,7 @@
 #include "src/grid/XFSGraph.h"
 #include "src/grid/XGridDataLinks.h"
 #include "src/grid/XGridStyle.h"
+#include "src/grid/XInplaceEdit.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 
@@ -53,12 +54,18 @@ std::unique_ptr<IGridTimer> makeTimer()
     return std::make_unique<QtGridTimer>();
 }
 
-bool isKoreanSystem()
+} // namespace
+
+bool IsKoreanSystem()
 {
     return QLocale::system().language() == QLocale::Korean;
 }
 
-} // namespace
+bool IsFarEastSystem()
+{
+    const QLocale::Language l = QLocale::system().language();
+    return l == QLocale::Korean || l == QLocale::Japanese || l == QLocale::Chinese;
+}
 
 void SetGridTimerFactory(GridTimerFactory factory)
 {
@@ -124,7 +131,7 @@ void TXCustomDBGrid::Initialize()
                                 dgRowScroll,       dgHotButtons,      dgTitleButtons,
                                 dgTitleHeaders,    dgTitleWidthOff,   dgMarkerAutoAlign,
                                 dgMarkerAutoToggle};
-    if (isKoreanSystem())
+    if (IsKoreanSystem())
         m_options.Include(dgAlwaysShowEditor);
     m_optionsEx = TXDBGridOptionsEx{dgTotalHeaderBox,     dgTotalValuesBox,
                                     dgTotalFieldsBox,     dgTotalFooterBox,
@@ -157,6 +164,11 @@ void TXCustomDBGrid::Initialize()
     QObject::connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
         GridGuarded([&] { VerticalScrollAction(action); });
     });
+    // Leaving the grid (or its editor) for another control settles the cell.
+    QObject::connect(qApp, &QApplication::focusChanged, this,
+                     [this](QWidget *old, QWidget *now) { focusChanged(old, now); });
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setContextMenuPolicy(Qt::PreventContextMenu);
     RequestLayout();
 }
 
@@ -206,6 +218,10 @@ std::unique_ptr<TXDBGridTotals> TXCustomDBGrid::CreateTotals()
 TXCustomDBGrid::~TXCustomDBGrid()
 {
     m_destroying = true;
+    // A data source the grid owns goes with the grid's children, after
+    // this destructor: it must not call back into the grid then.
+    if (platform::db::DataSource *source = DataSource())
+        QObject::disconnect(source, &QObject::destroyed, this, nullptr);
     for (auto &t : m_timers)
         t.reset();
     if (m_settings && m_settings->Active()) {
@@ -1171,18 +1187,6 @@ void TXCustomDBGrid::FlushPendingUpdates()
 
 // --- columns' hooks ------------------------------------------------------------------------
 
-void TXCustomDBGrid::GetColumnText(TXColumn *column, QString &text, TTextKind kind)
-{
-    if (OnColGetText)
-        OnColGetText(column, text, kind);
-}
-
-void TXCustomDBGrid::SetColumnText(TXColumn *column, QString &text)
-{
-    if (OnColSetText)
-        OnColSetText(column, text);
-}
-
 void TXCustomDBGrid::DoCalcImageIndex(TXColumn *column, int &index)
 {
     if (!OnCalcImageIndex)
@@ -1283,6 +1287,7 @@ void TXCustomDBGrid::DataLinkActiveChanged(bool active)
     } catch (...) {
         error = std::current_exception();
     }
+    FreeFloatingGrids();
     RequestSequence(false);
     UpdateVerticalScrollBar();
     UpdateHorzScrollBar();
@@ -1339,9 +1344,10 @@ void TXCustomDBGrid::LinkDataChanged()
 
 void TXCustomDBGrid::LinkEditingChanged()
 {
+    // Only the indicator changes: the editor keeps its text and caret while
+    // the first typed character puts the record into edit.
     if (m_options.Contains(dgIndicator))
         InvalidateGridCell(0, Row());
-    InvalidateEditor();
 }
 
 void TXCustomDBGrid::LinkRecordChanged(Field *field)
@@ -1354,11 +1360,14 @@ void TXCustomDBGrid::LinkRecordChanged(Field *field)
                 InvalidateGridColumn(DataToRawColumn(c->Index()));
     }
     InvalidateTotalRows();
+    // The editor follows a changed field; a text still pending in it (the
+    // editor closed) stays in m_editText until it is written or reset.
     if (TXColumn *c = SelectedColumn(); c && (!field || c->BoundField() == field)) {
         const QString text = LinkActive() ? c->GetEditText() : QString();
-        if (text != m_editText) {
-            m_editText = text;
+        if (text != m_editText && (!IsKoreanSystem() || m_koreanEscape)) {
             InvalidateEditor();
+            if (TInplaceEdit *e = InplaceEditor())
+                e->Deselect();
         }
     }
 }

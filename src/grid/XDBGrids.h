@@ -28,11 +28,14 @@
 #include <QVariant>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
 class QMenu;
+class TInplaceEdit;
 class TXBookmarkList;
+class TXDBGridInplaceEdit;
 class TXColumnTotal;
 class TXColumnTotalValue;
 class TXDBGridSettings;
@@ -48,7 +51,14 @@ class DataSource;
 class Field;
 } // namespace platform::db
 
-enum TXHintOption { hoTitleHints, hoShowTitleHints, hoEditorHints, hoShowToolTips, hoShowTotalToolTips };
+enum TXHintOption {
+    hoTitleHints,
+    hoShowTitleHints,
+    hoEditorHints,
+    hoShowToolTips,
+    hoShowTotalToolTips,
+    hoShowEditorHints,
+};
 using TXHintOptions = XSet<TXHintOption>;
 enum TBorderStyle { bsNone, bsSingle };
 enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
@@ -67,6 +77,11 @@ using GridTimerFactory = std::function<std::unique_ptr<IGridTimer>()>;
 // An empty factory restores the Qt timers; a factory returning null makes
 // the notifications run at once.
 void SetGridTimerFactory(GridTimerFactory factory);
+
+// The system locale's language: Korean grids keep the editor open, and
+// far-east ones follow the columns' input-method settings.
+bool IsKoreanSystem();
+bool IsFarEastSystem();
 
 enum TGridTimerKind { gtSelectedRows, gtSequence, gtTotals };
 // The delay of the selected-rows, sequence and totals notifications.
@@ -393,7 +408,96 @@ public:
     // A vertical scroll-bar action (QAbstractSlider::SliderAction).
     virtual void VerticalScrollAction(int action);
 
+    // --- keyboard, mouse and editing ----------------------------------------------------
+    // Screen coordinate that stands for "where the current cell is".
+    static constexpr int kCurrentCell = std::numeric_limits<int>::min();
+    // The grid's own in-place editor (null until first shown).
+    TXDBGridInplaceEdit *GridEditor() const;
+    // Makes a grid column current; a direction skips hidden columns that way.
+    void GoToColumn(int rawCol, int direction);
+    bool CanEditShow() override;
+    bool CanEditModify() override;
+    bool CanEditAcceptKey(QChar key) override;
+    int GetEditLimit() override;
+    QString GetEditMask(int col, int row) override;
+    QString GetEditText(int col, int row) override;
+    void SetEditText(int col, int row, const QString &value) override;
+    // The edit style of the cell; a drop-down list also sets the editor's list kind.
+    TXEditStyle GetEditStyle(int col, int row) override;
+    void KeyDown(int &key, Qt::KeyboardModifiers shift) override;
+    void KeyPress(QChar &key) override;
+    void KeyDownEvent(int &key, Qt::KeyboardModifiers shift) override;
+    void DblClick() override;
+    bool HasDblClickHandler() const override { return bool(OnDblClick); }
+    void TimedScroll(TGridScrollDirection direction) override;
+    // The editor's button (OnEditButtonClick, or the nested records).
+    virtual void EditButtonClick();
+    // A click on a data cell: toggles a check box, then OnCellClick.
+    virtual void CellClick(TXColumn *column);
+    // Ctrl+Delete: the current or the selected records, after the confirmation.
+    void DeleteRecords();
+    // Both return true: the wheel is always handled.
+    virtual bool DoMouseWheelDown(Qt::KeyboardModifiers shift, const QPoint &mousePos);
+    virtual bool DoMouseWheelUp(Qt::KeyboardModifiers shift, const QPoint &mousePos);
+    // Title press and hot tracking, as drawn (null column with the corner flag).
+    TXColumn *PressedTitle() const { return m_pressedTitle; }
+    bool TitlePressShown() const { return m_titlePress && m_pressShown; }
+    bool CornerPressShown() const { return m_cornerPress && m_pressShown; }
+    bool PressOnDropDown() const { return m_pressOnDropDown; }
+    TXColumn *HotTitle() const { return m_hotTitle; }
+    bool HotCorner() const { return m_hotCorner; }
+    bool HotOnDropDown() const { return m_hotOnDropDown; }
+    // The check-box cell held down under the pointer, in grid cells.
+    bool CheckBoxPressShown(int rawCol, int rawRow) const;
+    bool CheckBoxHot(int rawCol, int rawRow) const;
+    // The title's drop-down button (empty without one) in viewport coordinates.
+    QRect TitleDropDownRect(TXColumn *column) const;
+
+    // --- pick lists, column text and cell menus ------------------------------------------
+    virtual bool ShowNestedDataSetGrid(TXColumn *column, int x = kCurrentCell,
+                                       int y = kCurrentCell);
+    // Pops a column's (or the filler's / indicator's) drop-down menu up below
+    // its title or cell; false when there is no menu.
+    bool ShowDropDownMenu(TXColumn *column, bool forTitle, QMenu *menu = nullptr);
+    QPoint DropDownMenuPoint(TXColumn *column, bool forTitle) const;
+    // Pops a menu up with the grid as its popup component; the editor shows
+    // again when it closes, if asked.
+    void PopupMenuAt(QMenu *menu, const QPoint &global, bool showEditorAfter);
+    virtual void ExpandClick(TXColumn *column);
+    virtual void FillerClick();
+    virtual void HeaderClick(TXColumn *column, int index);
+    virtual void IndicatorClick();
+    // The grid's number of the record being read (AutoNumber columns show
+    // it); 0 or less when the record has none.
+    virtual int RecordNumber();
+    // Frees the floating grids of nested data sets.
+    void FreeFloatingGrids();
+
+    // --- row selection and the data-set-update bracket ---------------------------------
+    void SelectAllRows();
+    void ToggleAllRows();
+    void SelectRowRange();
+    void ToggleRowRange();
+    void SelectCurrentRow();
+    void ToggleCurrentRow();
+    // Keeps the current record on its screen row across a walk of the data set.
+    void BeginDataSetUpdate();
+    void EndDataSetUpdate(bool takeCurrent);
+    bool RestoreRowPosition(int row, QByteArray bookmark);
+    bool ShiftSelecting() const { return m_shiftSelecting; }
+
     // --- events -------------------------------------------------------------------------
+    std::function<void(TXCustomDBGrid *, int &key, Qt::KeyboardModifiers)> OnKeyDown;
+    std::function<void(TXCustomDBGrid *, QChar &key)> OnKeyPress;
+    std::function<void(TXCustomDBGrid *)> OnDblClick;
+    std::function<void(TXCustomDBGrid *, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)>
+        OnMouseDown;
+    std::function<void(TXCustomDBGrid *, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)>
+        OnMouseUp;
+    std::function<void(TXCustomDBGrid *, Qt::KeyboardModifiers, const QPoint &, bool &handled)>
+        OnMouseWheelDown;
+    std::function<void(TXCustomDBGrid *, Qt::KeyboardModifiers, const QPoint &, bool &handled)>
+        OnMouseWheelUp;
     std::function<void(TXCustomDBGrid *, const QDate &, bool &)> OnCalcBoldDays;
     std::function<void(TXCustomDBGrid *, TXColumn *, int &)> OnCalcImageIndex;
     std::function<void(TXColumn *)> OnCellClick;
@@ -479,6 +583,11 @@ protected:
                              bool header);
     void DrawFixedEdges(const QRect &rect, bool totalRow, bool firstTotalRow);
     void PaintFlatFrame(QPainter &painter);
+    // The edge of a pressed or hot title button (classic looks only).
+    void DrawButtonState(const QRect &rect, bool pressed, bool hot);
+    // A pressed title's content moves by a pixel (not with themes or
+    // hot-tracking gradients).
+    bool TitleContentShifts() const;
     void PaintScrollBarCorner(QPainter &painter);
     // The rectangle of a title area cell at its level, spanning the group
     // and, for a leaf, the levels below it.
@@ -498,8 +607,26 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+
+    // Editing (XDBGridKeys.cpp).
+    TInplaceEdit *CreateEditor() override;
+    // The grid's new floating grid for a nested data set (of the grid's own class).
+    virtual TXCustomDBGrid *CreateFloatingGrid(QWidget *host);
+    // Focus left the grid and its editor: the pending text or an untouched
+    // new record is settled (dgCancelOnExit).
+    virtual void DoExit();
+    bool BeginColumnDrag(int &origin, int &destination, const QPoint &at) override;
+    // The mouse-down rules (a button, its modifiers and a viewport point).
+    virtual void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint &at,
+                           bool doubleClick);
+    virtual void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint &at);
 
 private:
     friend class TXGridDataLink;
@@ -513,6 +640,28 @@ private:
     void updateFixedCols();
     void checkAlwaysShowEditor();
     void applyBaseOptions();
+    // Keyboard and mouse helpers (XDBGridKeys.cpp, XDBGridMouse.cpp, XDBGridScroll.cpp).
+    void nextRow(bool select, bool mayAppend);
+    void priorRow(bool select);
+    void tabMove(bool forward);
+    void insertRecord();
+    bool untouchedInsert() const;
+    void selectionReset();
+    void selectionStep(bool select, int direction);
+    void mouseSelect(Qt::KeyboardModifiers shift);
+    void pageSelect(int direction);
+    void wheelScroll(int rows);
+    void applyEditorIme();
+    void focusChanged(QWidget *old, QWidget *now);
+    bool onTitleDropDown(TXColumn *column, const QPoint &at) const;
+    bool onHeaderBand(TXColumn *column, const QPoint &at, int *band = nullptr) const;
+    TXColumn *titleColumnAt(const QPoint &at, TGridCoord &cell) const;
+    void endTitlePress();
+    void trackHot(const QPoint &at);
+    void titleClick(TXColumn *column, Qt::KeyboardModifiers shift);
+    void showRightButtonMenu(const QPoint &at);
+    void startRowDrag();
+    void walkFrame(const std::function<void()> &walk);
 
     std::unique_ptr<TXDBGridColumns> m_columns;
     std::unique_ptr<TXGridDataLink> m_dataLink;
@@ -644,6 +793,34 @@ private:
     // the cell being painted
     TSelections m_paintSelections;
     bool m_paintHighlight = false;
+    TGridCoord m_paintCell;
+
+    // keyboard, mouse and editing state
+    TXColumn *m_pressedTitle = nullptr;
+    bool m_titlePress = false;
+    bool m_cornerPress = false;
+    bool m_pressOnDropDown = false;
+    bool m_pressShown = false;
+    QPoint m_pressPoint;
+    TXColumn *m_hotTitle = nullptr;
+    bool m_hotCorner = false;
+    bool m_hotOnDropDown = false;
+    TGridCoord m_pressedCell;
+    bool m_checkBoxPress = false;
+    bool m_checkBoxShown = false;
+    TGridCoord m_hotCell;
+    bool m_sameCellClick = false;
+    bool m_rightMoving = false;
+    bool m_koreanEscape = false;
+    bool m_exiting = false;
+    bool m_colExiting = false;
+    bool m_dragPending = false;
+    QPointer<platform::db::DataSet> m_updateDataSet;
+    int m_wheelDelta = 0;
+    int m_dataSetUpdate = 0;
+    QByteArray m_updateBookmark;
+    int m_updateRow = 0;
+    std::vector<QPointer<QWidget>> m_floatingGrids;
 
     friend class TXDBGridLayoutAccess;
 };
