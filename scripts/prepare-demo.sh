@@ -45,6 +45,11 @@ if [ ! -f "$db" ]; then
   fi
 fi
 
+# Demo databases made before the seed held the QR-code consultation address
+# stop every send on it: fill it where it is still empty.
+printf "update tabparam set mdfe_ws_cons_qrcode = 'https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode' where coalesce(trim(mdfe_ws_cons_qrcode), '') = '';\ncommit;\n" \
+  | isql-fb -q -b -user PRADELO "$db" > /dev/null 2>&1 || true
+
 if [ ! -f "$ini" ]; then
   cat > "$ini" <<INI
 [Data Location]

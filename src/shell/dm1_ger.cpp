@@ -25,6 +25,7 @@
 #include "src/data/uDatabaseManager.h"
 #include "src/data/uLocalConfig.h"
 #include "src/fiscal/uDAMDFe.h"
+#include "src/registers/dmUtilities.h"
 #include "src/shell/Splash.h"
 #include "src/shell/dmEstacoes.h"
 #include "src/shell/uAplicacao.h"
@@ -161,6 +162,7 @@ void Tdm1::dm1Create()
     VerificarImpressorDANFE();
 
     // 15
+    Aplicacao().Adotar(std::make_unique<TUtilities>());
     if (CriarJanelas)
         CriarJanelas();
 

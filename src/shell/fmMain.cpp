@@ -662,7 +662,7 @@ void TfrmMain::mnuAlterarNumeracaoLoteClick()
 void TfrmMain::mnuAjudaSobreClick()
 {
     if (const auto &abrir = AberturasMain().SobreSistema)
-        abrir(config().GetTemaSistema() == 1);
+        abrir(config().GetTemaSistema());
 }
 
 void TfrmMain::mnuAjudaConteudoClick()

@@ -1,5 +1,7 @@
 #include "src/shell/fmMainAberturas.h"
 
+#include "src/registers/fmDlgSobreSistemaAuto.h"
+
 #include <memory>
 
 namespace {
@@ -28,8 +30,7 @@ void RestaurarAberturasMain()
 
 void PreencherAberturasMain(TAberturasMain &aberturas)
 {
-    // The forms of the registers, the emission form, the MDF-e tools, the
-    // configuration dialogs and the about box are plugged in here as they
-    // are built.
-    (void)aberturas;
+    // The forms of the registers, the emission form, the MDF-e tools and the
+    // configuration dialogs are plugged in here as they are built.
+    aberturas.SobreSistema = [](int tema) { MostrarSobreSistema(tema); };
 }

@@ -65,9 +65,9 @@ struct TAberturasMain
     // The link "Cancelamento de MDF-e": TfrmDlgCancMDFe.Execute with an
     // empty key and protocol.
     std::function<void(const QString &chave, const QString &protocolo)> CancelamentoMDFe;
-    // "Ajuda" > "Sobre o Sistema...": the about box of the theme (tema1:
-    // TfrmDlgSobreSistemaAuto, else TfrmDlgSobreSistema), modal.
-    std::function<void(bool tema1)> SobreSistema;
+    // "Ajuda" > "Sobre o Sistema...": the about box of the settings' theme,
+    // modal.
+    std::function<void(int tema)> SobreSistema;
 };
 
 // The table the main window reads, filled on first use by

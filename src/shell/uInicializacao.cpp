@@ -19,6 +19,7 @@
 #include "src/data/uArquivoConfiguracoes.h"
 #include "src/data/uLocalConfig.h"
 #include "src/fiscal/uMDFeControlador.h"
+#include "src/registers/fmQRPreview.h"
 #include "src/shell/Splash.h"
 #include "src/shell/dm1_ger.h"
 #include "src/shell/fmDlgLogon.h"
@@ -184,6 +185,7 @@ TPassosPrograma TPassosPrograma::Padrao()
 void InicializarUnidades()
 {
     RegistrarDriversEcf();
+    RegistrarPreviewRelatorios();
     SelectBlendRoutines(DCCpuInfo().HasFeature(23));
     ui::setUserInterface(std::make_shared<ui::ControlsUserInterface>());
     platform::fiscalcom::setTransferPoll(&TfrmDlgStatus::PollInterruption);

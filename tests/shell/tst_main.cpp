@@ -376,8 +376,8 @@ TEST_F(JanelaPrincipal, MenusAndLinksOpenWhatIsPluggedIn)
     aberturas.ShowBatchNumberingDialog = [&](const QString &modelo) {
         chamadas << QStringLiteral("lote ") + modelo;
     };
-    aberturas.SobreSistema = [&](bool tema1) {
-        chamadas << QStringLiteral("sobre %1").arg(tema1);
+    aberturas.SobreSistema = [&](int tema) {
+        chamadas << QStringLiteral("sobre %1").arg(tema);
     };
     aberturas.ShowOpenMdfeList = [&] {
         chamadas << QStringLiteral("nao encerrados");
