@@ -330,17 +330,26 @@ void Tdm1::RegistrarDesconexao()
     // Nothing to record when the start-up never reached the database.
     if (!m_connection || !m_connection->GetDatabase()->isConnected())
         return;
+    AtualizarRegistroDaConexao(m_connection.get(),
+                               {QStringLiteral("update mon_attachments set"),
+                                QStringLiteral(" mon_detachment_timestamp = current_timestamp"),
+                                QStringLiteral("where "),
+                                QStringLiteral(" mon_attachment_id = :mon_attachment_id")});
+}
+
+void AtualizarRegistroDaConexao(TConnection *conexao,
+                                const QStringList &sql,
+                                const std::function<void(IConsulta &)> &parametros)
+{
     try {
-        IConnectionSessionPtr session = m_connection->NewSession(kParametrosSessao);
+        IConnectionSessionPtr session = conexao->NewSession(kParametrosSessao);
         session->StartTransaction();
         try {
             IConsultaPtr query = session->NewConsulta();
-            query->GetSQL().SetLines(
-                {QStringLiteral("update mon_attachments set"),
-                 QStringLiteral(" mon_detachment_timestamp = current_timestamp"),
-                 QStringLiteral("where "),
-                 QStringLiteral(" mon_attachment_id = :mon_attachment_id")});
+            query->GetSQL().SetLines(sql);
             query->ParamByName(QStringLiteral("mon_attachment_id")).setAsInteger(g_monAttachmentId);
+            if (parametros)
+                parametros(*query);
             query->Execute();
             session->Commit();
         } catch (const std::exception &error) {

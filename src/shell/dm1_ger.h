@@ -28,6 +28,7 @@
 #include <memory>
 #include <vector>
 
+class IConsulta;
 class TConfig;
 class TConnection;
 class TEmpresas;
@@ -107,3 +108,9 @@ private:
 // The mon_attachments row of this run (0 before the start-up drew it).
 int MonAttachmentId();
 void SetMonAttachmentId(int id);
+// Runs an update of this run's mon_attachments row (its id bound as
+// :mon_attachment_id) in a short transaction of its own: committed, or
+// rolled back and logged; it never raises.
+void AtualizarRegistroDaConexao(TConnection *conexao,
+                                const QStringList &sql,
+                                const std::function<void(IConsulta &)> &parametros = {});

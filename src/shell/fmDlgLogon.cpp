@@ -444,35 +444,21 @@ void TfrmDlgLogon::RegistrarOperadorNaConexao()
     TConnection *conexao = Connection();
     if (!conexao)
         return;
-    try {
-        IConnectionSessionPtr session
-            = conexao->NewSession(QStringLiteral("read_committed\r\nrec_version\r\nnowait"));
-        session->StartTransaction();
-        try {
-            IConsultaPtr query = session->NewConsulta();
-            query->GetSQL().SetLines({QStringLiteral("update mon_attachments set"),
-                                      QStringLiteral(" mon_username = :mon_username,"),
-                                      QStringLiteral(" cod_empresa = :cod_empresa,"),
-                                      QStringLiteral(" cod_usuario = :cod_usuario"),
-                                      QStringLiteral("where "),
-                                      QStringLiteral(" mon_attachment_id = :mon_attachment_id")});
-            query->ParamByName(QStringLiteral("mon_attachment_id")).setAsInteger(MonAttachmentId());
-            query->ParamByName(QStringLiteral("mon_username")).setAsString(Usuarios()->GetNome());
-            query->ParamByName(QStringLiteral("cod_empresa")).setAsString(CodigoEmpresaAtual());
-            query->ParamByName(QStringLiteral("cod_usuario"))
-                .setAsString(Usuarios()->GetCodigo().toString());
-            query->Execute();
-            session->Commit();
-        } catch (const std::exception &error) {
-            try {
-                session->Rollback();
-            } catch (...) {
-            }
-            GetLogger()->LogException(error);
-        }
-    } catch (const std::exception &error) {
-        GetLogger()->LogException(error);
-    }
+    AtualizarRegistroDaConexao(conexao,
+                               {QStringLiteral("update mon_attachments set"),
+                                QStringLiteral(" mon_username = :mon_username,"),
+                                QStringLiteral(" cod_empresa = :cod_empresa,"),
+                                QStringLiteral(" cod_usuario = :cod_usuario"),
+                                QStringLiteral("where "),
+                                QStringLiteral(" mon_attachment_id = :mon_attachment_id")},
+                               [](IConsulta &query) {
+                                   query.ParamByName(QStringLiteral("mon_username"))
+                                       .setAsString(Usuarios()->GetNome());
+                                   query.ParamByName(QStringLiteral("cod_empresa"))
+                                       .setAsString(CodigoEmpresaAtual());
+                                   query.ParamByName(QStringLiteral("cod_usuario"))
+                                       .setAsString(Usuarios()->GetCodigo().toString());
+                               });
 }
 
 void TfrmDlgLogon::done(int result)
