@@ -135,16 +135,18 @@ FROM (
 -- Settings row of the company: this build's database version (3.0.1), MDF-e
 -- issued in homologation, series 1, normal emission. The MDF-e schema folder
 -- is the station file's "MDFe" "pasta_schemas", whose default is the package
--- shipped with the program (schemas/).
+-- shipped with the program (schemas/). The QR code printed on the manifest
+-- points at the authority's public consultation, which serves every state and
+-- both environments (the text's tpAmb tells them apart).
 -- ---------------------------------------------------------------------------
 
 INSERT INTO tabparam (acodempresa, ver_major, ver_minor, ver_build, cod_cliente, tema_sistema,
                       uf, ambiente, serie_nfe, layout_nfe, emite_nfe, gravar_xml_ws,
                       nfce_ambiente, nfce_serie,
                       tem_emissao_mdfe, ambiente_mdfe, serie_mdfe, layout_mdfe,
-                      modo_emissao_mdfe, forma_damdfe)
+                      modo_emissao_mdfe, forma_damdfe, mdfe_ws_cons_qrcode)
 VALUES ('1', 3, 0, 1, 0, 0,
         'CE', 2, 1, 5, 'F', 'F',
         2, 1,
         'T', 2, 1, 3,
-        0, 1);
+        0, 1, 'https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode');

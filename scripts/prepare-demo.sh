@@ -13,12 +13,24 @@ mkdir -p "$build_dir/demo" "$bin_dir"
 data_dir="$(cd "$build_dir/demo" && pwd)"
 db="$data_dir/mdfe.fdb"
 
+# The program logs on as PRADELO: the database must be that user's. A demo
+# database made by an older version of this script under another owner is
+# made again.
+if [ -f "$db" ]; then
+  owner=$(printf "set heading off;\nselect trim(rdb\$owner_name) from rdb\$relations where rdb\$relation_name = 'TABPARAM';\n" \
+    | isql-fb -q -user PRADELO "$db" 2>/dev/null | tr -d '[:space:]' || true)
+  if [ "$owner" != "PRADELO" ]; then
+    echo "Remaking the demo database $db (it belongs to ${owner:-another user})"
+    rm -f "$db"
+  fi
+fi
+
 if [ ! -f "$db" ]; then
   echo "Creating the demo database $db"
   tmp_sql=$(mktemp)
   trap 'rm -f "$tmp_sql"' EXIT
   {
-    echo "create database '${db//\'/\'\'}' user 'SYSDBA' page_size 8192 default character set ISO8859_1;"
+    echo "create database '${db//\'/\'\'}' user 'PRADELO' page_size 8192 default character set ISO8859_1;"
     cat db/schema.sql
     echo
     echo "commit;"
@@ -32,6 +44,11 @@ if [ ! -f "$db" ]; then
     exit 1
   fi
 fi
+
+# Demo databases made before the seed held the QR-code consultation address
+# stop every send on it: fill it where it is still empty.
+printf "update tabparam set mdfe_ws_cons_qrcode = 'https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode' where coalesce(trim(mdfe_ws_cons_qrcode), '') = '';\ncommit;\n" \
+  | isql-fb -q -b -user PRADELO "$db" > /dev/null 2>&1 || true
 
 if [ ! -f "$ini" ]; then
   cat > "$ini" <<INI

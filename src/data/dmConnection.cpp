@@ -85,9 +85,7 @@ TConnection::TConnection(QObject *owner)
     setObjectName(QStringLiteral("Connection"));
     Database1->setObjectName(QStringLiteral("Database1"));
     IBTransaction1->setObjectName(QStringLiteral("IBTransaction1"));
-    Database1->setParams({QStringLiteral("user_name=PRADELO"),
-                          QStringLiteral("password=r4Vn8e!Qz"),
-                          QStringLiteral("lc_ctype=ISO8859_1")});
+    Database1->setParams(DatabaseParams());
     Database1->setDefaultTransaction(IBTransaction1);
     IBTransaction1->setDefaultDatabase(Database1);
     IBTransaction1->setDefaultAction(Transaction::Action::CommitRetaining);
@@ -105,6 +103,13 @@ TConnection::~TConnection()
     m_defaultSession.reset();
     if (g_connection == this)
         g_connection = nullptr;
+}
+
+QStringList TConnection::DatabaseParams()
+{
+    return {QStringLiteral("user_name=PRADELO"),
+            QStringLiteral("password=r4Vn8e!Qz"),
+            QStringLiteral("lc_ctype=ISO8859_1")};
 }
 
 QStringList TConnection::DefaultSessionParams()

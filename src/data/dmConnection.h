@@ -57,6 +57,9 @@ public:
     // The session over IBTransaction1 while connected, else null.
     IConnectionSessionPtr DefaultSession() const { return m_defaultSession; }
 
+    // The login of Database1: user, password and character set. Short
+    // private connections of the start-up use the same.
+    static QStringList DatabaseParams();
     // The default parameters of a new session's transaction.
     static QStringList DefaultSessionParams();
     // Splits a parameter text at line breaks, dropping empty lines.

@@ -21,6 +21,8 @@
 #include "src/data/uSequencias.h"
 
 #include <QFile>
+#include <QHash>
+#include <QSet>
 
 #include <memory>
 
@@ -279,7 +281,28 @@ void TPDDatabaseManager::UpdateProgramCatalogue()
 
         Debug(QStringLiteral("Inicialização: Atualizando todos programas \"cadprog\""));
         const TPermissoes &catalogue = m_catalogue ? *m_catalogue : PermissoesCatalogo();
-        const int total = catalogue.Count();
+        // Only keys the table lacks, or whose caption the program changed,
+        // are merged: on an up-to-date database every start writes nothing.
+        QHash<QString, QString> stored;
+        {
+            Statement st(database, &transaction);
+            st.setSql(QStringLiteral("select acodprograma, adescprograma from cadprog"));
+            for (st.execute(); !st.eof(); st.next())
+                stored.insert(st.value(0).toString(), st.value(1).toString());
+            st.close();
+        }
+        QList<IPermissaoPtr> pending;
+        for (int i = 0; i < catalogue.Count(); ++i) {
+            const IPermissaoPtr entry = catalogue.Get(i);
+            const auto found = stored.constFind(entry->GetKey());
+            const bool keepsCaption = entry->GetCaption().isEmpty();
+            if (found != stored.cend() && (keepsCaption || found.value() == entry->GetCaption()))
+                continue;
+            pending.append(entry);
+            if (found == stored.cend() || !keepsCaption)
+                stored.insert(entry->GetKey(), entry->GetCaption());
+        }
+        const int total = int(pending.size());
         constexpr int batchSize = 20;
         for (int first = 0; first < total; first += batchSize) {
             const int last = std::min(first + batchSize, total);
@@ -287,7 +310,7 @@ void TPDDatabaseManager::UpdateProgramCatalogue()
             IStringBuilder *text = &builder;
             QVariantMap params;
             for (int i = first; i < last; ++i) {
-                const IPermissaoPtr entry = catalogue.Get(i);
+                const IPermissaoPtr entry = pending.at(i);
                 const int n = i - first;
                 if (n > 0)
                     text->AppendLine(QStringLiteral("union"));
@@ -357,8 +380,43 @@ const QList<int> &TPDDatabaseManager::OrdemCorrecoes()
 void TPDDatabaseManager::ApplyCorrections()
 {
     Debug(QStringLiteral("Inicialização: Corrigindo Problemas no Banco de Dados"));
-    for (const Correcao &correcao : Correcoes())
-        (this->*correcao.run)();
+    // One read tells which corrections are recorded already: their frames
+    // would only find the record again, some over a connection of their own.
+    // Each frame still checks again before it works.
+    QSet<int> registradas;
+    {
+        Transaction &transaction = *m_session->GetTransaction();
+        const bool propria = !transaction.inTransaction();
+        if (propria)
+            m_session->StartTransactionWithParams(kNoWait);
+        try {
+            Statement st(*m_session->GetDatabase(), &transaction);
+            st.setSql(QStringLiteral("select cod_correcao from correcoes_db"));
+            for (st.execute(); !st.eof(); st.next())
+                registradas.insert(st.value(0).toInt());
+            st.close();
+        } catch (...) {
+            if (propria && transaction.inTransaction())
+                m_session->Rollback();
+            throw;
+        }
+        if (propria)
+            m_session->Commit();
+    }
+    m_registradas = registradas;
+    try {
+        for (const Correcao &correcao : Correcoes())
+            (this->*correcao.run)();
+    } catch (...) {
+        m_registradas.reset();
+        throw;
+    }
+    m_registradas.reset();
+}
+
+bool TPDDatabaseManager::RegistradaAntes(int code) const
+{
+    return m_registradas && m_registradas->contains(code);
 }
 
 // The work of a correction not yet recorded, and its record, in the
@@ -389,6 +447,10 @@ void TPDDatabaseManager::OnPrivateConnection(
     const QString &commitLog,
     const std::function<void(Database &, Transaction &)> &work)
 {
+    if (RegistradaAntes(code)) {
+        Progress(QString());
+        return;
+    }
     Database *main = m_connection->GetDatabase();
     auto database = std::make_unique<Database>();
     database->setParams(main->params());
@@ -425,6 +487,10 @@ void TPDDatabaseManager::OnSession(int code,
                                    const QString &commitLog,
                                    const std::function<void()> &work)
 {
+    if (RegistradaAntes(code)) {
+        Progress(QString());
+        return;
+    }
     Transaction &transaction = *m_session->GetTransaction();
     if (!startOnlyWhenIdle || !transaction.inTransaction())
         m_session->StartTransactionWithParams(params);

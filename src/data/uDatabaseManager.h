@@ -11,10 +11,12 @@
 #include "src/data/IConnectionSession.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TConnection;
 class TPermissoes;
@@ -134,12 +136,16 @@ private:
     void ApagarProgramas(const QStringList &keys);
 
     int CodCliente(platform::db::Database &database, platform::db::Transaction &transaction);
+    // Recorded when ApplyCorrections began: its frames skip these without
+    // opening a transaction or a connection.
+    bool RegistradaAntes(int code) const;
 
     TConnection *m_connection;
     IConnectionSessionPtr m_session;
     ProgressEvent m_onProgress;
     const TPermissoes *m_catalogue = nullptr;
     TVersaoBanco m_programVersion;
+    std::optional<QSet<int>> m_registradas;
 };
 
 // Whether a correction is recorded, and recording it, in a transaction.

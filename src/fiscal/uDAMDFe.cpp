@@ -16,18 +16,6 @@ namespace {
 // The printing program built with this application.
 const QString kProgramaPadrao = QStringLiteral("mdfe-damdfe");
 
-// The program named by the settings: an explicit program (relative to the
-// folder unless absolute) or the default one in the folder.
-QString caminhoPrograma(const TImprimirDAMDFeParams &params)
-{
-    const QString programa = params.programa.trimmed();
-    if (programa.isEmpty())
-        return AddTrailingBackslash(params.pasta.trimmed()) + kProgramaPadrao;
-    if (QFileInfo(programa).isAbsolute())
-        return programa;
-    return AddTrailingBackslash(params.pasta.trimmed()) + programa;
-}
-
 // Removes the file when the scope ends, also on the way out of an exception.
 class ArquivoTemporario
 {
@@ -46,9 +34,19 @@ private:
 
 } // namespace
 
+QString CaminhoProgramaDAMDFe(const QString &pasta, const QString &programa)
+{
+    const QString nome = programa.trimmed();
+    if (nome.isEmpty())
+        return AddTrailingBackslash(pasta.trimmed()) + kProgramaPadrao;
+    if (QFileInfo(nome).isAbsolute())
+        return nome;
+    return AddTrailingBackslash(pasta.trimmed()) + nome;
+}
+
 void ImprimirDAMDFe(const TImprimirDAMDFeParams &params)
 {
-    const QString programa = caminhoPrograma(params);
+    const QString programa = CaminhoProgramaDAMDFe(params.pasta, params.programa);
     const QString pasta = params.programa.trimmed().isEmpty() ? params.pasta.trimmed()
                                                               : QFileInfo(programa).absolutePath();
     if (pasta.isEmpty() || !QFileInfo(pasta).isDir())

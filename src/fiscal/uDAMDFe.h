@@ -23,6 +23,10 @@ struct TImprimirDAMDFeParams
     bool iex = true;       // iex=0 when set, iex=123 otherwise
 };
 
+// The program the settings name: an explicit program (relative to the folder
+// unless absolute) or "mdfe-damdfe" in the folder.
+QString CaminhoProgramaDAMDFe(const QString &pasta, const QString &programa);
+
 // Raises uAppCore::EArgumentoInvalido when the program's folder does not exist
 // ("A pasta do aplicativo UniDANFE não está definida ou é inválida"), the xml
 // or the key is blank, or the key cannot name a file; a plain Exception when

@@ -1,13 +1,15 @@
-#include <QApplication>
-#include <QLabel>
+#include "src/controls/Application.h"
+#include "src/shell/uAplicacao.h"
+#include "src/shell/uInicializacao.h"
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("MDF-e - Emissão de Documentos Fiscais"));
-    QLabel label(QStringLiteral("MDF-e - Emissão de Documentos Fiscais"));
-    label.setWindowTitle(QApplication::applicationName());
-    label.resize(480, 120);
-    label.show();
-    return QApplication::exec();
+    ui::Application app(argc, argv);
+    InicializarUnidades();
+    TDicasAplicacao dicas;
+    app.installEventFilter(&dicas);
+    const int resultado = ExecutarPrograma(TPassosPrograma::Padrao());
+    app.removeEventFilter(&dicas);
+    FinalizarUnidades();
+    return resultado;
 }

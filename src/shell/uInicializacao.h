@@ -1,0 +1,61 @@
+#pragma once
+
+// The program's entry sequence: the station file and the log level, the
+// theme, the splash, the start-up data module (Tdm1), the logon, the main
+// window and the event loop, then the shutdown. Every step is a function of
+// TPassosPrograma, so the sequence runs headless in tests with the steps
+// that need windows replaced; TPassosPrograma::Padrao() gives the program's
+// own steps.
+//
+// The sequence catches what escapes it before the event loop: the error box
+// shows the message and the result is exit code 1. A failed start-up inside
+// Tdm1 is no such error: the application's error handler has shown it, the
+// logon and the main window are skipped, the event loop ends at once and
+// the result is 0, as after a normal end.
+
+#include <QDateTime>
+
+#include <functional>
+
+// True once the start-up data module completed every step and then while
+// the logon succeeds; nothing else sets it.
+bool InicializacaoOk();
+void SetInicializacaoOk(bool value);
+// The theme number read at start-up (0 until then).
+int TemaSistema();
+void SetTemaSistema(int value);
+
+struct TPassosPrograma
+{
+    // Loads the station file (raises when it is missing).
+    std::function<void()> CarregarConfiguracao;
+    // Reads the theme number.
+    std::function<int()> LerTema;
+    // Makes and shows the splash of the theme; hides and frees it.
+    std::function<void(int tema)> MostrarSplash;
+    std::function<void()> FecharSplash;
+    // Step 15 of the start-up data module: the utilities module and the
+    // main window.
+    std::function<void()> CriarJanelas;
+    // The workstation's clock (empty: the local time).
+    std::function<QDateTime()> Relogio;
+    // The logon; true when an operator logged on.
+    std::function<bool()> Logon;
+    // The main window's preparation after the logon.
+    std::function<void()> PrepararJanela;
+    // Shows the main window and runs the event loop; its result ends the
+    // program (the loop ends at once when termination was requested).
+    std::function<int()> LacoDeMensagens;
+
+    // The program's steps; the window steps need a QApplication.
+    static TPassosPrograma Padrao();
+};
+
+// Runs the sequence; the process's exit code.
+int ExecutarPrograma(const TPassosPrograma &passos);
+
+// The units' start-up that runs before everything else (drivers, drawing
+// routines, the user interface and the web services' poll), and their
+// shutdown after the application freed its objects.
+void InicializarUnidades();
+void FinalizarUnidades();

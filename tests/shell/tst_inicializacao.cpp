@@ -1,0 +1,452 @@
+// ctest-labels: db
+// The program's start-up without windows: the station file and the log
+// level, the theme, the start-up data module's steps (attachment row, clock,
+// version manager, printing-program warning, workstation) and its shutdown.
+
+#include "tests/shell/ProgramaFixture.h"
+
+#include "lib/core/kxFunc.h"
+#include "lib/core/uConstantes.h"
+#include "platform/os/Host.h"
+#include "src/shell/dmEstacoes.h"
+#include "src/shell/uTemaSistema.h"
+
+#include <QDir>
+#include <QFile>
+
+using programa::ProgramaTest;
+
+namespace {
+
+class Inicializacao : public ProgramaTest
+{
+protected:
+    QVariantList linhaDaConexao(int id)
+    {
+        const auto linhas = banco().select(
+            QStringLiteral("select mon_remote_process, mon_remote_process_version, "
+                           "mon_remote_pid, mon_remote_address, mon_username, cod_empresa, "
+                           "cod_usuario, mon_attachment_timestamp, mon_detachment_timestamp "
+                           "from mon_attachments where mon_attachment_id = ?"),
+            {id});
+        return linhas.isEmpty() ? QVariantList() : linhas.first();
+    }
+};
+
+TEST_F(Inicializacao, MissingStationFileEndsWithExitCodeOne)
+{
+    QFile::remove(arquivoEstacao());
+    const int antes
+        = banco().scalar(QStringLiteral("select count(*) from mon_attachments")).toInt();
+
+    EXPECT_EQ(ExecutarPrograma(passosSemJanelas([] { return true; })), 1);
+
+    ASSERT_EQ(ui().messageBoxes().size(), 1);
+    EXPECT_EQ(ui().messageBoxes().first().text,
+              QStringLiteral("Arquivo de configurações (pd_config.ini) não encontrado"));
+    EXPECT_EQ(ui().messageBoxes().first().icon, ui::MessageIcon::Error);
+    EXPECT_EQ(banco().scalar(QStringLiteral("select count(*) from mon_attachments")).toInt(),
+              antes);
+}
+
+struct CasoNivel
+{
+    const char *nome;
+    const char *valor; // nullptr: no key
+    int saida;
+    const char *linha; // the log line, or nullptr when the run ends first
+};
+
+class NivelDeLog : public Inicializacao, public ::testing::WithParamInterface<CasoNivel>
+{
+};
+
+TEST_P(NivelDeLog, TheLevelComesFromTheStationFile)
+{
+    const CasoNivel &caso = GetParam();
+    if (caso.valor)
+        escreverEstacao(
+            QStringLiteral("log"), QStringLiteral("log_level"), QString::fromLatin1(caso.valor));
+
+    EXPECT_EQ(ExecutarPrograma(passosSemJanelas([] { return false; })), caso.saida);
+
+    if (caso.linha) {
+        EXPECT_TRUE(log().contains(QString::fromLatin1(caso.linha)))
+            << log().join('\n').toStdString();
+    } else {
+        ASSERT_FALSE(ui().messageBoxes().isEmpty());
+        EXPECT_EQ(ui().messageBoxes().first().text, QStringLiteral("LogLevel inválido"));
+        EXPECT_FALSE(log().filter(QStringLiteral("LogLevel =")).size());
+        EXPECT_FALSE(InicializacaoOk());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Niveis,
+    NivelDeLog,
+    ::testing::Values(CasoNivel{"Ausente", nullptr, 0, "INFO LogLevel = INFO"},
+                      CasoNivel{"MinusculoAceito", "debug", 0, "INFO LogLevel = DEBUG"},
+                      CasoNivel{"Recusado", "verboso", 1, nullptr}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+TEST_F(Inicializacao, ThemeIsTheStoredNumberOrZero)
+{
+    CarregarArquivoConfiguracoes();
+    for (const auto &[valor, esperado] :
+         {std::pair{QVariant(1), 1}, std::pair{QVariant(), 0}, std::pair{QVariant(0), 0}}) {
+        SCOPED_TRACE(valor.toString().toStdString());
+        banco().execute(QStringLiteral("update tabparam set tema_sistema = ?"), {valor});
+        EXPECT_EQ(TTemaSistema().LerTemaSistema(), esperado);
+    }
+    banco().execute(QStringLiteral("update tabparam set tema_sistema = 0"));
+    EXPECT_FALSE(ui::terminationRequested());
+}
+
+TEST_F(Inicializacao, ThemeWithoutSettingsRowIsZero)
+{
+    testsupport::db::TestDatabase vazio;
+    apontarBanco(vazio.path());
+    CarregarArquivoConfiguracoes();
+    EXPECT_EQ(TTemaSistema().LerTemaSistema(), 0);
+    EXPECT_TRUE(ui().messageBoxes().isEmpty());
+}
+
+TEST_F(Inicializacao, ThemeQueryThatFailsIsShownAndEndsTheProgram)
+{
+    testsupport::db::TestDatabase semTabelas(testsupport::db::TestDatabase::Content::Empty);
+    apontarBanco(semTabelas.path());
+    CarregarArquivoConfiguracoes();
+
+    EXPECT_EQ(TTemaSistema().LerTemaSistema(), 0);
+
+    EXPECT_EQ(ui().messageBoxes().size(), 1);
+    EXPECT_TRUE(ui::terminationRequested());
+    EXPECT_EQ(log().filter(QStringLiteral("ERROR ")).size(), 1);
+}
+
+TEST_F(Inicializacao, UnreachableDatabaseEndsTheProgramBeforeTheStartUp)
+{
+    apontarBanco(QDir(pasta()).filePath(QStringLiteral("nao-existe.fdb")));
+    bool logon = false;
+
+    EXPECT_EQ(ExecutarPrograma(passosSemJanelas([&] { return logon = true; })), 1);
+
+    EXPECT_FALSE(logon);
+    EXPECT_EQ(ui().messageBoxes().size(), 1);
+    EXPECT_EQ(Connection(), nullptr);
+}
+
+TEST_F(Inicializacao, AFullRunRecordsTheAttachmentAndItsEnd)
+{
+    int preparada = 0;
+    int laco = 0;
+    TPassosPrograma passos = passosSemJanelas([] { return true; });
+    passos.PrepararJanela = [&] {
+        ++preparada;
+        // The start-up left everything the main window needs.
+        ASSERT_NE(Connection(), nullptr);
+        ASSERT_NE(Config(), nullptr);
+        ASSERT_NE(Empresas(), nullptr);
+        ASSERT_NE(Usuarios(), nullptr);
+        ASSERT_NE(ImageLists(), nullptr);
+    };
+    passos.LacoDeMensagens = [&] {
+        ++laco;
+        EXPECT_FALSE(ui::terminationRequested());
+        return 0;
+    };
+
+    EXPECT_EQ(ExecutarPrograma(passos), 0);
+
+    EXPECT_EQ(preparada, 1);
+    EXPECT_EQ(laco, 1);
+    EXPECT_TRUE(ui().messageBoxes().isEmpty()) << textosDeCaixas().join('\n').toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("INFO Inicialização concluída com sucesso")));
+    const QVariantList linha = linhaDaConexao(MonAttachmentId());
+    ASSERT_EQ(linha.size(), 9);
+    EXPECT_EQ(linha[0].toString(), platform::os::executablePath());
+    EXPECT_EQ(linha[1].toString(),
+              QStringLiteral("mdfe_") + GetFileVersionText(platform::os::executablePath()));
+    EXPECT_EQ(linha[2].toLongLong(), platform::os::processId());
+    EXPECT_EQ(linha[3].toString(), GetLocalComputerName());
+    EXPECT_TRUE(linha[4].isNull());
+    EXPECT_TRUE(linha[5].isNull());
+    EXPECT_TRUE(linha[6].isNull());
+    EXPECT_FALSE(linha[7].isNull());
+    EXPECT_FALSE(linha[8].isNull());
+    // Everything the start-up made is gone.
+    EXPECT_EQ(Connection(), nullptr);
+    EXPECT_EQ(Config(), nullptr);
+    EXPECT_EQ(Usuarios(), nullptr);
+}
+
+TEST_F(Inicializacao, AFailedStartUpStillRecordsTheEndOfTheRun)
+{
+    escreverEstacao(QStringLiteral("Estacao"), QStringLiteral("ID"), QStringLiteral("99"));
+    bool logon = false;
+    bool preparada = false;
+    bool laco = false;
+    TPassosPrograma passos = passosSemJanelas([&] { return logon = true; });
+    passos.PrepararJanela = [&] {
+        preparada = true;
+    };
+    passos.LacoDeMensagens = [&] {
+        laco = true;
+        EXPECT_TRUE(ui::terminationRequested());
+        return 0;
+    };
+
+    EXPECT_EQ(ExecutarPrograma(passos), 0);
+
+    EXPECT_FALSE(logon);
+    EXPECT_FALSE(preparada);
+    EXPECT_TRUE(laco);
+    EXPECT_EQ(textosDeCaixas(),
+              QStringList{QStringLiteral(
+                  "Não é possível continuar. A estação não está registrada no sistema")});
+    const QVariantList linha = linhaDaConexao(MonAttachmentId());
+    ASSERT_EQ(linha.size(), 9);
+    EXPECT_FALSE(linha[8].isNull());
+}
+
+TEST_F(Inicializacao, ShutdownWithoutAConnectionIsQuiet)
+{
+    apontarBanco(QDir(pasta()).filePath(QStringLiteral("nao-existe.fdb")));
+
+    EXPECT_FALSE(iniciarDm1());
+    ASSERT_EQ(ui().messageBoxes().size(), 1);
+    encerrarDm1();
+
+    EXPECT_EQ(ui().messageBoxes().size(), 1);
+    EXPECT_EQ(Connection(), nullptr);
+}
+
+TEST_F(Inicializacao, WorkstationClockAMinuteOffIsRefused)
+{
+    EXPECT_FALSE(iniciarDm1([] { return QDateTime::currentDateTime().addSecs(61); }));
+    ASSERT_EQ(ui().messageBoxes().size(), 1);
+    const QString texto = ui().messageBoxes().first().text;
+    EXPECT_TRUE(texto.startsWith(
+        QStringLiteral("A data/hora da estação não coincide com a do servidor (Servidor: ")));
+    EXPECT_TRUE(
+        texto.endsWith(QStringLiteral(").\r\nCorrija a data/hora do sistema e tente novamente")));
+    encerrarDm1();
+
+    ui().clearRecord();
+    EXPECT_TRUE(iniciarDm1([] { return QDateTime::currentDateTime().addSecs(-50); }))
+        << textosDeCaixas().join('\n').toStdString();
+}
+
+TEST(RelogioDaEstacao, AWholeMinuteOfDifferenceIsRefused)
+{
+    const QDateTime servidor(QDate(2024, 3, 10), QTime(14, 0, 0));
+    const struct
+    {
+        qint64 ms;
+        bool recusado;
+    } casos[] = {{0, false},
+                 {59999, false},
+                 {-59999, false},
+                 {60000, true},
+                 {-60000, true},
+                 {61000, true},
+                 {-3600000, true}};
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.ms);
+        EXPECT_EQ(Tdm1::RelogiosDivergem(servidor, servidor.addMSecs(caso.ms)), caso.recusado);
+    }
+}
+
+TEST_F(Inicializacao, AttachmentRowThatFailsIsShownAndEndsTheProgramAfterTheStartUp)
+{
+    auto banco = testsupport::services::makeSeededDatabase();
+    banco->execute(QStringLiteral("drop generator gen_mon_attachments_id"));
+    apontarBanco(banco->path());
+
+    EXPECT_TRUE(iniciarDm1());
+
+    EXPECT_EQ(ui().messageBoxes().size(), 1);
+    EXPECT_TRUE(ui::terminationRequested());
+    encerrarDm1();
+    EXPECT_EQ(ui().messageBoxes().size(), 1);
+}
+
+TEST_F(Inicializacao, WorkstationMustBeRegisteredAndInASector)
+{
+    banco().execute(QStringLiteral(
+        "insert into estacoes (id, nome_desc, acodempresa, setor_id) values (2, 'SEM SETOR', '1', "
+        "null)"));
+    banco().execute(QStringLiteral(
+        "insert into estacoes (id, nome_desc, acodempresa, setor_id) values (0, 'ZERO', '1', 1)"));
+    const struct
+    {
+        const char *id; // nullptr: no key, workstation 1
+        const char *mensagem;
+    } casos[] = {
+        {nullptr, nullptr},
+        {"0", nullptr},
+        {"99", "Não é possível continuar. A estação não está registrada no sistema"},
+        {"2", "Não é possível continuar. A estação não está ligada a um setor"},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.id ? caso.id : "(sem chave)");
+        if (caso.id)
+            escreverEstacao(
+                QStringLiteral("Estacao"), QStringLiteral("ID"), QString::fromLatin1(caso.id));
+        ui().clearRecord();
+        SetInicializacaoOk(false);
+        EXPECT_EQ(iniciarDm1(), caso.mensagem == nullptr);
+        EXPECT_EQ(textosDeCaixas(),
+                  caso.mensagem ? QStringList{QString::fromUtf8(caso.mensagem)} : QStringList());
+        encerrarDm1();
+        ResetArquivoConfiguracoes();
+        ResetLocalConfig();
+    }
+    banco().execute(QStringLiteral("delete from estacoes where id in (0, 2)"));
+}
+
+TEST_F(Inicializacao, RegisteredWorkstationIsFoundByNumber)
+{
+    ASSERT_TRUE(iniciarDm1());
+    auto estacoes = TBizObj::New<TEstacoes>(nullptr);
+    EXPECT_TRUE(estacoes->Find(1));
+    EXPECT_EQ(estacoes->FieldByName(QStringLiteral("nome_desc"))->asString(),
+              QStringLiteral("ESTACAO 1"));
+    EXPECT_FALSE(estacoes->Find(7));
+    EXPECT_TRUE(estacoes->CheckExist(1));
+    // A key that is no number is refused by the database, never run as SQL.
+    EXPECT_ANY_THROW(estacoes->CheckExist(QStringLiteral("1' or '1' = '1")));
+    EXPECT_TRUE(estacoes->FindAll(QString()));
+}
+
+enum class Programa { Nenhum, BesideTheProgram, InTheFolder };
+
+struct CasoImpressor
+{
+    const char *nome;
+    const char *emiteMdfe;
+    const char *serie;    // certificate serial of the station
+    const char *pasta;    // NFe.PastaUNIDANFE; nullptr: the default folder
+    Programa programa;    // where the printing program is
+    const char *mensagem; // nullptr: no warning; %1 the folder as stored
+};
+
+class ImpressorDANFE : public Inicializacao, public ::testing::WithParamInterface<CasoImpressor>
+{
+};
+
+TEST_P(ImpressorDANFE, AMissingPrintingProgramIsAWarningOnly)
+{
+    const CasoImpressor &caso = GetParam();
+    banco().execute(QStringLiteral("update tabparam set tem_emissao_mdfe = ?"),
+                    {QString::fromLatin1(caso.emiteMdfe)});
+    escreverEstacao(
+        QStringLiteral("NFe"), QStringLiteral("num_serie_cert"), QString::fromLatin1(caso.serie));
+    QString pasta = caso.pasta ? QString::fromLatin1(caso.pasta) : QString();
+    if (caso.programa == Programa::BesideTheProgram) {
+        QFile programa(QDir(this->pasta()).filePath(QStringLiteral("mdfe-damdfe")));
+        ASSERT_TRUE(programa.open(QIODevice::WriteOnly));
+    } else if (caso.programa == Programa::InTheFolder) {
+        pasta = QDir(this->pasta()).filePath(QStringLiteral("impressor"));
+        QDir().mkpath(pasta);
+        QFile programa(pasta + QStringLiteral("/imprimir-damdfe"));
+        ASSERT_TRUE(programa.open(QIODevice::WriteOnly));
+        escreverEstacao(QStringLiteral("MDFe"),
+                        QStringLiteral("ProgramaDAMDFE"),
+                        QStringLiteral("imprimir-damdfe"));
+    }
+    if (!pasta.isNull())
+        escreverEstacao(QStringLiteral("NFe"), QStringLiteral("PastaUNIDANFE"), pasta);
+
+    EXPECT_TRUE(iniciarDm1());
+
+    banco().execute(QStringLiteral("update tabparam set tem_emissao_mdfe = 'T'"));
+    if (!caso.mensagem) {
+        EXPECT_TRUE(ui().messageBoxes().isEmpty()) << textosDeCaixas().join('\n').toStdString();
+        return;
+    }
+    ASSERT_EQ(ui().messageBoxes().size(), 1);
+    const auto &caixa = ui().messageBoxes().first();
+    EXPECT_EQ(caixa.text,
+              QString::fromUtf8(caso.mensagem).arg(GetLocalConfig().GetPastaUNIDANFE()));
+    EXPECT_EQ(caixa.caption, QStringLiteral("Impressor NF-e"));
+    EXPECT_EQ(caixa.buttons, ui::MessageButtons::Ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos,
+    ImpressorDANFE,
+    ::testing::Values(
+        CasoImpressor{"EmissaoDesligada", "F", "1A2B", nullptr, Programa::Nenhum, nullptr},
+        CasoImpressor{"SemCertificado", "T", "", nullptr, Programa::Nenhum, nullptr},
+        CasoImpressor{
+            "ProgramaJuntoAoExecutavel", "T", "1A2B", nullptr, Programa::BesideTheProgram, nullptr},
+        CasoImpressor{
+            "ProgramaDaEstacaoNaPasta", "T", "1A2B", nullptr, Programa::InTheFolder, nullptr},
+        CasoImpressor{"ProgramaAusente",
+                      "T",
+                      "1A2B",
+                      "/opt/sem-impressor",
+                      Programa::Nenhum,
+                      "O aplicativo de impressão de NF-e \rnão foi localizado no diretório "
+                      "especificado (%1)."},
+        CasoImpressor{"PastaEmBranco",
+                      "T",
+                      "1A2B",
+                      "  ",
+                      Programa::Nenhum,
+                      "O diretorio da localização do aplicativo de impressão de NF-e não foi "
+                      "informado"}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+TEST_F(Inicializacao, RightsOfTheOperatorAdjustTheDisplayOptions)
+{
+    FinalizarConstantes();
+    banco().execute(QStringLiteral(
+        "insert into usuarios (acodusuario, anomeusuario, asenha, lsupervisor, acodempresa, "
+        "inativo, tipo) values (0, 'MESTRE', null, 'F', '1', 'F', 'U')"));
+    ASSERT_TRUE(iniciarDm1());
+    IConfigurationPtr abas = OpcoesTelaConfiguracoes();
+
+    ASSERT_TRUE(Usuarios()->Find(1)); // supervisor without VER_FONECEL_CLI
+    for (const char *aba : {"ExibirAbaGeral",
+                            "ExibirAbaPreferencias",
+                            "ExibirAbaVendas",
+                            "ExibirAbaFaturamento",
+                            "ExibirAbaFinanceiro",
+                            "ExibirAbaEmail"})
+        EXPECT_TRUE(abas->GetBoolean(QString::fromLatin1(aba))) << aba;
+    EXPECT_FALSE(abas->GetBoolean(QStringLiteral("ExibirAbaCustomizacao")));
+    EXPECT_FALSE(OpcoesTelaClientes()->GetBoolean(QStringLiteral("ExibirFone")));
+
+    ASSERT_TRUE(Usuarios()->Find(0)); // every right, no supervisor
+    EXPECT_TRUE(abas->GetBoolean(QStringLiteral("ExibirAbaCustomizacao")));
+    EXPECT_TRUE(abas->GetBoolean(QStringLiteral("ExibirAbaGeral")));
+    EXPECT_TRUE(OpcoesTelaClientes()->GetBoolean(QStringLiteral("ExibirFone")));
+
+    encerrarDm1();
+    banco().execute(QStringLiteral("delete from usuarios where acodusuario = 0"));
+    FinalizarConstantes();
+}
+
+TEST(ParametrosTransacao, AreTheDelimitedTextOfTheStationKey)
+{
+    const struct
+    {
+        const char *texto;
+        QStringList itens;
+    } casos[] = {
+        {"read_committed,no_rec_version,wait", {"read_committed", "no_rec_version", "wait"}},
+        {"read_committed, rec_version  nowait", {"read_committed", "rec_version", "nowait"}},
+        {"\"read committed\",wait", {"read committed", "wait"}},
+        {"a,\"b\"\"c\"", {"a", "b\"c"}},
+        {"read_committed,", {"read_committed", ""}},
+        {"", {}},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.texto);
+        EXPECT_EQ(Tdm1::ParametrosTransacao(QString::fromLatin1(caso.texto)), caso.itens);
+    }
+}
+
+} // namespace
