@@ -45,32 +45,6 @@ QByteArray lerArquivo(const QString &caminho)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The DAMDFE printing program of the station is the recording stand-in.
-class ImpressoraGravada
-{
-public:
-    ImpressoraGravada()
-    {
-        GetLocalConfig().SetPastaUNIDANFE(m_pasta.path());
-        GetLocalConfig().SetProgramaDAMDFE(QStringLiteral(DAMDFE_RECORDER_PROGRAM));
-        qputenv("DAMDFE_RECORDER_DIR", m_pasta.path().toLocal8Bit());
-    }
-    ~ImpressoraGravada() { qunsetenv("DAMDFE_RECORDER_DIR"); }
-
-    QStringList argumentos() const
-    {
-        return QString::fromUtf8(lerArquivo(m_pasta.filePath(QStringLiteral("args.txt"))))
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-    QByteArray documento() const
-    {
-        return lerArquivo(m_pasta.filePath(QStringLiteral("received.xml")));
-    }
-
-private:
-    QTemporaryDir m_pasta;
-};
-
 class EstradaDoManifesto : public ManifestoTest
 {
 };
