@@ -150,7 +150,7 @@ TfrmEmiManifestoDocFiscal::TfrmEmiManifestoDocFiscal(QWidget *parent)
     m_dsModal = paginas::fonte(this, "DSModalRodoviario", m_dm->cdsModalRodoviario);
     m_dsSeguro = paginas::fonte(this, "DSSeguro", m_dm->cdsSeguro);
 
-    SetClientSize(1000, 700);
+    SetClientSize(1000, 760);
     criarCabecalho();
     criarPaginas();
     criarAcoes();
@@ -223,7 +223,7 @@ void TfrmEmiManifestoDocFiscal::criarPaginas()
     pgcPrincipal = new TDCPageControl(Client());
     pgcPrincipal->setObjectName(QStringLiteral("pgcPrincipal"));
     pgcPrincipal->SetTabPosition(tbTop);
-    pgcPrincipal->setGeometry(0, 166, 1000, 534);
+    pgcPrincipal->setGeometry(0, 166, 1000, 594);
 
     auto pagina = [](TDCPageControl *control, const char *nome, const QString &titulo) {
         auto *page = new TDCPage(control);
@@ -485,7 +485,7 @@ void TfrmEmiManifestoDocFiscal::edtStatusChange()
 void TfrmEmiManifestoDocFiscal::EnableSeriesEdit(bool enabled)
 {
     edtSerie->setEnabled(enabled);
-    edtSerie->setStyleSheet(cor(CorDaSerie(enabled)));
+    edtSerie->setStyleSheet(cor(CorDaSerie(enabled)) + QStringLiteral(" color: black;"));
 }
 
 void TfrmEmiManifestoDocFiscal::ResetPages()

@@ -60,7 +60,7 @@ protected:
         m_usuariosAntes = SetUsuarios(m_usuarios.get());
         TfrmEmiManifestoDocFiscal::SetPastaCopia(m_pastaCopia.path());
         m_area = std::make_unique<QMdiArea>();
-        m_area->resize(1040, 800);
+        m_area->resize(1040, 900);
         testsupport::gui::showActive(m_area.get());
         form = TfrmToolBarForm::Create<TfrmEmiManifestoDocFiscal>(m_area.get());
         form->showMaximized();
@@ -213,8 +213,12 @@ protected:
         // 4. Insurance: the issuer, the insurer by code, the policy, one endorsement.
         pagina(form->tbsSeguro);
         Ui::frEmiSeguro &s = *form->Seguro;
-        s.cboResponsavelSeguro->setCurrentIndex(1);
-        emit s.cboResponsavelSeguro->activated(1);
+        testsupport::gui::showActive(m_area.get());
+        s.cboResponsavelSeguro->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(s.cboResponsavelSeguro, Qt::Key_Down); // "1 - Emitente"
+        QTest::keyClick(s.cboResponsavelSeguro, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(campo(dm().cdsSeguro, "responsavel")->asInteger(), 1);
         QApplication::processEvents();
         if (s.edtCpfCnpjResponsavelSeguro->text().trimmed().isEmpty())
             digitar(s.edtCpfCnpjResponsavelSeguro, mdfesvc::kCnpj);
