@@ -149,6 +149,12 @@ protected:
         EXPECT_EQ(gradesmanifesto::TextoDaCelula(p.dbgMunCarrega, QStringLiteral("cidade_descricao")),
                   QStringLiteral("SAO PAULO"));
 
+        ASSERT_TRUE(p.dlcbUfsPercurso->SetKeyValue(QStringLiteral("MG")));
+        QTest::mouseClick(p.btnIncluirUFPercurso, Qt::LeftButton);
+        EXPECT_EQ(dm().cdsInfPercurso->recordCount(), 1);
+        EXPECT_EQ(gradesmanifesto::TextoDaCelula(p.dbgInfPercurso, QStringLiteral("anomeuf")),
+                  QStringLiteral("MINAS GERAIS"));
+
         // 2. Road: RNTRC, the vehicle by plate, a driver by F3.
         pagina(form->tbsRodoviario);
         digitar(form->Rodoviario->edtRNTRC, QStringLiteral("12345678"));
