@@ -231,6 +231,10 @@ private:
 // --- DbLookupComboBox --------------------------------------------------------------------------
 
 // The field of the data source (dataField) holds the key.
+// The drop-down of a look-up list: a plain list for one column, a table
+// without headers or grid for more.
+void SetListColumnsView(QComboBox *combo, int columns);
+
 class DbLookupComboBox : public QComboBox, public FieldControl
 {
     Q_OBJECT

@@ -164,7 +164,8 @@ void TfrmEmiManifestoDocFiscal::criarCabecalho()
 {
     auto *painel = new QWidget(Client());
     Cabecalho->setupUi(painel);
-    painel->move(0, MainToolBar->geometry().bottom() + 1 > 0 ? 72 : 72);
+    // Below the title strip and the tool bar.
+    painel->move(0, 72);
     edtNumDoc = Cabecalho->edtNumDoc;
     edtSerie = Cabecalho->edtSerie;
     spdFindMDFe = Cabecalho->spdFindMDFe;
@@ -596,8 +597,7 @@ void TfrmEmiManifestoDocFiscal::DoDepoisGravar()
 
 void TfrmEmiManifestoDocFiscal::HandleSaveError()
 {
-    if (TConnection *c = Connection())
-        c->GetTransaction()->rollbackRetaining();
+    ConexaoMDFe().GetTransaction()->rollbackRetaining();
 }
 
 void TfrmEmiManifestoDocFiscal::actDataSetPostExecute()
@@ -661,7 +661,7 @@ void TfrmEmiManifestoDocFiscal::actDataSetDeleteExecute()
         m_dm->Save();
         tr.commitRetaining();
         GetLogger()->Debug(QStringLiteral("Exclusão do MDF-e executada com sucesso"));
-    } catch (const std::exception &e) {
+    } catch (...) {
         GetLogger()->Debug(QStringLiteral("Erro ao tentar excluir MDF-e: ")
                            + ui::exceptionMessage(std::current_exception()));
         tr.rollbackRetaining();
@@ -955,6 +955,71 @@ void TfrmEmiManifestoDocFiscal::FormKeyPress(QObject *Sender, QChar &Key)
 
 // --- copy and paste -------------------------------------------------------------------------
 
+namespace {
+
+const QStringList &colunasDeNovoManifesto()
+{
+    static const QStringList novos{QStringLiteral("status"),
+                                   QStringLiteral("dh_lancamento"),
+                                   QStringLiteral("estacao_id"),
+                                   QStringLiteral("acodusuario"),
+                                   QStringLiteral("desc_status"),
+                                   QStringLiteral("modify")};
+    return novos;
+}
+
+// A row's own key and the links to its parents come from the new manifest.
+bool chaveDaArvore(const QString &coluna)
+{
+    return coluna == QLatin1String("row_id")
+           || (coluna.startsWith(QLatin1String("mdfe_")) && coluna.endsWith(QLatin1String("_row_id")));
+}
+
+// A loaded copy shows its lists through detail data sets of its own.
+void abrirListas(platform::db::ClientDataSet &copia, QObject *dono)
+{
+    for (platform::db::Field *f : copia.fields()) {
+        if (f->dataType() != platform::db::FieldType::DataSet || f->nestedDataSet())
+            continue;
+        auto *lista = new platform::db::ClientDataSet(dono);
+        lista->setDataSetField(f);
+        abrirListas(*lista, dono);
+    }
+}
+
+// Writes the pasted row into the current row of the destination (posted,
+// unless it is the manifest, so that its lists can follow), then each of its
+// lists row by row.
+void colarLinha(DataSet &origem, DataSet &destino, bool manifesto)
+{
+    for (platform::db::Field *f : origem.fields()) {
+        const QString nome = f->fieldName().toLower();
+        if (f->nestedDataSet() || chaveDaArvore(nome))
+            continue;
+        if (manifesto
+            && (ColunasDescartadasAoColar().contains(nome) || colunasDeNovoManifesto().contains(nome)))
+            continue;
+        platform::db::Field *d = destino.findField(nome);
+        if (d && !d->readOnly() && !d->nestedDataSet() && !f->isNull())
+            d->setValue(f->value());
+    }
+    if (!manifesto)
+        destino.post();
+    for (platform::db::Field *f : origem.fields()) {
+        DataSet *lista = f->nestedDataSet();
+        platform::db::Field *d = lista ? destino.findField(f->fieldName()) : nullptr;
+        DataSet *destinoLista = d ? d->nestedDataSet() : nullptr;
+        if (!destinoLista || !lista->active())
+            continue;
+        for (lista->first(); !lista->eof(); lista->next()) {
+            destinoLista->append();
+            colarLinha(*lista, *destinoLista, false);
+        }
+    }
+}
+
+} // namespace
+
 void TfrmEmiManifestoDocFiscal::actCopiarExecute()
 {
     QWidget *foco = QApplication::focusWidget();
@@ -986,25 +1051,13 @@ void TfrmEmiManifestoDocFiscal::actColarExecute()
     const bool carregar = ConfirmarSimNao(QStringLiteral("Quer substituir o registro atual?"),
                                           QStringLiteral("Colar"))
                           && QFile::exists(arquivo);
-    if (carregar)
+    QObject listas;
+    if (carregar) {
         copia.loadFromFile(arquivo);
+        abrirListas(copia, &listas);
+    }
     actDataSetInsertExecute();
     if (!carregar || copia.isEmpty())
         return;
-    DataSet *ds = m_dm->cdsDados;
-    const QStringList descartadas = ColunasDescartadasAoColar();
-    static const QStringList novos{QStringLiteral("status"),
-                                   QStringLiteral("dh_lancamento"),
-                                   QStringLiteral("estacao_id"),
-                                   QStringLiteral("acodusuario"),
-                                   QStringLiteral("desc_status"),
-                                   QStringLiteral("modify")};
-    for (platform::db::Field *origem : copia.fields()) {
-        const QString nome = origem->fieldName().toLower();
-        if (origem->nestedDataSet() || descartadas.contains(nome) || novos.contains(nome))
-            continue;
-        platform::db::Field *destino = ds->findField(nome);
-        if (destino && !destino->readOnly() && !destino->nestedDataSet())
-            destino->setValue(origem->value());
-    }
+    colarLinha(copia, *m_dm->cdsDados, true);
 }

@@ -1,10 +1,9 @@
 #include "src/shell/uSeletorLista.h"
 
+#include "src/controls/DBCtrls.h"
 #include "src/controls/DataSetTableModel.h"
 #include "src/controls/ErrorHandling.h"
 
-#include <QHeaderView>
-#include <QTableView>
 
 TSeletorLista::TSeletorLista(QWidget *parent)
     : QComboBox(parent)
@@ -36,15 +35,7 @@ void TSeletorLista::SetListField(const QString &names)
     const QStringList campos = names.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     m_model->setFieldNames(campos);
     setModelColumn(0);
-    if (campos.size() > 1) {
-        auto *table = new QTableView(this);
-        table->horizontalHeader()->hide();
-        table->verticalHeader()->hide();
-        table->setSelectionBehavior(QAbstractItemView::SelectRows);
-        table->setShowGrid(false);
-        setView(table);
-        table->resizeColumnsToContents();
-    }
+    ui::SetListColumnsView(this, int(campos.size()));
     mostrarCursor();
 }
 

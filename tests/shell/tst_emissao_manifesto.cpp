@@ -472,8 +472,9 @@ TEST_F(EmissaoDoManifesto, CopiarEColarComecaUmManifestoNovo)
     QApplication::processEvents();
     EXPECT_TRUE(QFile::exists(m_pastaCopiaPath() + QStringLiteral("/mdfe.dat")));
 
-    ui->queueConfirmation(true);
-    ui->queueConfirmation(true);
+    ui->queueConfirmation(true); // start a new manifest
+    ui->queueConfirmation(true); // replace it with the copy
+    ui->queueConfirmation(true); // the NF-e is in the copied manifest too
     form->actColar->trigger();
     QApplication::processEvents();
     EXPECT_EQ(ultimoErro(), QString());
@@ -484,4 +485,19 @@ TEST_F(EmissaoDoManifesto, CopiarEColarComecaUmManifestoNovo)
     EXPECT_TRUE(campo(dm().cdsDados, "num_protocolo")->isNull());
     EXPECT_EQ(campo(dm().cdsDados, "uf_fim")->asString(), QStringLiteral("RJ"));
     EXPECT_EQ(campo(dm().cdsDados, "observacoes")->asString(), QStringLiteral("Carga frágil"));
+    EXPECT_EQ(dm().cdsMunCarrega->recordCount(), 1);
+    EXPECT_EQ(dm().cdsMunDescarrega->recordCount(), 1);
+    EXPECT_EQ(dm().cdsDocVinculado->recordCount(), 1);
+    EXPECT_EQ(dm().cdsCondutorVeiculo->recordCount(), 1);
+    EXPECT_EQ(campo(dm().cdsModalRodoviario, "veiculo_placa")->asString(), kPlacaTerceiro);
+    EXPECT_EQ(dm().cdsSeguroAverbacao->recordCount(), 1);
+
+    // Saved, it is a manifest of its own.
+    clicar(form->tbSalvar);
+    ASSERT_EQ(ultimoErro(), QString());
+    const int novo = dm().GetRowId();
+    EXPECT_NE(novo, rowId);
+    EXPECT_EQ(colunaPorId(novo, QStringLiteral("status")).toString(), QStringLiteral("A"));
+    EXPECT_TRUE(colunaPorId(novo, QStringLiteral("num_protocolo")).isNull());
+    EXPECT_NE(colunaPorId(novo, QStringLiteral("documento")), colunaPorId(rowId, QStringLiteral("documento")));
 }
