@@ -21,12 +21,12 @@
 #include "src/controls/search/fmDlgPesquisaNotaSaida.h"
 #include "src/controls/search/fmDlgPesquisaSeguradora.h"
 #include "src/controls/search/fmDlgPesquisaVeiculos.h"
+#include "src/data/dmConfig.h"
 #include "src/data/dmConnection.h"
 #include "src/data/dmEmpresas.h"
 #include "src/data/dmUsuarios.h"
 #include "src/fiscal/uMDFeProxy.h"
 #include "src/fiscal/uMDFeUtils.h"
-#include "src/data/dmConfig.h"
 #include "src/shell/dmManifestoDocFiscal.h"
 #include "src/shell/frEmiPercurso.h"
 #include "src/shell/frEmiVeiculo.h"
@@ -66,8 +66,8 @@ QString &pastaCopia()
 
 QString arquivoCopia()
 {
-    const QString pasta = pastaCopia().isEmpty() ? QCoreApplication::applicationDirPath()
-                                                 : pastaCopia();
+    const QString pasta
+        = pastaCopia().isEmpty() ? QCoreApplication::applicationDirPath() : pastaCopia();
     return QDir(pasta).filePath(QStringLiteral("mdfe.dat"));
 }
 
@@ -193,14 +193,15 @@ void TfrmEmiManifestoDocFiscal::ligarCabecalho()
     paginas::mostrar(c.edtChaveAcesso, DSDados, "chave_acesso");
     paginas::mostrar(c.edtStatus, DSDados, "desc_status");
     paginas::mostrar(c.edtDhLancamento, DSDados, "dh_lancamento");
-    paginas::valores(c.cboModalidade,
-                     DSDados,
-                     "modalidade",
-                     {QStringLiteral("1 - Rodoviário"),
-                      QStringLiteral("2 - Aéreo"),
-                      QStringLiteral("3 - Aquaviário"),
-                      QStringLiteral("4 - Ferroviário")},
-                     {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+    paginas::valores(
+        c.cboModalidade,
+        DSDados,
+        "modalidade",
+        {QStringLiteral("1 - Rodoviário"),
+         QStringLiteral("2 - Aéreo"),
+         QStringLiteral("3 - Aquaviário"),
+         QStringLiteral("4 - Ferroviário")},
+        {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
     c.cboModalidade->SetReadOnly(true);
     paginas::valores(
         c.cboTipoEmitente,
@@ -233,10 +234,11 @@ void TfrmEmiManifestoDocFiscal::criarPaginas()
         page->SetPageControl(control);
         return page;
     };
-    tbsInfoPercurso = pagina(pgcPrincipal, "tbsInfoPercurso", QStringLiteral("&1. Informações do percurso"));
+    tbsInfoPercurso
+        = pagina(pgcPrincipal, "tbsInfoPercurso", QStringLiteral("&1. Informações do percurso"));
     tbsRodoviario = pagina(pgcPrincipal, "tbsRodoviario", QStringLiteral("&2. Rodoviário"));
-    tbsDocVinculados
-        = pagina(pgcPrincipal, "tbsDocVinculados", QStringLiteral("&3. Informações dos documentos"));
+    tbsDocVinculados = pagina(
+        pgcPrincipal, "tbsDocVinculados", QStringLiteral("&3. Informações dos documentos"));
     tbsSeguro = pagina(pgcPrincipal, "tbsSeguro", QStringLiteral("&4. Seguro"));
     tbsTotais = pagina(pgcPrincipal, "tbsTotais", QStringLiteral("&5. Totais do manifesto"));
 
@@ -288,17 +290,19 @@ void TfrmEmiManifestoDocFiscal::ligarDocumentos()
                      paginas::fonte(this, "DSCidadesMunDescarrega", m_dm->cdsCidadesMunDescarrega),
                      "CIDADE_DESCRICAO",
                      "CIDADE_DESCRICAO;CIDADE_COD_IBGE");
-    auto fonte = [this](const char *nome, DataSet *ds) { return paginas::fonte(this, nome, ds); };
-    c.dbgMunDescarega
-        = gradesmanifesto::Criar(c.dbgMunDescarega, fonte("DSMunDescarrega", m_dm->cdsMunDescarrega));
+    auto fonte = [this](const char *nome, DataSet *ds) {
+        return paginas::fonte(this, nome, ds);
+    };
+    c.dbgMunDescarega = gradesmanifesto::Criar(c.dbgMunDescarega,
+                                               fonte("DSMunDescarrega", m_dm->cdsMunDescarrega));
     c.dbgDocVinculado
         = gradesmanifesto::Criar(c.dbgDocVinculado, fonte("DSDocVinculado", m_dm->cdsDocVinculado));
     c.dbgUnidadesTransporte = gradesmanifesto::Criar(
         c.dbgUnidadesTransporte, fonte("DSUnidadeTransp", m_dm->cdsUnidadeTransp));
     c.dbgLacresUnidadeTransp = gradesmanifesto::Criar(
         c.dbgLacresUnidadeTransp, fonte("DSLacreUnidadeTransp", m_dm->cdsLacreUnidadeTransp));
-    c.dbgUnidadesCarga
-        = gradesmanifesto::Criar(c.dbgUnidadesCarga, fonte("DSUnidadeCarga", m_dm->cdsUnidadeCarga));
+    c.dbgUnidadesCarga = gradesmanifesto::Criar(c.dbgUnidadesCarga,
+                                                fonte("DSUnidadeCarga", m_dm->cdsUnidadeCarga));
     c.dbgLacresUnidadeCarga = gradesmanifesto::Criar(
         c.dbgLacresUnidadeCarga, fonte("DSLacreUnidadeCarga", m_dm->cdsLacreUnidadeCarga));
     c.dbgPerigoso = gradesmanifesto::Criar(c.dbgPerigoso, fonte("DSPeri", m_dm->cdsPeri));
@@ -359,14 +363,20 @@ void TfrmEmiManifestoDocFiscal::ligarTotais()
 
 void TfrmEmiManifestoDocFiscal::criarAcoes()
 {
-    auto acao = [this](QAction *&a, QToolButton *&b, const char *nome, const QString &texto,
-                       const QString &dica, int imagem, void (TfrmEmiManifestoDocFiscal::*h)()) {
+    auto acao = [this](QAction *&a,
+                       QToolButton *&b,
+                       const char *nome,
+                       const QString &texto,
+                       const QString &dica,
+                       int imagem,
+                       void (TfrmEmiManifestoDocFiscal::*h)()) {
         a = new QAction(texto, this);
         a->setObjectName(QLatin1String(nome));
         a->setToolTip(dica);
         connect(a, &QAction::triggered, this, ui::guarded([this, h] { (this->*h)(); }));
         b = new QToolButton(MainToolBar);
-        b->setObjectName(QString::fromLatin1(nome).replace(QLatin1String("act"), QLatin1String("btn")));
+        b->setObjectName(
+            QString::fromLatin1(nome).replace(QLatin1String("act"), QLatin1String("btn")));
         b->setText(texto);
         b->setToolTip(dica);
         b->setIcon(IconeDaBarra(imagem));
@@ -382,15 +392,33 @@ void TfrmEmiManifestoDocFiscal::criarAcoes()
         MainToolBar->insertWidget(antes, b);
         LigarBotao(b, a);
     };
-    acao(actEnviar, btnEnviar, "actEnviar", QStringLiteral("Enviar"),
-         QStringLiteral("Enviar MDF-e para SEFAZ"), 67, &TfrmEmiManifestoDocFiscal::actEnviarExecute);
-    acao(actIncCondutor, btnIncCondutor, "actIncCondutor", QStringLiteral("Inc. Cond."),
-         QStringLiteral("Incluir condutor no MDF-e"), 49,
+    acao(actEnviar,
+         btnEnviar,
+         "actEnviar",
+         QStringLiteral("Enviar"),
+         QStringLiteral("Enviar MDF-e para SEFAZ"),
+         67,
+         &TfrmEmiManifestoDocFiscal::actEnviarExecute);
+    acao(actIncCondutor,
+         btnIncCondutor,
+         "actIncCondutor",
+         QStringLiteral("Inc. Cond."),
+         QStringLiteral("Incluir condutor no MDF-e"),
+         49,
          &TfrmEmiManifestoDocFiscal::actIncCondutorExecute);
-    acao(actEncerrar, btnEncerrar, "actEncerrar", QStringLiteral("Encerrar"),
-         QStringLiteral("Encerrar MDF-e"), 60, &TfrmEmiManifestoDocFiscal::actEncerrarExecute);
-    acao(actCancelar, btnConsEncer, "actCancelar", QStringLiteral("Cancelar"),
-         QStringLiteral("Cancelamento do MDF-e junto a SEFAZ"), 65,
+    acao(actEncerrar,
+         btnEncerrar,
+         "actEncerrar",
+         QStringLiteral("Encerrar"),
+         QStringLiteral("Encerrar MDF-e"),
+         60,
+         &TfrmEmiManifestoDocFiscal::actEncerrarExecute);
+    acao(actCancelar,
+         btnConsEncer,
+         "actCancelar",
+         QStringLiteral("Cancelar"),
+         QStringLiteral("Cancelamento do MDF-e junto a SEFAZ"),
+         65,
          &TfrmEmiManifestoDocFiscal::actCancelarExecute);
     btnConsEncer->setObjectName(QStringLiteral("btnConsEncer"));
     MainToolBar->resize(MainToolBar->sizeHint().width(), MainToolBar->sizeHint().height());
@@ -420,7 +448,8 @@ void TfrmEmiManifestoDocFiscal::FormCreate()
         });
     }
     ResetPages();
-    ui::runGuarded([&] { cboModoEmissao->setCurrentIndex(ConfigMDFe().GetModoEmissaoMdfe() != 0 ? 1 : 0); });
+    ui::runGuarded(
+        [&] { cboModoEmissao->setCurrentIndex(ConfigMDFe().GetModoEmissaoMdfe() != 0 ? 1 : 0); });
     EnableSeriesEdit(true);
     TfrmCadDataSet::FormCreate();
 }
@@ -705,7 +734,8 @@ void TfrmEmiManifestoDocFiscal::actEnviarExecute()
     }
     statusMensagem(QStringLiteral("Operação concluída"));
     if (vNotaId == -1) {
-        GetLogger()->Warn(QStringLiteral("%1: vNotaId = -1").arg(QLatin1String(metaObject()->className())));
+        GetLogger()->Warn(
+            QStringLiteral("%1: vNotaId = -1").arg(QLatin1String(metaObject()->className())));
         return;
     }
     GetLogger()->Debug(QStringLiteral("MDF-e enviado com sucesso"));
@@ -899,7 +929,8 @@ void TfrmEmiManifestoDocFiscal::SetFocusKey(int tecla)
 
 void TfrmEmiManifestoDocFiscal::FormKeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift)
 {
-    const Qt::KeyboardModifiers mods = Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const Qt::KeyboardModifiers mods
+        = Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (mods == Qt::NoModifier && Key >= Qt::Key_F5 && Key <= Qt::Key_F11) {
         SetFocusKey(Key - Qt::Key_F1 + 1);
         Key = 0;
@@ -972,7 +1003,8 @@ const QStringList &colunasDeNovoManifesto()
 bool chaveDaArvore(const QString &coluna)
 {
     return coluna == QLatin1String("row_id")
-           || (coluna.startsWith(QLatin1String("mdfe_")) && coluna.endsWith(QLatin1String("_row_id")));
+           || (coluna.startsWith(QLatin1String("mdfe_"))
+               && coluna.endsWith(QLatin1String("_row_id")));
 }
 
 // A loaded copy shows its lists through detail data sets of its own.
@@ -997,7 +1029,8 @@ void colarLinha(DataSet &origem, DataSet &destino, bool manifesto)
         if (f->nestedDataSet() || chaveDaArvore(nome))
             continue;
         if (manifesto
-            && (ColunasDescartadasAoColar().contains(nome) || colunasDeNovoManifesto().contains(nome)))
+            && (ColunasDescartadasAoColar().contains(nome)
+                || colunasDeNovoManifesto().contains(nome)))
             continue;
         platform::db::Field *d = destino.findField(nome);
         if (d && !d->readOnly() && !d->nestedDataSet() && !f->isNull())

@@ -40,8 +40,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QRegularExpression>
 #include <QMdiArea>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -146,8 +146,9 @@ protected:
         EXPECT_EQ(p.dlcbCidadeCarreg->currentText(), QStringLiteral("SAO PAULO"));
         QTest::mouseClick(p.btnIncluirUFCarreg, Qt::LeftButton);
         EXPECT_EQ(dm().cdsMunCarrega->recordCount(), 1);
-        EXPECT_EQ(gradesmanifesto::TextoDaCelula(p.dbgMunCarrega, QStringLiteral("cidade_descricao")),
-                  QStringLiteral("SAO PAULO"));
+        EXPECT_EQ(
+            gradesmanifesto::TextoDaCelula(p.dbgMunCarrega, QStringLiteral("cidade_descricao")),
+            QStringLiteral("SAO PAULO"));
 
         ASSERT_TRUE(p.dlcbUfsPercurso->SetKeyValue(QStringLiteral("MG")));
         QTest::mouseClick(p.btnIncluirUFPercurso, Qt::LeftButton);
@@ -198,7 +199,8 @@ protected:
         testsupport::gui::showActive(m_area.get());
         d.dbgDocVinculado->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(d.dbgDocVinculado, Qt::Key_Insert);
-        ASSERT_TRUE(gradesmanifesto::SelecionarCampo(d.dbgDocVinculado, QStringLiteral("chave_acesso")));
+        ASSERT_TRUE(
+            gradesmanifesto::SelecionarCampo(d.dbgDocVinculado, QStringLiteral("chave_acesso")));
         auto focado = [&] {
             QWidget *w = QApplication::focusWidget();
             return w ? w : d.dbgDocVinculado;
@@ -266,7 +268,8 @@ TEST_F(EmissaoDoManifesto, CompostoGravadoEnviadoImpressoComCondutorNovoEEncerra
     const int rowId = dm().GetRowId();
     EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("A"));
     ASSERT_FALSE(ui->statusWindows().isEmpty());
-    EXPECT_TRUE(ui->statusWindows().last()->messages.contains(QStringLiteral("Operação concluída")));
+    EXPECT_TRUE(
+        ui->statusWindows().last()->messages.contains(QStringLiteral("Operação concluída")));
     EXPECT_FALSE(ui->statusWindows().last()->open);
     form->UpdateActions();
     EXPECT_TRUE(form->actEnviar->isEnabled());
@@ -279,13 +282,18 @@ TEST_F(EmissaoDoManifesto, CompostoGravadoEnviadoImpressoComCondutorNovoEEncerra
                                    QStringLiteral("3-documentos"),
                                    QStringLiteral("4-seguro"),
                                    QStringLiteral("5-totais")};
-    const QList<TDCPage *> paginasForm{form->tbsInfoPercurso, form->tbsRodoviario, form->tbsRodoviario,
-                                       form->tbsDocVinculados, form->tbsSeguro, form->tbsTotais};
+    const QList<TDCPage *> paginasForm{form->tbsInfoPercurso,
+                                       form->tbsRodoviario,
+                                       form->tbsRodoviario,
+                                       form->tbsDocVinculados,
+                                       form->tbsSeguro,
+                                       form->tbsTotais};
     for (int i = 0; i < paginasForm.size(); ++i) {
         pagina(paginasForm[i]);
         form->pgcVeiculos->SetActivePage(i == 2 ? form->tbsReboque : form->tbsVeiculo);
         QApplication::processEvents();
-        testsupport::gui::saveScreenshot(form, QStringLiteral("fmEmiManifestoDocFiscal-") + paginasFotos[i]);
+        testsupport::gui::saveScreenshot(
+            form, QStringLiteral("fmEmiManifestoDocFiscal-") + paginasFotos[i]);
     }
     form->pgcVeiculos->SetActivePage(form->tbsVeiculo);
 
@@ -328,12 +336,15 @@ TEST_F(EmissaoDoManifesto, CompostoGravadoEnviadoImpressoComCondutorNovoEEncerra
     pagina(form->tbsRodoviario);
     QWidget *condutores = form->frVeiculo->Controles->dbgCondutores;
     dm().cdsCondutorVeiculo->first();
-    EXPECT_EQ(gradesmanifesto::CorDaLinhaDoCondutor(campo(dm().cdsCondutorVeiculo, "num_protocolo")->asString()),
+    EXPECT_EQ(gradesmanifesto::CorDaLinhaDoCondutor(
+                  campo(dm().cdsCondutorVeiculo, "num_protocolo")->asString()),
               16777215u);
     dm().cdsCondutorVeiculo->last();
-    EXPECT_EQ(gradesmanifesto::TextoDaCelula(condutores, QStringLiteral("cpf")).remove(QRegularExpression(QStringLiteral("\\D"))),
+    EXPECT_EQ(gradesmanifesto::TextoDaCelula(condutores, QStringLiteral("cpf"))
+                  .remove(QRegularExpression(QStringLiteral("\\D"))),
               cpfNovo);
-    EXPECT_EQ(gradesmanifesto::CorDaLinhaDoCondutor(campo(dm().cdsCondutorVeiculo, "num_protocolo")->asString()),
+    EXPECT_EQ(gradesmanifesto::CorDaLinhaDoCondutor(
+                  campo(dm().cdsCondutorVeiculo, "num_protocolo")->asString()),
               14803425u);
     // Pixels: the row of the added driver, away from the selected cell, is grey.
     dm().cdsCondutorVeiculo->first();
@@ -343,15 +354,16 @@ TEST_F(EmissaoDoManifesto, CompostoGravadoEnviadoImpressoComCondutorNovoEEncerra
     for (int y = 0; y < imagem.height() && !cinza; ++y)
         cinza = imagem.pixelColor(imagem.width() / 2, y) == QColor(0xE1, 0xE1, 0xE1);
     EXPECT_TRUE(cinza) << "a light grey row";
-    testsupport::gui::saveScreenshot(form, QStringLiteral("fmEmiManifestoDocFiscal-condutor-incluido"));
+    testsupport::gui::saveScreenshot(form,
+                                     QStringLiteral("fmEmiManifestoDocFiscal-condutor-incluido"));
 
     // Closed through its dialog (the manifest's end state preselected).
     QVariant ufDoDialogo;
-    TfrmEmiManifestoDocFiscal::DialogosEvento().Encerramento
-        = [&](const QString &c, const QString &protocolo, const QVariant &uf) {
-              ufDoDialogo = uf;
-              TServicosMDFe().CloseManifest({c, protocolo, uf.toString(), QStringLiteral("3304557")});
-          };
+    TfrmEmiManifestoDocFiscal::DialogosEvento().Encerramento =
+        [&](const QString &c, const QString &protocolo, const QVariant &uf) {
+            ufDoDialogo = uf;
+            TServicosMDFe().CloseManifest({c, protocolo, uf.toString(), QStringLiteral("3304557")});
+        };
     clicar(form->btnEncerrar);
     ASSERT_EQ(ultimoErro(), QString());
     EXPECT_EQ(ufDoDialogo.toString(), QStringLiteral("RJ"));
@@ -424,7 +436,8 @@ TEST_F(EmissaoDoManifesto, NumeroDigitadoAbreOuRecusa)
     EXPECT_EQ(dm().GetRowId(), rowId);
     EXPECT_EQ(form->edtNumDoc->text(), documento);
     EXPECT_EQ(form->edtSerie->text(), QStringLiteral("001"));
-    EXPECT_EQ(form->edtStatus->styleSheet(), QStringLiteral("background-color: rgb(85, 200, 255);"));
+    EXPECT_EQ(form->edtStatus->styleSheet(),
+              QStringLiteral("background-color: rgb(85, 200, 255);"));
 }
 
 TEST_F(EmissaoDoManifesto, EnvioRecusadoDeixaEmAbertoEExcluirPede)
@@ -436,19 +449,7 @@ TEST_F(EmissaoDoManifesto, EnvioRecusadoDeixaEmAbertoEExcluirPede)
     auto doc = TMDFeFactory::CreateMDFe(3);
     const QDateTime agora = TRelogioFiscal::Agora();
     dm().FillDocument(*doc, EncodeDataHora(agora.date(), agora.time()));
-    server().queueReply(
-        authority::service::RecepcaoSinc,
-        QStringLiteral(
-            "<retMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" "
-            "versao=\"3.00\"><tpAmb>2</tpAmb>"
-            "<cUF>35</cUF><verAplic>V</verAplic><cStat>100</cStat><xMotivo>Lote "
-            "processado</xMotivo>"
-            "<protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>V2</verAplic><chMDFe>%1"
-            "</chMDFe><dhRecbto>2024-03-05T14:07:10-03:00</dhRecbto><digVal>AA==</digVal>"
-            "<cStat>462</cStat><xMotivo>Rejeição: há MDF-e não encerrado</xMotivo></infProt>"
-            "</protMDFe></retMDFe>")
-            .arg(doc->infMDFe.ID)
-            .toUtf8());
+    server().queueReply(authority::service::RecepcaoSinc, rejeicao462(doc->infMDFe.ID));
     clicar(form->btnEnviar);
     EXPECT_TRUE(ultimoErro().contains(QStringLiteral("462"))) << ultimoErro().toStdString();
     EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("A"));
@@ -459,7 +460,8 @@ TEST_F(EmissaoDoManifesto, EnvioRecusadoDeixaEmAbertoEExcluirPede)
     ui->queueConfirmation(true);
     clicar(form->tbExcluir);
     ASSERT_FALSE(ui->confirmations().isEmpty());
-    EXPECT_EQ(ui->confirmations().last().text, QStringLiteral("Quer realmente excluir o registro?"));
+    EXPECT_EQ(ui->confirmations().last().text,
+              QStringLiteral("Quer realmente excluir o registro?"));
     EXPECT_TRUE(colunaPorId(rowId, QStringLiteral("status")).isNull());
 }
 
@@ -499,5 +501,6 @@ TEST_F(EmissaoDoManifesto, CopiarEColarComecaUmManifestoNovo)
     EXPECT_NE(novo, rowId);
     EXPECT_EQ(colunaPorId(novo, QStringLiteral("status")).toString(), QStringLiteral("A"));
     EXPECT_TRUE(colunaPorId(novo, QStringLiteral("num_protocolo")).isNull());
-    EXPECT_NE(colunaPorId(novo, QStringLiteral("documento")), colunaPorId(rowId, QStringLiteral("documento")));
+    EXPECT_NE(colunaPorId(novo, QStringLiteral("documento")),
+              colunaPorId(rowId, QStringLiteral("documento")));
 }

@@ -217,6 +217,21 @@ QByteArray lerArquivoGravado(const QString &caminho)
 
 } // namespace
 
+QByteArray rejeicao462(const QString &chave)
+{
+    return QStringLiteral(
+        "<retMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" "
+        "versao=\"3.00\"><tpAmb>2</tpAmb>"
+        "<cUF>35</cUF><verAplic>V</verAplic><cStat>100</cStat><xMotivo>Lote "
+        "processado</xMotivo>"
+        "<protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>V2</verAplic><chMDFe>%1"
+        "</chMDFe><dhRecbto>2024-03-05T14:07:10-03:00</dhRecbto><digVal>AA==</digVal>"
+        "<cStat>462</cStat><xMotivo>Rejeição: há MDF-e não encerrado</xMotivo></infProt>"
+        "</protMDFe></retMDFe>")
+        .arg(chave)
+        .toUtf8();
+}
+
 ImpressoraGravada::ImpressoraGravada()
     : m_pasta(std::make_unique<QTemporaryDir>())
 {

@@ -63,6 +63,10 @@ int salvar(TManifestoDocFiscal &dm);
 // transaction, BuildAndSend, then commit, or rollback and raise again.
 void enviar(int rowId);
 
+// The authority's reply to a send that refuses the manifest of that key
+// (462, a manifest not closed) in an otherwise processed batch.
+QByteArray rejeicao462(const QString &chave);
+
 // The DAMDFE printing program of the station is the recording stand-in; what
 // it received is read back.
 class ImpressoraGravada
