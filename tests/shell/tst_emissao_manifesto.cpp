@@ -241,6 +241,7 @@ protected:
         pagina(form->tbsInfoPercurso);
     }
 
+    void ativar() { testsupport::gui::showActive(m_area.get()); }
     QString m_pastaCopiaPath() const { return m_pastaCopia.path(); }
 
     TfrmEmiManifestoDocFiscal *form = nullptr;
@@ -503,4 +504,43 @@ TEST_F(EmissaoDoManifesto, CopiarEColarComecaUmManifestoNovo)
     EXPECT_TRUE(colunaPorId(novo, QStringLiteral("num_protocolo")).isNull());
     EXPECT_NE(colunaPorId(novo, QStringLiteral("documento")),
               colunaPorId(rowId, QStringLiteral("documento")));
+}
+
+TEST_F(EmissaoDoManifesto, TeclasDeFocoEPesquisaNasGrades)
+{
+    const int rowId = novoManifesto(9306);
+    ASSERT_TRUE(dm().Find(rowId));
+    ativar();
+    pagina(form->tbsRodoviario);
+
+    // F3 in the trailers grid searches only from the plate column.
+    form->pgcVeiculos->SetActivePage(form->tbsReboque);
+    QApplication::processEvents();
+    form->dbgReboques->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(gradesmanifesto::SelecionarCampo(form->dbgReboques, QStringLiteral("renavam")));
+    QTest::keyClick(form->dbgReboques, Qt::Key_F3);
+    QApplication::processEvents();
+    EXPECT_TRUE(m_modal->shown().isEmpty());
+    EXPECT_EQ(ultimoErro(), QString());
+
+    // Without the right, the plate column refuses with a plain error.
+    darDireitos({QStringLiteral("VEICULOS")});
+    ASSERT_TRUE(gradesmanifesto::SelecionarCampo(form->dbgReboques, QStringLiteral("placa")));
+    QTest::keyClick(form->dbgReboques, Qt::Key_F3);
+    QApplication::processEvents();
+    EXPECT_EQ(ultimoErro(), QStringLiteral("Acesso negado"));
+    EXPECT_TRUE(m_modal->shown().isEmpty());
+
+    // F5 on the trailers sub-page reaches the plate of the vehicle sub-page;
+    // F6 the drivers grid; F9 is a focus key here, not a new manifest.
+    QTest::keyClick(form->dbgReboques, Qt::Key_F5);
+    EXPECT_EQ(form->pgcVeiculos->ActivePage(), form->tbsVeiculo);
+    EXPECT_EQ(QApplication::focusWidget(), form->frVeiculo->Controles->edtPlacaVeiculo);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    EXPECT_EQ(gradesmanifesto::GradeDe(QApplication::focusWidget()),
+              form->frVeiculo->Controles->dbgCondutores);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F9);
+    EXPECT_EQ(gradesmanifesto::GradeDe(QApplication::focusWidget()),
+              form->frVeiculo->Controles->dbgCIOT);
+    EXPECT_NE(dm().cdsDados->state(), platform::db::DataSetState::Insert);
 }
