@@ -684,20 +684,25 @@ void DbLookupComboBox::setListField(const QString &names)
     configureList();
 }
 
+void SetListColumnsView(QComboBox *combo, int columns)
+{
+    if (columns <= 1)
+        return;
+    auto *table = new QTableView(combo);
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->hide();
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setShowGrid(false);
+    combo->setView(table);
+    table->resizeColumnsToContents();
+}
+
 void DbLookupComboBox::configureList()
 {
     const QStringList names = m_listField.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     m_listModel->setFieldNames(names);
     setModelColumn(0);
-    if (names.size() > 1) {
-        auto *table = new QTableView(this);
-        table->horizontalHeader()->hide();
-        table->verticalHeader()->hide();
-        table->setSelectionBehavior(QAbstractItemView::SelectRows);
-        table->setShowGrid(false);
-        setView(table);
-        table->resizeColumnsToContents();
-    }
+    SetListColumnsView(this, int(names.size()));
     showField();
 }
 

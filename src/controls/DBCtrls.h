@@ -230,6 +230,10 @@ private:
 
 // --- DbLookupComboBox --------------------------------------------------------------------------
 
+// The drop-down of a look-up list: a plain list for one column, a table
+// without headers or grid for more.
+void SetListColumnsView(QComboBox *combo, int columns);
+
 // The field of the data source (dataField) holds the key. Without a data
 // source and field the box is a plain lookup list: the user's choice (or
 // setKeyValue) makes that row the list data set's current record, so that a

@@ -45,32 +45,6 @@ QByteArray lerArquivo(const QString &caminho)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The DAMDFE printing program of the station is the recording stand-in.
-class ImpressoraGravada
-{
-public:
-    ImpressoraGravada()
-    {
-        GetLocalConfig().SetPastaUNIDANFE(m_pasta.path());
-        GetLocalConfig().SetProgramaDAMDFE(QStringLiteral(DAMDFE_RECORDER_PROGRAM));
-        qputenv("DAMDFE_RECORDER_DIR", m_pasta.path().toLocal8Bit());
-    }
-    ~ImpressoraGravada() { qunsetenv("DAMDFE_RECORDER_DIR"); }
-
-    QStringList argumentos() const
-    {
-        return QString::fromUtf8(lerArquivo(m_pasta.filePath(QStringLiteral("args.txt"))))
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-    QByteArray documento() const
-    {
-        return lerArquivo(m_pasta.filePath(QStringLiteral("received.xml")));
-    }
-
-private:
-    QTemporaryDir m_pasta;
-};
-
 class EstradaDoManifesto : public ManifestoTest
 {
 };
@@ -259,19 +233,7 @@ TEST_F(EnvioDoManifesto, RecusadoFicaAbertoEOLoteFicaGasto)
 {
     const int rowId = novoManifesto(9301);
     const QString chave = chaveDe(rowId);
-    server().queueReply(
-        svc::RecepcaoSinc,
-        QStringLiteral(
-            "<retMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" "
-            "versao=\"3.00\"><tpAmb>2</tpAmb>"
-            "<cUF>35</cUF><verAplic>V</verAplic><cStat>100</cStat><xMotivo>Lote "
-            "processado</xMotivo>"
-            "<protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>V2</verAplic><chMDFe>%1"
-            "</chMDFe><dhRecbto>2024-03-05T14:07:10-03:00</dhRecbto><digVal>AA==</digVal>"
-            "<cStat>462</cStat><xMotivo>Rejeição: há MDF-e não encerrado</xMotivo></infProt>"
-            "</protMDFe></retMDFe>")
-            .arg(chave)
-            .toUtf8());
+    server().queueReply(svc::RecepcaoSinc, rejeicao462(chave));
     const int loteAntes = loteAtual();
     try {
         enviar(rowId);

@@ -7,9 +7,12 @@
 #include "src/data/dmConfig.h"
 #include "src/data/dmConnection.h"
 #include "src/data/dmEmpresas.h"
+#include "src/data/uLocalConfig.h"
 #include "src/fiscal/uMDFeProxy.h"
 #include "src/shell/dmManifestoDocFiscal.h"
 #include "tests/support/mdfedoc/MDFeSamples.h"
+
+#include <QFile>
 
 namespace manifesto {
 
@@ -198,6 +201,59 @@ int ManifestoTest::pedidos(const QString &servico)
     for (const authority::ReceivedRequest &r : server().requests())
         total += r.service == servico ? 1 : 0;
     return total;
+}
+
+} // namespace manifesto
+
+namespace manifesto {
+
+namespace {
+
+QByteArray lerArquivoGravado(const QString &caminho)
+{
+    QFile file(caminho);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+QByteArray rejeicao462(const QString &chave)
+{
+    return QStringLiteral(
+        "<retMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" "
+        "versao=\"3.00\"><tpAmb>2</tpAmb>"
+        "<cUF>35</cUF><verAplic>V</verAplic><cStat>100</cStat><xMotivo>Lote "
+        "processado</xMotivo>"
+        "<protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>V2</verAplic><chMDFe>%1"
+        "</chMDFe><dhRecbto>2024-03-05T14:07:10-03:00</dhRecbto><digVal>AA==</digVal>"
+        "<cStat>462</cStat><xMotivo>Rejeição: há MDF-e não encerrado</xMotivo></infProt>"
+        "</protMDFe></retMDFe>")
+        .arg(chave)
+        .toUtf8();
+}
+
+ImpressoraGravada::ImpressoraGravada()
+    : m_pasta(std::make_unique<QTemporaryDir>())
+{
+    GetLocalConfig().SetPastaUNIDANFE(m_pasta->path());
+    GetLocalConfig().SetProgramaDAMDFE(QStringLiteral(DAMDFE_RECORDER_PROGRAM));
+    qputenv("DAMDFE_RECORDER_DIR", m_pasta->path().toLocal8Bit());
+}
+
+ImpressoraGravada::~ImpressoraGravada()
+{
+    qunsetenv("DAMDFE_RECORDER_DIR");
+}
+
+QStringList ImpressoraGravada::argumentos() const
+{
+    return QString::fromUtf8(lerArquivoGravado(m_pasta->filePath(QStringLiteral("args.txt"))))
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QByteArray ImpressoraGravada::documento() const
+{
+    return lerArquivoGravado(m_pasta->filePath(QStringLiteral("received.xml")));
 }
 
 } // namespace manifesto

@@ -8,7 +8,10 @@
 
 #include "tests/support/mdfesvc/ServicosFixture.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <QVariantList>
 
 #include <functional>
@@ -59,6 +62,25 @@ int salvar(TManifestoDocFiscal &dm);
 // The form's send action: a private module on the connection's database and
 // transaction, BuildAndSend, then commit, or rollback and raise again.
 void enviar(int rowId);
+
+// The authority's reply to a send that refuses the manifest of that key
+// (462, a manifest not closed) in an otherwise processed batch.
+QByteArray rejeicao462(const QString &chave);
+
+// The DAMDFE printing program of the station is the recording stand-in; what
+// it received is read back.
+class ImpressoraGravada
+{
+public:
+    ImpressoraGravada();
+    ~ImpressoraGravada();
+
+    QStringList argumentos() const;
+    QByteArray documento() const;
+
+private:
+    std::unique_ptr<QTemporaryDir> m_pasta;
+};
 
 class ManifestoTest : public mdfesvc::ServicosTest
 {

@@ -1,0 +1,546 @@
+// ctest-labels: db gui
+// The emission form driven as a clerk drives it, on an embedded database
+// against the authority stand-in: a manifest composed in its pages, saved,
+// sent, printed, extended by a driver and closed; the rights that refuse an
+// action; what is offered for each state; opening by number; copy and paste.
+
+#include "lib/core/uPermissoes.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/Field.h"
+#include "src/controls/CustomEdit.h"
+#include "src/controls/DBCtrls.h"
+#include "src/controls/DCPageControl.h"
+#include "src/controls/kxButton.h"
+#include "src/controls/search/fmDlgPesquisaCondutorVeiculo.h"
+#include "src/data/dmUsuarios.h"
+#include "src/fiscal/uMDFe.h"
+#include "src/fiscal/uMDFeUtils.h"
+#include "src/fiscal/uServicosMDFe.h"
+#include "src/shell/dmManifestoDocFiscal.h"
+#include "src/shell/fmEmiManifestoDocFiscal.h"
+#include "src/shell/frEmiPercurso.h"
+#include "src/shell/frEmiVeiculo.h"
+#include "src/shell/uEmiManifestoGrades.h"
+#include "src/shell/uEmiManifestoRegras.h"
+#include "src/shell/uSeletorLista.h"
+#include "tests/support/gui/ModalDriver.h"
+#include "tests/support/gui/Screenshot.h"
+#include "tests/support/manifesto/ManifestoFixture.h"
+
+#include "ui_fmEmiManifestoDocFiscal.h"
+#include "ui_frEmiDocumentos.h"
+#include "ui_frEmiPercurso.h"
+#include "ui_frEmiRodoviario.h"
+#include "ui_frEmiSeguro.h"
+#include "ui_frEmiVeiculo.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QMdiArea>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace manifesto;
+
+class EmissaoDoManifesto : public ManifestoTest
+{
+protected:
+    void SetUp() override
+    {
+        ManifestoTest::SetUp();
+        m_usuarios = TBizObj::New<TUsuarios>(nullptr);
+        m_usuarios->SetCarregarPermissoes(false);
+        darDireitos({});
+        m_usuariosAntes = SetUsuarios(m_usuarios.get());
+        TfrmEmiManifestoDocFiscal::SetPastaCopia(m_pastaCopia.path());
+        m_area = std::make_unique<QMdiArea>();
+        m_area->resize(1040, 900);
+        testsupport::gui::showActive(m_area.get());
+        form = TfrmToolBarForm::Create<TfrmEmiManifestoDocFiscal>(m_area.get());
+        form->showMaximized();
+        QApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        m_area.reset();
+        TfrmEmiManifestoDocFiscal::DialogosEvento() = {};
+        TfrmEmiManifestoDocFiscal::SetPastaCopia({});
+        SetUsuarios(m_usuariosAntes);
+        m_usuarios.reset();
+        ManifestoTest::TearDown();
+    }
+
+    void darDireitos(const QStringList &menos)
+    {
+        TPermissoes &p = m_usuarios->Permissoes();
+        p.Clear();
+        for (const char *chave : {"MDFE",
+                                  "ENVIAR_MDFE",
+                                  "ENCERRAR_MDFE",
+                                  "CANCELAR_MDFE",
+                                  "INC_CONDUT_MDFE",
+                                  "VEICULOS",
+                                  "CONDUTOR_VEIC",
+                                  "NOTASSAIDA",
+                                  "NOTASCOMPRA",
+                                  "SEGURADORA"}) {
+            const QString key = QLatin1String(chave);
+            if (!menos.contains(key))
+                p.Add(std::make_shared<TPermissao>(key, TPermissao::TodasAsFlags(), QString()));
+        }
+    }
+
+    TManifestoDocFiscal &dm() { return form->Modulo(); }
+    platform::db::Field *campo(platform::db::DataSet *ds, const char *nome)
+    {
+        return ds->fieldByName(QLatin1String(nome));
+    }
+    // The last error box's text (the application's error handler).
+    QString ultimoErro() const
+    {
+        return ui->messageBoxes().isEmpty() ? QString() : ui->messageBoxes().last().text;
+    }
+    void clicar(QToolButton *botao)
+    {
+        form->ClicarBotao(botao);
+        QApplication::processEvents();
+    }
+    void pagina(TDCPage *page)
+    {
+        form->pgcPrincipal->SetActivePage(page);
+        QApplication::processEvents();
+    }
+    // Types into a bound edit and leaves it, as the clerk does.
+    void digitar(QWidget *edit, const QString &texto)
+    {
+        testsupport::gui::showActive(m_area.get());
+        edit->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(edit, texto);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+
+    // The manifest as the clerk composes it in the pages.
+    void compor()
+    {
+        clicar(form->tbIncluir);
+        ASSERT_EQ(dm().cdsDados->state(), platform::db::DataSetState::Insert);
+        EXPECT_EQ(form->edtNumDoc->text(), QStringLiteral("(Auto)"));
+        EXPECT_FALSE(form->edtNumDoc->isEnabled());
+
+        // 1. Route: ends in RJ, loads in São Paulo (the company's city is preselected).
+        Ui::frEmiPercurso &p = *form->frPercurso->Controles;
+        const int rj = p.cboUFFim->findText(QStringLiteral("RIO DE JANEIRO"));
+        ASSERT_GE(rj, 0);
+        p.cboUFFim->setCurrentIndex(rj);
+        emit p.cboUFFim->activated(rj); // chosen in the list
+        QApplication::processEvents();
+        EXPECT_EQ(campo(dm().cdsDados, "uf_fim")->asString(), QStringLiteral("RJ"));
+        EXPECT_EQ(p.dlcbCidadeCarreg->currentText(), QStringLiteral("SAO PAULO"));
+        QTest::mouseClick(p.btnIncluirUFCarreg, Qt::LeftButton);
+        EXPECT_EQ(dm().cdsMunCarrega->recordCount(), 1);
+        EXPECT_EQ(
+            gradesmanifesto::TextoDaCelula(p.dbgMunCarrega, QStringLiteral("cidade_descricao")),
+            QStringLiteral("SAO PAULO"));
+
+        ASSERT_TRUE(p.dlcbUfsPercurso->SetKeyValue(QStringLiteral("MG")));
+        QTest::mouseClick(p.btnIncluirUFPercurso, Qt::LeftButton);
+        EXPECT_EQ(dm().cdsInfPercurso->recordCount(), 1);
+        EXPECT_EQ(gradesmanifesto::TextoDaCelula(p.dbgInfPercurso, QStringLiteral("anomeuf")),
+                  QStringLiteral("MINAS GERAIS"));
+
+        // 2. Road: RNTRC, the vehicle by plate, a driver by F3.
+        pagina(form->tbsRodoviario);
+        digitar(form->Rodoviario->edtRNTRC, QStringLiteral("12345678"));
+        Ui::frEmiVeiculo &v = *form->frVeiculo->Controles;
+        digitar(v.edtPlacaVeiculo, kPlacaTerceiro);
+        EXPECT_EQ(campo(dm().cdsModalRodoviario, "veiculo_renavam")->asString(),
+                  QStringLiteral("12345678901"))
+            << "the plate looks the vehicle up";
+        EXPECT_EQ(v.edtNomeProp->text(), QStringLiteral("JOSE DA SILVA"));
+
+        v.dbgCondutores->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(gradesmanifesto::SelecionarCampo(v.dbgCondutores, QStringLiteral("cpf")));
+        bool pesquisou = false;
+        m_modal->queue([&](QDialog &dialog) {
+            pesquisou = true;
+            auto &d = static_cast<TfrmDlgPesquisaCondutorVeiculo &>(dialog);
+            d.cboCampo->setCurrentIndex(1);
+            d.cboCampoChange();
+            d.edtWhat->setText(QStringLiteral("MARIA"));
+            d.btnPesquisar->Click();
+            d.btnOk->Click();
+            QApplication::processEvents();
+        });
+        QTest::keyClick(v.dbgCondutores, Qt::Key_F3);
+        QApplication::processEvents();
+        EXPECT_TRUE(pesquisou) << "F3 in the CPF column opens the driver search";
+        EXPECT_EQ(ultimoErro(), QString());
+        if (platform::db::isEditing(*dm().cdsCondutorVeiculo))
+            dm().cdsCondutorVeiculo->post();
+        ASSERT_EQ(dm().cdsCondutorVeiculo->recordCount(), 1);
+        EXPECT_EQ(campo(dm().cdsCondutorVeiculo, "cpf")->asString(), kCpfCondutor);
+        EXPECT_EQ(campo(dm().cdsCondutorVeiculo, "nome")->asString(), kNomeCondutor);
+
+        // 3. Documents: unloading in Rio de Janeiro and one NF-e typed in its grid.
+        pagina(form->tbsDocVinculados);
+        Ui::frEmiDocumentos &d = *form->Documentos;
+        ASSERT_TRUE(d.dlcbUFDescarreg->SetKeyValue(QStringLiteral("RJ")));
+        ASSERT_TRUE(d.dlcbCidadeDescarreg->SetKeyValue(QStringLiteral("RIO DE JANEIRO")));
+        QTest::mouseClick(d.btnIncluirUFDescarreg, Qt::LeftButton);
+        ASSERT_EQ(dm().cdsMunDescarrega->recordCount(), 1);
+        testsupport::gui::showActive(m_area.get());
+        d.dbgDocVinculado->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(d.dbgDocVinculado, Qt::Key_Insert);
+        ASSERT_TRUE(
+            gradesmanifesto::SelecionarCampo(d.dbgDocVinculado, QStringLiteral("chave_acesso")));
+        auto focado = [&] {
+            QWidget *w = QApplication::focusWidget();
+            return w ? w : d.dbgDocVinculado;
+        };
+        // One by one: the first character moves the focus to the cell's editor.
+        for (QChar ch : mdfedoc::sampleKey(55, m_numeroNFe)) {
+            QTest::keyClicks(focado(), QString(ch));
+            QApplication::processEvents();
+        }
+        QTest::keyClick(focado(), Qt::Key_Return);
+        QApplication::processEvents();
+        if (platform::db::isEditing(*dm().cdsDocVinculado))
+            dm().cdsDocVinculado->post();
+        ASSERT_EQ(dm().cdsDocVinculado->recordCount(), 1);
+        EXPECT_EQ(campo(dm().cdsDocVinculado, "chave_acesso")->asString(),
+                  mdfedoc::sampleKey(55, m_numeroNFe));
+
+        // 4. Insurance: the issuer, the insurer by code, the policy, one endorsement.
+        pagina(form->tbsSeguro);
+        Ui::frEmiSeguro &s = *form->Seguro;
+        testsupport::gui::showActive(m_area.get());
+        s.cboResponsavelSeguro->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(s.cboResponsavelSeguro, Qt::Key_Down); // "1 - Emitente"
+        QTest::keyClick(s.cboResponsavelSeguro, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(campo(dm().cdsSeguro, "responsavel")->asInteger(), 1);
+        QApplication::processEvents();
+        if (s.edtCpfCnpjResponsavelSeguro->text().trimmed().isEmpty())
+            digitar(s.edtCpfCnpjResponsavelSeguro, mdfesvc::kCnpj);
+        digitar(s.edtCodSeguradora, QString::number(kCodigoSeguradora));
+        EXPECT_EQ(s.edtCnpjSeguradora->text(), kCnpjSeguradora);
+        digitar(s.edtNumApoliceSeguro, QStringLiteral("APOL-2024"));
+        if (platform::db::isEditing(*dm().cdsSeguro))
+            dm().cdsSeguro->post();
+        dm().cdsSeguroAverbacao->append();
+        campo(dm().cdsSeguroAverbacao, "numero_averbacao")->setValue(QStringLiteral("20240001"));
+        dm().cdsSeguroAverbacao->post();
+        pagina(form->tbsInfoPercurso);
+    }
+
+    void ativar() { testsupport::gui::showActive(m_area.get()); }
+    QString m_pastaCopiaPath() const { return m_pastaCopia.path(); }
+
+    TfrmEmiManifestoDocFiscal *form = nullptr;
+    testsupport::gui::ModalDriverScope m_modal;
+    int m_numeroNFe = 9301;
+
+private:
+    std::shared_ptr<TUsuarios> m_usuarios;
+    TUsuarios *m_usuariosAntes = nullptr;
+    std::unique_ptr<QMdiArea> m_area;
+    QTemporaryDir m_pastaCopia;
+};
+
+TEST_F(EmissaoDoManifesto, CompostoGravadoEnviadoImpressoComCondutorNovoEEncerrado)
+{
+    ASSERT_NO_FATAL_FAILURE(compor());
+    EXPECT_FALSE(form->actEnviar->isEnabled()) << "not while the manifest has unsaved edits";
+
+    // Save: the number comes back in the header.
+    clicar(form->tbSalvar);
+    ASSERT_EQ(ultimoErro(), QString());
+    EXPECT_EQ(form->edtNumDoc->text(), QStringLiteral("000000001"));
+    EXPECT_EQ(form->edtSerie->text(), QStringLiteral("001"));
+    EXPECT_TRUE(form->edtNumDoc->isEnabled());
+    const int rowId = dm().GetRowId();
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("A"));
+    ASSERT_FALSE(ui->statusWindows().isEmpty());
+    EXPECT_TRUE(
+        ui->statusWindows().last()->messages.contains(QStringLiteral("Operação concluída")));
+    EXPECT_FALSE(ui->statusWindows().last()->open);
+    form->UpdateActions();
+    EXPECT_TRUE(form->actEnviar->isEnabled());
+    EXPECT_FALSE(form->actEncerrar->isEnabled());
+    EXPECT_TRUE(form->actDataSetDelete->isEnabled());
+
+    const QStringList paginasFotos{QStringLiteral("1-percurso"),
+                                   QStringLiteral("2-rodoviario"),
+                                   QStringLiteral("2-reboques"),
+                                   QStringLiteral("3-documentos"),
+                                   QStringLiteral("4-seguro"),
+                                   QStringLiteral("5-totais")};
+    const QList<TDCPage *> paginasForm{form->tbsInfoPercurso,
+                                       form->tbsRodoviario,
+                                       form->tbsRodoviario,
+                                       form->tbsDocVinculados,
+                                       form->tbsSeguro,
+                                       form->tbsTotais};
+    for (int i = 0; i < paginasForm.size(); ++i) {
+        pagina(paginasForm[i]);
+        form->pgcVeiculos->SetActivePage(i == 2 ? form->tbsReboque : form->tbsVeiculo);
+        QApplication::processEvents();
+        testsupport::gui::saveScreenshot(
+            form, QStringLiteral("fmEmiManifestoDocFiscal-") + paginasFotos[i]);
+    }
+    form->pgcVeiculos->SetActivePage(form->tbsVeiculo);
+
+    // Send: issued, and the DAMDFE program gets the mdfeProc.
+    ImpressoraGravada impressora;
+    clicar(form->btnEnviar);
+    ASSERT_EQ(ultimoErro(), QString());
+    const QString chave = colunaPorId(rowId, QStringLiteral("chave_acesso")).toString();
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("E"));
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(form->Cabecalho->edtChaveAcesso->text(), chave);
+    EXPECT_EQ(campo(dm().cdsDados, "status")->asString(), QStringLiteral("E"));
+    EXPECT_FALSE(form->edtStatus->text().isEmpty());
+    EXPECT_TRUE(ui->messages().size() >= 1
+                && ui->messages().last().text == QStringLiteral("Operação executada com sucesso"));
+    EXPECT_TRUE(impressora.documento().contains("mdfeProc"));
+    EXPECT_EQ(impressora.argumentos().mid(1),
+              (QStringList{QStringLiteral("p=1"), QStringLiteral("v=1"), QStringLiteral("iex=0")}));
+    EXPECT_EQ(form->pgcPrincipal->ActivePage(), form->tbsInfoPercurso);
+    form->UpdateActions();
+    EXPECT_FALSE(form->actEnviar->isEnabled());
+    EXPECT_TRUE(form->actEncerrar->isEnabled());
+    EXPECT_TRUE(form->actIncCondutor->isEnabled());
+    EXPECT_TRUE(form->actCancelar->isEnabled());
+    EXPECT_FALSE(form->actDataSetDelete->isEnabled()) << "an issued manifest stays";
+    testsupport::gui::saveScreenshot(form, QStringLiteral("fmEmiManifestoDocFiscal-enviado"));
+
+    // A driver added through its dialog shows grey in the drivers grid.
+    const QString cpfNovo = QStringLiteral("52998224725");
+    QString chaveDoDialogo;
+    TfrmEmiManifestoDocFiscal::DialogosEvento().IncCondutor = [&](const QString &c) {
+        chaveDoDialogo = c;
+        TServicosMDFe().IncludeDriver(
+            {c, QStringLiteral("JOAO NOVO"), cpfNovo, QStringLiteral("11988887777")});
+    };
+    clicar(form->btnIncCondutor);
+    ASSERT_EQ(ultimoErro(), QString());
+    EXPECT_EQ(chaveDoDialogo, chave);
+    ASSERT_EQ(dm().cdsCondutorVeiculo->recordCount(), 2);
+    pagina(form->tbsRodoviario);
+    QWidget *condutores = form->frVeiculo->Controles->dbgCondutores;
+    dm().cdsCondutorVeiculo->first();
+    EXPECT_EQ(gradesmanifesto::CorDaLinhaDoCondutor(
+                  campo(dm().cdsCondutorVeiculo, "num_protocolo")->asString()),
+              16777215u);
+    dm().cdsCondutorVeiculo->last();
+    EXPECT_EQ(gradesmanifesto::TextoDaCelula(condutores, QStringLiteral("cpf"))
+                  .remove(QRegularExpression(QStringLiteral("\\D"))),
+              cpfNovo);
+    EXPECT_EQ(gradesmanifesto::CorDaLinhaDoCondutor(
+                  campo(dm().cdsCondutorVeiculo, "num_protocolo")->asString()),
+              14803425u);
+    // Pixels: the row of the added driver, away from the selected cell, is grey.
+    dm().cdsCondutorVeiculo->first();
+    QApplication::processEvents();
+    const QImage imagem = condutores->grab().toImage();
+    bool cinza = false;
+    for (int y = 0; y < imagem.height() && !cinza; ++y)
+        cinza = imagem.pixelColor(imagem.width() / 2, y) == QColor(0xE1, 0xE1, 0xE1);
+    EXPECT_TRUE(cinza) << "a light grey row";
+    testsupport::gui::saveScreenshot(form,
+                                     QStringLiteral("fmEmiManifestoDocFiscal-condutor-incluido"));
+
+    // Closed through its dialog (the manifest's end state preselected).
+    QVariant ufDoDialogo;
+    TfrmEmiManifestoDocFiscal::DialogosEvento().Encerramento =
+        [&](const QString &c, const QString &protocolo, const QVariant &uf) {
+            ufDoDialogo = uf;
+            TServicosMDFe().CloseManifest({c, protocolo, uf.toString(), QStringLiteral("3304557")});
+        };
+    clicar(form->btnEncerrar);
+    ASSERT_EQ(ultimoErro(), QString());
+    EXPECT_EQ(ufDoDialogo.toString(), QStringLiteral("RJ"));
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("F"));
+    EXPECT_EQ(form->edtStatus->text(), QStringLiteral("Encerrado"));
+    form->UpdateActions();
+    EXPECT_FALSE(form->actEncerrar->isEnabled());
+    EXPECT_FALSE(form->actCancelar->isEnabled());
+}
+
+TEST_F(EmissaoDoManifesto, DireitosRecusamAntesDeQualquerCoisa)
+{
+    const int rowId = novoManifesto(9302);
+    const QString documento = colunaPorId(rowId, QStringLiteral("documento")).toString();
+    form->edtNumDoc->setFocus();
+    form->edtNumDoc->setText(documento);
+    form->edtSerie->setText(QStringLiteral("1"));
+    form->tbSalvar->parentWidget()->setFocus();
+    form->Controle(QStringLiteral("edtDataHoraInicioViagem"))->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(dm().GetRowId(), rowId);
+    EXPECT_FALSE(form->edtSerie->isEnabled());
+
+    darDireitos({QStringLiteral("ENVIAR_MDFE")});
+    const int lotes = loteAtual();
+    clicar(form->btnEnviar);
+    EXPECT_EQ(ultimoErro(), QStringLiteral("Acesso negado"));
+    EXPECT_EQ(loteAtual(), lotes);
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("A"));
+
+    // Without the inclusion right no new manifest is started.
+    darDireitos({QStringLiteral("MDFE")});
+    clicar(form->tbIncluir);
+    EXPECT_EQ(ultimoErro(), QStringLiteral("Acesso negado"));
+    EXPECT_NE(dm().cdsDados->state(), platform::db::DataSetState::Insert);
+}
+
+TEST_F(EmissaoDoManifesto, NumeroDigitadoAbreOuRecusa)
+{
+    const int rowId = novoManifesto(9303);
+    const QString documento = colunaPorId(rowId, QStringLiteral("documento")).toString();
+    QWidget *outro = form->Controle(QStringLiteral("edtDataHoraInicioViagem"));
+
+    // Leaving for the series does not search.
+    form->edtNumDoc->setFocus();
+    form->edtNumDoc->setText(QStringLiteral("999"));
+    form->edtSerie->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(ultimoErro(), QString());
+
+    // Leaving elsewhere with an unknown number.
+    form->edtSerie->setText(QStringLiteral("1"));
+    form->edtNumDoc->setFocus();
+    outro->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(ultimoErro(), QStringLiteral("Registro não encontrado"));
+
+    // A series out of range.
+    form->edtNumDoc->setFocus();
+    form->edtNumDoc->setText(documento);
+    form->edtSerie->setText(QStringLiteral("abc"));
+    outro->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(ultimoErro(), QStringLiteral("Informe a série do documento e tente novamente"));
+
+    form->edtNumDoc->setFocus();
+    form->edtSerie->setText(QStringLiteral("1"));
+    outro->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(dm().GetRowId(), rowId);
+    EXPECT_EQ(form->edtNumDoc->text(), documento);
+    EXPECT_EQ(form->edtSerie->text(), QStringLiteral("001"));
+    EXPECT_EQ(form->edtStatus->styleSheet(),
+              QStringLiteral("background-color: rgb(85, 200, 255);"));
+}
+
+TEST_F(EmissaoDoManifesto, EnvioRecusadoDeixaEmAbertoEExcluirPede)
+{
+    const int rowId = novoManifesto(9304);
+    ASSERT_TRUE(dm().Find(rowId));
+    form->UpdateActions();
+    // A rejection by the authority keeps the manifest open.
+    auto doc = TMDFeFactory::CreateMDFe(3);
+    const QDateTime agora = TRelogioFiscal::Agora();
+    dm().FillDocument(*doc, EncodeDataHora(agora.date(), agora.time()));
+    server().queueReply(authority::service::RecepcaoSinc, rejeicao462(doc->infMDFe.ID));
+    clicar(form->btnEnviar);
+    EXPECT_TRUE(ultimoErro().contains(QStringLiteral("462"))) << ultimoErro().toStdString();
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("A"));
+    EXPECT_EQ(campo(dm().cdsDados, "status")->asString(), QStringLiteral("A"));
+    EXPECT_FALSE(form->Ocupado());
+
+    // Delete asks and removes an open manifest.
+    ui->queueConfirmation(true);
+    clicar(form->tbExcluir);
+    ASSERT_FALSE(ui->confirmations().isEmpty());
+    EXPECT_EQ(ui->confirmations().last().text,
+              QStringLiteral("Quer realmente excluir o registro?"));
+    EXPECT_TRUE(colunaPorId(rowId, QStringLiteral("status")).isNull());
+}
+
+TEST_F(EmissaoDoManifesto, CopiarEColarComecaUmManifestoNovo)
+{
+    const int rowId = novoManifesto(9305);
+    enviar(rowId);
+    ASSERT_TRUE(dm().Find(rowId));
+    form->actCopiar->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(QFile::exists(m_pastaCopiaPath() + QStringLiteral("/mdfe.dat")));
+
+    ui->queueConfirmation(true); // start a new manifest
+    ui->queueConfirmation(true); // replace it with the copy
+    ui->queueConfirmation(true); // the NF-e is in the copied manifest too
+    form->actColar->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(ultimoErro(), QString());
+    ASSERT_EQ(dm().cdsDados->state(), platform::db::DataSetState::Insert);
+    EXPECT_EQ(campo(dm().cdsDados, "status")->asString(), QStringLiteral("A"));
+    EXPECT_TRUE(campo(dm().cdsDados, "chave_acesso")->isNull());
+    EXPECT_TRUE(campo(dm().cdsDados, "dh_emissao")->isNull());
+    EXPECT_TRUE(campo(dm().cdsDados, "num_protocolo")->isNull());
+    EXPECT_EQ(campo(dm().cdsDados, "uf_fim")->asString(), QStringLiteral("RJ"));
+    EXPECT_EQ(campo(dm().cdsDados, "observacoes")->asString(), QStringLiteral("Carga frágil"));
+    EXPECT_EQ(dm().cdsMunCarrega->recordCount(), 1);
+    EXPECT_EQ(dm().cdsMunDescarrega->recordCount(), 1);
+    EXPECT_EQ(dm().cdsDocVinculado->recordCount(), 1);
+    EXPECT_EQ(dm().cdsCondutorVeiculo->recordCount(), 1);
+    EXPECT_EQ(campo(dm().cdsModalRodoviario, "veiculo_placa")->asString(), kPlacaTerceiro);
+    EXPECT_EQ(dm().cdsSeguroAverbacao->recordCount(), 1);
+
+    // Saved, it is a manifest of its own.
+    clicar(form->tbSalvar);
+    ASSERT_EQ(ultimoErro(), QString());
+    const int novo = dm().GetRowId();
+    EXPECT_NE(novo, rowId);
+    EXPECT_EQ(colunaPorId(novo, QStringLiteral("status")).toString(), QStringLiteral("A"));
+    EXPECT_TRUE(colunaPorId(novo, QStringLiteral("num_protocolo")).isNull());
+    EXPECT_NE(colunaPorId(novo, QStringLiteral("documento")),
+              colunaPorId(rowId, QStringLiteral("documento")));
+}
+
+TEST_F(EmissaoDoManifesto, TeclasDeFocoEPesquisaNasGrades)
+{
+    const int rowId = novoManifesto(9306);
+    ASSERT_TRUE(dm().Find(rowId));
+    ativar();
+    pagina(form->tbsRodoviario);
+
+    // F3 in the trailers grid searches only from the plate column.
+    form->pgcVeiculos->SetActivePage(form->tbsReboque);
+    QApplication::processEvents();
+    form->dbgReboques->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(gradesmanifesto::SelecionarCampo(form->dbgReboques, QStringLiteral("renavam")));
+    QTest::keyClick(form->dbgReboques, Qt::Key_F3);
+    QApplication::processEvents();
+    EXPECT_TRUE(m_modal->shown().isEmpty());
+    EXPECT_EQ(ultimoErro(), QString());
+
+    // Without the right, the plate column refuses with a plain error.
+    darDireitos({QStringLiteral("VEICULOS")});
+    ASSERT_TRUE(gradesmanifesto::SelecionarCampo(form->dbgReboques, QStringLiteral("placa")));
+    QTest::keyClick(form->dbgReboques, Qt::Key_F3);
+    QApplication::processEvents();
+    EXPECT_EQ(ultimoErro(), QStringLiteral("Acesso negado"));
+    EXPECT_TRUE(m_modal->shown().isEmpty());
+
+    // F5 on the trailers sub-page reaches the plate of the vehicle sub-page;
+    // F6 the drivers grid; F9 is a focus key here, not a new manifest.
+    QTest::keyClick(form->dbgReboques, Qt::Key_F5);
+    EXPECT_EQ(form->pgcVeiculos->ActivePage(), form->tbsVeiculo);
+    EXPECT_EQ(QApplication::focusWidget(), form->frVeiculo->Controles->edtPlacaVeiculo);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    EXPECT_EQ(gradesmanifesto::GradeDe(QApplication::focusWidget()),
+              form->frVeiculo->Controles->dbgCondutores);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F9);
+    EXPECT_EQ(gradesmanifesto::GradeDe(QApplication::focusWidget()),
+              form->frVeiculo->Controles->dbgCIOT);
+    EXPECT_NE(dm().cdsDados->state(), platform::db::DataSetState::Insert);
+}
