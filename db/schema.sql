@@ -378,9 +378,10 @@ CREATE TABLE ceps (
     CONSTRAINT pk_ceps PRIMARY KEY (acep)
 );
 
--- Postal codes learnt from the web look-up. Each new row is also entered in
--- ceps (with its district, created when the municipality has none of that
--- name), so that searches over ceps find it.
+-- Postal codes learnt from the web look-up. Each row written (a new one, or
+-- one learnt again) is also entered in ceps (with its district, created when
+-- the municipality has none of that name), so that searches over ceps find
+-- it.
 CREATE TABLE ceps_ce (
     acep              VARCHAR(8) NOT NULL,
     tipo              VARCHAR(20),
@@ -395,8 +396,8 @@ CREATE TABLE ceps_ce (
 );
 
 SET TERM ^ ;
-CREATE TRIGGER ceps_ce_ai FOR ceps_ce
-ACTIVE AFTER INSERT POSITION 0
+CREATE TRIGGER ceps_ce_aiu FOR ceps_ce
+ACTIVE AFTER INSERT OR UPDATE POSITION 0
 AS
     DECLARE VARIABLE v_bairro INTEGER;
 BEGIN
