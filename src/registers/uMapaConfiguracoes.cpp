@@ -46,6 +46,13 @@ TItemMapa est(const char *controle, const char *chave, TTipo tipo, const QVarian
             padrao, conversao, deslocamento, TPasso::Estacao, ordem};
 }
 
+// A row whose conversion stores a fixed value when nothing is chosen.
+TItemMapa padrao(TItemMapa item, const QVariant &valor)
+{
+    item.padrao = valor;
+    return item;
+}
+
 constexpr auto B = TTipo::Booleano;
 constexpr auto I = TTipo::Inteiro;
 constexpr auto R = TTipo::Real;
@@ -203,9 +210,9 @@ std::vector<TItemMapa> Mapa()
         col("edtObsNota4", "ALinhaComV4", T, C::Texto),
         col("edtObsNota5", "ALinhaComV5", T, C::Texto),
         col("edtPastaXMLWSNFe", "pasta_xml_ws", T, C::Texto),
-        col("cboTipoNotaPadraoEmissaoNFeDevolucao", "tn_dev_venda", I, C::TipoNota),
+        padrao(col("cboTipoNotaPadraoEmissaoNFeDevolucao", "tn_dev_venda", I, C::TipoNota), 3),
         col("chkEmitirNFeDevAuto", "emitir_nfe_dev_venda_auto", B, C::Marcado),
-        col("cboTipoNotaPadraoEmissaoCFeComplCX", "TN_OUTRAS", I, C::TipoNota),
+        padrao(col("cboTipoNotaPadraoEmissaoCFeComplCX", "TN_OUTRAS", I, C::TipoNota), 7),
         // --- Faturamento, MDF-e
         col("cboVersaoLayoutMDFe", "layout_mdfe", I, C::LayoutMdfe),
         est("edtPastaSchemasMDFe", "MDFe.pasta_schemas", T, GetPastaSchemasPadrao(), C::Texto, 6),

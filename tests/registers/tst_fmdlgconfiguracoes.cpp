@@ -31,6 +31,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -159,13 +160,24 @@ protected:
     {
         controle<QComboBox>(d, "cboUFSefaz")->setCurrentIndex(24);
         controle<QComboBox>(d, "cboUFSefazNFCe")->setCurrentIndex(24);
-        controle<TkxEdit>(d, "edtWebserviceConsultaNFCeProd")->setText(QStringLiteral("http://nfce.example/qr"));
-        controle<TkxEdit>(d, "edtWebserviceConsultaNFCeHom")->setText(QStringLiteral("http://nfce.example/h"));
-        controle<TkxEdit>(d, "edtWebserviceConsultaMDFeQRCode")->setText(QStringLiteral("http://mdfe.example/qr"));
+        controle<TkxEdit>(d, "edtWebserviceConsultaNFCeProd")->setText(QStringLiteral("http://nfce.empresa.com.br/qr/"));
+        controle<TkxEdit>(d, "edtWebserviceConsultaNFCeHom")->setText(QStringLiteral("http://nfce.empresa.com.br/h/"));
+        controle<TkxEdit>(d, "edtWebserviceConsultaMDFeQRCode")->setText(QStringLiteral("http://mdfe.empresa.com.br/qr/"));
         controle<TkxEdit>(d, "edtArquivoBoletoFastResport")->setText(modeloBoleto());
         controle<TkxEdit>(d, "edtPastaBackup")->setText(pasta(QStringLiteral("backup")));
         for (const char *nome : {"edtPastaXMLWSMDFe", "edtPastaXMLWSNFe", "edtPastaXMLWSNFCe", "edtPastaXMLCFe"})
             controle<TkxEdit>(d, nome)->clear();
+    }
+
+    // What the user was told or asked, for a failure's message.
+    std::string relato()
+    {
+        QStringList linhas = ui().messageTexts();
+        for (const auto &caixa : ui().messageBoxes())
+            linhas.append(caixa.caption + QStringLiteral(": ") + caixa.text);
+        for (const auto &pergunta : ui().confirmations())
+            linhas.append(pergunta.caption + QStringLiteral("? ") + pergunta.text);
+        return linhas.join(QLatin1Char('\n')).toStdString();
     }
 
     platform::os::IniFile estacao() const { return platform::os::IniFile(stationFile()); }
@@ -238,6 +250,118 @@ TEST_F(DlgConfiguracoes, TheAccessCodeShowsTheCustomisationPageOnlyAsTheFirstKey
     d.FormKeyPress(esc);
     digitar(QStringLiteral("pix-NOd")); // keys other than letters and digits are ignored
     EXPECT_TRUE(d.tbsCustomizacao->PageVisible());
+}
+
+// A new value for every row's control, one the checks of OK accept.
+void mudar(TfrmDlgConfiguracoes &d, const TItemMapa &item, int k, std::set<QString> &mudados,
+           const std::function<QString(const QString &)> &pasta, const QString &modeloBoleto)
+{
+    if (!mudados.insert(item.controle).second)
+        return;
+    QWidget *c = d.findChild<QWidget *>(item.controle);
+    ASSERT_NE(c, nullptr) << item.controle.toStdString();
+    if (auto *check = qobject_cast<QCheckBox *>(c)) {
+        check->setChecked(!check->isChecked());
+    } else if (auto *combo = qobject_cast<QComboBox *>(c)) {
+        int novo = (combo->currentIndex() + 1) % combo->count();
+        // Layouts no longer offered are refused by OK.
+        if (novo == 4 && item.controle.startsWith(QLatin1String("cboModeloOrcamento")))
+            novo = 5;
+        // By reference: both of its stored places change from the default.
+        if (item.conversao == TConversao::ProdutosPorReferencia)
+            novo = 1;
+        combo->setCurrentIndex(novo);
+    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(c)) {
+        memo->setPlainText(QStringLiteral("Texto %1\nsegunda linha").arg(k));
+    } else if (auto *edit = qobject_cast<TkxCustomEdit *>(c)) {
+        switch (item.conversao) {
+        case TConversao::Real:
+            edit->SetAsFloat(10.25 + k % 50);
+            break;
+        case TConversao::QtdeDigCodProduto:
+            edit->SetAsInteger(edit->GetAsInteger() + 1);
+            break;
+        case TConversao::VendedorOnline:
+            edit->setText(QStringLiteral("31"));
+            break;
+        case TConversao::Texto:
+            if (item.controle == QLatin1String("edtArquivoBoletoFastResport"))
+                edit->setText(modeloBoleto);
+            else if (item.controle.contains(QLatin1String("Pasta")))
+                edit->setText(pasta(item.controle));
+            else if (item.controle.startsWith(QLatin1String("edtWebservice"))
+                     || item.controle == QLatin1String("edtEndPointWms"))
+                edit->setText(QStringLiteral("http://servidor%1.empresa.com.br:8080/consulta/").arg(k));
+            else
+                edit->setText(QStringLiteral("V%1 TEXTO").arg(k));
+            break;
+        default: // whole numbers: days, series, codes, counts
+            edit->SetAsInteger(2 + k % 13);
+            break;
+        }
+    } else {
+        FAIL() << "no rule for " << item.controle.toStdString();
+    }
+}
+
+TEST_F(DlgConfiguracoes, EveryRowOfTheMapIsStoredByOkAndReadBackByANewDialog)
+{
+    auto &d = abrirTudo();
+    const std::vector<TItemMapa> itens = d.Mapa().Itens();
+    // What the stores hold before, to see that every row changed.
+    std::vector<QVariant> antes;
+    for (const TItemMapa &item : itens)
+        antes.push_back(d.Mapa().ValorArmazenado(item));
+
+    std::set<QString> mudados;
+    int k = 0;
+    for (const TItemMapa &item : itens) {
+        if (item.conversao == TConversao::SomenteLeitura)
+            continue;
+        mudar(d, item, ++k, mudados, [this](const QString &n) { return pasta(n); }, modeloBoleto());
+    }
+    std::vector<std::optional<QVariant>> esperado;
+    for (const TItemMapa &item : itens)
+        esperado.push_back(d.Mapa().ValorDoControle(item));
+
+    ASSERT_TRUE(ok(d)) << relato();
+
+    // The stores read afresh: the settings row from the database, the
+    // station keys from the file.
+    auto config = TBizObj::New<TConfig>(nullptr);
+    config->Reload();
+    TLocalConfig local(stationFile(), [] { return 0; });
+    auto &segundo = abrirTudo();
+    mapaconfig::TMapaConfiguracoes leitura(&segundo, *config, local, {});
+
+    // Rows whose stored value may rightly stay: single-entry lists and the
+    // photo code forced by the shared photo server.
+    const std::set<TConversao> podemFicar = {TConversao::LayoutNfe, TConversao::LayoutMdfe,
+                                             TConversao::CodIdentServidorFotos};
+    for (size_t i = 0; i < itens.size(); ++i) {
+        const TItemMapa &item = itens[i];
+        SCOPED_TRACE(item.controle.toStdString() + " -> " + item.chave.toStdString());
+        const QVariant armazenado = leitura.ValorArmazenado(item);
+        if (item.conversao == TConversao::SomenteLeitura) {
+            EXPECT_TRUE(mesmoValor(armazenado, antes[i]));
+            continue;
+        }
+        ASSERT_TRUE(esperado[i].has_value());
+        EXPECT_TRUE(mesmoValor(armazenado, *esperado[i]))
+            << "stored " << mostrar(armazenado) << ", shown " << mostrar(*esperado[i]);
+        if (!podemFicar.count(item.conversao)) {
+            EXPECT_FALSE(mesmoValor(armazenado, antes[i])) << "unchanged " << mostrar(armazenado);
+        }
+        const std::optional<QVariant> relido = segundo.Mapa().ValorDoControle(item);
+        ASSERT_TRUE(relido.has_value());
+        EXPECT_TRUE(mesmoValor(*relido, *esperado[i]))
+            << "reloaded " << mostrar(*relido) << ", saved " << mostrar(*esperado[i]);
+    }
+    // The changed purchase-note option is audited once.
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from log_sys where tipo = 2 and "
+                                    "observacoes like 'Configurações: Opcão%'"))
+                  .toInt(),
+              1);
 }
 
 TEST_F(DlgConfiguracoes, ScreenshotsOfEveryPage)
