@@ -13,6 +13,7 @@
 #include "src/controls/DCPageControl.h"
 #include "src/controls/DCStdCtrls.h"
 #include "src/controls/kxButton.h"
+#include "src/data/uEmailAccount.h"
 #include "src/registers/fmDlgConfiguracoes.h"
 #include "src/registers/uMapaConfiguracoes.h"
 #include "tests/support/gui/Screenshot.h"
@@ -165,6 +166,7 @@ protected:
         controle<TkxEdit>(d, "edtWebserviceConsultaMDFeQRCode")->setText(QStringLiteral("http://mdfe.empresa.com.br/qr/"));
         controle<TkxEdit>(d, "edtArquivoBoletoFastResport")->setText(modeloBoleto());
         controle<TkxEdit>(d, "edtPastaBackup")->setText(pasta(QStringLiteral("backup")));
+        controle<TkxEdit>(d, "edtDiasValidadeCotacao")->SetAsInteger(5);
         for (const char *nome : {"edtPastaXMLWSMDFe", "edtPastaXMLWSNFe", "edtPastaXMLWSNFCe", "edtPastaXMLCFe"})
             controle<TkxEdit>(d, nome)->clear();
     }
@@ -362,6 +364,220 @@ TEST_F(DlgConfiguracoes, EveryRowOfTheMapIsStoredByOkAndReadBackByANewDialog)
                                     "observacoes like 'Configurações: Opcão%'"))
                   .toInt(),
               1);
+}
+
+TEST_F(DlgConfiguracoes, ConversionsWithRulesOfTheirOwn)
+{
+    const auto edit = [](TfrmDlgConfiguracoes &d, const char *nome) {
+        return d.findChild<TkxCustomEdit *>(QLatin1String(nome));
+    };
+    const auto combo = [](TfrmDlgConfiguracoes &d, const char *nome) {
+        return d.findChild<QComboBox *>(QLatin1String(nome));
+    };
+    const auto check = [](TfrmDlgConfiguracoes &d, const char *nome) {
+        return d.findChild<QCheckBox *>(QLatin1String(nome));
+    };
+    const struct
+    {
+        const char *nome;
+        const char *antes; // assignments of the settings row
+        std::function<void(TfrmDlgConfiguracoes &)> carregado; // checks of the load
+        std::function<void(TfrmDlgConfiguracoes &)> acao;
+        const char *coluna;
+        const char *esperado; // the column as text, "<null>" for Null
+    } casos[] = {
+        {"freight above 2 loads as none and stays 9", "tipo_frete_padrao = 9",
+         [&](TfrmDlgConfiguracoes &d) { EXPECT_EQ(combo(d, "cboFrete")->currentIndex(), 3); }, [](TfrmDlgConfiguracoes &) {},
+         "tipo_frete_padrao", "9"},
+        {"no document kind checked", "ATiposDoc = 'DXB'",
+         [&](TfrmDlgConfiguracoes &d) {
+             EXPECT_TRUE(check(d, "chkDuplicata")->isChecked());
+             EXPECT_TRUE(check(d, "chkBoleto")->isChecked());
+             EXPECT_FALSE(check(d, "chkCheque")->isChecked());
+         },
+         [&](TfrmDlgConfiguracoes &d) {
+             for (const char *c : {"chkCheque", "chkDuplicata", "chkCartao", "chkBoleto", "chkOutro", "chkFatura"})
+                 check(d, c)->setChecked(false);
+         },
+         "ATiposDoc", ""},
+        {"every document kind, in order", "ATiposDoc = null", [](TfrmDlgConfiguracoes &) {},
+         [&](TfrmDlgConfiguracoes &d) {
+             for (const char *c : {"chkFatura", "chkOutro", "chkBoleto", "chkCartao", "chkDuplicata", "chkCheque"})
+                 check(d, c)->setChecked(true);
+         },
+         "ATiposDoc", "CDTBOF"},
+        {"search by barcode clears search by reference", "LREFERENCIAOUCODIGO = 'T'", [](TfrmDlgConfiguracoes &) {},
+         [&](TfrmDlgConfiguracoes &d) { combo(d, "cboLocalizarProdutosPor")->setCurrentIndex(2); },
+         "LREFERENCIAOUCODIGO", "F"},
+        {"inventory 0 keeps the stored one", "invent_base_calc_preco = 5",
+         [&](TfrmDlgConfiguracoes &d) { EXPECT_EQ(edit(d, "edtCodInventBasePrecoCusto")->GetAsInteger(), 5); },
+         [&](TfrmDlgConfiguracoes &d) { edit(d, "edtCodInventBasePrecoCusto")->SetAsInteger(0); },
+         "invent_base_calc_preco", "5"},
+        {"a cleared agent keeps the stored one", "agente_cobranca_emissao_boleto = 4", [](TfrmDlgConfiguracoes &) {},
+         [&](TfrmDlgConfiguracoes &d) { edit(d, "edtCodigoAgenteCobranca")->clear(); },
+         "agente_cobranca_emissao_boleto", "4"},
+        {"a cleared DAE supplier keeps the stored one", "fornecedor_padrao_dae_st = 6", [](TfrmDlgConfiguracoes &) {},
+         [&](TfrmDlgConfiguracoes &d) { edit(d, "edtCodFornecedorDAE_ST")->clear(); }, "fornecedor_padrao_dae_st",
+         "6"},
+        {"a cleared on-line seller stores Null", "vendedor_online_id = 31",
+         [&](TfrmDlgConfiguracoes &d) {
+             EXPECT_EQ(d.findChild<QLineEdit *>(QStringLiteral("edtNomeVendedorVendasOnLine"))->text(),
+                       QStringLiteral("Ana"));
+         },
+         [&](TfrmDlgConfiguracoes &d) { edit(d, "edtCodVendedorVendasOnLine")->clear(); }, "vendedor_online_id",
+         "<null>"},
+        {"the exemption limit is shown, never written", "lim_isencao_sn = 1000",
+         [&](TfrmDlgConfiguracoes &d) { EXPECT_DOUBLE_EQ(edit(d, "edtLimiteIsencaoSN")->GetAsFloat(), 1000); },
+         [&](TfrmDlgConfiguracoes &d) { edit(d, "edtLimiteIsencaoSN")->SetAsFloat(5000); }, "lim_isencao_sn", "1000"},
+        {"the shared photo server stores code 0", "cod_ident_servidor_fotos = 1", [](TfrmDlgConfiguracoes &) {},
+         [&](TfrmDlgConfiguracoes &d) {
+             check(d, "chkUsaServidorFotosCompartilhado")->setChecked(true);
+             combo(d, "cboCodIndentServidorFotos")->setCurrentIndex(2);
+         },
+         "cod_ident_servidor_fotos", "0"},
+        {"an unknown MF-e layout shows nothing and stores empty", "versao_layout_mfe_cfe = '0.10'",
+         [&](TfrmDlgConfiguracoes &d) { EXPECT_EQ(combo(d, "cboVersaoLayoutMFe")->currentIndex(), -1); },
+         [](TfrmDlgConfiguracoes &) {}, "versao_layout_mfe_cfe", ""},
+        {"no account stores Null", "Bx_Conta_ID = 91",
+         [&](TfrmDlgConfiguracoes &d) { EXPECT_EQ(combo(d, "cboContaBxAuto")->currentText(), QStringLiteral("Caixa")); },
+         [&](TfrmDlgConfiguracoes &d) { combo(d, "cboContaBxAuto")->setCurrentIndex(0); }, "Bx_Conta_ID", "<null>"},
+        {"a bank code finds its row by number", "cod_banco_padrao = 237",
+         [&](TfrmDlgConfiguracoes &d) { EXPECT_EQ(combo(d, "dlcbBancoPadrao")->currentText(), QStringLiteral("Banco B")); },
+         [&](TfrmDlgConfiguracoes &d) { combo(d, "dlcbBancoPadrao")->setCurrentIndex(0); }, "cod_banco_padrao", "1"},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        execute(QStringLiteral("update tabparam set ") + QLatin1String(caso.antes));
+        m_config->Reload();
+        auto &d = abrirTudo();
+        caso.carregado(d);
+        valoresValidos(d);
+        caso.acao(d);
+        ASSERT_TRUE(ok(d)) << relato();
+        // The settings row keeps an empty text as Null, which reads as empty.
+        const QVariant valor = scalar(QStringLiteral("select coalesce(%1, '<null>') from tabparam")
+                                          .arg(QLatin1String(caso.coluna)));
+        const QString esperado = QString::fromUtf8(caso.esperado);
+        EXPECT_TRUE(mesmoValor(valor.toString().trimmed(), esperado.isEmpty() ? QStringLiteral("<null>") : esperado))
+            << mostrar(valor);
+        ui().clearRecord();
+    }
+    // The barcode search lives in the station file.
+    EXPECT_EQ(estacao().readString(QStringLiteral("Dispositivos"), QStringLiteral("UsarCodBarras"),
+                                   QString()),
+              QStringLiteral("1"));
+}
+
+TEST_F(DlgConfiguracoes, ARefusedValueKeepsTheDialogOpenWithNothingStored)
+{
+    const QVariant servidorAntes = scalar(QStringLiteral("select smtpserver_geral from tabparam"));
+    const struct
+    {
+        const char *nome;
+        std::function<void(TfrmDlgConfiguracoes &)> acao;
+        const char *mensagem;
+        const char *pagina;
+    } casos[] = {
+        {"quotation validity above 15",
+         [](TfrmDlgConfiguracoes &d) { d.findChild<TkxEdit *>(QStringLiteral("edtDiasValidadeCotacao"))->SetAsInteger(16); },
+         "A quantidade de dias de validade da cotação deve está entre 1 e 15 dias. Verifique e "
+         "tente novamente",
+         "tbsCompras"},
+        {"grouped items ordered by entry, after the mail accounts were applied",
+         [](TfrmDlgConfiguracoes &d) {
+             d.findChild<QCheckBox *>(QStringLiteral("chkAgruparItensRomSep"))->setChecked(true);
+             d.findChild<QComboBox *>(QStringLiteral("cboTipoOrdemRomSep"))->setCurrentIndex(4);
+         },
+         "Não é possível organizar por lançamento se tiver configurado pra agrupar itens, verifique "
+         "e tente novamente.",
+         nullptr},
+        {"WMS end point without a scheme",
+         [](TfrmDlgConfiguracoes &d) {
+             d.findChild<QCheckBox *>(QStringLiteral("chkTemIntegracaoWms"))->setChecked(true);
+             d.findChild<TkxEdit *>(QStringLiteral("edtEndPointWms"))->setText(QStringLiteral("wms.local"));
+         },
+         "O EndPoint do Servidor Wms deve começar com http:// ou https://", nullptr},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        auto &d = abrirTudo();
+        valoresValidos(d);
+        d.findChild<TkxEdit *>(QStringLiteral("edtServidorSMTPGeral"))->setText(QStringLiteral("smtp.novo"));
+        d.findChild<TkxEdit *>(QStringLiteral("edtNumCopiasDANFE"))->SetAsInteger(3);
+        caso.acao(d);
+        EXPECT_FALSE(ok(d));
+        EXPECT_TRUE(d.isVisible());
+        // The application's handler shows the refusal in an error box.
+        ASSERT_EQ(ui().messageBoxes().size(), 1) << relato();
+        EXPECT_EQ(ui().messageBoxes().first().text, QString::fromUtf8(caso.mensagem));
+        EXPECT_EQ(ui().messageBoxes().first().icon, ui::MessageIcon::Error);
+        if (caso.pagina) {
+            EXPECT_EQ(d.pgcConfiguracoes->ActivePage()->objectName(), QLatin1String(caso.pagina));
+        }
+        // Database, settings in memory and station file as before.
+        EXPECT_EQ(scalar(QStringLiteral("select smtpserver_geral from tabparam")), servidorAntes);
+        EXPECT_EQ(Config()->GetEmailAccountGeral().GetSmtpServer(), servidorAntes.toString());
+        EXPECT_EQ(estacao().readString(QStringLiteral("Miscelaneas"), QStringLiteral("QtdeCopias_DANFE"),
+                                       QStringLiteral("<sem>")),
+                  QStringLiteral("<sem>"));
+        ui().clearRecord();
+    }
+    EXPECT_EQ(m_dialogos.front()->findChild<TkxEdit *>(QStringLiteral("edtDiasValidadeCotacao"))->GetAsInteger(), 15);
+}
+
+TEST_F(DlgConfiguracoes, NoToTheStateQuestionStopsTheSave)
+{
+    // A state the table does not hold leaves the combo unselected.
+    // Committed: a failed OK rolls back what the main transaction holds.
+    execute(QStringLiteral("update tabparam set uf = 'XX', smtpserver_geral = 'smtp.antigo'"));
+    tr()->commitRetaining();
+    m_commitou = true;
+    m_config->Reload();
+    auto &d = abrirTudo();
+    EXPECT_EQ(d.findChild<QComboBox *>(QStringLiteral("cboUFSefaz"))->currentIndex(), -1);
+    valoresValidos(d);
+    d.findChild<QComboBox *>(QStringLiteral("cboUFSefaz"))->setCurrentIndex(-1);
+    d.findChild<TkxEdit *>(QStringLiteral("edtServidorSMTPGeral"))->setText(QStringLiteral("smtp.novo"));
+    d.findChild<TkxEdit *>(QStringLiteral("edtNumCopiasDAMDFE"))->SetAsInteger(4);
+
+    EXPECT_FALSE(ok(d));
+    ASSERT_EQ(ui().messageBoxes().size(), 1) << relato();
+    const auto &pergunta = ui().messageBoxes().first();
+    EXPECT_EQ(pergunta.text, QStringLiteral("A UF da Sefaz para NF-e é inválida. Verifique e tente "
+                                            "novamente. Deseja continuar mesmo assim?"));
+    EXPECT_EQ(pergunta.caption, QStringLiteral("Validar configurações"));
+    EXPECT_EQ(pergunta.defaultResult, ui::mrNo);
+    EXPECT_TRUE(ui().messageTexts().isEmpty()); // a silent stop
+    EXPECT_EQ(d.pgcConfiguracoes->ActivePage(), d.tbsFaturamento);
+    EXPECT_EQ(scalar(QStringLiteral("select smtpserver_geral from tabparam")).toString(),
+              QStringLiteral("smtp.antigo"));
+    EXPECT_EQ(Config()->GetEmailAccountGeral().GetSmtpServer(), QStringLiteral("smtp.antigo"));
+    EXPECT_EQ(estacao().readString(QStringLiteral("MDFe"), QStringLiteral("QtdeCopias_DAMDFE"),
+                                   QStringLiteral("<sem>")),
+              QStringLiteral("<sem>"));
+
+    // Yes goes on; the unselected state keeps the stored one.
+    ui().clearRecord();
+    ui().queueMessageBoxAnswer(ui::mrYes);
+    EXPECT_TRUE(ok(d)) << relato();
+    EXPECT_EQ(scalar(QStringLiteral("select uf from tabparam")).toString().trimmed(), QStringLiteral("XX"));
+    EXPECT_EQ(scalar(QStringLiteral("select smtpserver_geral from tabparam")).toString(),
+              QStringLiteral("smtp.novo"));
+    EXPECT_EQ(estacao().readString(QStringLiteral("MDFe"), QStringLiteral("QtdeCopias_DAMDFE"), QString()),
+              QStringLiteral("4"));
+}
+
+TEST_F(DlgConfiguracoes, EnvironmentsNeedTheirRightsAndAreStillWrittenBack)
+{
+    execute(QStringLiteral("update tabparam set ambiente = 1, ambiente_mdfe = 2"));
+    m_config->Reload();
+    auto &d = abrirTudo();
+    for (const char *nome : {"cboAmbiente", "cboUFSefaz", "cboAmbienteNFCe", "cboUFSefazNFCe", "cboAmbienteMDFe"})
+        EXPECT_FALSE(d.findChild<QComboBox *>(QLatin1String(nome))->isEnabled()) << nome;
+    valoresValidos(d);
+    ASSERT_TRUE(ok(d)) << relato();
+    EXPECT_EQ(scalar(QStringLiteral("select ambiente from tabparam")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select ambiente_mdfe from tabparam")).toInt(), 2);
 }
 
 TEST_F(DlgConfiguracoes, ScreenshotsOfEveryPage)
