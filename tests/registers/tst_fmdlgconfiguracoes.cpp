@@ -580,6 +580,97 @@ TEST_F(DlgConfiguracoes, EnvironmentsNeedTheirRightsAndAreStillWrittenBack)
     EXPECT_EQ(scalar(QStringLiteral("select ambiente_mdfe from tabparam")).toInt(), 2);
 }
 
+TEST_F(DlgConfiguracoes, EcfCodesOfTheStationsAreCheckedAndAppliedByOk)
+{
+    execute(QStringLiteral("insert into ecf (id, marca, modelo, tipo, num_serie) values "
+                           "(5, 'MARCA X', 'MOD 1', 'ECF-IF', 'SER123')"));
+    execute(QStringLiteral("insert into ecf (id, marca) values (6, 'MARCA Y')"));
+    execute(QStringLiteral("insert into estacoes (id, nome_desc, acodempresa, ecf_id) values "
+                           "(7, 'CAIXA 1', '1', 5)"));
+    execute(QStringLiteral("insert into estacoes (id, nome_desc, acodempresa, ecf_id) values "
+                           "(8, 'CAIXA 2', '1', 6)"));
+    const char *const formas[] = {
+        "(91, 'Dinheiro', 'F', 'T', 0, 'F')", "(92, 'Cartão', 'T', 'F', 0, 'F')",
+        "(93, 'Inativa', 'F', 'F', 0, 'T')",  "(94, 'Interna', 'F', 'F', 2, 'F')",
+    };
+    for (const char *forma : formas)
+        execute(QStringLiteral("insert into formas_pgto (codigo, descricao, permite_tef, "
+                               "permite_troco, flags, linativo) values ")
+                + QLatin1String(forma));
+    for (const char *linha : {"(91, 7, '01')", "(92, 7, null)", "(93, 7, '03')", "(94, 7, '04')",
+                              "(91, 8, '09')"})
+        execute(QStringLiteral("insert into formpgto (pagamento, caixa_id, acodecf) values ")
+                + QLatin1String(linha));
+
+    auto &d = abrirTudo();
+    valoresValidos(d);
+    auto *estacoes = controle<QComboBox>(d, "dlcbEstacoes");
+    ASSERT_EQ(estacoes->count(), 2);
+    EXPECT_EQ(estacoes->currentData().toInt(), 7);
+    EXPECT_EQ(controle<TkxEdit>(d, "edtMarca")->text(), QStringLiteral("MARCA X"));
+    EXPECT_EQ(controle<TkxEdit>(d, "edtNumSerieEcf")->text(), QStringLiteral("SER123"));
+    auto *formasPgto = controle<platform::db::ClientDataSet>(d, "cdsFormasPgto");
+    ASSERT_EQ(formasPgto->recordCount(), 2); // active forms the ECF may print
+    EXPECT_EQ(formasPgto->fieldByName(QStringLiteral("PERMITE_TROCO"))->asString(), QStringLiteral("Sim"));
+
+    const auto falhaAo = [](const std::function<void()> &passo) -> QString {
+        try {
+            passo();
+        } catch (const Exception &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(falhaAo([&] { formasPgto->insert(); }),
+              QStringLiteral("Não é permitido criar uma nova forma de pagamento nesta opção"));
+    EXPECT_EQ(falhaAo([&] { formasPgto->deleteRecord(); }),
+              QStringLiteral("Não é permitido excluir uma forma de pagamento nesta opção"));
+
+    ASSERT_TRUE(formasPgto->locate(QStringLiteral("CODIGO"), 92));
+    formasPgto->edit();
+    platform::db::Field *codigo = formasPgto->fieldByName(QStringLiteral("ACODECF"));
+    const struct
+    {
+        const char *valor;
+        const char *erro;
+    } valores[] = {
+        {"7", "O código da forma de pagamento do ECF requer 2 digitos, ex.: 00"},
+        {"-1", "Valor fora da faixa permitida: (00..99)"},
+        {"ab", "Valor fora da faixa permitida: (00..99)"},
+        {"", ""},
+        {"07", ""},
+    };
+    for (const auto &v : valores) {
+        SCOPED_TRACE(v.valor);
+        EXPECT_EQ(falhaAo([&] { codigo->setAsString(QLatin1String(v.valor)); }), QString::fromUtf8(v.erro));
+    }
+    formasPgto->post();
+
+    ASSERT_TRUE(ok(d)) << relato();
+    EXPECT_EQ(scalar(QStringLiteral("select acodecf from formpgto where pagamento = 92 and caixa_id = 7"))
+                  .toString(),
+              QStringLiteral("07"));
+    EXPECT_EQ(scalar(QStringLiteral("select acodecf from formpgto where pagamento = 91 and caixa_id = 7"))
+                  .toString(),
+              QStringLiteral("01"));
+    EXPECT_EQ(scalar(QStringLiteral("select acodecf from formpgto where pagamento = 91 and caixa_id = 8"))
+                  .toString(),
+              QStringLiteral("09"));
+
+    // Another station drops what was not applied.
+    formasPgto->edit();
+    formasPgto->fieldByName(QStringLiteral("ACODECF"))->setAsString(QStringLiteral("55"));
+    formasPgto->post();
+    estacoes->setCurrentIndex(1);
+    EXPECT_EQ(controle<TkxEdit>(d, "edtMarca")->text(), QStringLiteral("MARCA Y"));
+    ASSERT_EQ(formasPgto->recordCount(), 1);
+    EXPECT_EQ(formasPgto->fieldByName(QStringLiteral("ACODECF"))->asString(), QStringLiteral("09"));
+    estacoes->setCurrentIndex(0);
+    ASSERT_TRUE(formasPgto->locate(QStringLiteral("CODIGO"), 92));
+    EXPECT_EQ(formasPgto->fieldByName(QStringLiteral("ACODECF"))->asString(), QStringLiteral("07"));
+    testsupport::gui::saveScreenshot(&d, QStringLiteral("fmDlgConfiguracoes-formas-pgto"));
+}
+
 TEST_F(DlgConfiguracoes, ScreenshotsOfEveryPage)
 {
     auto &d = abrirTudo();
