@@ -5,6 +5,8 @@
 // pages the options and the access code show, refused values that keep the
 // dialog open with nothing stored, and the ECF codes of the stations.
 
+#include "lib/core/uBundle.h"
+#include "lib/core/uSendMail.h"
 #include "lib/core/ui/ModalResult.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Field.h"
@@ -669,6 +671,139 @@ TEST_F(DlgConfiguracoes, EcfCodesOfTheStationsAreCheckedAndAppliedByOk)
     ASSERT_TRUE(formasPgto->locate(QStringLiteral("CODIGO"), 92));
     EXPECT_EQ(formasPgto->fieldByName(QStringLiteral("ACODECF"))->asString(), QStringLiteral("07"));
     testsupport::gui::saveScreenshot(&d, QStringLiteral("fmDlgConfiguracoes-formas-pgto"));
+}
+
+TEST_F(DlgConfiguracoes, HelpTestMailCertificateAndReportGoToTheirWindows)
+{
+    // The machine's store.
+    writeStationKey(QStringLiteral("NFe"), QStringLiteral("CertificadoCurrentUser"), QStringLiteral("0"));
+    ResetLocalConfig();
+    auto &d = abrirTudo();
+    QString titulo, texto;
+    d.Servicos().MostrarInformacoes = [&](const QString &t, const QString &x) {
+        titulo = t;
+        texto = x;
+    };
+    std::optional<TSMTPData> smtp;
+    d.Servicos().EnviarEmail = [&](const TSMTPData &dados) { smtp = dados; };
+    int repositorio = 0;
+    d.Servicos().SelecionarCertificado = [&](QString &serie, int r) {
+        repositorio = r;
+        serie = QStringLiteral("0A1B2C3D");
+        return true;
+    };
+    QString arquivo;
+    int margem = 0, opcoes = 0;
+    d.Servicos().VisualizarArquivoTexto = [&](const QString &a, int m, int o) {
+        arquivo = a;
+        margem = m;
+        opcoes = o;
+    };
+
+    d.btnAjuda->Click();
+    EXPECT_EQ(titulo, QStringLiteral("Configurações mais comuns"));
+    const QStringList blocos = texto.split(QLatin1Char('\n') + QString(69, QLatin1Char('-')) + QLatin1Char('\n'));
+    ASSERT_EQ(blocos.size(), 3);
+    for (const QString &bloco : blocos) {
+        EXPECT_TRUE(bloco.section(QLatin1Char('\n'), 0, 0).endsWith(QLatin1String("):")));
+        EXPECT_TRUE(bloco.contains(QStringLiteral("\n  Servidor(es): smtp")));
+        EXPECT_TRUE(bloco.endsWith(QStringLiteral("  Requer Autenticação: Sim\n  RequerSSL: Sim\n  Porta: 587")));
+    }
+
+    // The NF-e group as it stands, not as stored.
+    controle<TkxEdit>(d, "edtServidorSMTPNFe")->setText(QStringLiteral("smtp.nfe"));
+    controle<TkxEdit>(d, "edtPortaSMTPNFe")->SetAsInteger(465);
+    controle<TkxEdit>(d, "edtContaEmailNFe")->setText(QStringLiteral("nfe@empresa"));
+    controle<TkxEdit>(d, "edtNomeAmigavelNFe")->setText(QStringLiteral("Notas"));
+    controle<TkxEdit>(d, "edtUsuarioEmailNFe")->setText(QStringLiteral("usuario"));
+    controle<TkxEdit>(d, "edtSenhaEmailNFe")->setText(QStringLiteral("segredo"));
+    controle<QCheckBox>(d, "chkRequerAutenticacaoNFe")->setChecked(true);
+    controle<QComboBox>(d, "cboTipoCriptografiaNFe")->setCurrentIndex(2);
+    controle<TkxButton>(d, "btnTestarEnvioEmailNFe")->Click();
+    ASSERT_TRUE(smtp.has_value());
+    EXPECT_EQ(smtp->SmtpServer, QStringLiteral("smtp.nfe"));
+    EXPECT_EQ(smtp->SmtpServerPort, 465);
+    EXPECT_EQ(smtp->Email, QStringLiteral("nfe@empresa"));
+    EXPECT_EQ(smtp->NomeAmigavel, QStringLiteral("Notas"));
+    EXPECT_EQ(smtp->Usuario, QStringLiteral("usuario"));
+    EXPECT_EQ(smtp->Senha, QStringLiteral("segredo"));
+    EXPECT_TRUE(smtp->UsaSSL);
+    EXPECT_TRUE(smtp->RequerAutenticacao);
+    EXPECT_FALSE(d.PreencherDadosSMTP(QStringLiteral("Geral")).UsaSSL);
+
+    controle<TkxButton>(d, "btnSelecionarCert")->Click();
+    EXPECT_EQ(repositorio, 2);
+    EXPECT_EQ(controle<TkxEdit>(d, "edtNumSerieCert")->text(), QStringLiteral("0A1B2C3D"));
+
+    ui().setDefaultConfirmation(true);
+    controle<TkxButton>(d, "btnImprimirConfigSistema")->Click();
+    EXPECT_EQ(ui().confirmations().size(), 1);
+    EXPECT_TRUE(arquivo.endsWith(QLatin1String("rel_config_sistema.txt")));
+    EXPECT_EQ(margem, 137);
+    EXPECT_EQ(opcoes, 8);
+}
+
+TEST_F(DlgConfiguracoes, LookupsAndSearchesFillCodeAndName)
+{
+    execute(QStringLiteral("insert into inventarios (id, descricao) values (12, 'Inventário anual')"));
+    auto &d = abrirTudo();
+    d.Servicos().NomeAgenteCobranca = [](int codigo) -> std::optional<QString> {
+        if (codigo == 3)
+            return QStringLiteral("Agente Três");
+        return std::nullopt;
+    };
+    const auto falhaAo = [](const std::function<void()> &passo) -> QString {
+        try {
+            passo();
+        } catch (const Exception &e) {
+            return e.message();
+        }
+        return QString();
+    };
+
+    auto *agente = controle<TkxEdit>(d, "edtCodigoAgenteCobranca");
+    agente->SetAsInteger(3);
+    d.edtCodigoAgenteCobrancaExit();
+    EXPECT_EQ(controle<TkxEdit>(d, "edtNomeAgenteCobranca")->text(), QStringLiteral("Agente Três"));
+    agente->SetAsInteger(4);
+    EXPECT_EQ(falhaAo([&] { d.edtCodigoAgenteCobrancaExit(); }),
+              QStringLiteral("Agente de cobrança não cadastrado ou é inválido."));
+    EXPECT_TRUE(agente->text().isEmpty());
+    EXPECT_TRUE(controle<TkxEdit>(d, "edtNomeAgenteCobranca")->text().isEmpty());
+
+    auto *inventario = controle<TkxEdit>(d, "edtCodInventBasePrecoCusto");
+    inventario->SetAsInteger(12);
+    d.edtCodInventBasePrecoCustoExit();
+    EXPECT_EQ(controle<TkxEdit>(d, "edtDescInventBasePrecoCusto")->text(), QStringLiteral("Inventário anual"));
+    inventario->SetAsInteger(13);
+    EXPECT_EQ(falhaAo([&] { d.edtCodInventBasePrecoCustoExit(); }), QStringLiteral("Inventário não localizado"));
+
+    auto *vendedor = controle<TkxEdit>(d, "edtCodVendedorVendasOnLine");
+    vendedor->SetAsInteger(31);
+    d.edtCodVendedorVendasOnLineExit();
+    EXPECT_EQ(controle<TkxEdit>(d, "edtNomeVendedorVendasOnLine")->text(), QStringLiteral("Ana"));
+    vendedor->SetAsInteger(32);
+    EXPECT_THROW(d.edtCodVendedorVendasOnLineExit(), EAbort);
+    EXPECT_EQ(controle<TkxEdit>(d, "edtNomeVendedorVendasOnLine")->text(), QStringLiteral("Vendedor não cadastrado"));
+    EXPECT_EQ(d.pgcConfiguracoes->ActivePage(), d.tbsVendas);
+
+    // The searches that need a right refuse without it; the seller's needs none.
+    EXPECT_EQ(falhaAo([&] { d.spdFindAgenteCobrancaClick(); }), QStringLiteral("Acesso negado"));
+    EXPECT_EQ(falhaAo([&] { d.spdFindFornecedorDAE_STClick(); }), QStringLiteral("Acesso negado"));
+    EXPECT_EQ(falhaAo([&] { d.spdFindInventBasePrecoCustoClick(); }), QStringLiteral("Acesso negado"));
+    int filtro = 0;
+    d.Servicos().PesquisarVendedor = [&](std::shared_ptr<IBundle> &escolhido, int f) {
+        filtro = f;
+        auto linha = TBundle::Create();
+        linha->SetString(QStringLiteral("codigo"), QStringLiteral("31"));
+        linha->SetString(QStringLiteral("nome"), QStringLiteral("Ana"));
+        escolhido = linha;
+        return true;
+    };
+    vendedor->clear();
+    d.spdFindVendedorVendasOnLineClick();
+    EXPECT_EQ(filtro, 1);
+    EXPECT_EQ(vendedor->text(), QStringLiteral("31"));
 }
 
 TEST_F(DlgConfiguracoes, ScreenshotsOfEveryPage)
