@@ -663,6 +663,13 @@ void TfrmDlgConfiguracoes::showEvent(QShowEvent *event)
     TfrmDlgOkCancelHelpApp::showEvent(event);
 }
 
+void TfrmDlgConfiguracoes::changeEvent(QEvent *event)
+{
+    TfrmDlgOkCancelHelpApp::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && qryEstacoes)
+        ui::runGuarded([this] { FormActivate(); });
+}
+
 void TfrmDlgConfiguracoes::FormShow()
 {
     const struct
@@ -677,6 +684,12 @@ void TfrmDlgConfiguracoes::FormShow()
     };
     for (const auto &p : paginas)
         p.pagina->SetPageVisible(m_opcoes->GetBooleanDef(QLatin1String(p.opcao), false));
+    // A hidden page would keep its content shown: a user not allowed the
+    // general page opens on the first page shown to them instead.
+    if (!tbsGeral->PageVisible()) {
+        if (TDCCustomPage *primeira = pgcConfiguracoes->FindNextPage(nullptr, true, true))
+            pgcConfiguracoes->SetActivePage(primeira);
+    }
 }
 
 void TfrmDlgConfiguracoes::FormActivate()
@@ -883,34 +896,34 @@ void TfrmDlgConfiguracoes::ChecarAcesso(const char *chave) const
         throw Exception(QStringLiteral("Acesso negado"));
 }
 
+void TfrmDlgConfiguracoes::Pesquisar(const char *direito,
+                                     const std::function<bool(std::shared_ptr<IBundle> &)> &pesquisa,
+                                     QLineEdit *codigo, QLineEdit *nome, const char *colunaNome)
+{
+    ChecarAcesso(direito);
+    std::shared_ptr<IBundle> escolhido;
+    if (!pesquisa(escolhido))
+        return;
+    codigo->setText(escolhido->GetString(QStringLiteral("codigo")));
+    nome->setText(escolhido->GetString(QLatin1String(colunaNome)));
+}
+
 void TfrmDlgConfiguracoes::spdFindAgenteCobrancaClick()
 {
-    ChecarAcesso("CAD_AGENTES_COB");
-    std::shared_ptr<IBundle> escolhido;
-    if (!m_servicos.PesquisarAgenteCobranca(escolhido))
-        return;
-    m_financeiro->edtCodigoAgenteCobranca->setText(escolhido->GetString(QStringLiteral("codigo")));
-    m_financeiro->edtNomeAgenteCobranca->setText(escolhido->GetString(QStringLiteral("nome")));
+    Pesquisar("CAD_AGENTES_COB", m_servicos.PesquisarAgenteCobranca,
+              m_financeiro->edtCodigoAgenteCobranca, m_financeiro->edtNomeAgenteCobranca, "nome");
 }
 
 void TfrmDlgConfiguracoes::spdFindFornecedorDAE_STClick()
 {
-    ChecarAcesso("FORNECEDORES");
-    std::shared_ptr<IBundle> escolhido;
-    if (!m_servicos.PesquisarFornecedor(escolhido))
-        return;
-    m_vendas->edtCodFornecedorDAE_ST->setText(escolhido->GetString(QStringLiteral("codigo")));
-    m_vendas->edtNomeFornecedorDAE_ST->setText(escolhido->GetString(QStringLiteral("nome")));
+    Pesquisar("FORNECEDORES", m_servicos.PesquisarFornecedor, m_vendas->edtCodFornecedorDAE_ST,
+              m_vendas->edtNomeFornecedorDAE_ST, "nome");
 }
 
 void TfrmDlgConfiguracoes::spdFindInventBasePrecoCustoClick()
 {
-    ChecarAcesso("MANINVENTARIOS");
-    std::shared_ptr<IBundle> escolhido;
-    if (!m_servicos.PesquisarInventario(escolhido))
-        return;
-    m_geral->edtCodInventBasePrecoCusto->setText(escolhido->GetString(QStringLiteral("codigo")));
-    m_geral->edtDescInventBasePrecoCusto->setText(escolhido->GetString(QStringLiteral("descricao")));
+    Pesquisar("MANINVENTARIOS", m_servicos.PesquisarInventario, m_geral->edtCodInventBasePrecoCusto,
+              m_geral->edtDescInventBasePrecoCusto, "descricao");
 }
 
 void TfrmDlgConfiguracoes::spdFindVendedorVendasOnLineClick()

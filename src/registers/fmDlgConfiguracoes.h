@@ -21,6 +21,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -46,8 +47,10 @@ class DataSource;
 class QueryDataSet;
 } // namespace platform::db
 
+class IBundle;
 class IConfiguration;
 class QLabel;
+class QLineEdit;
 class TDCPage;
 class TDCPageControl;
 class TfrContaEmail;
@@ -119,6 +122,8 @@ protected:
     void AfterConstruction() override;
     void FormCreate() override;
     void showEvent(QShowEvent *event) override;
+    // FormActivate each time the dialog becomes the active window again.
+    void changeEvent(QEvent *event) override;
 
 private:
     template<class T>
@@ -137,6 +142,10 @@ private:
     void ChecarPecasParaDesconto();
     void SalvarFormasPgto();
     void ChecarAcesso(const char *chave) const;
+    // A search behind a right; the chosen row's code and name go to the fields.
+    void Pesquisar(const char *direito,
+                   const std::function<bool(std::shared_ptr<IBundle> &)> &pesquisa,
+                   QLineEdit *codigo, QLineEdit *nome, const char *colunaNome);
     bool ResponderNao(const QString &texto, const QString &titulo) const;
     void AposFalha();
 

@@ -630,24 +630,19 @@ void TMapaConfiguracoes::CarregarItem(const TItemMapa &item)
         selecionar(combo, m_config.GetLayoutMdfe() - 3);
         break;
     case C::AgenteCobranca:
-        if (valor.toInt() >= 1) {
-            edit->SetAsInteger(valor.toInt());
-            mostrarTexto(Controle(QStringLiteral("edtNomeAgenteCobranca")),
-                         m_consultas.nomeAgenteCobranca ? m_consultas.nomeAgenteCobranca(valor.toInt())
-                                                        : QString());
-        } else {
-            edit->clear();
-        }
+        CarregarCodigoComNome(edit, valor.toLongLong(), QStringLiteral("edtNomeAgenteCobranca"),
+                              [this](qint64 codigo) {
+                                  return m_consultas.nomeAgenteCobranca
+                                             ? m_consultas.nomeAgenteCobranca(int(codigo))
+                                             : QString();
+                              });
         break;
     case C::FornecedorDaeSt:
-        if (valor.toLongLong() > 0) {
-            edit->SetAsInteger(valor.toLongLong());
-            mostrarTexto(Controle(QStringLiteral("edtNomeFornecedorDAE_ST")),
-                         m_consultas.nomeFornecedor ? m_consultas.nomeFornecedor(valor.toLongLong())
-                                                    : QString());
-        } else {
-            edit->clear();
-        }
+        CarregarCodigoComNome(edit, valor.toLongLong(), QStringLiteral("edtNomeFornecedorDAE_ST"),
+                              [this](qint64 codigo) {
+                                  return m_consultas.nomeFornecedor ? m_consultas.nomeFornecedor(codigo)
+                                                                    : QString();
+                              });
         break;
     case C::VendedorOnline:
         if (!valor.isNull()) {
@@ -657,6 +652,18 @@ void TMapaConfiguracoes::CarregarItem(const TItemMapa &item)
         }
         break;
     }
+}
+
+void TMapaConfiguracoes::CarregarCodigoComNome(TkxCustomEdit *edit, qint64 codigo,
+                                               const QString &campoNome,
+                                               const std::function<QString(qint64)> &nome)
+{
+    if (codigo < 1) {
+        edit->clear();
+        return;
+    }
+    edit->SetAsInteger(codigo);
+    mostrarTexto(Controle(campoNome), nome(codigo));
 }
 
 QString TMapaConfiguracoes::TiposDocMarcados() const

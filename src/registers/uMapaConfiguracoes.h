@@ -24,6 +24,7 @@
 
 class QWidget;
 class TConfig;
+class TkxCustomEdit;
 class TLocalConfig;
 
 namespace mapaconfig {
@@ -137,6 +138,9 @@ private:
     void SalvarItem(const TItemMapa &item, std::vector<TGravacaoEstacao> &estacao);
     void LimitarTexto(const TItemMapa &item, QWidget *controle);
     void Escrever(const TItemMapa &item, const QVariant &valor);
+    // A code of 1 or more with the name found for it; below 1 clears the code.
+    void CarregarCodigoComNome(TkxCustomEdit *edit, qint64 codigo, const QString &campoNome,
+                               const std::function<QString(qint64)> &nome);
     QString TiposDocMarcados() const;
     struct TModelo;
     static const TModelo *Modelo(const QString &coluna);

@@ -18,6 +18,7 @@
 #include "src/data/uEmailAccount.h"
 #include "src/registers/fmDlgConfiguracoes.h"
 #include "src/registers/uMapaConfiguracoes.h"
+#include "tests/registers/SuiteFixture.h"
 #include "tests/support/gui/Screenshot.h"
 #include "tests/support/services/ServicesDatabase.h"
 
@@ -50,6 +51,12 @@ const char *const kTodasAsPaginas[] = {"ExibirAbaGeral",      "ExibirAbaPreferen
                                        "ExibirAbaVendas",     "ExibirAbaFaturamento",
                                        "ExibirAbaFinanceiro", "ExibirAbaEmail",
                                        "ExibirAbaCustomizacao"};
+
+// The message a step raises; empty when it passes.
+QString falhaAo(const std::function<void()> &passo)
+{
+    return testsupport::suite::falha(passo).value_or(QString());
+}
 
 // Values compare as the stores hand them back: numbers as numbers, the rest
 // as text.
@@ -233,9 +240,12 @@ TEST_F(DlgConfiguracoes, OpensOnGeralWithThePagesTheOptionsShow)
         for (const char *v : caso.visiveis)
             esperadas.insert(QLatin1String(v));
         EXPECT_EQ(visiveis, esperadas);
-        EXPECT_EQ(dialogo->pgcConfiguracoes->ActivePage(), dialogo->tbsGeral);
+        // The general page, or the first one shown when it is hidden.
+        EXPECT_EQ(dialogo->pgcConfiguracoes->ActivePage()->objectName(), QLatin1String(caso.visiveis.front()));
         EXPECT_TRUE(dialogo->lblVersaoBanco->text().startsWith(
             QStringLiteral("Versão do Banco de Dados ")));
+        testsupport::gui::saveScreenshot(dialogo.get(), QStringLiteral("fmDlgConfiguracoes-opcoes-")
+                                                             + QString::fromUtf8(caso.nome).replace(QLatin1Char(' '), QLatin1Char('-')));
     }
 }
 
@@ -598,7 +608,7 @@ TEST_F(DlgConfiguracoes, EcfCodesOfTheStationsAreCheckedAndAppliedByOk)
     for (const char *forma : formas)
         execute(QStringLiteral("insert into formas_pgto (codigo, descricao, permite_tef, "
                                "permite_troco, flags, linativo) values ")
-                + QLatin1String(forma));
+                + QString::fromUtf8(forma));
     for (const char *linha : {"(91, 7, '01')", "(92, 7, null)", "(93, 7, '03')", "(94, 7, '04')",
                               "(91, 8, '09')"})
         execute(QStringLiteral("insert into formpgto (pagamento, caixa_id, acodecf) values ")
@@ -615,14 +625,6 @@ TEST_F(DlgConfiguracoes, EcfCodesOfTheStationsAreCheckedAndAppliedByOk)
     ASSERT_EQ(formasPgto->recordCount(), 2); // active forms the ECF may print
     EXPECT_EQ(formasPgto->fieldByName(QStringLiteral("PERMITE_TROCO"))->asString(), QStringLiteral("Sim"));
 
-    const auto falhaAo = [](const std::function<void()> &passo) -> QString {
-        try {
-            passo();
-        } catch (const Exception &e) {
-            return e.message();
-        }
-        return QString();
-    };
     EXPECT_EQ(falhaAo([&] { formasPgto->insert(); }),
               QStringLiteral("Não é permitido criar uma nova forma de pagamento nesta opção"));
     EXPECT_EQ(falhaAo([&] { formasPgto->deleteRecord(); }),
@@ -670,6 +672,15 @@ TEST_F(DlgConfiguracoes, EcfCodesOfTheStationsAreCheckedAndAppliedByOk)
     estacoes->setCurrentIndex(0);
     ASSERT_TRUE(formasPgto->locate(QStringLiteral("CODIGO"), 92));
     EXPECT_EQ(formasPgto->fieldByName(QStringLiteral("ACODECF"))->asString(), QStringLiteral("07"));
+    d.pgcConfiguracoes->SetActivePage(d.tbsVendas);
+    QWidget *grade = controle<QWidget>(d, "pnlFormasPgto");
+    for (QWidget *w = grade; w; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(w)) {
+            area->ensureWidgetVisible(grade);
+            break;
+        }
+    }
+    QApplication::processEvents();
     testsupport::gui::saveScreenshot(&d, QStringLiteral("fmDlgConfiguracoes-formas-pgto"));
 }
 
@@ -751,14 +762,6 @@ TEST_F(DlgConfiguracoes, LookupsAndSearchesFillCodeAndName)
         if (codigo == 3)
             return QStringLiteral("Agente Três");
         return std::nullopt;
-    };
-    const auto falhaAo = [](const std::function<void()> &passo) -> QString {
-        try {
-            passo();
-        } catch (const Exception &e) {
-            return e.message();
-        }
-        return QString();
     };
 
     auto *agente = controle<TkxEdit>(d, "edtCodigoAgenteCobranca");
