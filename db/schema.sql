@@ -1619,12 +1619,15 @@ ALTER TABLE tabparam
     ADD tp_nf_incluir_ipi_bicms         bool_str,
     ADD usarcontacredito                bool_str,
     ADD verificarpoliticadeprecos       bool_str,
+    ADD ult_atlz_estoq_id               INTEGER DEFAULT 0,
     -- kept for the suite, without use here
     ADD ncomissao_matriz                NUMERIC(15, 4),
+    ADD comissao_cliente_fidelidade     NUMERIC(15, 4),
     ADD tipoproduto_outros              INTEGER,
     ADD checa_conta_cliente_ped         bool_str,
     ADD setor_id_cd                     INTEGER,
     ADD ativar_ctrl_estq_prd            bool_str,
     ADD cod_situacao_inicial            INTEGER,
     ADD usarcstcadproduto               bool_str,
+    ADD integracao_pdv_externo          bool_str,
     ADD imp_comprov_movestoq            bool_str;

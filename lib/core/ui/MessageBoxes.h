@@ -36,6 +36,17 @@ public:
                            MessageButtons buttons,
                            MessageIcon icon)
         = 0;
+    // The same box with the button that Enter presses given by its result
+    // (the first button when it has none of that result).
+    virtual int messageBoxWithDefault(const QString &text,
+                                      const QString &caption,
+                                      MessageButtons buttons,
+                                      MessageIcon icon,
+                                      int defaultResult)
+    {
+        (void)defaultResult;
+        return messageBox(text, caption, buttons, icon);
+    }
 };
 
 inline int messageBox(const QString &text,
@@ -68,6 +79,21 @@ inline int messageBox(const QString &text,
         return mrCancel;
     }
     return mrCancel;
+}
+
+// The general box whose default button (the one Enter presses) is the one
+// answering defaultResult, as a question that should not go ahead by a
+// careless Enter ("No" as the default). Implementations that cannot set the
+// default show the plain box.
+inline int messageBox(const QString &text,
+                      const QString &caption,
+                      MessageButtons buttons,
+                      MessageIcon icon,
+                      int defaultResult)
+{
+    if (auto *boxes = dynamic_cast<IMessageBoxes *>(&userInterface()))
+        return boxes->messageBoxWithDefault(text, caption, buttons, icon, defaultResult);
+    return messageBox(text, caption, buttons, icon);
 }
 
 } // namespace ui

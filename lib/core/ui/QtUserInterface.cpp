@@ -326,12 +326,26 @@ int QtUserInterface::messageBox(const QString &text,
                                 MessageButtons buttons,
                                 MessageIcon icon)
 {
+    return messageBoxWithDefault(text, caption, buttons, icon, mrNone);
+}
+
+int QtUserInterface::messageBoxWithDefault(const QString &text,
+                                           const QString &caption,
+                                           MessageButtons buttons,
+                                           MessageIcon icon,
+                                           int defaultResult)
+{
     return onUserInterfaceThread([&] {
         const QList<BoxButton> set = buttonsOf(buttons);
         QMessageBox box(iconOf(icon), caption, text, QMessageBox::NoButton, owner());
         for (const BoxButton &b : set)
             box.addButton(b.button)->setText(QString::fromUtf8(b.text));
-        box.setDefaultButton(set.first().button);
+        QMessageBox::StandardButton padrao = set.first().button;
+        for (const BoxButton &b : set) {
+            if (b.result == defaultResult)
+                padrao = b.button;
+        }
+        box.setDefaultButton(padrao);
         // Esc (and closing the box) means Cancel where there is one, else No,
         // else the only button.
         int escape = -1;

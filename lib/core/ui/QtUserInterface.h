@@ -40,6 +40,11 @@ public:
                    const QString &caption,
                    MessageButtons buttons,
                    MessageIcon icon) override;
+    int messageBoxWithDefault(const QString &text,
+                              const QString &caption,
+                              MessageButtons buttons,
+                              MessageIcon icon,
+                              int defaultResult) override;
 
 private:
     static std::optional<QString>

@@ -170,6 +170,17 @@ int ScriptedUserInterface::messageBox(const QString &text,
     return answer;
 }
 
+int ScriptedUserInterface::messageBoxWithDefault(const QString &text,
+                                                 const QString &caption,
+                                                 ui::MessageButtons buttons,
+                                                 ui::MessageIcon icon,
+                                                 int defaultResult)
+{
+    const int answer = messageBox(text, caption, buttons, icon);
+    m_boxes.last().defaultResult = defaultResult;
+    return answer;
+}
+
 ScriptedUserInterfaceScope::ScriptedUserInterfaceScope()
     : m_ui(std::make_shared<ScriptedUserInterface>())
 {

@@ -66,7 +66,8 @@ struct AskedMessageBox
     QString caption;
     ui::MessageButtons buttons;
     ui::MessageIcon icon;
-    int answer; // a ui::ModalResult
+    int answer;                      // a ui::ModalResult
+    int defaultResult = ui::mrNone;  // the result of the default button, when one was named
 };
 
 // Everything that happened to one status window. It stays in the record after
@@ -135,6 +136,11 @@ public:
                    const QString &caption,
                    ui::MessageButtons buttons,
                    ui::MessageIcon icon) override;
+    int messageBoxWithDefault(const QString &text,
+                              const QString &caption,
+                              ui::MessageButtons buttons,
+                              ui::MessageIcon icon,
+                              int defaultResult) override;
 
 private:
     QList<bool> m_confirmQueue;
