@@ -186,6 +186,18 @@ int DataLink::recordCount() const
     return std::min(m_bufferCount, std::max(ds->windowCount() - m_first, 0));
 }
 
+void DataLink::placeActiveRecord(int position)
+{
+    DataSet *ds = dataSet();
+    if (!ds || !m_active)
+        return;
+    const int oldFirst = m_first;
+    const int size = ds->windowCount();
+    m_first = std::clamp(ds->windowCursor() - position, 0, std::max(size - m_bufferCount, 0));
+    if (m_first != oldFirst && !ds->controlsDisabled())
+        dataSetScrolled(m_first - oldFirst);
+}
+
 void DataLink::adjustWindow(bool scrolled)
 {
     DataSet *ds = dataSet();

@@ -89,6 +89,9 @@ public:
     void setActiveRecord(int index);
     // Records in the window (at most bufferCount).
     int recordCount() const;
+    // Scrolls the window so that the active record shows at this position
+    // (as far as the records reach).
+    void placeActiveRecord(int position);
     int firstRecord() const { return m_first; }
 
 protected:

@@ -425,6 +425,26 @@ TColor TCustomGrid::LineColor(bool fixed) const
 
 void TCustomGrid::TopLeftChanged() {}
 
+// --- column dragging -----------------------------------------------------------------------------
+
+bool TCustomGrid::BeginColumnDrag(int &origin, int &destination, const QPoint &at)
+{
+    (void)destination, (void)at;
+    return origin >= m_fixedCols;
+}
+
+bool TCustomGrid::CheckColumnDrag(int &origin, int &destination, const QPoint &at)
+{
+    (void)origin, (void)destination, (void)at;
+    return true;
+}
+
+bool TCustomGrid::EndColumnDrag(int &origin, int &destination, const QPoint &at)
+{
+    (void)origin, (void)destination, (void)at;
+    return true;
+}
+
 void TCustomGrid::UpdateHorzScrollBar()
 {
     QScrollBar *bar = horizontalScrollBar();

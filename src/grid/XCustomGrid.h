@@ -135,6 +135,10 @@ protected:
         return true;
     }
     virtual void PaintGrid(QPainter &painter, const QRect &dirty);
+    // Column dragging: the grid may refuse or redirect each step.
+    virtual bool BeginColumnDrag(int &origin, int &destination, const QPoint &at);
+    virtual bool CheckColumnDrag(int &origin, int &destination, const QPoint &at);
+    virtual bool EndColumnDrag(int &origin, int &destination, const QPoint &at);
     void UpdateHorzScrollBar();
     // The largest left column that still fills the scrolled area.
     int MaxLeftCol() const;
@@ -147,7 +151,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
     // A column edge under x on the fixed rows (column sizing); -1 when none.
-    int SizingColumnAt(int x, int y) const;
+    virtual int SizingColumnAt(int x, int y) const;
 
 private:
     int fixedWidth() const;

@@ -1,6 +1,7 @@
 #include "src/grid/XDBGridColumns.h"
 
 #include "src/grid/XColumnTitle.h"
+#include "src/grid/XDBFields.h"
 #include "src/grid/XDBGridErrors.h"
 #include "src/grid/XDBGridTotals.h"
 #include "src/grid/XDBGrids.h"
@@ -136,19 +137,18 @@ std::unique_ptr<TXColumnTitle> TXColumn::CreateTitle()
 
 std::unique_ptr<TXColumnTotal> TXColumn::CreateTotalFields()
 {
-    auto t = std::make_unique<TXColumnTotal>(this);
-    t->SetTotalResult(trTotalField);
+    auto t = std::make_unique<TXColumnTotalFields>(this);
     return t;
 }
 
 std::unique_ptr<TXColumnTotalValue> TXColumn::CreateTotalFooter()
 {
-    return std::make_unique<TXColumnTotalValue>(this);
+    return std::make_unique<TXColumnTotalFooter>(this);
 }
 
 std::unique_ptr<TXColumnTotalValue> TXColumn::CreateTotalHeader()
 {
-    return std::make_unique<TXColumnTotalValue>(this);
+    return std::make_unique<TXColumnTotalHeader>(this);
 }
 
 std::unique_ptr<TXColumnTotalValues> TXColumn::CreateTotalValues()
@@ -1054,7 +1054,12 @@ bool TXColumn::GetCellGraphic(QPixmap &picture)
         return false;
     QByteArray bytes = f->asBytes();
     QPixmap pm;
-    if (!pm.loadFromData(bytes) && bytes.size() > 8 && pm.loadFromData(bytes.mid(8)) == false)
+    // The picture classes recognised by their first bytes; other data goes
+    // to the plain bitmap reading.
+    if (std::unique_ptr<TGraphic> graphic = LoadGraphicFromBlob(bytes))
+        pm = QPixmap::fromImage(graphic->Image());
+    if (pm.isNull() && !pm.loadFromData(bytes) && bytes.size() > 8
+        && pm.loadFromData(bytes.mid(8)) == false)
         return false;
     if (pm.isNull())
         return false;

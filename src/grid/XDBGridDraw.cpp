@@ -282,7 +282,7 @@ void TXCustomDBGrid::DrawFixedEdges(const QRect &rect, bool totalRow, bool first
     DrawEdge(p, inner, edRaisedInner, esTopLeft | (m_fixedStyle >= fsNice ? esFlat : 0u), pal);
 }
 
-// --- corner and indicator -------------------------------------------------------------------------
+// --- corner and indicator ------------------------------------------------------------------------
 
 void TXCustomDBGrid::DrawCorner(const QRect &rect)
 {
@@ -638,11 +638,8 @@ void TXCustomDBGrid::DrawTotalCell(TXColumn *column, int totalIndex, const QRect
         }
     }
     QString text;
-    if (total) {
-        text = total->TotalText();
-        if (OnTotalGetText)
-            OnTotalGetText(column, totalIndex, text, tkDisplay);
-    }
+    if (total)
+        GetTotalText(column, totalIndex, text, tkDisplay);
     // Which area the row belongs to decides the box option.
     const int h = m_totalHeaderRows;
     const int v = m_totalValueRows;

@@ -2,7 +2,31 @@
 
 #include "lib/core/UserInterface.h"
 
+#include <QApplication>
 #include <QString>
+
+namespace {
+
+std::function<void()> &beepHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+} // namespace
+
+void GridBeep()
+{
+    if (beepHandler())
+        beepHandler()();
+    else
+        QApplication::beep();
+}
+
+void SetGridBeepHandler(std::function<void()> handler)
+{
+    beepHandler() = std::move(handler);
+}
 
 void GridHandleException(const std::exception &error) noexcept
 {

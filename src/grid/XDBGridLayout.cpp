@@ -516,6 +516,8 @@ void TXCustomDBGrid::ScrollRows(int distance)
     if (LinkActive() && m_dataLink->activeRecord() >= DataRowCount())
         UpdateRowCount();
     UpdateActive();
+    if (SequenceMode())
+        m_seqRecNo += distance + (Row() - oldRow);
     UpdateVerticalScrollBar();
     InvalidateRowCells(oldRow);
     InvalidateRowCells(Row());
@@ -557,7 +559,8 @@ void TXCustomDBGrid::UpdateVerticalScrollBar()
         return;
     }
     platform::db::DataSet *ds = DataSet();
-    const int count = ds->recordCount();
+    const bool counted = SequenceMode();
+    const int count = counted ? m_seqCount : ds->recordCount();
     const bool thumb = ScrollHasVertical(m_scrollProp->ThumbBar());
     const int visible = VisibleDataRows();
     int min = 1;
@@ -570,9 +573,10 @@ void TXCustomDBGrid::UpdateVerticalScrollBar()
         page = thumb ? 2 : 1;
         pos = 0;
     } else if (ds->state() != DataSetState::Insert) {
-        pos = ds->bof() && ds->recNo() <= 1 ? 1 : (ds->eof() ? count : ds->recNo());
-        if (ds->recNo() > 0)
-            pos = ds->recNo();
+        const int recNo = counted ? m_seqRecNo : ds->recNo();
+        pos = ds->bof() && recNo <= 1 ? 1 : (ds->eof() ? count : recNo);
+        if (recNo > 0)
+            pos = recNo;
     }
     if (m_flatScrollBars && ScrollHasVertical(m_scrollProp->AutoHidden()) && count <= visible) {
         min = max = 1;
@@ -669,13 +673,7 @@ void TXCustomDBGrid::ColumnMoved(int fromIndex, int toIndex)
     const int from = RawToDataColumn(fromIndex);
     const int to = RawToDataColumn(toIndex);
     bool accept = true;
-    if (OnColumnMoving) {
-        try {
-            OnColumnMoving(this, from, to, accept);
-        } catch (...) {
-            accept = false;
-        }
-    }
+    DoColumnMoving(from, to, accept);
     if (!accept) {
         m_movingLinked = true;
         TCustomGrid::MoveColumn(toIndex, fromIndex);
@@ -716,17 +714,22 @@ void TXCustomDBGrid::TopLeftChanged()
     UpdateHorzScrollBar();
     InvalidateTitleRows();
     InvalidateTiledImages(idTileRow);
-    if (m_follower && m_follower != this && !m_follower->m_syncGuard) {
-        m_syncGuard = true;
-        struct Reset
-        {
-            bool &flag;
-            ~Reset() { flag = false; }
-        } reset{m_syncGuard};
+    // The scroll travels along the ring of linked grids until it comes back.
+    if (m_syncGuard)
+        return;
+    m_syncGuard = true;
+    struct Reset
+    {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{m_syncGuard};
+    if (m_follower && m_follower != this)
         m_follower->SetLeftCol(LeftCol());
+    if (LeftCol() != m_lastLeftCol) {
+        m_lastLeftCol = LeftCol();
+        if (OnColumnScroll)
+            OnColumnScroll(this, RawToDataColumn(LeftCol()));
     }
-    if (OnColumnScroll)
-        OnColumnScroll(this, RawToDataColumn(LeftCol()));
 }
 
 bool TXCustomDBGrid::SelectCell(int col, int row)

@@ -2,6 +2,7 @@
 
 #include "src/grid/XColumnTitle.h"
 #include "src/grid/XDBGridErrors.h"
+#include "src/grid/XDBGridHints.h"
 #include "src/grid/XDBGridResources.h"
 #include "src/grid/XDBGridSettings.h"
 #include "src/grid/XDBGridTotals.h"
@@ -157,6 +158,7 @@ void TXCustomDBGrid::Initialize()
     QObject::connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
         GridGuarded([&] { VerticalScrollAction(action); });
     });
+    m_hintControl = new TXGridHintControl(this);
     RequestLayout();
 }
 
@@ -372,7 +374,7 @@ void TXCustomDBGrid::SetOptionsEx(TXDBGridOptionsEx v)
     m_optionsEx = v;
     if (changed.Intersects(TXDBGridOptionsEx{dgLoadCurrentOrder, dgAutoUpdateOrder,
                                              dgAutoAscendOrder}))
-        OrderChanged();
+        OrderOptionsChanged();
     if (changed.Contains(dgAutoUpdateSequence))
         RequestSequence(true);
     const TXDBGridOptionsEx totalRows{dgTotalHeader, dgTotalValues, dgTotalFields, dgTotalFooter,
@@ -686,8 +688,6 @@ void TXCustomDBGrid::SetStretchLeftOver(int width, int sum)
     m_stretchWidth = width;
     m_stretchSum = sum;
 }
-
-void TXCustomDBGrid::StretchColumns() {}
 
 void TXCustomDBGrid::SetStretchWidthMax(int v)
 {
@@ -1056,32 +1056,6 @@ void TXCustomDBGrid::SetOrderFields(const QString &text)
     EndOrderUpdate();
 }
 
-void TXCustomDBGrid::BeginOrderUpdate()
-{
-    if (m_orderUpdate++ == 0)
-        m_orderBefore = OrderFields();
-}
-
-void TXCustomDBGrid::EndOrderUpdate()
-{
-    if (m_orderUpdate == 0)
-        return;
-    if (--m_orderUpdate == 0 && OrderFields() != m_orderBefore)
-        OrderChanged();
-}
-
-void TXCustomDBGrid::OrderChanged()
-{
-    if (OnOrderChanged)
-        OnOrderChanged(this);
-}
-
-void TXCustomDBGrid::OrderUpdated()
-{
-    if (OnOrderUpdated)
-        OnOrderUpdated(this);
-}
-
 // --- selection ----------------------------------------------------------------------------
 
 void TXCustomDBGrid::SetSelectionAnchor(const QByteArray &bookmark)
@@ -1124,40 +1098,10 @@ void TXCustomDBGrid::CancelSelectionUpdate()
         --m_selectionUpdate;
 }
 
-void TXCustomDBGrid::SelectedRowsChanged()
-{
-    const bool has = m_selectedRows->Count() > 0;
-    if (has != m_totals->HasSelectedRows()) {
-        m_totals->SetHasSelectedRows(has);
-        if (m_optionsEx.Contains(dgSelectedAutoHidden))
-            SetOptionsEx(m_optionsEx);
-        InvalidateTotalRows();
-    }
-    if (OnSelectedRowsChanged)
-        OnSelectedRowsChanged(this);
-}
-
 void TXCustomDBGrid::DoRowSelect(TSelectAction action)
 {
     if (OnRowSelect && !m_destroying)
         OnRowSelect(this, action);
-}
-
-void TXCustomDBGrid::RequestSequence(bool checkAuto)
-{
-    (void)checkAuto;
-}
-
-void TXCustomDBGrid::RequestTotals(bool checkAuto)
-{
-    (void)checkAuto;
-}
-
-void TXCustomDBGrid::TotalsChanged(int kind, Field *field)
-{
-    (void)kind;
-    (void)field;
-    InvalidateTotalRows();
 }
 
 void TXCustomDBGrid::FlushPendingUpdates()
@@ -1291,9 +1235,14 @@ void TXCustomDBGrid::DataLinkActiveChanged(bool active)
     if (error)
         std::rethrow_exception(error);
     if (active && LinkActive()) {
-        if (!m_optionsEx.Contains(dgLoadCurrentOrder)) {
-            if (m_columns->State() == csDefault && !m_pendingOrder.isEmpty())
-                SetOrderFields(m_pendingOrder);
+        if (m_optionsEx.Contains(dgLoadCurrentOrder)) {
+            LoadCurrentOrder();
+        } else {
+            const QString remembered = m_pendingOrder;
+            if (m_optionsEx.Contains(dgAutoUpdateOrder))
+                ChangeOrder(remembered);
+            if (m_columns->State() == csDefault)
+                SetOrderFieldsInternal(remembered);
         }
         if (m_masterGrid)
             m_masterGrid->SyncLinkedGrid();
@@ -1302,16 +1251,15 @@ void TXCustomDBGrid::DataLinkActiveChanged(bool active)
         if (m_settings->LoadPending()) {
             m_settings->SetLoadPending(false);
             if (m_settings->Active()) {
-                platform::db::DataSet *ds = DataSet();
-                ds->disableControls();
+                BeginDataSetUpdate();
                 try {
                     m_settings->RestoreLayout();
-                    ds->first();
+                    DataSet()->first();
                 } catch (...) {
-                    ds->enableControls();
+                    EndDataSetUpdate(true);
                     throw;
                 }
-                ds->enableControls();
+                EndDataSetUpdate(true);
                 return;
             }
         }

@@ -36,6 +36,8 @@ class TXBookmarkList;
 class TXColumnTotal;
 class TXColumnTotalValue;
 class TXDBGridSettings;
+class TXGridHintControl;
+struct TXHintInfo;
 class TXDBGridTotals;
 class TXFGradientButton;
 class TXGridDataLink;
@@ -48,7 +50,21 @@ class DataSource;
 class Field;
 } // namespace platform::db
 
-enum TXHintOption { hoTitleHints, hoShowTitleHints, hoEditorHints, hoShowToolTips, hoShowTotalToolTips };
+enum TXHintOption {
+    hoTitleHints,
+    hoShowTitleHints,
+    hoEditorHints,
+    hoShowToolTips,
+    hoShowTotalToolTips,
+    hoShowEditorHints,
+    hoKeepShowToolTips,
+    hoAlwaysShowToolTips,
+    hoDataHints,
+    hoShowDataHints,
+    hoAllowForGraphics,
+    hoTotalHints,
+    hoShowTotalHints,
+};
 using TXHintOptions = XSet<TXHintOption>;
 enum TBorderStyle { bsNone, bsSingle };
 enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
@@ -225,8 +241,15 @@ public:
     void SetFont(const TFont &font) { m_font.Assign(font); }
     bool ParentFont() const { return m_parentFont; }
     void SetParentFont(bool v);
+    // The hint text in effect: the one assigned, or the text of the cell
+    // last asked for a hint (see HintRequest).
     const QString &Hint() const { return m_hint; }
-    void SetHint(const QString &hint) { m_hint = hint; }
+    void SetHint(const QString &hint)
+    {
+        m_baseHint = hint;
+        m_hint = hint;
+    }
+    const QString &BaseHint() const { return m_baseHint; }
 
     // --- services for columns, links and the other grid units --------------------------
     int IndicatorOffset() const { return m_indicatorOffset; }
@@ -342,6 +365,80 @@ public:
     bool DelayPending(TGridTimerKind kind) const;
     void FireDelayed(TGridTimerKind kind);
 
+    // --- totals calculation (XDBGridCalc.cpp) -------------------------------------------
+    virtual void CalcTotals(bool selectedOnly);
+    virtual bool CalcTotalsPass(TCalcPass pass, bool selectedOnly);
+    // Whether a total area takes part in a pass (areas: dgTotalHeader,
+    // dgTotalValues, dgTotalFooter).
+    bool TotalAreaIncluded(TXDBGridOptionEx area, TCalcPass pass, bool selectedOnly);
+    virtual bool DoTotalCalcQuery(platform::db::DataSet *dataSet);
+    virtual void DoTotalCalcValue(TXColumnTotalValue *total, TCalcPass pass, QVariant &value);
+    // The text of a total cell; totalRow counts the total rows after the blank row.
+    virtual void GetTotalText(TXColumn *column, int totalRow, QString &text, TTextKind kind);
+    virtual void DoTotalGetText(TXColumn *column, int totalRow, QString &text, TTextKind kind,
+                                const QString &defaultText);
+    virtual void TotalsUpdated();
+    virtual void TotalClick(TXColumn *column, int index);
+
+    // --- row selection and the record sequence (XDBGridSelection.cpp) -------------------
+    void SelectAllRows();
+    void ToggleAllRows();
+    void SelectRowRange();
+    void ToggleRowRange();
+    void SelectCurrentRow();
+    void ToggleCurrentRow();
+    // The grid counts the records itself (dgForceSequence on an active link).
+    bool SequenceMode() const;
+    virtual void UpdateSequence();
+    virtual void SequenceUpdated();
+    int SequenceRecordCount() const { return m_seqCount; }
+    int SequenceRecNo() const { return m_seqRecNo; }
+    // Keeps the current record on its screen row across a walk of the data set.
+    void BeginDataSetUpdate();
+    void EndDataSetUpdate(bool takeCurrent);
+    bool RestoreRowPosition(int row, QByteArray bookmark);
+
+    // --- sorting through the data set (XDBGridOrder.cpp) ------------------------------
+    virtual bool ChangeOrder(const QString &orderText);
+    virtual void GetDataSetOrder(QString &orderText);
+    void LoadCurrentOrder();
+    // Sets OrderFields without reaching OrderChanged.
+    void SetOrderFieldsInternal(const QString &orderText);
+    void OrderOptionsChanged();
+    // The order text the grid last accepted (kept while the data set is closed).
+    const QString &RememberedOrder() const { return m_pendingOrder; }
+    static bool SameOrder(const QString &a, const QString &b);
+
+    // --- column moving, sizing and stretch (XDBGridStretch.cpp) -------------------------
+    // The sizing state the grid would enter at a viewport point.
+    TGridState SizingStateAt(int x, int y);
+    // The cell at a point, its column replaced by the group that owns that title row.
+    TGridCoord GroupMouseCoord(int x, int y) const;
+    virtual void DoColumnMoving(int fromIndex, int toIndex, bool &accept);
+    TXColumn *DraggedColumn() const { return m_dragColumn; }
+    TXColumn *SizingColumn() const { return m_sizingColumn; }
+    // Set by the mouse handling when the user resized data rows.
+    void SetRowsResizedByUser(bool v) { m_rowsResized = v; }
+    bool BeginColumnDrag(int &origin, int &destination, const QPoint &at) override;
+    bool CheckColumnDrag(int &origin, int &destination, const QPoint &at) override;
+    bool EndColumnDrag(int &origin, int &destination, const QPoint &at) override;
+    int SizingColumnAt(int x, int y) const override;
+    void RowHeightsChanged() override;
+
+    // --- hints and tool tips (XDBGridHints.cpp) -----------------------------------------
+    // 0 none, 1 tool tip, 2 hint (what the last hint request showed).
+    int HintMode() const { return m_hintMode; }
+    virtual void DoCellHint(TXColumn *column, int index, QString &hintStr, THintCell hintCell);
+    // The display text of a data cell at a row of the visible window.
+    QString DataCellHintText(int dataRow, TXColumn *column);
+    // The hint request for a viewport point; true when a hint is to show.
+    bool HintRequest(const QPoint &at, TXHintInfo &info);
+    // The hint pause for the last request's kind (default: the given one).
+    int HintPause(int defaultPause) const;
+    // The mouse left the grid.
+    void HintMouseLeave();
+    TXGridHintControl *HintControl() const { return m_hintControl; }
+
     // Whether a check box of that column may write its field now (puts the
     // data set into edit when it may).
     bool CanEditCheckBox(TXColumn *column);
@@ -394,7 +491,8 @@ public:
     virtual void VerticalScrollAction(int action);
 
     // --- events -------------------------------------------------------------------------
-    std::function<void(TXCustomDBGrid *, const QDate &, bool &)> OnCalcBoldDays;
+    // Sender: the popup calendar that asks.
+    std::function<void(QWidget *, const QDate &, bool &)> OnCalcBoldDays;
     std::function<void(TXCustomDBGrid *, TXColumn *, int &)> OnCalcImageIndex;
     std::function<void(TXColumn *)> OnCellClick;
     std::function<void(TXCustomDBGrid *, TXColumn *, int, THintCell, QString &)> OnCellHint;
@@ -640,6 +738,25 @@ private:
     int m_cancelCount = 0;
     std::unique_ptr<IGridTimer> m_timers[3];
     std::function<void()> m_timerHandlers[3];
+    int m_dataSetUpdate = 0;
+    QByteArray m_updateBookmark;
+    int m_updateRow = 0;
+    QPointer<platform::db::DataSet> m_updateDataSet;
+    int m_seqCount = 0;
+    int m_seqRecNo = 0;
+
+    // column moving, sizing and stretch
+    TXColumn *m_dragColumn = nullptr;
+    mutable TXColumn *m_sizingColumn = nullptr;
+    int m_lastLeftCol = -1;
+    int m_lastDefaultRowHeight = -1;
+    bool m_rowsResized = false;
+    bool m_stretching = false;
+
+    // hints
+    QString m_baseHint;
+    int m_hintMode = 0;
+    TXGridHintControl *m_hintControl = nullptr;
 
     // the cell being painted
     TSelections m_paintSelections;
