@@ -24,7 +24,7 @@ TXDBGridTotals::TXDBGridTotals(TXCustomDBGrid *grid)
     , m_link(std::make_unique<TXTotalDataLink>(grid))
 {
     m_font.OnChange = [this] {
-        if (m_grid && !m_grid->IsLoading())
+        if (m_grid && !m_grid->IsLoading() && !m_grid->CopyingParentFont())
             m_grid->SetParentFont(false);
         relayoutWhenShown();
         if (m_grid)

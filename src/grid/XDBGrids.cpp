@@ -1264,7 +1264,7 @@ void TXCustomDBGrid::DataLinkActiveChanged(bool active)
             }
         }
     }
-    RequestTotals(false);
+    RequestTotals(true);
 }
 
 void TXCustomDBGrid::LinkDataChanged()

@@ -240,6 +240,8 @@ public:
     const TFont &Font() const { return m_font; }
     void SetFont(const TFont &font) { m_font.Assign(font); }
     bool ParentFont() const { return m_parentFont; }
+    // The grid is copying its parent's font into its own fonts.
+    bool CopyingParentFont() const { return m_copyingParentFont; }
     void SetParentFont(bool v);
     // The hint text in effect: the one assigned, or the text of the cell
     // last asked for a hint (see HintRequest).

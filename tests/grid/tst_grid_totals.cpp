@@ -366,3 +366,19 @@ TEST(GridTotalsOnScreen, AnEditRecalculatesOnceItIsPosted)
     EXPECT_EQ(w.dataSet.recNo(), 2);
     screenshot(w.window, QStringLiteral("grid_totals_footer"));
 }
+
+TEST(GridTotals, TheTotalsFontFollowsTheParentsFontUntilSet)
+{
+    GridWindow w(1);
+    TXCustomDBGrid &g = *w.grid;
+    ASSERT_TRUE(g.ParentFont());
+    QFont bigger = w.window.font();
+    bigger.setPointSize(bigger.pointSize() + 3);
+    w.window.setFont(bigger);
+    QApplication::processEvents();
+    EXPECT_TRUE(g.ParentFont()) << "copying the parent's font is no font of its own";
+    EXPECT_EQ(g.Totals().Font().Font().pointSize(), bigger.pointSize());
+    TFont own(QFont(QStringLiteral("DejaVu Sans"), 7));
+    g.Totals().SetFont(own);
+    EXPECT_FALSE(g.ParentFont());
+}
