@@ -155,23 +155,28 @@ TXBlobField::TXBlobField(platform::db::DataSet *dataSet, const QString &fieldNam
     : Field(dataSet, fieldName, FieldType::Blob, 0, kind)
 {}
 
-void TXBlobField::SaveGraphic(const TGraphic &graphic)
+namespace {
+
+QByteArray streamed(const TGraphic &graphic)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     graphic.SaveToStream(buffer);
     buffer.close();
-    setAsBytes(bytes);
+    return bytes;
+}
+
+} // namespace
+
+void TXBlobField::SaveGraphic(const TGraphic &graphic)
+{
+    setAsBytes(streamed(graphic));
 }
 
 void TXBlobField::SaveBitmap(const TBitmap &bitmap)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    bitmap.SaveToStream(buffer);
-    buffer.close();
+    QByteArray bytes = streamed(bitmap);
     if (IsGraphicField())
         bytes.prepend(graphicHeader(quint32(bytes.size())));
     setAsBytes(bytes);

@@ -126,16 +126,27 @@ QString DataSetClassName(const DataSet *dataSet)
 
 // --- conditions --------------------------------------------------------------------------------
 
-bool ClientDataSetOrderCondition(DataSet *dataSet, TChangeOrderKind kind)
+namespace {
+
+// What the client data sets' conditions share: the index rule always
+// applies, the command-text rule never to other kinds nor to a data set
+// with changes not yet applied (reopening would drop them: such a data set
+// sorts in memory instead). Otherwise the condition decides.
+std::optional<bool> clientCondition(DataSet *dataSet, TChangeOrderKind kind)
 {
     if (kind == okIndexFieldNames)
         return true;
-    if (kind != okCommandText)
+    if (kind != okCommandText || (dataSet->active() && dataSet->changeCount() > 0))
         return false;
-    // Reopening would drop changes not yet applied: such a data set sorts in
-    // memory (the index rule) instead.
-    if (dataSet->active() && dataSet->changeCount() > 0)
-        return false;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool ClientDataSetOrderCondition(DataSet *dataSet, TChangeOrderKind kind)
+{
+    if (const std::optional<bool> decided = clientCondition(dataSet, kind))
+        return *decided;
     return GetStrPropertyPath(dataSet, QStringLiteral("CommandText"))
                .toUpper()
                .contains(QLatin1String("SELECT "))
@@ -144,24 +155,16 @@ bool ClientDataSetOrderCondition(DataSet *dataSet, TChangeOrderKind kind)
 
 bool SQLClientDataSetOrderCondition(DataSet *dataSet, TChangeOrderKind kind)
 {
-    if (kind == okIndexFieldNames)
-        return true;
-    if (kind != okCommandText)
-        return false;
-    if (dataSet->active() && dataSet->changeCount() > 0)
-        return false;
+    if (const std::optional<bool> decided = clientCondition(dataSet, kind))
+        return *decided;
     return GetEnumPropertyPath(dataSet, QStringLiteral("CommandType")) == QLatin1String("ctQuery")
            && GetStrPropertyPath(dataSet, QStringLiteral("FileName")).isEmpty();
 }
 
 bool SimpleDataSetOrderCondition(DataSet *dataSet, TChangeOrderKind kind)
 {
-    if (kind == okIndexFieldNames)
-        return true;
-    if (kind != okCommandText)
-        return false;
-    if (dataSet->active() && dataSet->changeCount() > 0)
-        return false;
+    if (const std::optional<bool> decided = clientCondition(dataSet, kind))
+        return *decided;
     return GetEnumPropertyPath(dataSet, QStringLiteral("DataSet.CommandType"))
                == QLatin1String("ctQuery")
            && GetStrPropertyPath(dataSet, QStringLiteral("FileName")).isEmpty()
@@ -782,6 +785,39 @@ void quietly(F &&f)
 
 } // namespace
 
+void TXCustomDBGrid::reorder(bool reopen, const std::function<void()> &write,
+                             const std::function<void()> &rollBack)
+{
+    platform::db::DataSet *ds = DataSet();
+    BeginDataSetUpdate();
+    try {
+        const ReorderState state = keepState(ds, m_keyFields);
+        if (reopen && state.active)
+            ds->close();
+        BeginUpdate();
+        try {
+            write();
+            if (reopen && state.active)
+                ds->open();
+        } catch (...) {
+            // The order in force stays, and the markers follow it.
+            rollBack();
+            if (state.active && !ds->active())
+                quietly([&] { ds->open(); });
+            GridBeep();
+        }
+        EndUpdate();
+        locateKept(ds, m_keyFields, state);
+    } catch (...) {
+        ClearSelection();
+        EndDataSetUpdate(true);
+        throw;
+    }
+    ClearSelection();
+    EndDataSetUpdate(true);
+    OrderUpdated();
+}
+
 bool TXCustomDBGrid::ChangeOrder(const QString &orderText)
 {
     platform::db::DataSet *ds = DataSet();
@@ -794,10 +830,6 @@ bool TXCustomDBGrid::ChangeOrder(const QString &orderText)
         && rule->AscendOnly != m_options.Contains(dgMarkerAscendOnly))
         SetOptions(TXDBGridOptions(m_options).Set(dgMarkerAscendOnly, rule->AscendOnly));
     const QString path = rule->EffectivePath();
-    auto finish = [this] {
-        ClearSelection();
-        EndDataSetUpdate(true);
-    };
 
     if (rule->Kind == okCustom) {
         rule->ApplyHandler(this, orderText);
@@ -809,27 +841,12 @@ bool TXCustomDBGrid::ChangeOrder(const QString &orderText)
         const QString previous = GetStrPropertyPath(ds, path);
         if (SameOrder(IndexFieldNamesToOrder(previous), text))
             return true;
-        BeginDataSetUpdate();
-        try {
-            const ReorderState state = keepState(ds, m_keyFields);
-            BeginUpdate();
-            try {
-                SetStrPropertyPath(ds, path, OrderToIndexFieldNames(text));
-            } catch (...) {
+        reorder(
+            false, [&] { SetStrPropertyPath(ds, path, OrderToIndexFieldNames(text)); },
+            [&] {
                 quietly([&] { SetStrPropertyPath(ds, path, previous); });
-                if (state.active && !ds->active())
-                    quietly([&] { ds->open(); });
                 SetOrderFieldsInternal(IndexFieldNamesToOrder(previous));
-                GridBeep();
-            }
-            EndUpdate();
-            locateKept(ds, m_keyFields, state);
-        } catch (...) {
-            finish();
-            throw;
-        }
-        finish();
-        OrderUpdated();
+            });
         return true;
     }
 
@@ -860,40 +877,25 @@ bool TXCustomDBGrid::ChangeOrder(const QString &orderText)
         GridBeep();
         return true;
     }
-    BeginDataSetUpdate();
-    try {
-        const ReorderState state = keepState(ds, m_keyFields);
-        if (state.active)
-            ds->close();
-        BeginUpdate();
-        try {
+    const QByteArray property = path.toLatin1();
+    reorder(
+        true,
+        [&] {
             if (commandText) {
                 QString rewritten;
-                for (const QString &line : lines)
+                for (const QString &line : std::as_const(lines))
                     rewritten += line + QStringLiteral("\r\n");
                 SetStrPropertyPath(ds, path, rewritten);
-            } else if (!ds->setProperty(path.toLatin1().constData(), lines)) {
+            } else if (!ds->setProperty(property.constData(), lines)) {
                 throw EPropertyError(QStringLiteral("Property %1 is read-only").arg(path));
             }
-            if (state.active)
-                ds->open();
-        } catch (...) {
+        },
+        [&] {
             if (commandText)
                 quietly([&] { SetStrPropertyPath(ds, path, previousText); });
             else
-                quietly([&] { ds->setProperty(path.toLatin1().constData(), previousLines); });
-            if (state.active && !ds->active())
-                quietly([&] { ds->open(); });
+                quietly([&] { ds->setProperty(property.constData(), previousLines); });
             SetOrderFieldsInternal(ExtractOrderBy(previousLines));
-            GridBeep();
-        }
-        EndUpdate();
-        locateKept(ds, m_keyFields, state);
-    } catch (...) {
-        finish();
-        throw;
-    }
-    finish();
-    OrderUpdated();
+        });
     return true;
 }

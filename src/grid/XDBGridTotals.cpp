@@ -435,11 +435,8 @@ void TXColumnTotal::changed()
         m_column->TotalChanged(this);
 }
 
-void TXColumnTotal::SetFieldName(const QString &name)
+void TXColumnTotal::bindingChanged()
 {
-    if (name == m_fieldName)
-        return;
-    m_fieldName = name;
     m_field = nullptr;
     TotalField();
     if (m_totalResult == trCalcValue) {
@@ -450,19 +447,20 @@ void TXColumnTotal::SetFieldName(const QString &name)
     }
 }
 
+void TXColumnTotal::SetFieldName(const QString &name)
+{
+    if (name == m_fieldName)
+        return;
+    m_fieldName = name;
+    bindingChanged();
+}
+
 void TXColumnTotal::SetTotalResult(TTotalResult result)
 {
     if (result == m_totalResult)
         return;
     m_totalResult = result;
-    m_field = nullptr;
-    TotalField();
-    if (m_totalResult == trCalcValue) {
-        if (TXCustomDBGrid *g = Grid())
-            g->RequestTotals(true);
-    } else {
-        changed();
-    }
+    bindingChanged();
 }
 
 platform::db::Field *TXColumnTotal::TotalField()

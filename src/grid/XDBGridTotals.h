@@ -149,6 +149,9 @@ public:
 protected:
     // A change of what the cell shows: repaints it.
     void changed();
+    // The field or the result kind changed: the field is looked up again and
+    // the cell recalculated (computed cells) or repainted.
+    void bindingChanged();
     // The field, the total's own name or the column's, or "<Unknown>".
     QString displayFieldName();
     // The field's display text at a record of the totals data set (-1: the

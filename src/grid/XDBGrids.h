@@ -613,6 +613,10 @@ private:
     void updateFixedCols();
     void checkAlwaysShowEditor();
     void applyBaseOptions();
+    // A re-sort: write the new order (reopening the data set when asked),
+    // roll back and beep when that fails, keep the current record.
+    void reorder(bool reopen, const std::function<void()> &write,
+                 const std::function<void()> &rollBack);
 
     std::unique_ptr<TXDBGridColumns> m_columns;
     std::unique_ptr<TXGridDataLink> m_dataLink;
