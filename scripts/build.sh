@@ -7,9 +7,12 @@ cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 build_dir=${MDFE_BUILD_DIR:-build}
-build_type=${MDFE_BUILD_TYPE:-RelWithDebInfo}
 werror=OFF
-if [ "${CI:-}" = "true" ]; then werror=ON; fi
+default_type=RelWithDebInfo
+# CI builds without debug information: with it, the statically linked test
+# programs alone take several gigabytes of disk.
+if [ "${CI:-}" = "true" ]; then werror=ON; default_type=Release; fi
+build_type=${MDFE_BUILD_TYPE:-$default_type}
 # Configure once; in CI also when the tree was configured without warnings as
 # errors, so that a tree first built elsewhere still fails on warnings there.
 if [ ! -f "$build_dir/build.ninja" ] \

@@ -1329,7 +1329,8 @@ QString Format(const QString &format, const QVariantList &args, const FormatSett
             ++r.pos;
             precision = qMax(0, r.readNumber());
         }
-        if (r.pos >= n)
+        // A pattern from a file ("%999999999d") must not allocate gigabytes.
+        if (r.pos >= n || width > kMaxFormatWidth || precision > kMaxFormatWidth)
             invalidFormat(format);
         const QChar type = format.at(r.pos).toLower();
         ++r.pos;

@@ -63,7 +63,8 @@ Q_DECLARE_METATYPE(Currency)
 // A lone "%" at the very end writes nothing.
 // A missing or ill-typed argument or a bad specifier raises EConvertError
 // ("No argument for format '...'", "Format '...' invalid or incompatible
-// with argument").
+// with argument"); so does a width or precision above kMaxFormatWidth.
+inline constexpr int kMaxFormatWidth = 4096;
 QString Format(const QString &format, const QVariantList &args);
 QString Format(const QString &format, const QVariantList &args, const FormatSettings &settings);
 

@@ -12,6 +12,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
+#include <QtEndian>
 
 namespace {
 
@@ -135,6 +136,33 @@ bool isXmlName(const QString &name)
     return pattern.match(name).hasMatch()
            && !name.startsWith(QLatin1String("xml"), Qt::CaseInsensitive);
 }
+
+// Characters an XML 1.0 document cannot hold, escaped or not: control
+// characters other than tab and line breaks, the two non-characters of the
+// basic plane, and halves of a surrogate pair standing alone.
+bool fitsXml(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+            return false;
+        if (c == 0xFFFE || c == 0xFFFF)
+            return false;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= text.size() || !QChar::isLowSurrogate(text.at(i + 1).unicode()))
+                return false;
+            ++i;
+        } else if (QChar::isLowSurrogate(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A value XML cannot hold travels as the base64 of its UTF-16 (little-endian)
+// code units, marked by this attribute, so it loads back exactly.
+const QString kEncodingAttribute = QStringLiteral("codificacao");
+const QString kEncodingBase64 = QStringLiteral("base64-utf16le");
 
 QString xmlEscaped(const QString &text)
 {
@@ -537,7 +565,17 @@ void TBundle::SaveToXml(QByteArray &document) const
         if (!isXmlName(name))
             throw uAppCore::EArgumentoInvalido(
                 QStringLiteral("A chave \"%1\" não é um nome de elemento XML válido").arg(name));
-        builder.Root()->AddChild(name)->SetText(xmlEscaped(lines.ValueFromIndex(i)), false);
+        const QString value = lines.ValueFromIndex(i);
+        TTagNode *node = builder.Root()->AddChild(name);
+        if (fitsXml(value)) {
+            node->SetText(xmlEscaped(value), false);
+        } else {
+            QByteArray units(value.size() * 2, '\0');
+            for (qsizetype k = 0; k < value.size(); ++k)
+                qToLittleEndian<quint16>(value.at(k).unicode(), units.data() + 2 * k);
+            node->AddAttribute(kEncodingAttribute, kEncodingBase64);
+            node->SetText(QString::fromLatin1(units.toBase64()), false);
+        }
     }
     document = builder.GetXml(false).toUtf8();
 }
@@ -557,7 +595,18 @@ void TBundle::LoadFromXml(const QByteArray &document)
             continue;
         }
         const QString name = reader.name().toString();
-        const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+        const bool encoded = reader.attributes().value(kEncodingAttribute) == kEncodingBase64;
+        QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+        if (encoded) {
+            const auto decoded = QByteArray::fromBase64Encoding(
+                text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded || decoded.decoded.size() % 2 != 0)
+                throw EConvertError(
+                    QStringLiteral("Documento XML inválido: valor codificado de %1").arg(name));
+            text.resize(decoded.decoded.size() / 2);
+            for (qsizetype k = 0; k < text.size(); ++k)
+                text[k] = QChar(qFromLittleEndian<quint16>(decoded.decoded.constData() + 2 * k));
+        }
         lines.append(name + QLatin1Char('=') + text);
     }
     if (reader.hasError())

@@ -118,6 +118,10 @@ public:
 };
 
 // One-line XML form: <?xml version="1.0" encoding="utf-8"?><TBundle><a>1</a>...
+// A value XML cannot hold (control characters other than tab and line
+// breaks, U+FFFE, U+FFFF, a lone surrogate) is written as the base64 of its
+// UTF-16LE code units in an element marked codificacao="base64-utf16le", so
+// every value loads back exactly.
 class IXmlBundle
 {
 public:

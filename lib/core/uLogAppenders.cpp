@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QRegularExpression>
 
 #include <map>
 
@@ -121,6 +122,14 @@ TPatternLayout::TPatternLayout(const QString &pattern)
         if (letter >= size)
             throw ERangeError(QStringLiteral("Range check error"));
         const QString flags = source.mid(i + 1, letter - i - 1);
+        // A width or precision beyond the formatter's bound ("%999999999m"
+        // in logger.conf) is refused here, before any record is formatted.
+        static const QRegularExpression number(QStringLiteral("[0-9]+"));
+        for (auto it = number.globalMatch(flags); it.hasNext();) {
+            const QString digits = it.next().captured();
+            if (digits.size() > 9 || digits.toInt() > kMaxFormatWidth)
+                throw ERangeError(QStringLiteral("Range check error"));
+        }
         const QChar kind = source.at(letter);
         const qsizetype argument = kConversions.indexOf(kind);
         if (argument >= 0) {

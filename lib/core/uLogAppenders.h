@@ -56,7 +56,8 @@ public:
     static inline const QString DefaultPattern
         = QStringLiteral("%d{dd/mm/yyyy hh:nn:ss,zzz} [%5p] [%5P] %m%n%D");
 
-    // A blank pattern is "%m%n"; a "%" without a letter after it raises ERangeError.
+    // A blank pattern is "%m%n"; a "%" without a letter after it, or a width
+    // or precision above kMaxFormatWidth (Formatting.h), raises ERangeError.
     explicit TPatternLayout(const QString &pattern);
 
     QString Format(const ILoggingEvent &event) const override;

@@ -53,14 +53,43 @@ void writeFloat(QIODevice &stream, float value)
     writeLE(stream, bits);
 }
 
+[[noreturn]] void readError()
+{
+    throw EReadError(QStringLiteral("Stream read error"));
+}
+
+// The bytes still to come: all of them for a file or buffer, what has
+// arrived for a pipe or socket.
+qint64 remaining(QIODevice &stream)
+{
+    return stream.bytesAvailable();
+}
+
 QByteArray readBytes(QIODevice &stream, qint64 size)
 {
     // A damaged length must not make us reserve memory the data cannot fill.
-    if (size < 0 || (!stream.isSequential() && size > stream.bytesAvailable()))
-        throw EReadError(QStringLiteral("Stream read error"));
-    QByteArray data = stream.read(size);
-    if (data.size() != size)
-        throw EReadError(QStringLiteral("Stream read error"));
+    if (size < 0 || (!stream.isSequential() && size > remaining(stream)))
+        readError();
+    if (!stream.isSequential()) {
+        QByteArray data = stream.read(size);
+        if (data.size() != size)
+            readError();
+        return data;
+    }
+    // A stream that cannot say how much is to come is read a piece at a
+    // time, so memory only grows with what really arrives.
+    constexpr qint64 kPiece = 64 * 1024;
+    QByteArray data;
+    while (data.size() < size) {
+        const qint64 wanted = qMin(kPiece, size - data.size());
+        if (stream.bytesAvailable() < wanted && !stream.waitForReadyRead(30000)
+            && stream.bytesAvailable() == 0)
+            readError();
+        const QByteArray piece = stream.read(wanted);
+        if (piece.isEmpty())
+            readError();
+        data += piece;
+    }
     return data;
 }
 
@@ -346,10 +375,18 @@ constexpr int kMaxNesting = 64;
 QVariant readArray(QIODevice &stream, int elementCode, int depth = 0)
 {
     if (depth > kMaxNesting)
-        throw EReadError(QStringLiteral("Stream read error"));
+        readError();
     const qint32 count = readLE<qint32>(stream);
     if (count < 0)
-        throw EReadError(QStringLiteral("Stream read error"));
+        readError();
+    // Every count is bounded by the bytes that remain: an element of a
+    // variant array takes at least its 2-byte code, and a text element (which
+    // the format gives no bytes) is allowed no more than one byte's worth, so
+    // a damaged count fails here instead of asking for gigabytes.
+    const int size = TVarSerialization::TamanhoTipo(elementCode);
+    const qint64 minimo = !TVarSerialization::TipoValido(elementCode) ? 2 : qMax(size, 1);
+    if (qint64(count) * minimo > remaining(stream) && !stream.isSequential())
+        readError();
     if (!TVarSerialization::TipoValido(elementCode)) {
         QVariantList list;
         for (qint32 i = 0; i < count; ++i) {
@@ -366,7 +403,8 @@ QVariant readArray(QIODevice &stream, int elementCode, int depth = 0)
         return list;
     }
 
-    const int size = TVarSerialization::TamanhoTipo(elementCode);
+    if (size == 0 && count > remaining(stream))
+        readError();
     const QByteArray block = readBytes(stream, qint64(count) * size);
     using S = TVarSerialization;
     switch (elementCode) {

@@ -15,6 +15,12 @@
 //   variants (0x200C).
 // Texts are read back as QString, date-times as QDateTime, arrays of variants
 // as QVariantList.
+//
+// Reading trusts no count or length: each is bounded by the bytes that
+// remain (an element of a variant array takes at least its code, a text
+// element at least one byte), so damaged data raises EReadError instead of
+// asking for memory it cannot fill. Arrays of texts, which the format gives
+// no bytes, are written by nothing in the system.
 
 #include "lib/core/Exception.h"
 

@@ -124,7 +124,10 @@ TWmsClient::TWmsClient(const std::shared_ptr<IConfiguration> &configuration,
             "O token de acesso (api_key), não foi informado. Verifique e tente novamente"));
 
     m_baseUrl = WithoutTrailingSlash(endPoint);
-    m_tls = m_configuration->GetBooleanDef(QStringLiteral("webserver.ssl.enabled"), true);
+    // "webserver.ssl.enabled" chose whether a TLS handler was attached; here
+    // the end point's scheme decides (https is always verified TLS, http
+    // plain), whatever the key says, so switching it off never turns an
+    // https end point into a refused one or into plain text to a TLS port.
     m_http = std::make_unique<net::HttpClient>();
 }
 
@@ -143,7 +146,6 @@ net::HttpRequest TWmsClient::NewRequest(const QByteArray &method, const QString 
     request.userAgent = UserAgent;
     request.connectTimeoutMs = m_options.connectTimeoutMs;
     request.readTimeoutMs = m_options.readTimeoutMs;
-    request.plainHttpOnly = !m_tls;
     request.headers = {
         {"Content-Type", "application/json"},
         {"x-api-key", m_configuration->GetString(QStringLiteral("server.api_key")).toUtf8()},

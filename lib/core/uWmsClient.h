@@ -89,8 +89,9 @@ class TWmsClient final : public IWmsClient
 {
 public:
     // Keys: "server.end_point" and "server.api_key" (both required; a missing
-    // one raises the core EValidationError), "webserver.ssl.enabled" (default
-    // true; false restricts the client to plain HTTP).
+    // one raises the core EValidationError). The end point's scheme decides
+    // the transport (https: verified TLS; http: plain), also when
+    // "webserver.ssl.enabled" is false.
     explicit TWmsClient(const std::shared_ptr<IConfiguration> &configuration,
                         const TWmsClientOptions &options = {});
     ~TWmsClient() override;
@@ -163,7 +164,6 @@ private:
     QString m_baseUrl;
     std::shared_ptr<IConfiguration> m_configuration;
     std::unique_ptr<net::HttpClient> m_http;
-    bool m_tls = true;
     TWmsClientOptions m_options;
     std::shared_ptr<ILogger> m_logger;
 };

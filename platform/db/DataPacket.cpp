@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QIODevice>
+#include <QtEndian>
 
 namespace platform::db {
 
@@ -13,6 +14,26 @@ namespace {
 
 constexpr quint32 packetMagic = 0x4D445350; // "MDSP"
 constexpr quint16 packetVersion = 1;
+
+[[noreturn]] void invalidPacket()
+{
+    throw DataSetError(QStringLiteral("Invalid data packet"));
+}
+
+// The bytes of the file still to read.
+qint64 remaining(const QDataStream &in)
+{
+    return in.device() ? in.device()->bytesAvailable() : 0;
+}
+
+// A count of items of at least `minimumSize` bytes each that the rest of the
+// data cannot hold is damage, found before anything is allocated for it.
+void checkCount(const QDataStream &in, quint64 count, qint64 minimumSize)
+{
+    if (in.status() != QDataStream::Ok
+        || (!in.device()->isSequential() && count * quint64(minimumSize) > quint64(remaining(in))))
+        invalidPacket();
+}
 
 void writeDefs(QDataStream &out, const FieldDefs &defs)
 {
@@ -31,8 +52,10 @@ FieldDefs readDefs(QDataStream &in, int depth)
         throw DataSetError(QStringLiteral("Invalid data packet"));
     quint32 count = 0;
     in >> count;
-    if (in.status() != QDataStream::Ok || count > 100000)
-        throw DataSetError(QStringLiteral("Invalid data packet"));
+    if (count > 100000)
+        invalidPacket();
+    // A definition takes at least its five strings' lengths and its numbers.
+    checkCount(in, count, 40);
     FieldDefs defs;
     defs.reserve(count);
     for (quint32 i = 0; i < count; ++i) {
@@ -65,16 +88,79 @@ void writeValues(QDataStream &out, const QVector<QVariant> &values)
     }
 }
 
+// The value types a field of a data set holds (Decimal travels as its text);
+// anything else in a file (fonts, images, containers, types of other
+// libraries) is damage, never decoded.
+bool packetValueType(quint32 typeId)
+{
+    switch (typeId) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One value as QDataStream writes a QVariant (type id, null flag, payload),
+// read only for the types above and with its length checked first.
+QVariant readValue(QDataStream &in)
+{
+    quint32 typeId = 0;
+    qint8 isNull = 0;
+    in >> typeId >> isNull;
+    if (in.status() != QDataStream::Ok || !packetValueType(typeId))
+        invalidPacket();
+    if (typeId == QMetaType::UnknownType)
+        return {};
+    if (typeId == QMetaType::QString || typeId == QMetaType::QByteArray) {
+        // The 32-bit length ahead: 0xFFFFFFFF is a null one; a longer form
+        // (0xFFFFFFFE) or a length beyond the file is damage.
+        const QByteArray head = in.device()->peek(4);
+        if (head.size() != 4)
+            invalidPacket();
+        const quint32 length = qFromBigEndian<quint32>(head.constData());
+        if (length == 0xFFFFFFFEu
+            || (length != 0xFFFFFFFFu && !in.device()->isSequential()
+                && qint64(length) > remaining(in) - 4))
+            invalidPacket();
+    }
+    const QMetaType type{int(typeId)};
+    QVariant value(type);
+    if (!type.load(in, value.data()) || in.status() != QDataStream::Ok)
+        invalidPacket();
+    return isNull ? QVariant(type) : value;
+}
+
 QVector<QVariant> readValues(QDataStream &in)
 {
     quint32 count = 0;
     in >> count;
-    if (in.status() != QDataStream::Ok || count > 100000)
-        throw DataSetError(QStringLiteral("Invalid data packet"));
+    if (count > 100000)
+        invalidPacket();
+    // A value takes at least its type id and null flag.
+    checkCount(in, count, 5);
     QVector<QVariant> values;
-    values.resize(qsizetype(count));
+    values.reserve(qsizetype(count));
     for (quint32 i = 0; i < count; ++i)
-        in >> values[int(i)];
+        values.append(readValue(in));
     return values;
 }
 
@@ -97,8 +183,8 @@ std::shared_ptr<RowSet> readRows(QDataStream &in, int depth)
         throw DataSetError(QStringLiteral("Invalid data packet"));
     quint32 count = 0;
     in >> count;
-    if (in.status() != QDataStream::Ok)
-        throw DataSetError(QStringLiteral("Invalid data packet"));
+    // A row takes at least its status, two value counts and a detail count.
+    checkCount(in, count, 16);
     auto set = std::make_shared<RowSet>();
     for (quint32 i = 0; i < count; ++i) {
         auto row = std::make_shared<Row>();
@@ -112,8 +198,9 @@ std::shared_ptr<RowSet> readRows(QDataStream &in, int depth)
         row->original = readValues(in);
         quint32 nested = 0;
         in >> nested;
-        if (in.status() != QDataStream::Ok || nested > 1000)
-            throw DataSetError(QStringLiteral("Invalid data packet"));
+        if (nested > 1000)
+            invalidPacket();
+        checkCount(in, nested, 4);
         for (quint32 k = 0; k < nested; ++k)
             row->nested.push_back(readRows(in, depth + 1));
         set->rows.push_back(std::move(row));

@@ -21,7 +21,10 @@ struct DataPacket
     std::shared_ptr<RowSet> rows = std::make_shared<RowSet>();
 
     // Binary form (our own format, versioned). Reading raises DataSetError
-    // when the bytes are not a packet.
+    // when the bytes are not a packet: values of any type a field does not
+    // hold (only null, the integer, floating, Boolean, text, byte, date and
+    // time types are read) and counts or lengths the rest of the data cannot
+    // hold are damage, refused before anything is allocated for them.
     void write(QIODevice &device) const;
     static DataPacket read(QIODevice &device);
     QByteArray toBytes() const;

@@ -669,6 +669,13 @@ int DataSet::recordCount() const
 
 int DataSet::recNo() const
 {
+    // A record shown through a data link's window has its own number.
+    if (m_displayRow) {
+        if (m_displayIndex >= 0 && m_displayIndex < int(m_view.size())
+            && m_view[size_t(m_displayIndex)] == m_displayRow)
+            return m_displayIndex + 1;
+        return -1;
+    }
     if (m_state == DataSetState::Insert || m_cursor < 0)
         return -1;
     return m_cursor + 1;
@@ -993,6 +1000,11 @@ void DataSet::beginInsert(bool appendMode)
     m_buffer = row->values;
     m_editSavePoint = int(m_log->entries.size());
     m_displayRow = nullptr;
+    // The new record is at the end when appended (or when there is no other).
+    const bool oldBof = m_bof;
+    const bool oldEof = m_eof;
+    m_bof = false;
+    m_eof = appendMode || m_view.empty();
     setState(DataSetState::Insert);
     m_calcDirty = true;
     notifyDetails();
@@ -1002,6 +1014,8 @@ void DataSet::beginInsert(bool appendMode)
     } catch (...) {
         m_newRow.reset();
         m_buffer.clear();
+        m_bof = oldBof;
+        m_eof = oldEof;
         setState(DataSetState::Browse);
         rebuildView(0);
         notifyDetails();
@@ -1486,6 +1500,7 @@ void DataSet::setDisplayRecord(int viewIndex)
         return;
     }
     m_displayRow = m_view[size_t(viewIndex)];
+    m_displayIndex = viewIndex;
     m_displayCalcDirty = true;
 }
 

@@ -119,7 +119,8 @@ public:
     bool eof() const { return m_eof; }
     bool isEmpty() const;
     int recordCount() const;
-    // 1-based position of the active record; -1 while inserting or empty.
+    // 1-based position of the active record (of a record shown through a
+    // data link's window: its own); -1 while inserting or empty.
     int recNo() const;
     void setRecNo(int recNo);
 
@@ -322,6 +323,7 @@ private:
     mutable bool m_calcDirty = true;
     bool m_defaultFields = false;
     Row *m_displayRow = nullptr; // a record shown by a data link's window
+    int m_displayIndex = -1;     // its place in the view
     mutable QVector<QVariant> m_displayCalc;
     mutable bool m_displayCalcDirty = true;
 

@@ -212,11 +212,13 @@ struct Opened
     std::shared_ptr<const Credential> credential;
     // The answer holds until the file changes (false: ask again next time).
     bool settled = true;
+    // No password opened it (wrong, or none given).
+    bool refused = false;
 };
 
 // Opens one PKCS#12 file, asking for its password when none known opens it.
-// No credential when the file is not a PKCS#12 or the user gives no
-// password; raises when the file cannot be read otherwise.
+// No credential when the file is not a PKCS#12 or no right password was
+// given (then refused is set); raises when the file cannot be read otherwise.
 Opened open(const QString &filePath)
 {
     RunMemory &run = memory();
@@ -231,7 +233,7 @@ Opened open(const QString &filePath)
         if (unchanged(run.files))
             return {run.files.value(filePath).credential};
         if (unchanged(run.declined))
-            return {};
+            return {nullptr, true, true};
     }
 
     QFile file(filePath);
@@ -285,9 +287,9 @@ Opened open(const QString &filePath)
         if (prompterBound()) {
             std::lock_guard lock(run.mutex);
             run.declined.insert(filePath, {fileInfo.lastModified(), fileInfo.size(), nullptr});
-            return {};
+            return {nullptr, true, true};
         }
-        return {nullptr, false};
+        return {nullptr, false, true};
     }
 
     std::shared_ptr<const Credential> credential = parse(p12.get(), *chosen, filePath);
@@ -417,7 +419,7 @@ void forgetIndexes()
 // What the file gives: the answer kept for it while its folder is unchanged,
 // otherwise what opening it gives now.
 std::shared_ptr<const Credential> credentialOf(const QString &folder, const StoreSnapshot &store,
-                                               const QString &path)
+                                               const QString &path, bool *refused = nullptr)
 {
     if (store.watched) {
         const auto known = store.opened.constFind(path);
@@ -425,8 +427,12 @@ std::shared_ptr<const Credential> credentialOf(const QString &folder, const Stor
             return *known;
     }
     Opened opened = open(path);
-    if (opened.settled && store.watched)
+    // A refused file is not kept here: open() remembers the refusal itself,
+    // and find() must still tell a wrong password from a missing certificate.
+    if (opened.settled && !opened.refused && store.watched)
         remember(folder, store.generation, path, opened.credential);
+    if (refused)
+        *refused = opened.refused;
     return opened.credential;
 }
 
@@ -497,15 +503,27 @@ std::shared_ptr<const Credential> CertificateStore::find(const QString &serial) 
             QStringLiteral("Repositório de certificados não encontrado: %1").arg(m_folder));
     }
     std::optional<ComponentError> firstError;
+    QStringList semSenha;
     for (const QString &path : store.files) {
         try {
-            auto credential = credentialOf(m_folder, store, path);
+            bool recusada = false;
+            auto credential = credentialOf(m_folder, store, path, &recusada);
             if (credential && credential->info().serial == wanted)
                 return credential;
+            if (recusada)
+                semSenha << QFileInfo(path).fileName();
         } catch (const ComponentError &e) {
             if (!firstError)
                 firstError = e;
         }
+    }
+    // The certificate may well be in a file whose password was wrong: saying
+    // "not found" would send the user looking for the wrong fault.
+    if (!semSenha.isEmpty()) {
+        throw ComponentError(
+            QStringLiteral("Não foi possível abrir o certificado digital de número de série %1: "
+                           "a senha de %2 está incorreta ou não foi informada")
+                .arg(wanted, semSenha.join(QStringLiteral(", "))));
     }
     QString message = QStringLiteral("Certificado digital de número de série %1 não encontrado "
                                      "no repositório %2")

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <libxml/xmlschemas.h>
@@ -56,6 +57,11 @@ void collectError(void *context, xmlErrorPtr error)
     if (!error || !error->message)
         return;
     QString message = QString::fromUtf8(error->message).trimmed();
+    // Elements are named as the user knows them, without the namespace in
+    // braces ("{http://www.portalfiscal.inf.br/mdfe}RNTRC" becomes "RNTRC").
+    static const QRegularExpression namespaceName(
+        QStringLiteral("\\{[A-Za-z][A-Za-z0-9+.-]*:[^{}\\s]*\\}"));
+    message.remove(namespaceName);
     if (error->line > 0)
         message = QStringLiteral("linha %1: %2").arg(error->line).arg(message);
     *messages << message;

@@ -12,6 +12,7 @@
 #include "lib/core/UserInterface.h"
 #include "lib/core/uAppCore.h"
 #include "lib/core/uConstantes.h"
+#include "lib/core/uLoggerImpl.h"
 #include "lib/core/uProductImages.h"
 #include "lib/core/uSendMail.h"
 #include "platform/db/Field.h"
@@ -127,6 +128,14 @@ void TConfig::Reload()
         SetProductImagesServicesFactory(std::make_shared<TProductImagesServicesFactory>(
             source->GetEndPointWms(), source->GetApiKeyWms()));
     }
+}
+
+void TConfig::RefreshRow()
+{
+    if (!m_tabParam->active())
+        m_tabParam->open();
+    else if (!platform::db::isEditing(*m_tabParam))
+        m_tabParam->refresh();
 }
 
 void TConfig::DoChange()
@@ -272,8 +281,7 @@ void TConfig::SetObsDefaultDuplicata(const QString &value)
 
 bool TConfig::IsControlarCredito()
 {
-    if (!platform::db::isEditing(*m_tabParam))
-        m_tabParam->refresh();
+    RefreshRow();
     return ReadBool(QStringLiteral("controlar_credito"));
 }
 
@@ -433,12 +441,21 @@ void GravarContingenciaMDFe(TConfig &config,
         bind(*query);
         query->Execute();
         transaction->commitRetaining();
-        config.Tab_Param()->refresh();
-        config.DoChange();
     } catch (...) {
         if (transaction && transaction->inTransaction())
             transaction->rollbackRetaining();
         throw;
+    }
+    // The switch is committed: what fails now (showing it) must not tell
+    // the operator it did not happen.
+    try {
+        config.Tab_Param()->refresh();
+        config.DoChange();
+    } catch (const std::exception &e) {
+        const auto *exception = dynamic_cast<const Exception *>(&e);
+        GetLogger()->Error(QStringLiteral("A contingência do MDF-e foi gravada, mas a atualização "
+                                          "posterior falhou: %s"),
+                           {exception ? exception->message() : QString::fromLocal8Bit(e.what())});
     }
 }
 
@@ -466,4 +483,13 @@ void TConfig::SairDaContingenciaMDFe()
             query.ParamByName(QStringLiteral("frase_conting_mdfe")).setValue(QVariant());
             query.ParamByName(QStringLiteral("dh_cont_mdfe")).setValue(QVariant());
         });
+}
+
+void ValidarAmbienteMDFe(int ambiente)
+{
+    if (ambiente != 1 && ambiente != 2)
+        throw uAppCore::EValidationError(
+            QStringLiteral("O ambiente do MDF-e configurado é inválido (%1). Informe 1 (Produção) "
+                           "ou 2 (Homologação) nas configurações e tente novamente")
+                .arg(ambiente));
 }

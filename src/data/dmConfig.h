@@ -171,6 +171,10 @@ public:
     // "api_key_wms", makes new product-image services for the warehouse
     // server of the process-wide row.
     void Reload();
+    // Re-reads the row from TABPARAM unless it is being edited (opening it
+    // first when it is not open yet); nothing else is touched. The MDF-e
+    // controller factory and the status manager call it before each use.
+    void RefreshRow();
 
     void SetOnChange(ChangeEvent handler) { m_onChange = std::move(handler); }
     // Calls the change event, when one is assigned, with this row as sender.
@@ -215,7 +219,9 @@ public:
     // Both run in the connection's default transaction: an event-log row
     // (type 2), then every row of TABPARAM switched; commit-retaining, the
     // row refreshed, the change event called. A failure is rolled back
-    // (retaining) and raised again, so the caller knows the mode did not change.
+    // (retaining) and raised again, so the caller knows the mode did not change;
+    // a failure of the refresh or the change event, once the switch is
+    // committed, is logged (ERROR) and not raised.
     //
     // Entering stores the mode, the moment and the phrase "ENT. EM CONTING.
     // EM DECORRENCIA DE <motivo> DESDE <dd/mm/yy hh:nn:ss>;".
@@ -295,3 +301,9 @@ private:
 TConfig *Config();
 // Sets the process-wide settings row (not owned); returns the previous one.
 TConfig *SetConfig(TConfig *config);
+
+// The MDF-e environment of the settings (ambiente_mdfe) must be 1
+// (production) or 2 (homologation): anything else raises
+// uAppCore::EValidationError, both when a controller is made and when an
+// MDF-e number is drawn or set.
+void ValidarAmbienteMDFe(int ambiente);

@@ -273,7 +273,12 @@ int TDataSetBizObj::RecordCount()
 
 IBizObjEditPtr TDataSetBizObj::GetBizObjEdit()
 {
-    return shared_from_this();
+    if (std::shared_ptr<TDataSetBizObj> self = weak_from_this().lock())
+        return self;
+    // Made without Create/New, or owned with the reference Create returned
+    // already gone: the module is freed by its owner or creator, so the
+    // interface lends it without owning it.
+    return IBizObjEditPtr(static_cast<IBizObjEdit *>(this), [](IBizObjEdit *) {});
 }
 
 bool TDataSetBizObj::HasPendingChanges()

@@ -158,6 +158,8 @@ public:
     void MovePrior() override { Prior(); }
     bool HasNext() override { return !Eof(); }
     bool HasPrior() override { return !Bof(); }
+    // This same object, whatever way it was made, for its whole life: shared
+    // with its owning reference when one exists, lent otherwise.
     IBizObjEditPtr GetBizObjEdit() override;
 
     // Editing, or changes not yet written.

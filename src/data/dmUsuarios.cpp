@@ -196,6 +196,11 @@ QString TCustomUsuarios::GetNome()
 
 void TCustomUsuarios::SetNome(const QString &value)
 {
+    // Cut to its column, the name would log on as another text than typed.
+    const int tamanho = GetDataSet()->fieldByName(QStringLiteral("ANomeUsuario"))->size();
+    if (tamanho > 0 && value.size() > tamanho)
+        throw uAppCore::EValidationError(
+            QStringLiteral("O nome do usuário pode ter no máximo %1 caracteres").arg(tamanho));
     SetText(QStringLiteral("ANomeUsuario"), value);
 }
 
@@ -217,8 +222,13 @@ QByteArray TCustomUsuarios::StoredPassword() const
 
 void TCustomUsuarios::SetSenha(const QString &plain)
 {
-    qryDados->fieldByName(QStringLiteral("asenha"))
-        ->setAsString(QString::fromLatin1(ScrambleText(plain)));
+    // A password cut to its column would lock the operator out.
+    platform::db::Field *senha = qryDados->fieldByName(QStringLiteral("asenha"));
+    const QByteArray embaralhada = ScrambleText(plain);
+    if (senha->size() > 0 && embaralhada.size() > senha->size())
+        throw uAppCore::EValidationError(
+            QStringLiteral("A senha pode ter no máximo %1 caracteres").arg(senha->size()));
+    senha->setAsString(QString::fromLatin1(embaralhada));
 }
 
 QString TCustomUsuarios::GetSenha()

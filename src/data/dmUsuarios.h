@@ -49,12 +49,16 @@ public:
     QVariant GetCodigo() override;
     void SetCodigo(const QVariant &value) override;
     QString GetNome() override;
+    // A name longer than its column (30) raises uAppCore::EValidationError
+    // instead of being cut.
     void SetNome(const QString &value) override;
 
     // The operator whose name equals the given name in upper case (any
     // company, any type); true when found.
     bool FindByName(const QString &name);
-    // Stores the password scrambled; GetSenha gives it back in clear.
+    // Stores the password scrambled; GetSenha gives it back in clear. One
+    // longer than its column (10) raises uAppCore::EValidationError instead
+    // of being cut (a cut password could never be typed again).
     void SetSenha(const QString &plain);
     QString GetSenha();
     bool IsSupervisor();

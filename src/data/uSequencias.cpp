@@ -165,6 +165,10 @@ int DocumentNumber(Database *database,
                    int ambiente,
                    int increment)
 {
+    // A counter of an environment the authority does not have would number
+    // manifests that can never be sent.
+    if (&t == &MDFeDocTable())
+        ValidarAmbienteMDFe(ambiente);
     IConsultaPtr query = ConsultaFactory()->NewConsultaOn(database, transaction);
     if (CountDocumentRows(*query, t, serie, ambiente) == 0)
         InsertDocumentRow(*query, t, serie, ambiente, 0);
@@ -198,6 +202,8 @@ void SetDocumentNumber(Database *database,
                        int ambiente,
                        int number)
 {
+    if (&t == &MDFeDocTable())
+        ValidarAmbienteMDFe(ambiente);
     IConsultaPtr query = ConsultaFactory()->NewConsultaOn(database, transaction);
     if (CountDocumentRows(*query, t, serie, ambiente) > 0) {
         query->GetSQL().SetText(QStringLiteral("update %1 set %2 = :%2 where ambiente = :ambiente "

@@ -98,7 +98,7 @@ bool TGerenciadorMDFe::ConsultarStatusServico(QString &relatorio)
 bool TGerenciadorMDFe::ObterStatusServico(TXmlDocument &retorno)
 {
     TConfig &config = ConfigMDFe();
-    config.Reload();
+    config.RefreshRow();
 
     try {
         ui::WaitCursorScope cursor;

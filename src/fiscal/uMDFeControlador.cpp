@@ -301,24 +301,24 @@ bool TMDFe_Controlador102::EnviarMDFe(const QString &chave,
     const QString resposta = EnviarLote(lote, jaLido ? xml : QString::fromUtf8(documento->xml()));
     const TXmlDocument dom = CarregarXml(resposta);
     xmlNode *root = Raiz(dom);
-    const QString cStat = TextoFilho(root, "cStat");
-    if (cStat != QLatin1String("100")) {
-        throw EMDFeException::CreateCodigo(StrToInt(cStat),
-                                           TextoFilho(root, "xMotivo"),
-                                           StrToIntDef(TextoFilho(root, "tpAmb"), 0),
-                                           xml);
+    const int cStat = uControlador::CStatResposta(root, resposta);
+    if (cStat != 100) {
+        throw EMDFeException::CreateCodigo(
+            cStat, TextoFilho(root, "xMotivo"), StrToIntDef(TextoFilho(root, "tpAmb"), 0), xml);
     }
     xmlNode *prot = fx::firstChildElement(root, "protMDFe");
     xmlNode *infProt = fx::firstChildElement(prot, "infProt");
-    if (!infProt)
+    // A protocol of another manifest must never be stored as this one's.
+    if (!infProt || TextoFilho(infProt, "chMDFe") != chave)
         throw EMDFeRespostaInvalida(resposta);
+    const int cStatProt = uControlador::CStatResposta(infProt, resposta);
     retorno.tpAmb = StrToIntDef(TextoFilho(infProt, "tpAmb"), 0);
     retorno.verAplic = TextoFilho(infProt, "verAplic");
     retorno.nProt = TextoFilho(infProt, "nProt");
     retorno.cStat = TextoFilho(infProt, "cStat");
     retorno.xMotivo = TextoFilho(infProt, "xMotivo");
     retorno.xml = QString::fromUtf8(fx::serialiseElement(prot));
-    return StrToInt(retorno.cStat) == 100;
+    return cStatProt == 100;
 }
 
 bool TMDFe_Controlador102::Enviar(const TMDFe &document,
@@ -452,10 +452,10 @@ TXmlDocument TMDFe_Controlador102::ConsultarNaoEncerrados(const QString &cnpjCpf
         throw uAppCore::EValidationError(
             QStringLiteral("Não foi possível obter o node principal do XML de retorno da função"));
     }
-    const QString cStat = TextoFilho(principal, "cStat");
-    if (cStat == QLatin1String("111") || cStat == QLatin1String("112"))
+    const int cStat = uControlador::CStatResposta(principal, resposta);
+    if (cStat == 111 || cStat == 112)
         return dom;
-    throw EMDFeException::CreateCodigo(StrToInt(cStat),
+    throw EMDFeException::CreateCodigo(cStat,
                                        TextoFilho(principal, "xMotivo"),
                                        StrToIntDef(TextoFilho(principal, "tpAmb"), 0),
                                        resposta);
@@ -502,9 +502,19 @@ TXmlDocument TMDFe_Controlador102::EnviarEvento(const QString &tpEvento,
     xmlNode *infEvento = fx::firstChildElement(Raiz(dom), "infEvento");
     if (!infEvento)
         throw EMDFeRespostaInvalida(resposta);
+    const int codigo = uControlador::CStatResposta(infEvento, resposta);
     const QString cStat = TextoFilho(infEvento, "cStat");
     const QString xMotivo = TextoFilho(infEvento, "xMotivo");
-    if (cStat != QLatin1String("135") && cStat != QLatin1String("136"))
+    const bool registrado = codigo == 135 || codigo == 136;
+    // A reply about another manifest or event must not settle this one; a
+    // registration must say what it registered.
+    for (const auto &[elemento, pedido] :
+         {std::pair{"chMDFe", chave}, std::pair{"tpEvento", tpEvento}}) {
+        xmlNode *valor = fx::firstChildElement(infEvento, elemento);
+        if (valor ? fx::text(valor) != pedido : registrado)
+            throw EMDFeRespostaInvalida(resposta);
+    }
+    if (!registrado)
         throw EMDFeException::Create(xMotivo, resposta);
 
     retorno.tpAmb = StrToIntDef(TextoFilho(infEvento, "tpAmb"), 0);
@@ -613,6 +623,16 @@ xmlNode *Raiz(const TXmlDocument &doc)
     return doc ? xmlDocGetRootElement(doc.get()) : nullptr;
 }
 
+int CStatResposta(_xmlNode *parent, const QString &resposta)
+{
+    const QString cStat = TextoFilho(parent, "cStat");
+    bool ok = !cStat.isEmpty() && SomenteDigitos(cStat) == cStat;
+    const int codigo = ok ? cStat.toInt(&ok) : 0;
+    if (!ok)
+        throw EMDFeRespostaInvalida(resposta);
+    return codigo;
+}
+
 QString SomenteDigitos(const QString &text)
 {
     return FiltrarCaracteres(text, DigitosSet(), false);
@@ -620,7 +640,7 @@ QString SomenteDigitos(const QString &text)
 
 void AdicionarCpfCnpj(TTagNode *parent, const QString &cnpjCpf)
 {
-    const QString digits = SomenteDigitos(cnpjCpf);
+    const QString digits = CpfCnpjSemPontuacao(cnpjCpf);
     if (digits.size() == 14)
         parent->AddChild(QStringLiteral("CNPJ"))->SetText(digits, true);
     else if (digits.size() == 11)

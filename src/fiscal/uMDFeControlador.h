@@ -216,10 +216,14 @@ namespace uControlador {
 QString TextoFilho(_xmlNode *parent, const char *name);
 // The root element; null for an empty document.
 _xmlNode *Raiz(const TXmlDocument &doc);
+// The cStat of the reply element as a number; a reply without one, or with
+// one that is not a number, raises EMDFeRespostaInvalida with the reply.
+int CStatResposta(_xmlNode *parent, const QString &resposta);
 // The characters 0-9 of the text (digits of other scripts are not kept).
 QString SomenteDigitos(const QString &text);
-// The CPF or CNPJ element of a request, chosen by the count of digits (11
-// or 14) and written as digits; anything else raises EValidationError.
+// The CPF or CNPJ element of a request, chosen by its shape and written
+// without punctuation (CpfCnpjSemPontuacao); anything else raises
+// EValidationError.
 void AdicionarCpfCnpj(TTagNode *parent, const QString &cnpjCpf);
 // The communication file's path: the folder, a separator, the name.
 QString CaminhoArquivoXml(const QString &pasta, const QString &nome);

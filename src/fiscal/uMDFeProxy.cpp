@@ -2,16 +2,24 @@
 
 #include "lib/core/UserInterface.h"
 #include "lib/core/uAppCore.h"
+#include "lib/core/uLoggerImpl.h"
 #include "platform/db/Transaction.h"
+#include "platform/fiscalcom/ComponentError.h"
 #include "platform/fiscalcom/ComponentSettings.h"
+#include "platform/fiscalcom/XmlSupport.h"
 #include "src/data/dmConfig.h"
 #include "src/data/dmConnection.h"
 #include "src/data/dmEmpresas.h"
 #include "src/data/uLocalConfig.h"
 #include "src/data/uSequencias.h"
 #include "src/fiscal/uMDFe.h"
+#include "src/fiscal/uMDFeGuarda.h"
 
 #include <QDir>
+
+#include <libxml/tree.h>
+
+#include <optional>
 
 TConnection &ConexaoMDFe()
 {
@@ -39,7 +47,7 @@ TConfig &ConfigMDFe()
 
 std::shared_ptr<IMDFeControlador> CreateControladorMDFe(TConfig &config)
 {
-    config.Reload();
+    config.RefreshRow();
 
     const bool gravarXml = config.IsGravarXmlWs();
     // Blanks around the folder are a typing slip, not part of the name.
@@ -50,11 +58,7 @@ std::shared_ptr<IMDFeControlador> CreateControladorMDFe(TConfig &config)
                            "é inválida. Verifique nas configurações e tente novamente"));
 
     const quint8 ambiente = config.GetAmbienteMdfe();
-    if (ambiente != 1 && ambiente != 2)
-        throw uAppCore::EValidationError(
-            QStringLiteral("O ambiente do MDF-e configurado é inválido (%1). Informe 1 (Produção) "
-                           "ou 2 (Homologação) nas configurações e tente novamente")
-                .arg(ambiente));
+    ValidarAmbienteMDFe(ambiente);
 
     const TLocalConfig &local = GetLocalConfig();
     // The station file's certificate stores, service addresses and trusted
@@ -72,6 +76,66 @@ std::shared_ptr<IMDFeControlador> CreateControladorMDFe(TConfig &config)
     return controlador;
 }
 
+namespace {
+
+// Settles a send whose reply was lost, invalid or "duplicate" by the
+// situation of the key: true when the authority holds it as authorised with
+// the digest of a kept signing of it, retorno and xmlAutorizado then filled
+// from the situation's protocol. Nothing is touched otherwise.
+bool RecuperarAutorizacao(IMDFeControlador &controlador,
+                          const QString &chave,
+                          const QString &xmlEnviado,
+                          TmdfeRetornoEnvio &retorno,
+                          QString *xmlAutorizado)
+{
+    TXmlDocument situacao;
+    try {
+        situacao = controlador.ConsultarSituacao(chave);
+    } catch (const std::exception &e) {
+        const auto *exception = dynamic_cast<const Exception *>(&e);
+        GetLogger()->Warn(
+            QStringLiteral("Consulta da situação do MDF-e %s após o envio falhou: %s"),
+            {chave, exception ? exception->message() : QString::fromLocal8Bit(e.what())});
+        return false;
+    }
+    xmlNode *root = uControlador::Raiz(situacao);
+    xmlNode *prot = platform::fiscalcom::xml::firstChildElement(root, "protMDFe");
+    xmlNode *infProt = platform::fiscalcom::xml::firstChildElement(prot, "infProt");
+    using uControlador::TextoFilho;
+    if (TextoFilho(root, "cStat") != QLatin1String("100") || !infProt
+        || TextoFilho(infProt, "chMDFe") != chave
+        || TextoFilho(infProt, "cStat") != QLatin1String("100"))
+        return false;
+
+    const QString digVal = TextoFilho(infProt, "digVal").trimmed();
+    std::optional<QString> autorizado;
+    if (!digVal.isEmpty() && DigestValueMDFe(xmlEnviado) == digVal)
+        autorizado = xmlEnviado;
+    else
+        autorizado = MDFeAssinadoGuardado(chave, digVal);
+    if (!autorizado) {
+        GetLogger()->Warn(QStringLiteral("MDF-e %s autorizado na SEFAZ (protocolo %s), mas nenhum "
+                                         "documento guardado tem o digest %s"),
+                          {chave, TextoFilho(infProt, "nProt"), digVal});
+        return false;
+    }
+
+    retorno.tpAmb = StrToIntDef(TextoFilho(infProt, "tpAmb"), 0);
+    retorno.verAplic = TextoFilho(infProt, "verAplic");
+    retorno.nProt = TextoFilho(infProt, "nProt");
+    retorno.cStat = TextoFilho(infProt, "cStat");
+    retorno.xMotivo = TextoFilho(infProt, "xMotivo");
+    retorno.xml = QString::fromUtf8(platform::fiscalcom::xml::serialiseElement(prot));
+    if (xmlAutorizado)
+        *xmlAutorizado = *autorizado;
+    GetLogger()->Info(QStringLiteral("Envio do MDF-e %s confirmado pela consulta da situação: "
+                                     "autorizado com o protocolo %s"),
+                      {chave, retorno.nProt});
+    return true;
+}
+
+} // namespace
+
 int TMDFeProxy::SendMDFe(const TMDFe &document, int &lote, QString &xml, TmdfeRetornoEnvio &retorno)
 {
     TConfig &config = ConfigMDFe();
@@ -82,7 +146,8 @@ int TMDFeProxy::SendMDFe(const TMDFe &document, int &lote, QString &xml, TmdfeRe
 
     if (quint8(config.GetModoEmissaoMdfe()) != 0)
         return 1;
-    return SendLot(document.infMDFe.ID, xml, lote, retorno);
+    const QString assinado = xml;
+    return SendLot(document.infMDFe.ID, assinado, lote, retorno, &xml);
 }
 
 int TMDFeProxy::NextLot(int increment)
@@ -115,7 +180,8 @@ int TMDFeProxy::NextLot(int increment)
 int TMDFeProxy::SendLot(const QString &chave,
                         const QString &xml,
                         int &lote,
-                        TmdfeRetornoEnvio &retorno)
+                        TmdfeRetornoEnvio &retorno,
+                        QString *xmlAutorizado)
 {
     ui::WaitCursorScope cursor;
     ui::StatusWindowOptions options;
@@ -125,8 +191,31 @@ int TMDFeProxy::SendLot(const QString &chave,
     const std::unique_ptr<ui::IStatusWindow> status = ui::userInterface().showStatusWindow(options);
 
     const std::shared_ptr<IMDFeControlador> controlador = CreateControladorMDFe(ConfigMDFe());
+    GuardarMDFeAssinado(chave, xml);
     lote = NextLot(1);
-    const bool autorizado = controlador->EnviarMDFe(chave, lote, xml, retorno);
+    // The outcome of a send without a valid reply is unknown: the authority
+    // may hold the manifest as authorised. Only its situation settles it.
+    auto recuperar = [&] {
+        return RecuperarAutorizacao(*controlador, chave, xml, retorno, xmlAutorizado);
+    };
+    bool autorizado = false;
+    try {
+        autorizado = controlador->EnviarMDFe(chave, lote, xml, retorno);
+        if (!autorizado && retorno.cStat == QLatin1String("204"))
+            autorizado = recuperar();
+    } catch (const platform::fiscalcom::ComponentError &) {
+        if (!recuperar())
+            throw;
+        autorizado = true;
+    } catch (const EMDFeRespostaInvalida &) {
+        if (!recuperar())
+            throw;
+        autorizado = true;
+    } catch (const EMDFeException &e) {
+        if (e.Codigo() != 204 || !recuperar())
+            throw;
+        autorizado = true;
+    }
     status->setMessage(QStringLiteral("Lote enviado. Aguardando autorização"));
     return autorizado ? 0 : -1;
 }

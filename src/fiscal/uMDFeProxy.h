@@ -16,7 +16,8 @@ class TConnection;
 class TEmpresas;
 class TMDFe;
 
-// Refreshes the settings row and builds the layout-3.00 controller from it,
+// Refreshes the settings row (TConfig::RefreshRow: the row re-read, nothing
+// else reloaded) and builds the layout-3.00 controller from it,
 // the station settings (schema folder, certificate serial and store) and the
 // current company's state (the process-wide company object), with the folder
 // of communication files set.
@@ -35,6 +36,12 @@ public:
     // sending or drawing a batch. Otherwise sends it through SendLot: 0 when
     // authorised, -1 when sent but not authorised, with retorno filled and
     // lote set to the batch drawn. Uses the process-wide settings row.
+    //
+    // A recovered send (see SendLot) returns 0 like any authorisation; xml
+    // then holds the kept signed document that the authority authorised,
+    // which is the one just signed unless an earlier signing of the same key
+    // was authorised without its reply ever arriving. Store that text as the
+    // issued document.
     static int SendMDFe(const TMDFe &document, int &lote, QString &xml, TmdfeRetornoEnvio &retorno);
 
     // The next MDF-e batch number of the current company, drawn and committed
@@ -46,8 +53,24 @@ public:
     // Sends the signed document as one batch, with the wait cursor and the
     // status window shown (and always closed again); 0 when authorised,
     // otherwise -1.
-    static int
-    SendLot(const QString &chave, const QString &xml, int &lote, TmdfeRetornoEnvio &retorno);
+    //
+    // Before the batch is drawn the signed document is kept in a file
+    // (GuardarMDFeAssinado); no folder taking it raises EMDFeCoreError and
+    // nothing is sent. When the send ends in a transport failure
+    // (platform::fiscalcom::ComponentError), an invalid reply
+    // (EMDFeRespostaInvalida: no cStat, or a protocol of another key) or the
+    // authority's "duplicate" (204), the situation of the key is queried: an
+    // authorisation (100) whose protocol names this key and quotes the digest
+    // of a kept signing of it settles the send as authorised. The result is
+    // then 0, retorno holds that protocol (tpAmb, verAplic, nProt, cStat
+    // "100", xMotivo, xml = the protMDFe element) and xmlAutorizado, when
+    // given, receives the kept document it authorised. Otherwise the
+    // original error stands (or -1 with the reply).
+    static int SendLot(const QString &chave,
+                       const QString &xml,
+                       int &lote,
+                       TmdfeRetornoEnvio &retorno,
+                       QString *xmlAutorizado = nullptr);
 };
 
 // The process-wide settings row, company object (positioned on the current

@@ -102,7 +102,7 @@ QString GerarChaveAcesso(int cUF,
                          int tpEmis,
                          int cMDF)
 {
-    QString emitente = FiltrarCaracteres(CNPJ, DigitosSet(), false);
+    QString emitente = CpfCnpjSemPontuacao(CNPJ);
     if (emitente.size() == 11)
         emitente = QStringLiteral("000") + emitente;
     else if (emitente.size() != 14)
@@ -129,6 +129,20 @@ QString GerarChaveAcesso(int cUF,
         throw EValidationError(
             QStringLiteral("A chave de acesso gerada não tem 44 dígitos: %1").arg(resultado));
     return resultado;
+}
+
+QString CpfCnpjSemPontuacao(const QString &text)
+{
+    QString limpo;
+    for (const QChar c : text) {
+        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z'))
+            limpo += c;
+        else if (c >= u'a' && c <= u'z')
+            limpo += c.toUpper();
+    }
+    static const QRegularExpression cpf(QStringLiteral("^[0-9]{11}$"));
+    static const QRegularExpression cnpj(QStringLiteral("^[A-Z0-9]{12}[0-9]{2}$"));
+    return cpf.match(limpo).hasMatch() || cnpj.match(limpo).hasMatch() ? limpo : QString();
 }
 
 int SomaPonderadaModulo11(const QString &text)

@@ -40,11 +40,18 @@ public:
 
 // ---- access key ---------------------------------------------------------------
 
-// The key: cUF (2), "yymm" of dhEmi (4), the issuer's CNPJ digits, or its CPF
-// digits padded with zeros to 14, model (2), series (3), number (9), tpEmis + 1
-// (1), cMDF (8) and the modulo-11 check digit. Raises uAppCore::EValidationError
-// when the issuer has neither 11 nor 14 digits or the key does not come out as
-// 44 digits.
+// A CPF or CNPJ as documents and requests carry it, without punctuation: a
+// CPF as its 11 digits, a CNPJ as its 14 characters (twelve letters or
+// digits, the alphanumeric CNPJ, then two check digits), letters in upper
+// case. Empty when the text is neither shape; its size tells the kind.
+QString CpfCnpjSemPontuacao(const QString &text);
+
+// The key: cUF (2), "yymm" of dhEmi (4), the issuer's CNPJ (its 14 characters,
+// letters of an alphanumeric CNPJ kept), or its CPF digits padded with zeros
+// to 14, model (2), series (3), number (9), tpEmis + 1 (1), cMDF (8) and the
+// modulo-11 check digit (each character counting its code minus 48). Raises
+// uAppCore::EValidationError when the issuer is neither a CPF nor a CNPJ or
+// the key does not come out as 44 characters.
 QString GerarChaveAcesso(int cUF,
                          const QString &CNPJ,
                          int modelo,

@@ -81,11 +81,12 @@ TTagNode *addTratado(TTagNode *parent, const char *name, const QString &text)
     return node;
 }
 
-// Every CPF/CNPJ goes in as its digits, under the element its digit count
-// names (11 CPF, 14 CNPJ): the first candidate that is not blank decides, as
-// the schema allows only one. A value of any other count is refused rather
-// than written where the authority rejects it, or dropped without a word.
-// `onde` names the group in the message.
+// Every CPF/CNPJ goes in without punctuation, under the element its shape
+// names (11 digits CPF, 14 characters CNPJ, the alphanumeric one included):
+// the first candidate that is not blank decides, as the schema allows only
+// one. A value of any other shape is refused rather than written where the
+// authority rejects it, or dropped without a word. `onde` names the group in
+// the message.
 bool addCpfCnpj(TTagNode *parent,
                 const char *onde,
                 std::initializer_list<const QString *> candidatos,
@@ -96,7 +97,7 @@ bool addCpfCnpj(TTagNode *parent,
     for (const QString *valor : candidatos) {
         if (blank(*valor))
             continue;
-        const QString d = digits(*valor);
+        const QString d = CpfCnpjSemPontuacao(*valor);
         if (d.size() == 14)
             add(parent, tagCnpj, d);
         else if (d.size() == 11)
@@ -134,7 +135,7 @@ void addDocumentoFixo(TTagNode *parent,
             add(parent, tag, QString());
         return;
     }
-    const QString d = digits(valor);
+    const QString d = CpfCnpjSemPontuacao(valor);
     if (d.size() != tamanho)
         throw uAppCore::EValidationError(QStringLiteral("%1 inválido em %2: %3. Informe %4 dígitos")
                                              .arg(QLatin1String(tipo),
@@ -561,11 +562,16 @@ void writeProdPred(TTagNode *infMDFe, const TprodPred &prod)
         add(n, "NCM", prod.NCM);
     const TinfLocal &carrega = prod.infLotacao.infLocalCarrega;
     const TinfLocal &descarrega = prod.infLotacao.infLocalDescarrega;
-    if (preenchido(carrega) || preenchido(descarrega)) {
-        TTagNode *l = n->AddChild(QStringLiteral("infLotacao"));
-        writeLocal(l, "infLocalCarrega", carrega);
-        writeLocal(l, "infLocalDescarrega", descarrega);
-    }
+    if (!preenchido(carrega) && !preenchido(descarrega))
+        return;
+    // The schema takes the full-load group only with both of its places.
+    if (!preenchido(carrega) || !preenchido(descarrega))
+        throw uAppCore::EValidationError(QStringLiteral(
+            "Lotação (prodPred/infLotacao): informe o local de carregamento e o local de "
+            "descarregamento, ou nenhum dos dois"));
+    TTagNode *l = n->AddChild(QStringLiteral("infLotacao"));
+    writeLocal(l, "infLocalCarrega", carrega);
+    writeLocal(l, "infLocalDescarrega", descarrega);
 }
 
 void writeTot(TTagNode *infMDFe, const TTotal &total)

@@ -10,10 +10,12 @@
 #include "platform/db/Field.h"
 #include "platform/db/Params.h"
 #include "platform/db/Transaction.h"
+#include "platform/fiscalcom/XmlSupport.h"
 #include "src/data/IConsulta.h"
 #include "src/data/dmConnection.h"
 #include "src/data/dmEmpresas.h"
 #include "src/fiscal/uMDFeControlador.h"
+#include "src/fiscal/uMDFeGuarda.h"
 #include "src/fiscal/uMDFeProxy.h"
 #include "src/fiscal/uMDFeUtils.h"
 
@@ -21,7 +23,12 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <libxml/tree.h>
+
 #include <functional>
+#include <optional>
+
+namespace fx = platform::fiscalcom::xml;
 
 namespace {
 
@@ -59,11 +66,114 @@ int contarManifestos(IConsulta &consulta, const QString &chave)
     return count;
 }
 
-// The situation check: the text of the cStat of the situation reply.
-QString situacaoNaSefaz(IMDFeControlador &controlador, const QString &chave)
+// The situation check: the situation reply and its cStat.
+struct Situacao
 {
-    const TXmlDocument retorno = controlador.ConsultarSituacao(chave);
-    return uControlador::TextoFilho(uControlador::Raiz(retorno), "cStat");
+    TXmlDocument documento;
+    int cStat = 0;
+};
+
+Situacao situacaoNaSefaz(IMDFeControlador &controlador, const QString &chave)
+{
+    Situacao situacao;
+    situacao.documento = controlador.ConsultarSituacao(chave);
+    xmlNode *root = uControlador::Raiz(situacao.documento);
+    situacao.cStat = uControlador::CStatResposta(
+        root, root ? QString::fromUtf8(fx::serialiseElement(root)) : QString());
+    return situacao;
+}
+
+// The registration of an event of that type for the key as the situation
+// reply shows it (the last one, when several): the reply record an accepted
+// event would have filled, its xml being the procEventoMDFe element.
+std::optional<TmdfeRetornoEnvio>
+eventoRegistrado(const Situacao &situacao, const QString &chave, const QString &tpEvento)
+{
+    using uControlador::TextoFilho;
+    std::optional<TmdfeRetornoEnvio> encontrado;
+    xmlNode *root = uControlador::Raiz(situacao.documento);
+    for (xmlNode *proc = root ? root->children : nullptr; proc; proc = proc->next) {
+        if (proc->type != XML_ELEMENT_NODE
+            || fx::localName(proc) != QLatin1String("procEventoMDFe"))
+            continue;
+        xmlNode *inf = fx::firstChildElement(fx::findElement(proc, "retEventoMDFe"), "infEvento");
+        const QString cStat = TextoFilho(inf, "cStat");
+        if (!inf || TextoFilho(inf, "tpEvento") != tpEvento || TextoFilho(inf, "chMDFe") != chave
+            || (cStat != QLatin1String("135") && cStat != QLatin1String("136"))
+            || TextoFilho(inf, "nProt").isEmpty())
+            continue;
+        TmdfeRetornoEnvio retorno;
+        retorno.tpAmb = StrToIntDef(TextoFilho(inf, "tpAmb"), 0);
+        retorno.verAplic = TextoFilho(inf, "verAplic");
+        retorno.chMDFe = chave;
+        const QString dhRegEvento = TextoFilho(inf, "dhRegEvento");
+        retorno.dhRegEvento
+            = dhRegEvento.trimmed().isEmpty()
+                  ? 0
+                  : DateTimeToTDateTime(DataHoraXmlToVariant(QVariant(dhRegEvento)).toDateTime());
+        retorno.nProt = TextoFilho(inf, "nProt");
+        retorno.cStat = cStat;
+        retorno.xMotivo = TextoFilho(inf, "xMotivo");
+        retorno.xml = QString::fromUtf8(fx::serialiseElement(proc));
+        encontrado = retorno;
+    }
+    return encontrado;
+}
+
+QString statusLocal(IConsulta &consulta, const QString &chave)
+{
+    consulta.GetSQL().SetText(
+        QStringLiteral("select status from mdfe where chave_acesso = :chave_acesso"));
+    consulta.ParamByName(QStringLiteral("chave_acesso")).setAsString(chave);
+    consulta.Open();
+    const QString status = consulta.IsEmpty() ? QString() : consulta.Fields().at(0)->asString();
+    consulta.Close();
+    return status;
+}
+
+void atualizarEncerramento(IConsulta &consulta,
+                           const QString &chave,
+                           const TmdfeRetornoEnvio &retorno)
+{
+    consulta.GetSQL().SetText(
+        QStringLiteral("update mdfe set  status = :status,  dh_encerramento = :dh_encerramento,  "
+                       "num_protocolo_encer = :num_protocolo_encer  where chave_acesso  = "
+                       ":chave_acesso "));
+    consulta.ParamByName(QStringLiteral("status")).setAsString(QStringLiteral("F"));
+    consulta.ParamByName(QStringLiteral("dh_encerramento"))
+        .setAsDateTime(TDateTimeToDateTime(retorno.dhRegEvento));
+    consulta.ParamByName(QStringLiteral("num_protocolo_encer")).setAsString(retorno.nProt);
+    consulta.ParamByName(QStringLiteral("chave_acesso")).setAsString(chave);
+    consulta.Execute();
+    if (consulta.RowsAffected() == 0)
+        throw uAppCore::EValidationError(kFalhaAtualizacao);
+}
+
+void atualizarCancelamento(IConsulta &consulta,
+                           const TCancelarMDFeParams &params,
+                           const TmdfeRetornoEnvio &retorno)
+{
+    consulta.GetSQL().SetText(
+        QStringLiteral("update mdfe set  status = :status,  dh_cancelamento = :dh_cancelamento,  "
+                       "num_protocolo_canc = :num_protocolo_canc,  justificativa_canc = "
+                       ":justificativa_canc  where chave_acesso  = :chave_acesso "));
+    consulta.ParamByName(QStringLiteral("status")).setAsString(QStringLiteral("C"));
+    consulta.ParamByName(QStringLiteral("dh_cancelamento"))
+        .setAsDateTime(TDateTimeToDateTime(retorno.dhRegEvento));
+    consulta.ParamByName(QStringLiteral("num_protocolo_canc")).setAsString(retorno.nProt);
+    consulta.ParamByName(QStringLiteral("justificativa_canc")).setAsString(params.justificativa);
+    consulta.ParamByName(QStringLiteral("chave_acesso")).setAsString(params.chave);
+    consulta.Execute();
+    if (consulta.RowsAffected() == 0)
+        throw uAppCore::EValidationError(kFalhaAtualizacao);
+}
+
+// Where the kept reply is, for a notice: the file, or why it could not be kept.
+QString avisoArquivo(const QString &arquivo, const QString &erroArquivo)
+{
+    return arquivo.isEmpty()
+               ? QStringLiteral("\r\nNão foi possível guardar o retorno da SEFAZ: ") + erroArquivo
+               : QStringLiteral("\r\nO retorno da SEFAZ foi guardado em: ") + arquivo;
 }
 
 // Keeps the accepted reply in a file before anything local can fail: in the
@@ -79,36 +189,18 @@ QString guardarRetorno(const IMDFeControlador &controlador,
     if (controlador.GetGravarXml())
         pastas << controlador.GetPastaXml().trimmed();
     pastas << TServicosMDFe::PastaRetornosAceitos() << TServicosMDFe::PastaRetornosAceitosUsuario();
-    pastas.removeDuplicates();
-
-    QStringList falhas;
-    for (const QString &pasta : std::as_const(pastas)) {
-        try {
-            if (!QDir().mkpath(pasta))
-                throw Exception(QStringLiteral("Não foi possível criar a pasta %1").arg(pasta));
-            // Only digits of the key and protocol reach the file name.
-            const QString nome = Format(
-                QStringLiteral("%s-%s-%s-evento-aceito.xml"),
-                {FormatDateTime(QStringLiteral("yyyymmdd'T'hhnnsszzz"), TRelogioFiscal::Agora()),
-                 FiltrarCaracteres(chave, DigitosSet(), false),
-                 FiltrarCaracteres(retorno.nProt, DigitosSet(), false)});
-            const QString caminho = AddTrailingBackslash(pasta) + nome;
-            TXMLUtils::SaveStringToFile(retorno.xml, caminho);
-            if (!falhas.isEmpty())
-                GetLogger()->Warn(QStringLiteral("Retorno do evento aceito pela SEFAZ (protocolo "
-                                                 "%s) guardado em %s: %s"),
-                                  {retorno.nProt, caminho, falhas.join(QStringLiteral("; "))});
-            return caminho;
-        } catch (const std::exception &e) {
-            const auto *exception = dynamic_cast<const Exception *>(&e);
-            falhas << (exception ? exception->message() : QString::fromLocal8Bit(e.what()));
-        }
-    }
-    erro = falhas.join(QStringLiteral("; "));
-    GetLogger()->Error(
-        QStringLiteral("Retorno do evento aceito pela SEFAZ (protocolo %s) não foi guardado: %s"),
-        {retorno.nProt, erro});
-    return {};
+    // Only digits of the key and protocol reach the file name.
+    const QString nome
+        = Format(QStringLiteral("%s-%s-%s-evento-aceito.xml"),
+                 {FormatDateTime(QStringLiteral("yyyymmdd'T'hhnnsszzz"), TRelogioFiscal::Agora()),
+                  FiltrarCaracteres(chave, DigitosSet(), false),
+                  FiltrarCaracteres(retorno.nProt, DigitosSet(), false)});
+    const QString caminho = GravarNaPrimeiraPasta(pastas, nome, retorno.xml, erro);
+    if (caminho.isEmpty())
+        GetLogger()->Error(QStringLiteral("Retorno do evento aceito pela SEFAZ (protocolo %s) não "
+                                          "foi guardado: %s"),
+                           {retorno.nProt, erro});
+    return caminho;
 }
 
 // Runs the local recording of an accepted event and its commit; a failure
@@ -130,6 +222,28 @@ void registrarLocalmente(platform::db::Transaction &transacao,
                       + erroArquivo;
         throw EMDFeEventoRegistrado(retorno.nProt, arquivo, motivo);
     }
+}
+
+// An event the authority already holds (its reply to us was lost): the
+// situation's registration is kept and recorded as the event's own reply
+// would have been, and the user told so.
+void registrarEventoExistente(platform::db::Transaction &transacao,
+                              const IMDFeControlador &controlador,
+                              const QString &chave,
+                              const TmdfeRetornoEnvio &retorno,
+                              const QString &evento,
+                              const std::function<void()> &atualizar)
+{
+    QString erroArquivo;
+    const QString arquivo = guardarRetorno(controlador, chave, retorno, erroArquivo);
+    registrarLocalmente(transacao, retorno, arquivo, erroArquivo, atualizar);
+    ui::userInterface().showMessage(
+        ui::MessageKind::Information,
+        uControlador::TituloMensagens(),
+        QStringLiteral("O %1 do MDF-e já estava registrado na SEFAZ com o protocolo %2. O banco "
+                       "de dados local foi atualizado.")
+                .arg(evento, retorno.nProt)
+            + avisoArquivo(arquivo, erroArquivo));
 }
 
 } // namespace
@@ -190,7 +304,7 @@ void TServicosMDFe::IncludeDriver(const TIncluirCondutorParams &params)
         CpfCondutor(params.cpf);
 
         const std::shared_ptr<IMDFeControlador> controlador = CreateControladorMDFe(ConfigMDFe());
-        if (situacaoNaSefaz(*controlador, params.chave) == QLatin1String("101"))
+        if (situacaoNaSefaz(*controlador, params.chave).cStat == 101)
             throw uAppCore::EValidationError(kCanceladaNaSefaz);
 
         const int lote = TMDFeProxy::NextLot(1);
@@ -241,8 +355,37 @@ void TServicosMDFe::CloseManifest(const TEncerrarMDFeParams &params)
         ValidarLocalEncerramento(params.uf, params.codigoMunicipio);
 
         const std::shared_ptr<IMDFeControlador> controlador = CreateControladorMDFe(ConfigMDFe());
-        if (situacaoNaSefaz(*controlador, params.chave) == QLatin1String("101"))
+        const Situacao situacao = situacaoNaSefaz(*controlador, params.chave);
+        if (situacao.cStat == 101)
             throw uAppCore::EValidationError(kCanceladaNaSefaz);
+        if (situacao.cStat == 132
+            && (!existeLocal || statusLocal(*consulta, params.chave) != QLatin1String("F"))) {
+            if (const auto registrado
+                = eventoRegistrado(situacao, params.chave, QStringLiteral("110112"))) {
+                if (existeLocal) {
+                    registrarEventoExistente(
+                        transacao,
+                        *controlador,
+                        params.chave,
+                        *registrado,
+                        QStringLiteral("encerramento"),
+                        [&] { atualizarEncerramento(*consulta, params.chave, *registrado); });
+                    return;
+                }
+                QString erroArquivo;
+                const QString arquivo
+                    = guardarRetorno(*controlador, params.chave, *registrado, erroArquivo);
+                registrarLocalmente(transacao, *registrado, arquivo, erroArquivo, [] {});
+                ui::userInterface().showMessage(
+                    ui::MessageKind::Information,
+                    uControlador::TituloMensagens(),
+                    QStringLiteral("O encerramento do MDF-e já estava registrado na SEFAZ com o "
+                                   "protocolo %1. O MDF-e não consta no banco de dados local.")
+                            .arg(registrado->nProt)
+                        + avisoArquivo(arquivo, erroArquivo));
+                return;
+            }
+        }
 
         const int lote = TMDFeProxy::NextLot(1);
         TmdfeRetornoEnvio retorno;
@@ -259,31 +402,17 @@ void TServicosMDFe::CloseManifest(const TEncerrarMDFeParams &params)
         if (!existeLocal) {
             // Nothing local to update: the closing stands at the authority.
             registrarLocalmente(transacao, retorno, arquivo, erroArquivo, [] {});
-            QString aviso = QStringLiteral("O encerramento foi registrado na SEFAZ com o "
-                                           "protocolo %1. O MDF-e não consta no banco de dados "
-                                           "local.")
-                                .arg(retorno.nProt);
-            aviso += arquivo.isEmpty()
-                         ? QStringLiteral("\r\nNão foi possível guardar o retorno da SEFAZ: ")
-                               + erroArquivo
-                         : QStringLiteral("\r\nO retorno da SEFAZ foi guardado em: ") + arquivo;
+            const QString aviso = QStringLiteral("O encerramento foi registrado na SEFAZ com o "
+                                                 "protocolo %1. O MDF-e não consta no banco de "
+                                                 "dados local.")
+                                      .arg(retorno.nProt)
+                                  + avisoArquivo(arquivo, erroArquivo);
             ui::userInterface().showMessage(
                 ui::MessageKind::Information, uControlador::TituloMensagens(), aviso);
             return;
         }
         registrarLocalmente(transacao, retorno, arquivo, erroArquivo, [&] {
-            consulta->GetSQL().SetText(QStringLiteral(
-                "update mdfe set  status = :status,  dh_encerramento = :dh_encerramento,  "
-                "num_protocolo_encer = :num_protocolo_encer  where chave_acesso  = "
-                ":chave_acesso "));
-            consulta->ParamByName(QStringLiteral("status")).setAsString(QStringLiteral("F"));
-            consulta->ParamByName(QStringLiteral("dh_encerramento"))
-                .setAsDateTime(TDateTimeToDateTime(retorno.dhRegEvento));
-            consulta->ParamByName(QStringLiteral("num_protocolo_encer")).setAsString(retorno.nProt);
-            consulta->ParamByName(QStringLiteral("chave_acesso")).setAsString(params.chave);
-            consulta->Execute();
-            if (consulta->RowsAffected() == 0)
-                throw uAppCore::EValidationError(kFalhaAtualizacao);
+            atualizarEncerramento(*consulta, params.chave, retorno);
         });
     });
 }
@@ -297,9 +426,24 @@ void TServicosMDFe::CancelManifest(const TCancelarMDFeParams &params)
                 QStringLiteral("MDF-e não encontrado, impossível continuar"));
 
         const std::shared_ptr<IMDFeControlador> controlador = CreateControladorMDFe(ConfigMDFe());
-        if (situacaoNaSefaz(*controlador, params.chave) == QLatin1String("101"))
-            throw uAppCore::EValidationError(
-                QStringLiteral("MDF-e cancelado na SEFAZ, impossível continuar"));
+        const Situacao situacao = situacaoNaSefaz(*controlador, params.chave);
+        if (situacao.cStat == 101) {
+            const auto registrado
+                = statusLocal(*consulta, params.chave) != QLatin1String("C")
+                      ? eventoRegistrado(situacao, params.chave, QStringLiteral("110111"))
+                      : std::nullopt;
+            if (!registrado)
+                throw uAppCore::EValidationError(
+                    QStringLiteral("MDF-e cancelado na SEFAZ, impossível continuar"));
+            registrarEventoExistente(
+                transacao,
+                *controlador,
+                params.chave,
+                *registrado,
+                QStringLiteral("cancelamento"),
+                [&] { atualizarCancelamento(*consulta, params, *registrado); });
+            return;
+        }
 
         const int lote = TMDFeProxy::NextLot(1);
         TmdfeRetornoEnvio retorno;
@@ -313,20 +457,7 @@ void TServicosMDFe::CancelManifest(const TCancelarMDFeParams &params)
         QString erroArquivo;
         const QString arquivo = guardarRetorno(*controlador, params.chave, retorno, erroArquivo);
         registrarLocalmente(transacao, retorno, arquivo, erroArquivo, [&] {
-            consulta->GetSQL().SetText(QStringLiteral(
-                "update mdfe set  status = :status,  dh_cancelamento = :dh_cancelamento,  "
-                "num_protocolo_canc = :num_protocolo_canc,  justificativa_canc = "
-                ":justificativa_canc  where chave_acesso  = :chave_acesso "));
-            consulta->ParamByName(QStringLiteral("status")).setAsString(QStringLiteral("C"));
-            consulta->ParamByName(QStringLiteral("dh_cancelamento"))
-                .setAsDateTime(TDateTimeToDateTime(retorno.dhRegEvento));
-            consulta->ParamByName(QStringLiteral("num_protocolo_canc")).setAsString(retorno.nProt);
-            consulta->ParamByName(QStringLiteral("justificativa_canc"))
-                .setAsString(params.justificativa);
-            consulta->ParamByName(QStringLiteral("chave_acesso")).setAsString(params.chave);
-            consulta->Execute();
-            if (consulta->RowsAffected() == 0)
-                throw uAppCore::EValidationError(kFalhaAtualizacao);
+            atualizarCancelamento(*consulta, params, retorno);
         });
     });
 }

@@ -12,6 +12,16 @@
 // those are not saved, or the user's own folder when that cannot be written)
 // before the local update, and a local failure after
 // the acceptance raises EMDFeEventoRegistrado with the protocol number.
+//
+// A cancellation or closing the authority already holds (its reply to an
+// earlier try was lost) is recorded, not refused: when the situation query
+// answers 101 before a cancellation, or 132 before a closing, and the local
+// row does not show it yet, the event's protocol and time are taken from the
+// situation's procEventoMDFe, that registration is kept like any accepted
+// reply, the row is updated as the event's own success would update it, and
+// the user is told the event was already registered. A reply that names
+// another key or event type, or carries no numeric cStat, raises
+// EMDFeRespostaInvalida and nothing is stored.
 
 #include "lib/core/Exception.h"
 

@@ -1,5 +1,9 @@
 #include "src/grid/XCustomGrid.h"
 
+#include "src/grid/XInplaceEdit.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -15,6 +19,7 @@ TCustomGrid::TCustomGrid(QWidget *parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
     m_colWidths.assign(5, m_defaultColWidth);
     m_rowHeights.assign(5, m_defaultRowHeight);
     m_fixedCols = 1;
@@ -146,6 +151,8 @@ void TCustomGrid::SetLeftCol(int col)
     UpdateHorzScrollBar();
     InvalidateGrid();
     TopLeftChanged();
+    if (m_editorMode)
+        UpdateEditor();
 }
 
 void TCustomGrid::SetTopRow(int row)
@@ -156,6 +163,8 @@ void TCustomGrid::SetTopRow(int row)
     m_topRow = row;
     InvalidateGrid();
     TopLeftChanged();
+    if (m_editorMode)
+        UpdateEditor();
 }
 
 void TCustomGrid::SetCol(int col)
@@ -175,6 +184,8 @@ void TCustomGrid::SetCol(int col)
                 SetLeftCol(m_leftCol + 1);
         }
     }
+    if (m_editorMode)
+        UpdateEditor();
 }
 
 void TCustomGrid::SetRow(int row)
@@ -196,6 +207,8 @@ void TCustomGrid::MoveCurrent(int col, int row)
         InvalidateRow(m_row);
     else
         InvalidateCell(m_col, m_row);
+    if (m_editorMode)
+        UpdateEditor();
 }
 
 int TCustomGrid::ClientWidth() const
@@ -401,29 +414,198 @@ void TCustomGrid::MoveColumn(int fromIndex, int toIndex)
     ColumnMoved(fromIndex, toIndex);
 }
 
+// --- the in-place editor ---------------------------------------------------------------------
+
+TInplaceEdit *TCustomGrid::CreateEditor()
+{
+    return new TInplaceEdit(this);
+}
+
+bool TCustomGrid::IsActiveControl() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == this || isAncestorOf(focus));
+}
+
+bool TCustomGrid::CanEditShow()
+{
+    return m_gridOptions.Contains(goEditing) && !m_gridOptions.Contains(goRowSelect)
+           && m_editorMode && (m_gridOptions.Contains(goAlwaysShowEditor) || IsActiveControl())
+           && m_col >= m_fixedCols && m_row >= m_fixedRows && m_col < ColCount()
+           && m_row < RowCount();
+}
+
+bool TCustomGrid::CanEditModify()
+{
+    return m_gridOptions.Contains(goEditing);
+}
+
+bool TCustomGrid::CanEditAcceptKey(QChar key)
+{
+    (void)key;
+    return true;
+}
+
+QString TCustomGrid::GetEditText(int col, int row)
+{
+    (void)col, (void)row;
+    return {};
+}
+
+void TCustomGrid::SetEditText(int col, int row, const QString &value)
+{
+    (void)col, (void)row, (void)value;
+}
+
+int TCustomGrid::GetEditLimit()
+{
+    return 0;
+}
+
+QString TCustomGrid::GetEditMask(int col, int row)
+{
+    (void)col, (void)row;
+    return {};
+}
+
+TXEditStyle TCustomGrid::GetEditStyle(int col, int row)
+{
+    (void)col, (void)row;
+    return esSimple;
+}
+
+void TCustomGrid::SetEditorMode(bool on)
+{
+    if (on)
+        ShowEditor();
+    else
+        HideEditor();
+}
+
 void TCustomGrid::ShowEditor()
 {
     m_editorMode = true;
+    UpdateEditor();
 }
 
 void TCustomGrid::HideEditor()
 {
     m_editorMode = false;
+    if (!m_inplaceEdit)
+        return;
+    const bool hadFocus = m_inplaceEdit->hasFocus();
+    const int col = m_inplaceCol;
+    const int row = m_inplaceRow;
+    m_inplaceCol = -1;
+    m_inplaceRow = -1;
+    m_inplaceEdit->hide();
+    if (hadFocus)
+        setFocus(Qt::OtherFocusReason);
+    if (col >= 0 && row >= 0)
+        SetEditText(col, row, m_inplaceEdit->EditValue());
 }
 
-void TCustomGrid::InvalidateEditor() {}
-
-TColor TCustomGrid::BackgroundColor() const
+void TCustomGrid::InvalidateEditor()
 {
-    return clWindow;
+    m_inplaceCol = -1;
+    m_inplaceRow = -1;
+    UpdateEditor();
 }
 
-TColor TCustomGrid::LineColor(bool fixed) const
+void TCustomGrid::UpdateEditor()
 {
-    return fixed ? clBlack : clSilver;
+    if (!CanEditShow())
+        return;
+    if (!m_inplaceEdit) {
+        m_inplaceEdit = CreateEditor();
+        m_inplaceCol = -1;
+    }
+    if (m_inplaceCol != m_col || m_inplaceRow != m_row) {
+        m_inplaceCol = m_col;
+        m_inplaceRow = m_row;
+        m_inplaceEdit->UpdateContents();
+    }
+    const bool gridFocused = hasFocus();
+    m_inplaceEdit->Move(CellRect(m_col, m_row));
+    if (gridFocused && m_inplaceEdit->isVisible())
+        m_inplaceEdit->setFocus(Qt::OtherFocusReason);
 }
 
-void TCustomGrid::TopLeftChanged() {}
+void TCustomGrid::ShowEditorChar(QChar ch)
+{
+    ShowEditor();
+    if (!m_inplaceEdit || !m_inplaceEdit->isVisible())
+        return;
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+    QCoreApplication::sendEvent(m_inplaceEdit, &typed);
+}
+
+void TCustomGrid::KeyDown(int &key, Qt::KeyboardModifiers shift)
+{
+    KeyDownEvent(key, shift);
+}
+
+void TCustomGrid::KeyDownEvent(int &key, Qt::KeyboardModifiers shift)
+{
+    (void)key, (void)shift;
+}
+
+void TCustomGrid::KeyPress(QChar &key)
+{
+    if (!m_gridOptions.Contains(goAlwaysShowEditor)
+        && (key == QLatin1Char('\r') || key == QLatin1Char('\n'))) {
+        if (m_editorMode)
+            HideEditor();
+        else
+            ShowEditor();
+        key = QChar();
+    }
+}
+
+void TCustomGrid::DblClick() {}
+
+void TCustomGrid::keyPressEvent(QKeyEvent *event)
+{
+    int key = event->key() == Qt::Key_Backtab ? int(Qt::Key_Tab) : event->key();
+    KeyDown(key, event->modifiers());
+    if (key == 0) {
+        event->accept();
+        return;
+    }
+    const QString text = TypedText(event);
+    if (!text.isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        QChar ch = text.at(0);
+        KeyPress(ch);
+        if (!ch.isNull() && ch.unicode() >= 32 && !m_editorMode
+            && m_gridOptions.Contains(goEditing)) {
+            m_editorMode = true;
+            const bool canShow = CanEditShow();
+            m_editorMode = false;
+            if (canShow) {
+                if (CanEditAcceptKey(ch))
+                    ShowEditorChar(ch);
+                else
+                    QApplication::beep();
+            }
+        }
+    }
+    event->accept();
+}
+
+void TCustomGrid::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    if (m_inplaceEdit && m_inplaceEdit->isVisible())
+        m_inplaceEdit->setFocus(event->reason());
+}
+
+bool TCustomGrid::focusNextPrevChild(bool next)
+{
+    // With tabs the Tab key moves between cells, not out of the grid.
+    if (m_gridOptions.Contains(goTabs))
+        return false;
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
 
 // --- column dragging -----------------------------------------------------------------------------
 
@@ -444,6 +626,44 @@ bool TCustomGrid::EndColumnDrag(int &origin, int &destination, const QPoint &at)
     (void)origin, (void)destination, (void)at;
     return true;
 }
+
+bool TCustomGrid::StartColumnMove(const QPoint &at)
+{
+    if (!m_gridOptions.Contains(goColMoving) || m_gridState != gsNormal)
+        return false;
+    const TGridCoord cell = MouseCoord(at.x(), at.y());
+    if (cell.X < 0 || cell.Y < 0 || cell.Y >= m_fixedRows)
+        return false;
+    int origin = cell.X;
+    int destination = cell.X;
+    if (!BeginColumnDrag(origin, destination, at))
+        return false;
+    m_moveOrigin = origin;
+    m_moveDestination = destination;
+    m_gridState = gsColMoving;
+    InvalidateGrid();
+    return true;
+}
+
+void TCustomGrid::TimedScroll(TGridScrollDirection direction)
+{
+    if (direction == sdLeft && m_leftCol > m_fixedCols)
+        SetLeftCol(m_leftCol - 1);
+    else if (direction == sdRight && m_leftCol < MaxLeftCol())
+        SetLeftCol(m_leftCol + 1);
+}
+
+TColor TCustomGrid::BackgroundColor() const
+{
+    return clWindow;
+}
+
+TColor TCustomGrid::LineColor(bool fixed) const
+{
+    return fixed ? clBlack : clSilver;
+}
+
+void TCustomGrid::TopLeftChanged() {}
 
 void TCustomGrid::UpdateHorzScrollBar()
 {
@@ -532,7 +752,7 @@ void TCustomGrid::PaintGrid(QPainter &painter, const QRect &dirty)
                                              || (m_gridOptions.Contains(goRowSelect) && !fixed));
                     if (current && !fixed) {
                         state.Include(gdSelected);
-                        if (hasFocus())
+                        if (IsActiveControl())
                             state.Include(gdFocused);
                     }
                     painter.save();
@@ -549,6 +769,15 @@ void TCustomGrid::PaintGrid(QPainter &painter, const QRect &dirty)
     paintRows(0, m_fixedRows);
     paintRows(m_topRow, RowCount());
 
+    // Where a dragged column would land.
+    if (m_gridState == gsColMoving && m_moveDestination >= 0) {
+        int x = ColLeft(m_moveDestination);
+        if (x >= 0) {
+            if (m_moveDestination > m_moveOrigin)
+                x += ColWidths(m_moveDestination);
+            painter.fillRect(QRect(x - 1, 0, 3, ClientHeight()), Qt::black);
+        }
+    }
     const QColor bg = ColorToQColor(BackgroundColor(), pal);
     if (maxX < ClientWidth())
         painter.fillRect(QRect(maxX, 0, ClientWidth() - maxX, ClientHeight()), bg);
@@ -578,16 +807,17 @@ int TCustomGrid::SizingColumnAt(int x, int y) const
 void TCustomGrid::mousePressEvent(QMouseEvent *event)
 {
     const QPoint p = event->position().toPoint();
-    if (event->button() == Qt::LeftButton) {
-        const int col = SizingColumnAt(p.x(), p.y());
-        if (col >= 0) {
-            m_gridState = gsColSizing;
-            m_sizingCol = col;
-            m_sizingOrigin = p.x();
-            m_sizingStartWidth = ColWidths(col);
-            return;
-        }
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int col = SizingColumnAt(p.x(), p.y());
+    if (col >= 0) {
+        m_gridState = gsColSizing;
+        m_sizingCol = col;
+        m_sizingOrigin = p.x();
+        m_sizingStartWidth = ColWidths(col);
+        return;
     }
+    StartColumnMove(p);
 }
 
 void TCustomGrid::mouseMoveEvent(QMouseEvent *event)
@@ -601,16 +831,41 @@ void TCustomGrid::mouseMoveEvent(QMouseEvent *event)
         }
         return;
     }
+    if (m_gridState == gsColMoving) {
+        if (p.x() < fixedWidth())
+            TimedScroll(sdLeft);
+        else if (p.x() >= ClientWidth())
+            TimedScroll(sdRight);
+        TGridCoord cell = MouseCoord(std::clamp(p.x(), 0, std::max(ClientWidth() - 1, 0)), 0);
+        int destination = cell.X < m_fixedCols ? m_fixedCols : cell.X;
+        int origin = m_moveOrigin;
+        if (destination >= 0 && CheckColumnDrag(origin, destination, p)
+            && destination != m_moveDestination) {
+            m_moveDestination = destination;
+            InvalidateGrid();
+        }
+        return;
+    }
     viewport()->setCursor(SizingColumnAt(p.x(), p.y()) >= 0 ? Qt::SplitHCursor : Qt::ArrowCursor);
 }
 
 void TCustomGrid::mouseReleaseEvent(QMouseEvent *event)
 {
-    (void)event;
     if (m_gridState == gsColSizing) {
         m_gridState = gsNormal;
         m_sizingCol = -1;
         UpdateHorzScrollBar();
         ColWidthsChanged();
+        return;
+    }
+    if (m_gridState == gsColMoving) {
+        m_gridState = gsNormal;
+        int origin = m_moveOrigin;
+        int destination = m_moveDestination;
+        m_moveOrigin = m_moveDestination = -1;
+        InvalidateGrid();
+        if (EndColumnDrag(origin, destination, event->position().toPoint()) && origin >= 0
+            && destination >= 0 && origin != destination)
+            MoveColumn(origin, destination);
     }
 }

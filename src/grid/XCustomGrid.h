@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+class TInplaceEdit;
+
 enum TGridOption {
     goFixedVertLine,
     goFixedHorzLine,
@@ -38,6 +40,8 @@ struct TGridCoord
 };
 
 enum TGridState { gsNormal, gsRowSizing, gsColSizing, gsColMoving };
+// Where the pointer is held beyond the scrolled area.
+enum TGridScrollDirection { sdLeft, sdRight, sdUp, sdDown };
 
 class TCustomGrid : public QAbstractScrollArea
 {
@@ -111,12 +115,48 @@ public:
     TCanvas &Canvas() const { return *m_canvas; }
     bool Painting() const { return m_canvas != nullptr; }
 
-    // The in-place editor belongs to the editor classes; the grid only
-    // tells them when to show, hide and repaint.
+    // --- the in-place editor ------------------------------------------------------
+    // One editor, made on first use (CreateEditor), placed over the current
+    // cell while the editor mode is on. What it shows and what it may
+    // change is asked of the virtual operations below.
+    TInplaceEdit *InplaceEditor() const { return m_inplaceEdit; }
     bool EditorMode() const { return m_editorMode; }
+    void SetEditorMode(bool on);
     virtual void ShowEditor();
     virtual void HideEditor();
+    // The editor takes the current cell's text and place again.
     virtual void InvalidateEditor();
+    // Opens the editor and types the character into it.
+    void ShowEditorChar(QChar ch);
+    // The grid or its editor has the keyboard focus.
+    bool IsActiveControl() const;
+    virtual bool CanEditShow();
+    virtual bool CanEditModify();
+    virtual bool CanEditAcceptKey(QChar key);
+    virtual QString GetEditText(int col, int row);
+    virtual void SetEditText(int col, int row, const QString &value);
+    // Most characters the editor takes (0: no limit).
+    virtual int GetEditLimit();
+    virtual QString GetEditMask(int col, int row);
+    virtual TXEditStyle GetEditStyle(int col, int row);
+
+    // Keys reach the grid here, from its own key events and from the
+    // editor's; a handler that consumes a key sets it to 0.
+    virtual void KeyDown(int &key, Qt::KeyboardModifiers shift);
+    virtual void KeyPress(QChar &key);
+    // Only the application's key-down handler (for keys the editor keeps).
+    virtual void KeyDownEvent(int &key, Qt::KeyboardModifiers shift);
+    virtual void DblClick();
+    // Whether the application handles double clicks itself.
+    virtual bool HasDblClickHandler() const { return false; }
+
+    // --- column dragging and automatic scrolling -----------------------------------
+    // Starts dragging the column under the point, as a press on a title does.
+    bool StartColumnMove(const QPoint &at);
+    int MoveOrigin() const { return m_moveOrigin; }
+    int MoveDestination() const { return m_moveDestination; }
+    // The pointer is held beyond an edge: the base scrolls a column left or right.
+    virtual void TimedScroll(TGridScrollDirection direction);
 
 protected:
     virtual void DrawCell(int col, int row, const QRect &rect, TGridDrawState state) = 0;
@@ -135,10 +175,17 @@ protected:
         return true;
     }
     virtual void PaintGrid(QPainter &painter, const QRect &dirty);
+    virtual TInplaceEdit *CreateEditor();
+    // Puts the editor over the current cell; a cell it does not hold yet
+    // (or an invalidated editor) loads its contents again.
+    void UpdateEditor();
     // Column dragging: the grid may refuse or redirect each step.
     virtual bool BeginColumnDrag(int &origin, int &destination, const QPoint &at);
     virtual bool CheckColumnDrag(int &origin, int &destination, const QPoint &at);
     virtual bool EndColumnDrag(int &origin, int &destination, const QPoint &at);
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void UpdateHorzScrollBar();
     // The largest left column that still fills the scrolled area.
     int MaxLeftCol() const;
@@ -172,6 +219,12 @@ private:
     bool m_horzBar = true;
     bool m_syncingBar = false;
     bool m_editorMode = false;
+    TInplaceEdit *m_inplaceEdit = nullptr;
+    // The cell whose contents the editor holds (-1: to be loaded again).
+    int m_inplaceCol = -1;
+    int m_inplaceRow = -1;
+    int m_moveOrigin = -1;
+    int m_moveDestination = -1;
     TCanvas *m_canvas = nullptr;
     TGridState m_gridState = gsNormal;
     int m_sizingCol = -1;

@@ -841,7 +841,7 @@ void TXColumn::SetCheckBoxValues(const QString &values)
     Changed(false);
 }
 
-void TXColumn::SetImages(TImageList *images)
+void TXColumn::SetImages(TXImageList *images)
 {
     if (images == m_images)
         return;
@@ -982,13 +982,13 @@ void TXColumn::ToggleCheckBox()
     f->setText(next);
 }
 
-bool TXColumn::GetCheckBoxBitmap(QPixmap &bitmap)
+bool TXColumn::GetCheckBoxBitmap(QPixmap &bitmap, bool pressed, bool hot)
 {
     TXCustomDBGrid *g = GetGrid();
     if (!g)
         return false;
     const int index = CheckBoxImageIndex();
-    const TImageList *list = m_images ? m_images.data() : &g->BuiltInCheckBoxes();
+    const TXImageList *list = m_images ? m_images.data() : &g->BuiltInCheckBoxes();
     const int size = list->Width();
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
@@ -1002,9 +1002,19 @@ bool TXColumn::GetCheckBoxBitmap(QPixmap &bitmap)
                                 : (state == 0 ? QStyle::State_Off : QStyle::State_NoChange);
         if (!g->isEnabled())
             opt.state &= ~QStyle::State_Enabled;
+        if (pressed)
+            opt.state |= QStyle::State_Sunken;
+        if (hot)
+            opt.state |= QStyle::State_MouseOver;
         g->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, &p, g);
     } else {
         list->Draw(p, 0, 0, index, g->isEnabled(), g->FixedColor());
+        if (pressed && !m_images) {
+            // A box held down shows the button face inside.
+            p.setCompositionMode(QPainter::CompositionMode_Multiply);
+            p.fillRect(QRect(2, 2, size - 4, size - 4), ColorToQColor(clBtnFace, g->palette()));
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
         if (!m_images) {
             TCheckBoxStyle style = g->isEnabled() ? m_checkBoxStyle : cbMild;
             XGridDrawBoxFrame(p, QRect(0, 0, size, size), style, g->FixedStyle(), g->palette());

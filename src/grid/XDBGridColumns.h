@@ -198,8 +198,8 @@ public:
     void SetCheckBoxStyle(TCheckBoxStyle style);
     TCheckBoxToggle CheckBoxToggle() const { return m_checkBoxToggle; }
     void SetCheckBoxToggle(TCheckBoxToggle toggle) { m_checkBoxToggle = toggle; }
-    TImageList *Images() const { return m_images; }
-    void SetImages(TImageList *images);
+    TXImageList *Images() const { return m_images; }
+    void SetImages(TXImageList *images);
     TImageDraw ImageDraw() const { return m_imageDraw; }
     void SetImageDraw(TImageDraw mode);
     int ImageOffsetX() const { return m_imageOffsetX; }
@@ -245,8 +245,9 @@ public:
     virtual bool IsCheckBoxColumn() const { return m_checkBox; }
     int CheckBoxImageIndex();
     void ToggleCheckBox();
-    // The check box of the current record, framed (transparent white).
-    bool GetCheckBoxBitmap(QPixmap &bitmap);
+    // The check box of the current record, framed (transparent white); held
+    // down or under the pointer as the grid tracks it.
+    bool GetCheckBoxBitmap(QPixmap &bitmap, bool pressed = false, bool hot = false);
     int GetCellImageIndex();
     bool GetCellImage(int index, QPixmap &bitmap);
     // The picture of a graphic field, or null when the field holds none.
@@ -319,7 +320,7 @@ private:
     TCheckBoxKind m_checkBoxKind = ckCheck;
     TCheckBoxStyle m_checkBoxStyle = cbAuto;
     TCheckBoxToggle m_checkBoxToggle = ctOnCellClick;
-    QPointer<TImageList> m_images;
+    QPointer<TXImageList> m_images;
     TImageDraw m_imageDraw = idCenter;
     int m_imageOffsetX = 0;
     int m_imageOffsetY = 0;

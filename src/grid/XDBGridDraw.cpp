@@ -288,15 +288,19 @@ void TXCustomDBGrid::DrawCorner(const QRect &rect)
 {
     TCanvas &canvas = Canvas();
     const bool look3D = m_options.Contains(dgColLines) && m_options.Contains(dgRowLines);
-    DrawFixedBackground(rect, m_fillerColor, false, false, false);
+    const bool pressed = CornerPressShown();
+    const bool hot = !pressed && m_hotCorner && m_options.Contains(dgHotButtons);
+    DrawFixedBackground(rect, m_fillerColor, pressed, hot, false);
     QRect content = rect;
+    if (pressed && TitleContentShifts())
+        content.translate(1, 1);
     if (m_fillerIndex >= 0 && m_titleImages && m_fillerIndex < m_titleImages->Count()) {
-        const TImageList &list = *m_titleImages;
+        const TXImageList &list = *m_titleImages;
         XGridDrawImage(canvas, list, content, false, m_fillerIndex,
                        content.top() + (content.height() - list.Height()) / 2,
                        content.left() + (content.width() - list.Width()) / 2, isEnabled());
     } else if (m_fillerIndex <= -2) {
-        const TImageList &list = *IndicatorImageList();
+        const TXImageList &list = *IndicatorImageList();
         const int index = -m_fillerIndex - 2;
         if (index < list.Count())
             XGridDrawImage(canvas, list, content, index <= 5, index,
@@ -305,6 +309,7 @@ void TXCustomDBGrid::DrawCorner(const QRect &rect)
     }
     if (look3D || !IsFixedThemed())
         DrawFixedEdges(rect, false, false);
+    DrawButtonState(rect, pressed, hot);
 }
 
 void TXCustomDBGrid::DrawIndicatorCell(int dataRow, const QRect &rect)
@@ -342,7 +347,7 @@ void TXCustomDBGrid::DrawIndicatorCell(int dataRow, const QRect &rect)
         }
         DoCalcImageIndex(nullptr, index);
     }
-    const TImageList &list = *IndicatorImageList();
+    const TXImageList &list = *IndicatorImageList();
     if (!m_options.Contains(dgIndicatorMarkOff) && index >= 0 && index < list.Count())
         XGridDrawImage(canvas, list, rect, index <= 5, index,
                        rect.top() + (rect.height() - list.Height()) / 2,
@@ -378,9 +383,20 @@ void TXCustomDBGrid::DrawTitleCell(TXColumn *column, int level, const QRect &ful
         canvas.Painter().restore();
     }
     r.setTop(r.top() + bands * m_headerRowHeight);
+    // The title button's state: held down (the press still over it) or hot;
+    // a press or hover on the drop-down button concerns only that button.
+    const bool held = TitlePressShown() && m_pressedTitle == column;
+    const bool pressed = held && !m_pressOnDropDown;
+    const bool dropPressed = held && m_pressOnDropDown;
+    const bool hotShown = !held && m_hotTitle == column && m_options.Contains(dgHotButtons);
+    const bool hot = hotShown && !m_hotOnDropDown;
+    const bool dropHot = hotShown && m_hotOnDropDown;
     // 2. Background.
-    DrawFixedBackground(r, title->Color(), false, false, false);
+    DrawFixedBackground(r, title->Color(), pressed, hot, false);
     QRect content = look3D ? r.adjusted(1, 1, -1, -1) : r;
+    if (pressed && TitleContentShifts())
+        content.translate(1, 1);
+    QRect dropButton;
     // 3. Drop-down button.
     const int arrow = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const bool dropDown = content.width() >= arrow
@@ -393,7 +409,10 @@ void TXCustomDBGrid::DrawTitleCell(TXColumn *column, int level, const QRect &ful
             button.setWidth(arrow);
         else
             button.setLeft(content.right() + 1 - arrow);
-        const TImageList &list = *IndicatorImageList();
+        dropButton = button;
+        if ((dropHot || dropPressed) && m_gradient->IsGradientActive(false) && !IsFixedThemed())
+            m_gradient->DrawGradient(canvas, button, dropPressed, dropHot, title->Color());
+        const TXImageList &list = *IndicatorImageList();
         if (list.Count() > 11) {
             int index = 9;
             if (column->IsExpandable() && column->ExpandStyle() == cesAuto)
@@ -411,7 +430,7 @@ void TXCustomDBGrid::DrawTitleCell(TXColumn *column, int level, const QRect &ful
     content.adjust(m_gridStyle->TitleColMargin(), 0, -m_gridStyle->TitleColMargin(), 0);
     // 5. Image.
     if (m_titleImages && title->ImageIndex() >= 0 && title->ImageIndex() < m_titleImages->Count()) {
-        const TImageList &list = *m_titleImages;
+        const TXImageList &list = *m_titleImages;
         XGridDrawImage(canvas, list, content, false, title->ImageIndex(),
                        content.top() + (content.height() - list.Height()) / 2, content.left(),
                        isEnabled());
@@ -419,7 +438,7 @@ void TXCustomDBGrid::DrawTitleCell(TXColumn *column, int level, const QRect &ful
     }
     // 6. Sort marker.
     canvas.Font = title->Font();
-    TImageList *markers = MarkerImages();
+    TXImageList *markers = MarkerImages();
     const int mi = title->MarkerIndex();
     if (markers && mi >= 0 && mi < markers->Count()) {
         const int mw = markers->Width() + 2;
@@ -453,6 +472,55 @@ void TXCustomDBGrid::DrawTitleCell(TXColumn *column, int level, const QRect &ful
     canvas.Brush.Style = bsSolid;
     // 8. Edges.
     DrawFixedEdges(r, false, false);
+    DrawButtonState(r, pressed, hot);
+    if (!dropButton.isEmpty())
+        DrawButtonState(dropButton, dropPressed, dropHot);
+}
+
+bool TXCustomDBGrid::TitleContentShifts() const
+{
+    return !IsFixedThemed()
+           && !(m_gradient->IsGradientActive(false) && m_gradient->Options().Contains(goHotTrack));
+}
+
+void TXCustomDBGrid::DrawButtonState(const QRect &rect, bool pressed, bool hot)
+{
+    if ((!pressed && !hot) || !TitleContentShifts())
+        return;
+    QPainter &p = Canvas().Painter();
+    const QPalette &pal = Canvas().Palette();
+    const bool look3D = m_options.Contains(dgColLines) && m_options.Contains(dgRowLines);
+    const QRect r = rect.adjusted(0, 0, -1, -1);
+    if (pressed) {
+        DrawEdge(p, r, look3D ? unsigned(edRaisedOuter | edSunkenInner) : unsigned(edSunkenInner),
+                 esRect, pal);
+        return;
+    }
+    switch (EffectiveHotButtons()) {
+    case hbBump:
+        DrawEdge(p, r, edBump, esRect, pal);
+        break;
+    case hbTile:
+        DrawEdge(p, r.adjusted(1, 1, 0, 0), edEtched, esRect, pal);
+        break;
+    case hbLowered:
+        DrawEdge(p, r, edSunkenOuter, esRect, pal);
+        break;
+    case hbRaised:
+        if (m_fixedStyle == fsFine) {
+            DrawEdge(p, r, edRaised, esTopLeft, pal);
+            DrawEdge(p, r, edRaisedInner, esBottomRight, pal);
+        } else if (m_fixedStyle == fsMild) {
+            DrawEdge(p, r.adjusted(0, 0, 1, 1), edRaisedInner, esRect, pal);
+        } else if (m_fixedStyle > fsSoft) {
+            DrawEdge(p, r, edRaisedInner, esRect, pal);
+        } else {
+            DrawEdge(p, r, edRaised, esRect, pal);
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 // --- data cells ----------------------------------------------------------------------------------
@@ -466,7 +534,7 @@ bool TXCustomDBGrid::IsCellHighlighted(const QRect &rect, int dataCol, int dataR
     if (m_paintSelections.Contains(slMultiSelected))
         return true;
     return state.Contains(gdSelected)
-           && (hasFocus() || m_options.Contains(dgAlwaysShowSelection))
+           && (IsActiveControl() || m_options.Contains(dgAlwaysShowSelection))
            && (m_updateLock == 0 || m_options.Contains(dgRowSelect));
 }
 
@@ -494,10 +562,11 @@ void TXCustomDBGrid::DrawDataCell(int dataCol, int dataRow, TXColumn *column, co
         DrawFixedBackground(rect, canvas.Brush.Color, false, false, false);
 
     ActiveRecordScope scope(*m_dataLink, dataRow);
+    m_paintCell = TGridCoord{DataToRawColumn(dataCol), DataToRawRow(dataRow)};
     platform::db::DataSet *ds = DataSet();
     const bool currentRow = dataRow == m_dataLink->activeRecord();
     TSelections sel;
-    const bool focusedOrShown = hasFocus() || m_options.Contains(dgAlwaysShowSelection);
+    const bool focusedOrShown = IsActiveControl() || m_options.Contains(dgAlwaysShowSelection);
     if (state.Contains(gdSelected) && focusedOrShown
         && (m_updateLock == 0 || m_options.Contains(dgRowSelect)))
         sel.Include(slCellSelected);
@@ -540,7 +609,7 @@ void TXCustomDBGrid::DrawDataCell(int dataCol, int dataRow, TXColumn *column, co
         OnDrawColumnCell(this, rect, dataCol, column, state);
 
     if (m_defaultDrawing && state.Contains(gdSelected) && focusedOrShown
-        && !m_options.Contains(dgRowSelect) && m_updateLock == 0 && hasFocus()) {
+        && !m_options.Contains(dgRowSelect) && m_updateLock == 0 && IsActiveControl()) {
         QPainter &p = canvas.Painter();
         const TFocusRect fr = m_focusRect == frAuto ? frDefault : m_focusRect;
         if (fr == frDefault) {
@@ -584,7 +653,8 @@ void TXCustomDBGrid::DrawContent(const QRect &rect, int dataCol, TXColumn *colum
         DoCalcImageIndex(column, index);
         column->GetCellImage(index, picture);
     } else if (column->CheckBox()) {
-        column->GetCheckBoxBitmap(picture);
+        column->GetCheckBoxBitmap(picture, CheckBoxPressShown(m_paintCell.X, m_paintCell.Y),
+                                  IsFixedThemed() && CheckBoxHot(m_paintCell.X, m_paintCell.Y));
     } else if (column->ShowBlob()) {
         column->GetCellGraphic(picture);
     }
@@ -664,7 +734,7 @@ void TXCustomDBGrid::DrawTotalCell(TXColumn *column, int totalIndex, const QRect
         content.adjust(1, 1, -1, -1);
     if (total && m_totals->Images() && total->ImageIndex() >= 0
         && total->ImageIndex() < m_totals->Images()->Count()) {
-        const TImageList &list = *m_totals->Images();
+        const TXImageList &list = *m_totals->Images();
         XGridDrawImage(canvas, list, content, false, total->ImageIndex(),
                        content.top() + (content.height() - list.Height()) / 2, content.left(),
                        isEnabled());

@@ -51,3 +51,8 @@ void GridHandleUnknownException() noexcept
     } catch (...) {
     }
 }
+
+bool GridConfirm(const QString &question)
+{
+    return ui::userInterface().confirm(QString::fromLatin1(xgrid::kConfirmCaption), question);
+}

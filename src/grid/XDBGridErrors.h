@@ -6,6 +6,8 @@
 #include "lib/core/Exception.h"
 #include "platform/db/DataSetError.h"
 
+#include <QString>
+
 #include <exception>
 #include <functional>
 
@@ -23,7 +25,13 @@ inline const char *const kCircularDataLink = "Circular datalinks are not allowed
 inline const char *const kUniDirectional = "Operation not allowed on a unidirectional dataset";
 inline const char *const kClosedDataSet = "Cannot perform this operation on a closed dataset";
 inline const char *const kTooManyColumns = "Grid requested to display more than 256 columns";
+inline const char *const kDeleteRecord = "Delete record?";
+inline const char *const kDeleteSelected = "Delete all selected records?";
+inline const char *const kConfirmCaption = "Confirm";
 } // namespace xgrid
+
+// Asks the user to confirm (caption "Confirm"); true when confirmed.
+bool GridConfirm(const QString &question);
 
 // Shows an error that escaped a grid event handler (paint, mouse, key,
 // timer) to the user; EAbort stays silent. Never throws.

@@ -437,7 +437,7 @@ bool TXCustomDBGrid::HintRequest(const QPoint &at, TXHintInfo &info)
         const int vInset = (m_gridStyle->TotalRowSpace() - 4) / 2;
         r.adjust(inset, vInset, -inset, -vInset);
         int reserve = 0;
-        if (TImageList *images = m_totals->Images();
+        if (TXImageList *images = m_totals->Images();
             images && total->ImageIndex() >= 0 && total->ImageIndex() < images->Count())
             reserve = images->Width() + 2;
         const bool wrap = total->ToolTipsWidth() == ttFixedWidth;

@@ -234,6 +234,9 @@ void TXCustomDBGrid::LayoutChanged()
     ++m_layoutRebuilds;
     QCoreApplication::removePostedEvents(this, kDeferredLayout);
     m_layoutPosted = false;
+    // The editor closes over a rebuild (a text still pending stays pending).
+    if (!m_options.Contains(dgAlwaysShowEditor))
+        HideEditor();
 
     // 2. Persistent columns push out the ones made automatically.
     bool stored = false;
@@ -449,7 +452,10 @@ int TXCustomDBGrid::VisibleDataRows() const
 
 void TXCustomDBGrid::UpdateRowCount()
 {
-    if (m_updatingRowCount || m_loading)
+    // Vertical scroll messages raise the suppression counter by 1000.
+    const bool rowScroll = m_options.Contains(dgRowSelect) && m_options.Contains(dgRowScroll);
+    if (m_updatingRowCount || m_loading || m_suppressResize >= 1000
+        || (rowScroll && m_suppressResize > 0))
         return;
     m_updatingRowCount = true;
     struct Reset
@@ -501,13 +507,8 @@ void TXCustomDBGrid::UpdateActive()
         MoveCurrent(Col(), row);
         InvalidateEditor();
     }
-    if (TXColumn *c = SelectedColumn()) {
-        const QString text = c->GetEditText();
-        if (text != m_editText) {
-            m_editText = text;
-            InvalidateEditor();
-        }
-    }
+    if (TXColumn *c = SelectedColumn(); c && c->GetEditText() != m_editText)
+        InvalidateEditor();
 }
 
 void TXCustomDBGrid::ScrollRows(int distance)
@@ -544,6 +545,8 @@ void TXCustomDBGrid::ScrollRows(int distance)
             ShowEditor();
     }
     InvalidateTotalRows();
+    if (m_updateLock == 0 && isVisible())
+        viewport()->repaint();
 }
 
 void TXCustomDBGrid::UpdateVerticalScrollBar()
@@ -578,10 +581,12 @@ void TXCustomDBGrid::UpdateVerticalScrollBar()
         if (recNo > 0)
             pos = recNo;
     }
-    if (m_flatScrollBars && ScrollHasVertical(m_scrollProp->AutoHidden()) && count <= visible) {
+    const bool autoHidden = m_flatScrollBars && ScrollHasVertical(m_scrollProp->AutoHidden());
+    if (autoHidden && count <= visible) {
         min = max = 1;
-    } else if (min >= max && count > 0) {
-        max = min;
+    } else if (!autoHidden && min >= max + (thumb ? page - 1 : 0)) {
+        // The bar's own maximum counts the page in; an empty range gets one step.
+        max += 1;
     }
     if (bar->minimum() != min || bar->maximum() != max)
         bar->setRange(min, max);
@@ -593,14 +598,22 @@ void TXCustomDBGrid::UpdateVerticalScrollBar()
 
 void TXCustomDBGrid::VerticalScrollAction(int action)
 {
+    if (focusPolicy() != Qt::NoFocus && !IsActiveControl())
+        setFocus(Qt::MouseFocusReason);
     if (!LinkActive())
         return;
     ++m_internalScroll;
+    m_suppressResize += 1000;
     struct Lower
     {
         int &c;
-        ~Lower() { --c; }
-    } lower{m_internalScroll};
+        int &s;
+        ~Lower()
+        {
+            --c;
+            s -= 1000;
+        }
+    } lower{m_internalScroll, m_suppressResize};
     platform::db::DataSet *ds = DataSet();
     switch (action) {
     case QAbstractSlider::SliderSingleStepSub:
@@ -789,60 +802,13 @@ void TXCustomDBGrid::paintEvent(QPaintEvent *event)
 
 void TXCustomDBGrid::scrollContentsBy(int dx, int dy)
 {
-    GridGuarded([&] { TCustomGrid::scrollContentsBy(dx, dy); });
-}
-
-void TXCustomDBGrid::keyReleaseEvent(QKeyEvent *event)
-{
-    m_lastShiftState = event->modifiers();
-    TCustomGrid::keyReleaseEvent(event);
-}
-
-void TXCustomDBGrid::mousePressEvent(QMouseEvent *event)
-{
-    if (!hasFocus())
-        setFocus(Qt::MouseFocusReason);
-    m_lastShiftState = event->modifiers();
     GridGuarded([&] {
-        const QPoint p = event->position().toPoint();
-        if (event->button() == Qt::LeftButton && SizingColumnAt(p.x(), p.y()) >= 0) {
-            TCustomGrid::mousePressEvent(event);
-            return;
-        }
-        const TGridCoord cell = MouseCoord(p.x(), p.y());
-        if (cell.X < 0 || !LinkActive())
-            return;
-        const int dataRow = RawToDataRow(cell.Y);
-        if (dataRow < 0 || dataRow >= DataRowCount() - 0 || cell.Y >= RowCount() - m_totalRowCount)
-            return;
-        BeginUpdate();
-        try {
-            m_dataLink->UpdateData();
-            if (!m_options.Contains(dgAlwaysShowEditor))
-                HideEditor();
-            const int distance = dataRow - m_dataLink->activeRecord();
-            if (distance != 0)
-                m_dataLink->MoveBy(distance);
-            if (cell.X >= TCustomGrid::FixedCols())
-                SetCol(cell.X);
-        } catch (...) {
-            EndUpdate();
-            throw;
-        }
-        EndUpdate();
+        TCustomGrid::scrollContentsBy(dx, dy);
+        // Merged total cells span the scrolled columns.
+        if (dx != 0 && !m_optionsEx.Contains(dgTotalColLines) && m_options.Contains(dgColLines)
+            && !IsFixedThemed() && m_fixedColsOwn == 0)
+            InvalidateTotalRows();
     });
-}
-
-void TXCustomDBGrid::mouseMoveEvent(QMouseEvent *event)
-{
-    m_lastShiftState = event->modifiers();
-    GridGuarded([&] { TCustomGrid::mouseMoveEvent(event); });
-}
-
-void TXCustomDBGrid::mouseReleaseEvent(QMouseEvent *event)
-{
-    m_lastShiftState = event->modifiers();
-    GridGuarded([&] { TCustomGrid::mouseReleaseEvent(event); });
 }
 
 // --- sort-marker images ------------------------------------------------------------------------
@@ -950,13 +916,13 @@ void TXCustomDBGrid::RenewMarkerImages()
     if (m_markers && style == m_markersStyle && transparent == m_markersTransparent)
         return;
     const QImage strip = recolouredMarkers(style, transparent);
-    m_markers = std::make_unique<TImageList>(strip.height(), strip.height());
+    m_markers = std::make_unique<TXImageList>(strip.height(), strip.height());
     m_markers->AddStrip(strip, clOlive);
     m_markersStyle = style;
     m_markersTransparent = transparent;
 }
 
-TImageList *TXCustomDBGrid::MarkerImages()
+TXImageList *TXCustomDBGrid::MarkerImages()
 {
     if (m_titleMarkers)
         return m_titleMarkers;

@@ -129,7 +129,7 @@ void TXDBGridTotals::SetCalcValues(bool v)
         m_grid->RequestTotals(false);
 }
 
-void TXDBGridTotals::SetImages(TImageList *images)
+void TXDBGridTotals::SetImages(TXImageList *images)
 {
     if (images == m_images)
         return;

@@ -53,8 +53,8 @@ public:
     void SetSelectedColor(TColor color);
     TCheckBoxStyle BoxStyle() const { return m_boxStyle; }
     void SetBoxStyle(TCheckBoxStyle style);
-    TImageList *Images() const { return m_images; }
-    void SetImages(TImageList *images);
+    TXImageList *Images() const { return m_images; }
+    void SetImages(TXImageList *images);
     bool CalcValues() const { return m_calcValues; }
     void SetCalcValues(bool v);
     bool HasSelectedRows() const { return m_hasSelectedRows; }
@@ -76,7 +76,7 @@ private:
     bool m_colorStored = false;
     TColor m_selectedColor = clDefault;
     TCheckBoxStyle m_boxStyle = cbAuto;
-    QPointer<TImageList> m_images;
+    QPointer<TXImageList> m_images;
     bool m_calcValues = true;
     bool m_hasSelectedRows = false;
 };

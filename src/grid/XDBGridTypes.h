@@ -4,6 +4,8 @@
 // each enumeration is part of its meaning: several rules compare positions
 // ("values above idCenter", "styles from fsNice on").
 
+#include "src/controls/ControlTypes.h"
+
 #include <cstdint>
 #include <initializer_list>
 
@@ -53,7 +55,6 @@ private:
     std::uint64_t m_bits = 0;
 };
 
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TVAlignment { tvTopJustify, tvBottomJustify, tvCenter };
 
 enum TXDBGridOption {
@@ -181,6 +182,7 @@ enum TXListOption {
     loShowTodayCircle,
     loShowWeekNumbers,
     loAutoTodayClose,
+    loAutoDropDown,
 };
 using TXListOptions = XSet<TXListOption>;
 
@@ -233,3 +235,9 @@ enum TNullValue { nvExclude, nvInclude, nvAsZero };
 enum TCalcApply { caWholeDataSet, caSelectedRows, caBoth };
 enum TTotalResult { trNone, trCaption, trDataField, trTotalField, trCalcValue };
 enum TTotalBox { tbAuto, tbTrue, tbFalse };
+
+// What the in-place editor offers for the current cell: a plain editor, an
+// ellipsis button, a drop-down list, or a drop-down button without a list;
+// and, for a drop-down list, which list.
+enum TXEditStyle { esSimple, esEllipsis, esDropDownList, esDropDownButton };
+enum TXListKind { lkPickList, lkLookupList, lkCalendar, lkCalculator };

@@ -9,6 +9,7 @@
 #include "src/grid/XFSGraph.h"
 #include "src/grid/XGridDataLinks.h"
 #include "src/grid/XGridStyle.h"
+#include "src/grid/XInplaceEdit.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 
@@ -54,12 +55,18 @@ std::unique_ptr<IGridTimer> makeTimer()
     return std::make_unique<QtGridTimer>();
 }
 
-bool isKoreanSystem()
+} // namespace
+
+bool IsKoreanSystem()
 {
     return QLocale::system().language() == QLocale::Korean;
 }
 
-} // namespace
+bool IsFarEastSystem()
+{
+    const QLocale::Language l = QLocale::system().language();
+    return l == QLocale::Korean || l == QLocale::Japanese || l == QLocale::Chinese;
+}
 
 void SetGridTimerFactory(GridTimerFactory factory)
 {
@@ -112,9 +119,9 @@ TXCustomDBGrid::TXCustomDBGrid(QWidget *parent, bool initialize)
 
 void TXCustomDBGrid::Initialize()
 {
-    m_indicators = std::make_unique<TImageList>(16, 16);
+    m_indicators = std::make_unique<TXImageList>(16, 16);
     m_indicators->AddStrip(LoadGridBitmap(QStringLiteral("XDBINDICATORS")), clOlive);
-    m_checkBoxes = std::make_unique<TImageList>(13, 13);
+    m_checkBoxes = std::make_unique<TXImageList>(13, 13);
     m_checkBoxes->AddStrip(LoadGridBitmap(QStringLiteral("XDBCHECKBOXES")), clOlive);
     m_titleOffset = 1;
     m_indicatorOffset = 1;
@@ -125,7 +132,7 @@ void TXCustomDBGrid::Initialize()
                                 dgRowScroll,       dgHotButtons,      dgTitleButtons,
                                 dgTitleHeaders,    dgTitleWidthOff,   dgMarkerAutoAlign,
                                 dgMarkerAutoToggle};
-    if (isKoreanSystem())
+    if (IsKoreanSystem())
         m_options.Include(dgAlwaysShowEditor);
     m_optionsEx = TXDBGridOptionsEx{dgTotalHeaderBox,     dgTotalValuesBox,
                                     dgTotalFieldsBox,     dgTotalFooterBox,
@@ -159,6 +166,11 @@ void TXCustomDBGrid::Initialize()
         GridGuarded([&] { VerticalScrollAction(action); });
     });
     m_hintControl = new TXGridHintControl(this);
+    // Leaving the grid (or its editor) for another control settles the cell.
+    QObject::connect(qApp, &QApplication::focusChanged, this,
+                     [this](QWidget *old, QWidget *now) { focusChanged(old, now); });
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setContextMenuPolicy(Qt::PreventContextMenu);
     RequestLayout();
 }
 
@@ -208,6 +220,10 @@ std::unique_ptr<TXDBGridTotals> TXCustomDBGrid::CreateTotals()
 TXCustomDBGrid::~TXCustomDBGrid()
 {
     m_destroying = true;
+    // A data source the grid owns goes with the grid's children, after
+    // this destructor: it must not call back into the grid then.
+    if (platform::db::DataSource *source = DataSource())
+        QObject::disconnect(source, &QObject::destroyed, this, nullptr);
     for (auto &t : m_timers)
         t.reset();
     if (m_settings && m_settings->Active()) {
@@ -510,7 +526,7 @@ void TXCustomDBGrid::SetTitleLinesCount(int count)
     }
 }
 
-void TXCustomDBGrid::SetIndicatorImages(TImageList *images)
+void TXCustomDBGrid::SetIndicatorImages(TXImageList *images)
 {
     if (images == m_indicatorImages)
         return;
@@ -519,7 +535,7 @@ void TXCustomDBGrid::SetIndicatorImages(TImageList *images)
         RequestLayout();
 }
 
-void TXCustomDBGrid::SetTitleImages(TImageList *images)
+void TXCustomDBGrid::SetTitleImages(TXImageList *images)
 {
     if (images == m_titleImages)
         return;
@@ -528,7 +544,7 @@ void TXCustomDBGrid::SetTitleImages(TImageList *images)
         RequestLayout();
 }
 
-void TXCustomDBGrid::SetTitleMarkers(TImageList *images)
+void TXCustomDBGrid::SetTitleMarkers(TXImageList *images)
 {
     if (images == m_titleMarkers)
         return;
@@ -537,7 +553,7 @@ void TXCustomDBGrid::SetTitleMarkers(TImageList *images)
         RequestLayout();
 }
 
-TImageList *TXCustomDBGrid::IndicatorImageList() const
+TXImageList *TXCustomDBGrid::IndicatorImageList() const
 {
     return m_indicatorImages ? m_indicatorImages.data() : m_indicators.get();
 }
@@ -1115,18 +1131,6 @@ void TXCustomDBGrid::FlushPendingUpdates()
 
 // --- columns' hooks ------------------------------------------------------------------------
 
-void TXCustomDBGrid::GetColumnText(TXColumn *column, QString &text, TTextKind kind)
-{
-    if (OnColGetText)
-        OnColGetText(column, text, kind);
-}
-
-void TXCustomDBGrid::SetColumnText(TXColumn *column, QString &text)
-{
-    if (OnColSetText)
-        OnColSetText(column, text);
-}
-
 void TXCustomDBGrid::DoCalcImageIndex(TXColumn *column, int &index)
 {
     if (!OnCalcImageIndex)
@@ -1227,6 +1231,7 @@ void TXCustomDBGrid::DataLinkActiveChanged(bool active)
     } catch (...) {
         error = std::current_exception();
     }
+    FreeFloatingGrids();
     RequestSequence(false);
     UpdateVerticalScrollBar();
     UpdateHorzScrollBar();
@@ -1287,9 +1292,10 @@ void TXCustomDBGrid::LinkDataChanged()
 
 void TXCustomDBGrid::LinkEditingChanged()
 {
+    // Only the indicator changes: the editor keeps its text and caret while
+    // the first typed character puts the record into edit.
     if (m_options.Contains(dgIndicator))
         InvalidateGridCell(0, Row());
-    InvalidateEditor();
 }
 
 void TXCustomDBGrid::LinkRecordChanged(Field *field)
@@ -1302,11 +1308,14 @@ void TXCustomDBGrid::LinkRecordChanged(Field *field)
                 InvalidateGridColumn(DataToRawColumn(c->Index()));
     }
     InvalidateTotalRows();
+    // The editor follows a changed field; a text still pending in it (the
+    // editor closed) stays in m_editText until it is written or reset.
     if (TXColumn *c = SelectedColumn(); c && (!field || c->BoundField() == field)) {
         const QString text = LinkActive() ? c->GetEditText() : QString();
-        if (text != m_editText) {
-            m_editText = text;
+        if (text != m_editText && (!IsKoreanSystem() || m_koreanEscape)) {
             InvalidateEditor();
+            if (TInplaceEdit *e = InplaceEditor())
+                e->Deselect();
         }
     }
 }

@@ -28,11 +28,14 @@
 #include <QVariant>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
 class QMenu;
+class TInplaceEdit;
 class TXBookmarkList;
+class TXDBGridInplaceEdit;
 class TXColumnTotal;
 class TXColumnTotalValue;
 class TXDBGridSettings;
@@ -66,7 +69,6 @@ enum TXHintOption {
     hoShowTotalHints,
 };
 using TXHintOptions = XSet<TXHintOption>;
-enum TBorderStyle { bsNone, bsSingle };
 enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 
 // One-shot timers of the delayed notifications. The default makes Qt
@@ -83,6 +85,11 @@ using GridTimerFactory = std::function<std::unique_ptr<IGridTimer>()>;
 // An empty factory restores the Qt timers; a factory returning null makes
 // the notifications run at once.
 void SetGridTimerFactory(GridTimerFactory factory);
+
+// The system locale's language: Korean grids keep the editor open, and
+// far-east ones follow the columns' input-method settings.
+bool IsKoreanSystem();
+bool IsFarEastSystem();
 
 enum TGridTimerKind { gtSelectedRows, gtSequence, gtTotals };
 // The delay of the selected-rows, sequence and totals notifications.
@@ -109,11 +116,11 @@ public:
     TXFGradientButton &Gradient() const { return *m_gradient; }
     TXDBGridSettings &Settings() const { return *m_settings; }
     TXDBGridTotals &Totals() const { return *m_totals; }
-    TImageList &BuiltInIndicators() const { return *m_indicators; }
-    TImageList &BuiltInCheckBoxes() const { return *m_checkBoxes; }
+    TXImageList &BuiltInIndicators() const { return *m_indicators; }
+    TXImageList &BuiltInCheckBoxes() const { return *m_checkBoxes; }
     // The sort-marker images in use (TitleMarkers, else the built-in ones).
-    TImageList *MarkerImages();
-    TImageList *IndicatorImageList() const;
+    TXImageList *MarkerImages();
+    TXImageList *IndicatorImageList() const;
 
     platform::db::DataSource *DataSource() const;
     void SetDataSource(platform::db::DataSource *source);
@@ -166,8 +173,8 @@ public:
     void SetHotButtons(THotButtons v);
     const QString &IndicatorHint() const { return m_indicatorHint; }
     void SetIndicatorHint(const QString &hint) { m_indicatorHint = hint; }
-    TImageList *IndicatorImages() const { return m_indicatorImages; }
-    void SetIndicatorImages(TImageList *images);
+    TXImageList *IndicatorImages() const { return m_indicatorImages; }
+    void SetIndicatorImages(TXImageList *images);
     QMenu *IndicatorPopupMenu() const;
     void SetIndicatorPopupMenu(QMenu *menu);
     int IndicatorWidth() const { return m_indicatorWidth; }
@@ -215,12 +222,12 @@ public:
     void SetStripeColor(TColor c);
     TFont &TitleFont() { return m_titleFont; }
     void SetTitleFont(const TFont &font) { m_titleFont.Assign(font); }
-    TImageList *TitleImages() const { return m_titleImages; }
-    void SetTitleImages(TImageList *images);
+    TXImageList *TitleImages() const { return m_titleImages; }
+    void SetTitleImages(TXImageList *images);
     int TitleLinesCount() const { return m_titleLinesCount; }
     void SetTitleLinesCount(int count);
-    TImageList *TitleMarkers() const { return m_titleMarkers; }
-    void SetTitleMarkers(TImageList *images);
+    TXImageList *TitleMarkers() const { return m_titleMarkers; }
+    void SetTitleMarkers(TXImageList *images);
     int WheelScrollRows() const { return m_wheelScrollRows; }
     void SetWheelScrollRows(int rows) { m_wheelScrollRows = std::max(rows, -1); }
     bool Ctl3D() const { return m_ctl3D; }
@@ -382,23 +389,13 @@ public:
     virtual void TotalsUpdated();
     virtual void TotalClick(TXColumn *column, int index);
 
-    // --- row selection and the record sequence (XDBGridSelection.cpp) -------------------
-    void SelectAllRows();
-    void ToggleAllRows();
-    void SelectRowRange();
-    void ToggleRowRange();
-    void SelectCurrentRow();
-    void ToggleCurrentRow();
+    // --- the record sequence (XDBGridSequence.cpp) ---------------------------------------
     // The grid counts the records itself (dgForceSequence on an active link).
     bool SequenceMode() const;
     virtual void UpdateSequence();
     virtual void SequenceUpdated();
     int SequenceRecordCount() const { return m_seqCount; }
     int SequenceRecNo() const { return m_seqRecNo; }
-    // Keeps the current record on its screen row across a walk of the data set.
-    void BeginDataSetUpdate();
-    void EndDataSetUpdate(bool takeCurrent);
-    bool RestoreRowPosition(int row, QByteArray bookmark);
 
     // --- sorting through the data set (XDBGridOrder.cpp) ------------------------------
     virtual bool ChangeOrder(const QString &orderText);
@@ -492,9 +489,98 @@ public:
     // A vertical scroll-bar action (QAbstractSlider::SliderAction).
     virtual void VerticalScrollAction(int action);
 
+    // --- keyboard, mouse and editing ----------------------------------------------------
+    // Screen coordinate that stands for "where the current cell is".
+    static constexpr int kCurrentCell = std::numeric_limits<int>::min();
+    // The grid's own in-place editor (null until first shown).
+    TXDBGridInplaceEdit *GridEditor() const;
+    // Makes a grid column current; a direction skips hidden columns that way.
+    void GoToColumn(int rawCol, int direction);
+    bool CanEditShow() override;
+    bool CanEditModify() override;
+    bool CanEditAcceptKey(QChar key) override;
+    int GetEditLimit() override;
+    QString GetEditMask(int col, int row) override;
+    QString GetEditText(int col, int row) override;
+    void SetEditText(int col, int row, const QString &value) override;
+    // The edit style of the cell; a drop-down list also sets the editor's list kind.
+    TXEditStyle GetEditStyle(int col, int row) override;
+    void KeyDown(int &key, Qt::KeyboardModifiers shift) override;
+    void KeyPress(QChar &key) override;
+    void KeyDownEvent(int &key, Qt::KeyboardModifiers shift) override;
+    void DblClick() override;
+    bool HasDblClickHandler() const override { return bool(OnDblClick); }
+    void TimedScroll(TGridScrollDirection direction) override;
+    // The editor's button (OnEditButtonClick, or the nested records).
+    virtual void EditButtonClick();
+    // A click on a data cell: toggles a check box, then OnCellClick.
+    virtual void CellClick(TXColumn *column);
+    // Ctrl+Delete: the current or the selected records, after the confirmation.
+    void DeleteRecords();
+    // Both return true: the wheel is always handled.
+    virtual bool DoMouseWheelDown(Qt::KeyboardModifiers shift, const QPoint &mousePos);
+    virtual bool DoMouseWheelUp(Qt::KeyboardModifiers shift, const QPoint &mousePos);
+    // Title press and hot tracking, as drawn (null column with the corner flag).
+    TXColumn *PressedTitle() const { return m_pressedTitle; }
+    bool TitlePressShown() const { return m_titlePress && m_pressShown; }
+    bool CornerPressShown() const { return m_cornerPress && m_pressShown; }
+    bool PressOnDropDown() const { return m_pressOnDropDown; }
+    TXColumn *HotTitle() const { return m_hotTitle; }
+    bool HotCorner() const { return m_hotCorner; }
+    bool HotOnDropDown() const { return m_hotOnDropDown; }
+    // The check-box cell held down under the pointer, in grid cells.
+    bool CheckBoxPressShown(int rawCol, int rawRow) const;
+    bool CheckBoxHot(int rawCol, int rawRow) const;
+    // The title's drop-down button (empty without one) in viewport coordinates.
+    QRect TitleDropDownRect(TXColumn *column) const;
+
+    // --- pick lists, column text and cell menus ------------------------------------------
+    virtual bool ShowNestedDataSetGrid(TXColumn *column, int x = kCurrentCell,
+                                       int y = kCurrentCell);
+    // Pops a column's (or the filler's / indicator's) drop-down menu up below
+    // its title or cell; false when there is no menu.
+    bool ShowDropDownMenu(TXColumn *column, bool forTitle, QMenu *menu = nullptr);
+    QPoint DropDownMenuPoint(TXColumn *column, bool forTitle) const;
+    // Pops a menu up with the grid as its popup component; the editor shows
+    // again when it closes, if asked.
+    void PopupMenuAt(QMenu *menu, const QPoint &global, bool showEditorAfter);
+    virtual void ExpandClick(TXColumn *column);
+    virtual void FillerClick();
+    virtual void HeaderClick(TXColumn *column, int index);
+    virtual void IndicatorClick();
+    // The grid's number of the record being read (AutoNumber columns show
+    // it); 0 or less when the record has none.
+    virtual int RecordNumber();
+    // Frees the floating grids of nested data sets.
+    void FreeFloatingGrids();
+
+    // --- row selection and the data-set-update bracket ---------------------------------
+    void SelectAllRows();
+    void ToggleAllRows();
+    void SelectRowRange();
+    void ToggleRowRange();
+    void SelectCurrentRow();
+    void ToggleCurrentRow();
+    // Keeps the current record on its screen row across a walk of the data set.
+    void BeginDataSetUpdate();
+    void EndDataSetUpdate(bool takeCurrent);
+    bool RestoreRowPosition(int row, QByteArray bookmark);
+    bool ShiftSelecting() const { return m_shiftSelecting; }
+
     // --- events -------------------------------------------------------------------------
     // Sender: the popup calendar that asks.
     std::function<void(QWidget *, const QDate &, bool &)> OnCalcBoldDays;
+    std::function<void(TXCustomDBGrid *, int &key, Qt::KeyboardModifiers)> OnKeyDown;
+    std::function<void(TXCustomDBGrid *, QChar &key)> OnKeyPress;
+    std::function<void(TXCustomDBGrid *)> OnDblClick;
+    std::function<void(TXCustomDBGrid *, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)>
+        OnMouseDown;
+    std::function<void(TXCustomDBGrid *, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)>
+        OnMouseUp;
+    std::function<void(TXCustomDBGrid *, Qt::KeyboardModifiers, const QPoint &, bool &handled)>
+        OnMouseWheelDown;
+    std::function<void(TXCustomDBGrid *, Qt::KeyboardModifiers, const QPoint &, bool &handled)>
+        OnMouseWheelUp;
     std::function<void(TXCustomDBGrid *, TXColumn *, int &)> OnCalcImageIndex;
     std::function<void(TXColumn *)> OnCellClick;
     std::function<void(TXCustomDBGrid *, TXColumn *, int, THintCell, QString &)> OnCellHint;
@@ -579,6 +665,11 @@ protected:
                              bool header);
     void DrawFixedEdges(const QRect &rect, bool totalRow, bool firstTotalRow);
     void PaintFlatFrame(QPainter &painter);
+    // The edge of a pressed or hot title button (classic looks only).
+    void DrawButtonState(const QRect &rect, bool pressed, bool hot);
+    // A pressed title's content moves by a pixel (not with themes or
+    // hot-tracking gradients).
+    bool TitleContentShifts() const;
     void PaintScrollBarCorner(QPainter &painter);
     // The rectangle of a title area cell at its level, spanning the group
     // and, for a leaf, the levels below it.
@@ -598,8 +689,25 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+
+    // Editing (XDBGridKeys.cpp).
+    TInplaceEdit *CreateEditor() override;
+    // The grid's new floating grid for a nested data set (of the grid's own class).
+    virtual TXCustomDBGrid *CreateFloatingGrid(QWidget *host);
+    // Focus left the grid and its editor: the pending text or an untouched
+    // new record is settled (dgCancelOnExit).
+    virtual void DoExit();
+    // The mouse-down rules (a button, its modifiers and a viewport point).
+    virtual void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint &at,
+                           bool doubleClick);
+    virtual void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint &at);
 
 private:
     friend class TXGridDataLink;
@@ -617,6 +725,28 @@ private:
     // roll back and beep when that fails, keep the current record.
     void reorder(bool reopen, const std::function<void()> &write,
                  const std::function<void()> &rollBack);
+    // Keyboard and mouse helpers (XDBGridKeys.cpp, XDBGridMouse.cpp, XDBGridScroll.cpp).
+    void nextRow(bool select, bool mayAppend);
+    void priorRow(bool select);
+    void tabMove(bool forward);
+    void insertRecord();
+    bool untouchedInsert() const;
+    void selectionReset();
+    void selectionStep(bool select, int direction);
+    void mouseSelect(Qt::KeyboardModifiers shift);
+    void pageSelect(int direction);
+    void wheelScroll(int rows);
+    void applyEditorIme();
+    void focusChanged(QWidget *old, QWidget *now);
+    bool onTitleDropDown(TXColumn *column, const QPoint &at) const;
+    bool onHeaderBand(TXColumn *column, const QPoint &at, int *band = nullptr) const;
+    TXColumn *titleColumnAt(const QPoint &at, TGridCoord &cell) const;
+    void endTitlePress();
+    void trackHot(const QPoint &at);
+    void titleClick(TXColumn *column, Qt::KeyboardModifiers shift);
+    void showRightButtonMenu(const QPoint &at);
+    void startRowDrag();
+    void walkFrame(const std::function<void()> &walk);
 
     std::unique_ptr<TXDBGridColumns> m_columns;
     std::unique_ptr<TXGridDataLink> m_dataLink;
@@ -626,9 +756,9 @@ private:
     std::unique_ptr<TXFGradientButton> m_gradient;
     std::unique_ptr<TXDBGridSettings> m_settings;
     std::unique_ptr<TXDBGridTotals> m_totals;
-    std::unique_ptr<TImageList> m_indicators;
-    std::unique_ptr<TImageList> m_checkBoxes;
-    std::unique_ptr<TImageList> m_markers;
+    std::unique_ptr<TXImageList> m_indicators;
+    std::unique_ptr<TXImageList> m_checkBoxes;
+    std::unique_ptr<TXImageList> m_markers;
     TMarkerStyle m_markersStyle = msAuto;
     bool m_markersTransparent = false;
 
@@ -657,7 +787,7 @@ private:
                                 hoShowTotalToolTips};
     THotButtons m_hotButtons = hbAuto;
     QString m_indicatorHint;
-    QPointer<TImageList> m_indicatorImages;
+    QPointer<TXImageList> m_indicatorImages;
     QPointer<QMenu> m_indicatorPopupMenu;
     int m_indicatorWidth = 20;
     QString m_keyFields;
@@ -681,9 +811,9 @@ private:
     int m_stretchWidthMin = -1;
     TColor m_stripeColor = clNone;
     TFont m_titleFont;
-    QPointer<TImageList> m_titleImages;
+    QPointer<TXImageList> m_titleImages;
     int m_titleLinesCount = 1;
-    QPointer<TImageList> m_titleMarkers;
+    QPointer<TXImageList> m_titleMarkers;
     int m_wheelScrollRows = 0;
     bool m_ctl3D = true;
     bool m_ctl3DAuto = true;
@@ -767,6 +897,30 @@ private:
     // the cell being painted
     TSelections m_paintSelections;
     bool m_paintHighlight = false;
+    TGridCoord m_paintCell;
+
+    // keyboard, mouse and editing state
+    TXColumn *m_pressedTitle = nullptr;
+    bool m_titlePress = false;
+    bool m_cornerPress = false;
+    bool m_pressOnDropDown = false;
+    bool m_pressShown = false;
+    QPoint m_pressPoint;
+    TXColumn *m_hotTitle = nullptr;
+    bool m_hotCorner = false;
+    bool m_hotOnDropDown = false;
+    TGridCoord m_pressedCell;
+    bool m_checkBoxPress = false;
+    bool m_checkBoxShown = false;
+    TGridCoord m_hotCell;
+    bool m_sameCellClick = false;
+    bool m_rightMoving = false;
+    bool m_koreanEscape = false;
+    bool m_exiting = false;
+    bool m_colExiting = false;
+    bool m_dragPending = false;
+    int m_wheelDelta = 0;
+    std::vector<QPointer<QWidget>> m_floatingGrids;
 
     friend class TXDBGridLayoutAccess;
 };

@@ -116,7 +116,8 @@ void TXGridDataLink::updateData()
         if (m_modified)
             m_grid->LinkUpdateData();
     } catch (...) {
-        m_modified = false;
+        // A refused text stays pending: the editor keeps it and the next
+        // update writes it again.
         m_inUpdate = false;
         throw;
     }

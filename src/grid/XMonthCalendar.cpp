@@ -21,17 +21,17 @@ QDate monthStart(int year, int month)
 
 } // namespace
 
-QDate TMonthCalendar::Today()
+QDate TXMonthCalendar::Today()
 {
     return todayProvider() ? todayProvider()() : QDate::currentDate();
 }
 
-void TMonthCalendar::SetTodayProvider(std::function<QDate()> provider)
+void TXMonthCalendar::SetTodayProvider(std::function<QDate()> provider)
 {
     todayProvider() = std::move(provider);
 }
 
-TMonthCalendar::TMonthCalendar(QWidget *parent, Qt::WindowFlags flags)
+TXMonthCalendar::TXMonthCalendar(QWidget *parent, Qt::WindowFlags flags)
     : QWidget(parent, flags)
 {
     QFont f = font();
@@ -43,17 +43,17 @@ TMonthCalendar::TMonthCalendar(QWidget *parent, Qt::WindowFlags flags)
     resize(sizeHint());
 }
 
-QSize TMonthCalendar::sizeHint() const
+QSize TXMonthCalendar::sizeHint() const
 {
     return QSize(dayAreaLeft() + 7 * DayWidth + 6, TodayTop + (m_showToday ? 20 : 4));
 }
 
-int TMonthCalendar::dayAreaLeft() const
+int TXMonthCalendar::dayAreaLeft() const
 {
     return m_weekNumbers ? WeekNumberWidth : 6;
 }
 
-void TMonthCalendar::SetWeekNumbers(bool v)
+void TXMonthCalendar::SetWeekNumbers(bool v)
 {
     if (v == m_weekNumbers)
         return;
@@ -62,7 +62,7 @@ void TMonthCalendar::SetWeekNumbers(bool v)
     update();
 }
 
-void TMonthCalendar::SetShowToday(bool v)
+void TXMonthCalendar::SetShowToday(bool v)
 {
     if (v == m_showToday)
         return;
@@ -71,13 +71,13 @@ void TMonthCalendar::SetShowToday(bool v)
     update();
 }
 
-void TMonthCalendar::SetShowTodayCircle(bool v)
+void TXMonthCalendar::SetShowTodayCircle(bool v)
 {
     m_showTodayCircle = v;
     update();
 }
 
-void TMonthCalendar::SetDate(const QDate &date)
+void TXMonthCalendar::SetDate(const QDate &date)
 {
     if (!date.isValid())
         return;
@@ -87,14 +87,14 @@ void TMonthCalendar::SetDate(const QDate &date)
     update();
 }
 
-void TMonthCalendar::SetEndDate(const QDate &date)
+void TXMonthCalendar::SetEndDate(const QDate &date)
 {
     if (date.isValid())
         m_endDate = date;
     update();
 }
 
-void TMonthCalendar::ShowMonth(int year, int month)
+void TXMonthCalendar::ShowMonth(int year, int month)
 {
     m_shownYear = year;
     m_shownMonth = month;
@@ -102,7 +102,7 @@ void TMonthCalendar::ShowMonth(int year, int month)
     update();
 }
 
-void TMonthCalendar::requestDayState()
+void TXMonthCalendar::requestDayState()
 {
     const QDate start = monthStart(m_shownYear, m_shownMonth).addMonths(-1);
     DayStateRequested(start.year(), start.month());
@@ -110,12 +110,12 @@ void TMonthCalendar::requestDayState()
         m_bold[i] = OnGetMonthInfo ? OnGetMonthInfo(start.addMonths(i).month()) : 0;
 }
 
-void TMonthCalendar::DayStateRequested(int startYear, int startMonth)
+void TXMonthCalendar::DayStateRequested(int startYear, int startMonth)
 {
     (void)startYear, (void)startMonth;
 }
 
-bool TMonthCalendar::isBold(const QDate &date) const
+bool TXMonthCalendar::isBold(const QDate &date) const
 {
     const QDate shown = monthStart(m_shownYear, m_shownMonth);
     const int offset = (date.year() - shown.year()) * 12 + date.month() - shown.month() + 1;
@@ -124,7 +124,7 @@ bool TMonthCalendar::isBold(const QDate &date) const
     return (m_bold[offset] >> (date.day() - 1)) & 1u;
 }
 
-QDate TMonthCalendar::firstShownDate() const
+QDate TXMonthCalendar::firstShownDate() const
 {
     // Weeks begin on Sunday, as the Brazilian calendar shows them.
     const QDate first = monthStart(m_shownYear, m_shownMonth);
@@ -134,7 +134,7 @@ QDate TMonthCalendar::firstShownDate() const
     return first.addDays(-back);
 }
 
-QRect TMonthCalendar::DayRect(const QDate &date) const
+QRect TXMonthCalendar::DayRect(const QDate &date) const
 {
     const qint64 index = firstShownDate().daysTo(date);
     if (index < 0 || index >= 42)
@@ -143,7 +143,7 @@ QRect TMonthCalendar::DayRect(const QDate &date) const
                  DayWidth, DayHeight);
 }
 
-QDate TMonthCalendar::DateAt(const QPoint &at) const
+QDate TXMonthCalendar::DateAt(const QPoint &at) const
 {
     const int x = at.x() - dayAreaLeft();
     const int y = at.y() - DaysTop;
@@ -152,7 +152,7 @@ QDate TMonthCalendar::DateAt(const QPoint &at) const
     return firstShownDate().addDays((y / DayHeight) * 7 + x / DayWidth);
 }
 
-QRect TMonthCalendar::YearRect() const
+QRect TXMonthCalendar::YearRect() const
 {
     QFont bold = font();
     bold.setBold(true);
@@ -166,13 +166,13 @@ QRect TMonthCalendar::YearRect() const
                  fm.height());
 }
 
-void TMonthCalendar::paintEvent(QPaintEvent *)
+void TXMonthCalendar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     PaintCalendar(p);
 }
 
-void TMonthCalendar::PaintCalendar(QPainter &p)
+void TXMonthCalendar::PaintCalendar(QPainter &p)
 {
     const QPalette &pal = palette();
     const FormatSettings &fs = FormatSettings::brazilian();
@@ -255,7 +255,7 @@ void TMonthCalendar::PaintCalendar(QPainter &p)
     }
 }
 
-void TMonthCalendar::mousePressEvent(QMouseEvent *event)
+void TXMonthCalendar::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;

@@ -15,12 +15,12 @@
 
 #include <functional>
 
-class TMonthCalendar : public QWidget
+class TXMonthCalendar : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TMonthCalendar(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
+    explicit TXMonthCalendar(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
 
     // Geometry of the control.
     static constexpr int TitleHeight = 30;

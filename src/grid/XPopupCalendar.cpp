@@ -12,7 +12,7 @@
 #include <QPainter>
 
 TXPopupCalendar::TXPopupCalendar(TXCustomDBGrid *grid, QWidget *owner)
-    : TMonthCalendar(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
+    : TXMonthCalendar(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
     , m_grid(grid)
     , m_gradient(std::make_unique<TXFGradient>())
     , m_yearMenu(new QMenu(this))
@@ -125,21 +125,21 @@ quint32 TXPopupCalendar::CalcBoldDays(int month)
 TColor TXPopupCalendar::TitleTextColor() const
 {
     return m_gradient->IsGradientActive(!IsVistaOrLater()) ? clWindowText
-                                                          : TMonthCalendar::TitleTextColor();
+                                                          : TXMonthCalendar::TitleTextColor();
 }
 
 void TXPopupCalendar::PaintCalendar(QPainter &painter)
 {
     const bool gradient = m_gradient->IsGradientActive(!IsVistaOrLater());
     if (!gradient) {
-        TMonthCalendar::PaintCalendar(painter);
+        TXMonthCalendar::PaintCalendar(painter);
     } else {
         // The gradient goes behind the title band and the days, where the
         // calendar left its own background colours.
         QImage image(size(), QImage::Format_ARGB32_Premultiplied);
         {
             QPainter p(&image);
-            TMonthCalendar::PaintCalendar(p);
+            TXMonthCalendar::PaintCalendar(p);
             TCanvas canvas(p, palette());
             m_gradient->PaintBehind(canvas, QRect(0, 0, width(), TitleHeight - 1), false, false,
                                     false, 0, 0, TitleColor());
@@ -166,7 +166,7 @@ void TXPopupCalendar::mousePressEvent(QMouseEvent *event)
             m_yearMenu->popup(mapToGlobal(at));
             return;
         }
-        TMonthCalendar::mousePressEvent(event);
+        TXMonthCalendar::mousePressEvent(event);
     });
 }
 

@@ -25,7 +25,7 @@ class QAction;
 class QMenu;
 class TXCustomDBGrid;
 
-class TXPopupCalendar : public TMonthCalendar
+class TXPopupCalendar : public TXMonthCalendar
 {
     Q_OBJECT
 

@@ -7,7 +7,6 @@
 #include "lib/core/kxFunc.h"
 #include "lib/core/uAppCore.h"
 #include "lib/core/uLoggerImpl.h"
-#include "lib/core/uXMLUtils.h"
 #include "platform/db/Field.h"
 #include "platform/db/Transaction.h"
 #include "platform/os/Executable.h"
@@ -18,12 +17,13 @@
 #include "src/fiscal/uDAMDFe.h"
 #include "src/fiscal/uMDFe.h"
 #include "src/fiscal/uMDFeControlador.h"
+#include "src/fiscal/uMDFeGuarda.h"
 #include "src/fiscal/uMDFeProxy.h"
 #include "src/fiscal/uMDFeUtils.h"
 #include "src/fiscal/uServicosMDFe.h"
 #include "src/registers/uCamposMDFe.h"
 
-#include <QDir>
+#include <QXmlStreamReader>
 
 using namespace platform::db;
 
@@ -100,6 +100,25 @@ QString digitos(const QString &text)
     return FiltrarCaracteres(text, DigitosSet(), false);
 }
 
+// The emission time written in a signed document. A send settled by the
+// situation query hands back an earlier signing, whose dhEmi is the one the
+// authority holds; the row must carry that one, not the time of this try.
+std::optional<QDateTime> dhEmiDoDocumento(const QString &xml)
+{
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("dhEmi")) {
+            const QDateTime valor
+                = DataHoraXmlToVariant(QVariant(reader.readElementText())).toDateTime();
+            if (valor.isValid())
+                return valor;
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 // Keeps the authorised manifest (its mdfeProc) in a file before anything
 // local can fail, in the first of these folders that takes it: the folder
 // of communication files when they are saved, the folder of accepted
@@ -115,29 +134,18 @@ QString guardarAutorizacao(TConfig &config,
     if (config.IsGravarXmlWs())
         pastas << config.GetPastaXmlWsMdfe().trimmed();
     pastas << TServicosMDFe::PastaRetornosAceitos() << TServicosMDFe::PastaRetornosAceitosUsuario();
-    pastas.removeDuplicates();
     // Only digits of the key and protocol reach the file name.
     const QString nome
         = QStringLiteral("%1-%2-%3-mdfe-autorizado.xml")
               .arg(FormatDateTime(QStringLiteral("yyyymmdd'T'hhnnsszzz"), TRelogioFiscal::Agora()),
                    digitos(chave),
                    digitos(protocolo));
-    QStringList falhas;
-    for (const QString &pasta : std::as_const(pastas)) {
-        try {
-            if (!QDir().mkpath(pasta))
-                throw Exception(QStringLiteral("Não foi possível criar a pasta %1").arg(pasta));
-            const QString caminho = AddTrailingBackslash(pasta) + nome;
-            TXMLUtils::SaveStringToFile(mdfeProc, caminho);
-            return caminho;
-        } catch (const Exception &e) {
-            falhas << e.message();
-        }
-    }
-    erro = falhas.join(QStringLiteral("; "));
-    GetLogger()->Error(QStringLiteral("A autorização do MDF-e (protocolo %s) não foi guardada: %s"),
-                       {protocolo, erro});
-    return {};
+    const QString caminho = GravarNaPrimeiraPasta(pastas, nome, mdfeProc, erro);
+    if (caminho.isEmpty())
+        GetLogger()->Error(
+            QStringLiteral("A autorização do MDF-e (protocolo %s) não foi guardada: %s"),
+            {protocolo, erro});
+    return caminho;
 }
 
 } // namespace
@@ -494,11 +502,12 @@ void TManifestoDocFiscal::BuildAndSend(int rowId)
 
     // Authorised: the authority's reply is kept before anything local can
     // fail, and the local record is committed at once.
+    const QDateTime dhAutorizada = dhEmiDoDocumento(xml).value_or(dhEmissao);
     QString erroArquivo;
     const QString arquivo = guardarAutorizacao(
         config, chave, retorno.nProt, montarMdfeProc(xml, retorno.xml), erroArquivo);
     try {
-        StoreSendResult(rowId, lote, dhEmissao, QStringLiteral("E"), xml, chave);
+        StoreSendResult(rowId, lote, dhAutorizada, QStringLiteral("E"), xml, chave);
         AuthorizeManifest(rowId, retorno.nProt, retorno.xml);
         qryDados->transaction()->commitRetaining();
     } catch (const std::exception &e) {

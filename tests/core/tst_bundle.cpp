@@ -260,6 +260,45 @@ TEST(Bundle, XmlForm)
     EXPECT_THROW(badName->SaveToXml(xml), uAppCore::EArgumentoInvalido);
 }
 
+TEST(Bundle, XmlFormKeepsWhatXmlCannotHold)
+{
+    const struct
+    {
+        const char *name;
+        QString value;
+    } cases[] = {
+        {"bell and escape", QStringLiteral("a\x07b\x1b[0m")},
+        {"nul", QString(QChar(0)) + QStringLiteral("fim")},
+        {"form feed beside text that needs escaping", QStringLiteral("<x>&\f\"ç\"")},
+        {"non-character", QString(QChar(0xFFFF)) + QChar(0xFFFE)},
+        {"lone surrogates", QString(QChar(0xD800)) + QStringLiteral("x") + QChar(0xDC00)},
+        {"tab stays plain", QStringLiteral("a\tb")},
+    };
+    auto b = TBundle::Create();
+    for (const auto &c : cases)
+        b->SetString(QString::fromLatin1(c.name).replace(' ', '_'), c.value);
+    b->SetString("plain", "texto comum");
+    QByteArray xml;
+    b->SaveToXml(xml);
+    EXPECT_FALSE(xml.contains('\x07'));
+    EXPECT_TRUE(xml.contains("<plain>texto comum</plain>"));
+    EXPECT_TRUE(xml.contains("<tab_stays_plain>a\tb</tab_stays_plain>"));
+
+    auto back = TBundle::Create();
+    back->LoadFromXml(xml);
+    EXPECT_EQ(back->Lines(), b->Lines());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString key = QString::fromLatin1(c.name).replace(' ', '_');
+        EXPECT_EQ(back->GetString(key), b->GetString(key));
+    }
+
+    // A damaged encoded value is a bad document, and the bundle stays as it was.
+    EXPECT_THROW(back->LoadFromXml("<r><k codificacao=\"base64-utf16le\">QQ</k></r>"),
+                 EConvertError);
+    EXPECT_EQ(back->Lines(), b->Lines());
+}
+
 TEST(Bundle, AssignAndClone)
 {
     auto a = TBundle::Create();

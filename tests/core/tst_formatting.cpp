@@ -177,6 +177,23 @@ TEST(Format, MismatchesRaiseConvertError)
         {"null for %s", "%s", {QVariant()}, "Format '%s' invalid or incompatible with argument"},
         {"unknown type", "%z", {1}, "Format '%z' invalid or incompatible with argument"},
         {"unfinished specifier", "%5", {1}, "Format '%5' invalid or incompatible with argument"},
+        // Widths and precisions beyond the bound would ask for gigabytes.
+        {"huge width",
+         "%999999999d",
+         {1},
+         "Format '%999999999d' invalid or incompatible with argument"},
+        {"huge precision",
+         "%.5000d",
+         {1},
+         "Format '%.5000d' invalid or incompatible with argument"},
+        {"huge width from an argument",
+         "%*s",
+         {1000000000, QString("a")},
+         "Format '%*s' invalid or incompatible with argument"},
+        {"width one past the bound",
+         "%4097s",
+         {QString("a")},
+         "Format '%4097s' invalid or incompatible with argument"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,6 +204,13 @@ TEST(Format, MismatchesRaiseConvertError)
             EXPECT_EQ(e.message(), c.message);
         }
     }
+}
+
+TEST(Format, WidthAndPrecisionUpToTheBound)
+{
+    EXPECT_EQ(Format("%4096s", {QString("a")}).size(), 4096);
+    EXPECT_EQ(Format("%.4096d", {7}).size(), 4096);
+    EXPECT_EQ(Format("%-*s|", {kMaxFormatWidth, QString("a")}).size(), kMaxFormatWidth + 1);
 }
 
 // Every kind of FormatDateTime pattern the program uses.

@@ -90,6 +90,12 @@ TEST(PatternLayout, CompilesToArgumentReferences)
     EXPECT_EQ(TPatternLayout("%x %d").CompiledPattern(), QStringLiteral("%x %d"));
     EXPECT_THROW(TPatternLayout("abc %"), ERangeError);
     EXPECT_THROW(TPatternLayout("%5"), ERangeError);
+    // Widths and precisions up to the formatter's bound, and not beyond.
+    EXPECT_EQ(TPatternLayout("%4096m").CompiledPattern(), QStringLiteral("%0:4096s"));
+    for (const char *pattern : {"%999999999m", "%4097p", "%.999999999P", "%-99999999999e"}) {
+        SCOPED_TRACE(pattern);
+        EXPECT_THROW(TPatternLayout{QString::fromLatin1(pattern)}, ERangeError);
+    }
 }
 
 TEST(PatternLayout, ExceptionText)

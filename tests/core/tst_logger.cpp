@@ -408,6 +408,19 @@ TEST_F(LoggerConf, PercentWithoutLetterFallsBackToTheDefaultPattern)
     EXPECT_TRUE(text.contains("[ERROR]"));
 }
 
+TEST_F(LoggerConf, HugeWidthFallsBackToTheDefaultPattern)
+{
+    writeConf("appender.FileAppender.FileName=" + path("app.log").toUtf8()
+              + "\nappender.FileAppender.Layout.Pattern=%999999999m%n\n");
+    auto logger = GetLogger();
+    logger->Error("registro");
+    const QString text = readLog(path("app.log"));
+    EXPECT_EQ(text.count("[ WARN]"), 1) << text.left(500).toStdString();
+    EXPECT_TRUE(text.contains("Layout.Pattern=%999999999m%n"));
+    EXPECT_TRUE(text.contains("[ERROR]"));
+    EXPECT_LT(text.size(), 4096);
+}
+
 // A pattern that compiles but that the formatter refuses ("% f" is no
 // conversion) would make every record fail.
 TEST_F(LoggerConf, PatternTheFormatterRefusesFallsBackToTheDefaultPattern)

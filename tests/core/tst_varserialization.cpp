@@ -151,6 +151,15 @@ TEST(VarSerialization, Failures)
         // Damaged lengths and nesting must fail cleanly, not exhaust memory or stack.
         {"huge text length", hex("0001 ffffff7f 61"), QStringLiteral("Stream read error")},
         {"huge array count", hex("1420 ffffff7f 01"), QStringLiteral("Stream read error")},
+        // Six bytes asking for 2^31 texts (48 GB of empty strings).
+        {"huge text array", hex("0021 ffffff7f"), QStringLiteral("Stream read error")},
+        {"huge wide-text array", hex("0820 ffffff7f"), QStringLiteral("Stream read error")},
+        {"text array beyond the data",
+         hex("0021 03000000 0000"),
+         QStringLiteral("Stream read error")},
+        {"huge variant array",
+         hex("0c20 ffffff7f 0300 01000000"),
+         QStringLiteral("Stream read error")},
         {"arrays nested too deep",
          hex("0c20 01000000").repeated(100) + hex("0300 01000000"),
          QStringLiteral("Stream read error")},
@@ -181,6 +190,53 @@ TEST(VarSerialization, StreamFormAppendsAndReadsInSequence)
     EXPECT_EQ(first, QVariant(5));
     EXPECT_EQ(second, QVariant(QStringLiteral("y")));
     EXPECT_TRUE(buffer.atEnd());
+}
+
+// A pipe-like device: sequential, it cannot say how much is still to come.
+class SequentialBytes : public QIODevice
+{
+public:
+    explicit SequentialBytes(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override
+    {
+        return m_bytes.size() - m_pos + QIODevice::bytesAvailable();
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qMin(maxSize, qint64(m_bytes.size()) - m_pos);
+        memcpy(data, m_bytes.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_pos = 0;
+};
+
+TEST(VarSerialization, DamagedLengthsFailOnAStreamThatCannotTellItsSize)
+{
+    for (const QByteArray &bytes : {hex("0001 ffffff7f 6162"),
+                                    hex("1420 ffffff7f 01"),
+                                    hex("0021 ffffff7f"),
+                                    hex("0c20 ffffff7f 0000")}) {
+        SCOPED_TRACE(bytes.toHex().constData());
+        SequentialBytes stream(bytes);
+        QVariant value;
+        EXPECT_THROW(TVarSerialization::ReadVariant(stream, value), EReadError);
+    }
+    SequentialBytes whole(hex("0001 03000000 616263"));
+    QVariant value;
+    TVarSerialization::ReadVariant(whole, value);
+    EXPECT_EQ(value, QVariant(QStringLiteral("abc")));
 }
 
 TEST(VarSerialization, TypeTable)

@@ -822,13 +822,20 @@ TEST_F(WmsClientTest, TlsIsVerifiedAndCanBeSwitchedOff)
         EXPECT_TRUE(client.GetProducts().isEmpty());
     }
 
-    // With TLS switched off the client speaks plain HTTP only.
+    // With TLS switched off the end point's scheme still decides: https
+    // stays verified TLS, http stays plain.
     auto configuration = Config(https.stub().baseUrl());
     configuration->SetString(QStringLiteral("webserver.ssl.enabled"), QStringLiteral("False"));
     {
         TWmsClient client(configuration);
-        EXPECT_THROW(client.GetProducts(), Exception);
+        EXPECT_TRUE(client.GetProducts().isEmpty());
     }
+    net::SetCaBundle(QString());
+    {
+        TWmsClient client(configuration);
+        EXPECT_THROW(client.GetProducts(), net::ENetworkError);
+    }
+    net::SetCaBundle(testsupport::net::testPki().caCertificate);
     WmsServer http;
     http.respondAlways({200, R"({"data":[]})"});
     configuration->SetString(QStringLiteral("server.end_point"), http.stub().baseUrl());

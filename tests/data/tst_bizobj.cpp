@@ -192,6 +192,24 @@ TEST_F(BizObj, InterfacesFormsUse)
 
     TDataSetBizObj plain;
     EXPECT_THROW(plain.Find(1), EAbstractError);
+    // Made without Create: the same object all the same.
+    EXPECT_EQ(plain.GetBizObjEdit().get(), static_cast<IBizObjEdit *>(&plain));
+    EXPECT_EQ(plain.GetBizObjEdit().get(), plain.GetBizObjEdit().get());
+
+    // Owned, after the reference Create returned has gone.
+    {
+        TPessoaTeste *raw = nullptr;
+        {
+            auto reg = make(&owner);
+            raw = reg.get();
+        }
+        EXPECT_EQ(dynamic_cast<TPessoaTeste *>(raw->GetBizObjEdit().get()), raw);
+    }
+    // Without owner, while its reference lives: shared with it.
+    auto reg = make();
+    IBizObjEditPtr edit = reg->GetBizObjEdit();
+    EXPECT_EQ(dynamic_cast<TPessoaTeste *>(edit.get()), reg.get());
+    EXPECT_EQ(reg.use_count(), 2);
 }
 
 struct MaskCase

@@ -1,5 +1,8 @@
 // ctest-labels: db
 #include "src/data/dmConfig.h"
+
+#include "lib/core/uLogAppenders.h"
+#include "lib/core/uLoggerImpl.h"
 #include "src/data/dmConnection.h"
 #include "src/data/uArquivoConfiguracoes.h"
 #include "src/data/uEmailAccount.h"
@@ -8,6 +11,8 @@
 
 #include "lib/core/uAppCore.h"
 #include "lib/core/uConstantes.h"
+#include "lib/core/uLogAppenders.h"
+#include "lib/core/uLoggerImpl.h"
 #include "lib/core/uProductImages.h"
 #include "lib/core/uSendMail.h"
 #include "platform/db/DataSetError.h"
@@ -22,6 +27,8 @@
 #include "tests/support/ui/ScriptedUserInterface.h"
 
 #include <QFile>
+#include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -111,7 +118,8 @@ enum class Type { Bool, Integer, Byte, Float, String, Variant };
 
 struct ColumnRow
 {
-    std::string name;
+    std::string name; // the getter, or the setter of a row without one
+    std::string setterName;
     QString column;
     Type type;
     std::function<QVariant(TConfig &)> get;               // empty: the getter has rules of its own
@@ -134,6 +142,7 @@ std::vector<ColumnRow> columnRows()
     std::vector<ColumnRow> rows;
 #define CONFIG_COLUMN(T, Column, Getter, Setter)                                                   \
     rows.push_back({#Getter,                                                                       \
+                    #Setter,                                                                       \
                     QStringLiteral(Column),                                                        \
                     Type::T,                                                                       \
                     [](TConfig &c) { return QVariant::fromValue(c.Getter()); },                    \
@@ -142,13 +151,14 @@ std::vector<ColumnRow> columnRows()
                     }});
 #define CONFIG_COLUMN_GET(T, Column, Getter)                                                       \
     rows.push_back({#Getter,                                                                       \
+                    {},                                                                            \
                     QStringLiteral(Column),                                                        \
                     Type::T,                                                                       \
                     [](TConfig &c) { return QVariant::fromValue(c.Getter()); },                    \
                     {}});
 #define CONFIG_COLUMN_SET(T, Column, Setter)                                                       \
     rows.push_back(                                                                                \
-        {#Setter, QStringLiteral(Column), Type::T, {}, [](TConfig &c, const QVariant &v) {         \
+        {#Setter, #Setter, QStringLiteral(Column), Type::T, {}, [](TConfig &c, const QVariant &v) { \
              c.Setter(as<MDFE_CONFIG_TYPE(T)>(v));                                                 \
          }});
 #include "src/data/dmConfigColumns.inc"
@@ -261,6 +271,223 @@ INSTANTIATE_TEST_SUITE_P(Columns,
                          SettingsColumn,
                          ::testing::ValuesIn(columnRows()),
                          [](const auto &info) { return info.param.name; });
+
+// The column accessors of the settings row as Parts 2.113 and 2.114 list
+// them (column, getter, setter, type), typed from the Parts and not from the
+// program's table, so a wrong column, type or accessor name in that table
+// fails here.
+struct PartColumn
+{
+    const char *column;
+    const char *getter; // "" when the Part names none
+    const char *setter;
+    Type type;
+};
+
+// clang-format off
+const PartColumn kColunasDasPartes[] = {
+    {"uf", "GetUf", "SetUf", Type::String},
+    {"layout_nfe", "GetLayoutNfe", "SetLayoutNfe", Type::Integer},
+    {"NPIS", "GetPis", "SetPis", Type::Float},
+    {"NCOFINS", "GetCofins", "SetCofins", Type::Float},
+    {"NIRPJ", "GetIrpj", "SetIrpj", Type::Float},
+    {"NContrSocial", "GetContrSocial", "SetContrSocial", Type::Float},
+    {"TN_OUTRAS", "GetTnOutras", "SetTnOutras", Type::Integer},
+    {"forma_danfe", "GetFormaDanfe", "SetFormaDanfe", Type::Integer},
+    {"emite_nfe", "IsEmiteNfe", "SetEmiteNfe", Type::Bool},
+    {"gravar_xml_ws", "IsGravarXmlWs", "", Type::Bool},
+    {"pasta_xml_ws", "GetPastaXmlWs", "SetPastaXmlWs", Type::String},
+    {"ambiente", "GetAmbiente", "SetAmbiente", Type::Byte},
+    {"IntervaloEntreConsultasWS", "GetIntervaloEntreConsultasWS", "SetIntervaloEntreConsultasWS", Type::Integer},
+    {"NumMaxTentativasWS", "GetNumMaxTentativasWS", "SetNumMaxTentativasWS", Type::Integer},
+    {"num_serie_conting", "GetNumSerieConting", "SetNumSerieConting", Type::Integer},
+    {"serie_nfe", "GetSerieNfe", "SetSerieNfe", Type::Integer},
+    {"SubstituidoTributario", "IsSubstituidoTributario", "SetSubstituidoTributario", Type::Bool},
+    {"aliq_cred_sn", "GetAliqCredSn", "SetAliqCredSn", Type::Float},
+    {"fat_12_meses", "GetFat12Meses", "SetFat12Meses", Type::Float},
+    {"lim_isencao_sn", "GetLimIsencaoSn", "", Type::Float},
+    {"incluir_servicos_emi_nf", "IsIncluirServicosEmiNf", "SetIncluirServicosEmiNf", Type::Bool},
+    {"colocar_refer_inf_ad_prod", "IsColocarReferInfAdProd", "SetColocarReferInfAdProd", Type::Bool},
+    {"exigir_fci", "IsExigirFci", "SetExigirFci", Type::Bool},
+    {"obs_default_nf_saida", "GetObsDefaultNfSaida", "SetObsDefaultNfSaida", Type::String},
+    {"obs_obrigatorias_nota", "GetObsObrigatoriasNota", "SetObsObrigatoriasNota", Type::String},
+    {"tabela_ibpt_id", "GetTabelaIbptId", "SetTabelaIbptId", Type::Variant},
+    {"enviar_xml_nfe_por_email", "IsEnviarXmlNfePorEmail", "SetEnviarXmlNfePorEmail", Type::Bool},
+    {"tn_dev_venda", "GetTnDevVenda", "SetTnDevVenda", Type::Integer},
+    {"emitir_nfe_dev_venda_auto", "IsEmitirNfeDevVendaAuto", "SetEmitirNfeDevVendaAuto", Type::Bool},
+    {"aliq_base_ibs_uf", "GetAliqBaseIbsUf", "SetAliqBaseIbsUf", Type::Float},
+    {"aliq_base_cbs", "GetAliqBaseCbs", "SetAliqBaseCbs", Type::Float},
+    {"aliq_base_ibs_mun", "GetAliqBaseIbsMun", "SetAliqBaseIbsMun", Type::Float},
+    {"LCalcAutoPrecos", "IsCalcAutoPrecos", "SetCalcAutoPrecos", Type::Bool},
+    {"NMaiorDescGlobal", "GetMaiorDescGlobal", "SetMaiorDescGlobal", Type::Float},
+    {"LMudarPrecoUnit", "IsMudarPrecoUnit", "SetMudarPrecoUnit", Type::Bool},
+    {"NMaiorDescUnit", "GetMaiorDescUnit", "SetMaiorDescUnit", Type::Float},
+    {"NCustoFixo", "GetCustoFixo", "SetCustoFixo", Type::Float},
+    {"NPerdas", "GetPerdas", "SetPerdas", Type::Float},
+    {"NDesconto", "GetDesconto", "SetDesconto", Type::Float},
+    {"Auditar_Alt_Precos_Produto", "IsAuditarAltPrecosProduto", "SetAuditarAltPrecosProduto", Type::Bool},
+    {"RecalcDescAoMudarFormaPGTO_PED", "IsRecalcDescAoMudarFormaPgtoPed", "SetRecalcDescAoMudarFormaPgtoPed", Type::Bool},
+    {"alt_pr_cpr_calc_pr_vda", "IsAltPrCprCalcPrVda", "SetAltPrCprCalcPrVda", Type::Bool},
+    {"usa_tabela_precos", "IsUsaTabelaPrecos", "SetUsaTabelaPrecos", Type::Bool},
+    {"compat_precos", "IsCompatPrecos", "SetCompatPrecos", Type::Bool},
+    {"preco_av_auto", "IsPrecoAvAuto", "SetPrecoAvAuto", Type::Bool},
+    {"dias_toleran_preco_prod_desat", "GetDiasToleranPrecoProdDesat", "SetDiasToleranPrecoProdDesat", Type::Integer},
+    {"exibir_precos_ab", "IsExibirPrecosAb", "SetExibirPrecosAb", Type::Bool},
+    {"exibir_precos_atacado", "IsExibirPrecosAtacado", "SetExibirPrecosAtacado", Type::Bool},
+    {"converter_red_preco_desc_ped", "IsConverterRedPrecoDescPed", "SetConverterRedPrecoDescPed", Type::Bool},
+    {"proibir_venda_prod_desat", "IsProibirVendaProdDesat", "SetProibirVendaProdDesat", Type::Bool},
+    {"dias_limite_venda_prod_desat", "GetDiasLimiteVendaProdDesat", "SetDiasLimiteVendaProdDesat", Type::Integer},
+    {"desconto_por_pecas", "IsDescontoPorPecas", "SetDescontoPorPecas", Type::Bool},
+    {"qtde_pecas_para_desconto", "GetQtdePecasParaDesconto", "SetQtdePecasParaDesconto", Type::Integer},
+    {"tabela_preco_cupom", "GetTabelaPrecoCupom", "SetTabelaPrecoCupom", Type::Integer},
+    {"titulo_preco_prod_usuario_1", "GetTituloPrecoProdUsuario1", "SetTituloPrecoProdUsuario1", Type::String},
+    {"titulo_preco_prod_usuario_2", "GetTituloPrecoProdUsuario2", "SetTituloPrecoProdUsuario2", Type::String},
+    {"invent_base_calc_preco", "GetInventBaseCalcPreco", "SetInventBaseCalcPreco", Type::Integer},
+    {"LREFERENCIAOUCODIGO", "IsReferenciaOuCodigo", "SetReferenciaOuCodigo", Type::Bool},
+    {"LDIGITO_VERIFICADOR", "IsDigitoVerificador", "SetDigitoVerificador", Type::Bool},
+    {"QtdeDigCodProduto", "GetQtdeDigCodProduto", "SetQtdeDigCodProduto", Type::Integer},
+    {"bloq_estoq_marc_prc", "IsBloqEstoqMarcPrc", "SetBloqEstoqMarcPrc", Type::Bool},
+    {"lvendersemestoque", "IsVenderSemEstoque", "SetVenderSemEstoque", Type::Bool},
+    {"perm_manut_estoq", "IsPermManutEstoq", "SetPermManutEstoq", Type::Bool},
+    {"perm_transf_estoq_setores", "IsPermTransfEstoqSetores", "SetPermTransfEstoqSetores", Type::Bool},
+    {"layout_etiqueta", "GetLayoutEtiqueta", "SetLayoutEtiqueta", Type::Integer},
+    {"tipo_alerta_falta_estoque", "GetTipoAlertaFaltaEstoque", "SetTipoAlertaFaltaEstoque", Type::Integer},
+    {"cod_ident_servidor_fotos", "GetCodIdentServidorFotos", "SetCodIdentServidorFotos", Type::Integer},
+    {"usa_servidor_fotos_compart", "IsUsaServidorFotosCompart", "SetUsaServidorFotosCompart", Type::Bool},
+    {"LTab_Enter", "IsTabEnter", "SetTabEnter", Type::Bool},
+    {"NCOMISSPZO", "GetComissPzo", "SetComissPzo", Type::Float},
+    {"NCOMISSVST", "GetComissVst", "SetComissVst", Type::Float},
+    {"UsarSenhaParaVendedor", "IsUsarSenhaParaVendedor", "SetUsarSenhaParaVendedor", Type::Bool},
+    {"permite_fz_pre_vendas", "IsPermiteFzPreVendas", "SetPermiteFzPreVendas", Type::Bool},
+    {"permite_fz_dav", "IsPermiteFzDav", "SetPermiteFzDav", Type::Bool},
+    {"tef_habilitado", "IsTefHabilitado", "SetTefHabilitado", Type::Bool},
+    {"recompor_gt", "IsRecomporGt", "SetRecomporGt", Type::Bool},
+    {"tipo_frete_padrao", "GetTipoFretePadrao", "SetTipoFretePadrao", Type::Integer},
+    {"MOSTRAR_OBS_CLIENTE_PEDIDO", "IsMostrarObsClientePedido", "SetMostrarObsClientePedido", Type::Bool},
+    {"travar_vdr_cliente", "IsTravarVdrCliente", "SetTravarVdrCliente", Type::Bool},
+    {"imp_caract_prod_dav", "IsImpCaractProdDav", "SetImpCaractProdDav", Type::Bool},
+    {"agrupar_itens_rom_sep", "IsAgruparItensRomSep", "SetAgruparItensRomSep", Type::Bool},
+    {"tipo_ordem_rom_sep", "GetTipoOrdemRomSep", "SetTipoOrdemRomSep", Type::Integer},
+    {"prazo_validade_orc", "GetPrazoValidadeOrc", "SetPrazoValidadeOrc", Type::Integer},
+    {"cond_pgto_default_orcamento", "GetCondPgtoDefaultOrcamento", "SetCondPgtoDefaultOrcamento", Type::String},
+    {"usar_fp_cliente", "IsUsarFpCliente", "SetUsarFpCliente", Type::Bool},
+    {"exigir_corretor_pedido", "IsExigirCorretorPedido", "SetExigirCorretorPedido", Type::Bool},
+    {"exigir_vendedor_cx_stand_alone", "IsExigirVendedorCxStandAlone", "SetExigirVendedorCxStandAlone", Type::Bool},
+    {"permite_emissao_romaneio", "IsPermiteEmissaoRomaneio", "SetPermiteEmissaoRomaneio", Type::Bool},
+    {"id_categoria_comissoes", "GetIdCategoriaComissoes", "SetIdCategoriaComissoes", Type::Variant},
+    {"dias_validade_cotacao", "GetDiasValidadeCotacao", "SetDiasValidadeCotacao", Type::Integer},
+    {"imprimir_comprovante_entrega", "IsImprimirComprovanteEntrega", "SetImprimirComprovanteEntrega", Type::Bool},
+    {"inf_end_entg_cupom", "IsInfEndEntgCupom", "SetInfEndEntgCupom", Type::Bool},
+    {"vendedor_online_id", "GetVendedorOnlineId", "SetVendedorOnlineId", Type::Variant},
+    {"obrigar_mecanico_item_os", "IsObrigarMecanicoItemOs", "SetObrigarMecanicoItemOs", Type::Bool},
+    {"NJurosMora", "GetJurosMora", "SetJurosMora", Type::Float},
+    {"NPercMulta", "GetPercMulta", "SetPercMulta", Type::Float},
+    {"controlar_credito", "IsControlarCredito", "SetControlarCredito", Type::Bool},
+    {"LBaixaAuto", "IsBaixaAuto", "SetBaixaAuto", Type::Bool},
+    {"NDiasBxAuto", "GetDiasBxAuto", "SetDiasBxAuto", Type::Integer},
+    {"ATiposDoc", "GetTiposDoc", "SetTiposDoc", Type::String},
+    {"Bx_Conta_ID", "GetBxContaId", "SetBxContaId", Type::Variant},
+    {"dias_atraso_contas", "GetDiasAtrasoContas", "SetDiasAtrasoContas", Type::Integer},
+    {"cobranca_1", "GetCobranca1", "SetCobranca1", Type::String},
+    {"cobranca_2", "GetCobranca2", "SetCobranca2", Type::String},
+    {"cobranca_3", "GetCobranca3", "SetCobranca3", Type::String},
+    {"cobranca_4", "GetCobranca4", "SetCobranca4", Type::String},
+    {"ImprimeValeCredito", "IsImprimeValeCredito", "SetImprimeValeCredito", Type::Bool},
+    {"Obs_Default_Duplicata", "GetObsDefaultDuplicata", "SetObsDefaultDuplicata", Type::String},
+    {"BloquearContaAutoNDiasAtraso", "IsBloquearContaAutoNDiasAtraso", "SetBloquearContaAutoNDiasAtraso", Type::Bool},
+    {"agente_cobranca_emissao_boleto", "GetAgenteCobrancaEmissaoBoleto", "SetAgenteCobrancaEmissaoBoleto", Type::Integer},
+    {"fornecedor_padrao_dae_st", "GetFornecedorPadraoDaeSt", "SetFornecedorPadraoDaeSt", Type::Variant},
+    {"dias_vencimento_dae_st", "GetDiasVencimentoDaeSt", "SetDiasVencimentoDaeSt", Type::Integer},
+    {"perm_adiant_rec_titulos", "IsPermAdiantRecTitulos", "SetPermAdiantRecTitulos", Type::Bool},
+    {"imp_saldo_credito_comp_credito", "IsImpSaldoCreditoCompCredito", "SetImpSaldoCreditoCompCredito", Type::Bool},
+    {"mascarar_cpf_cnpj_comp_credito", "IsMascararCpfCnpjCompCredito", "SetMascararCpfCnpjCompCredito", Type::Bool},
+    {"cod_banco_padrao", "GetCodBancoPadrao", "SetCodBancoPadrao", Type::Variant},
+    {"cond_gerais_ped_compra", "GetCondGeraisPedCompra", "SetCondGeraisPedCompra", Type::String},
+    {"tem_cotacao_on_line", "HasCotacaoOnLine", "SetTemCotacaoOnLine", Type::Bool},
+    {"endereco_cotacao_web", "GetEnderecoCotacaoWeb", "SetEnderecoCotacaoWeb", Type::String},
+    {"senha_cotacao_web", "GetSenhaCotacaoWeb", "SetSenhaCotacaoWeb", Type::String},
+    {"tipo_inc_forn_auto_cotacao", "GetTipoIncFornAutoCotacao", "SetTipoIncFornAutoCotacao", Type::Integer},
+    {"usuario_cotacao_web", "GetUsuarioCotacaoWeb", "SetUsuarioCotacaoWeb", Type::String},
+    {"aprovar_solicit_compra_auto", "IsAprovarSolicitCompraAuto", "SetAprovarSolicitCompraAuto", Type::Bool},
+    {"perm_lan_nf_sem_ped_comp", "IsPermLanNfSemPedComp", "SetPermLanNfSemPedComp", Type::Bool},
+    {"enviar_solic_cmp_auto_cotacao", "IsEnviarSolicCmpAutoCotacao", "SetEnviarSolicCmpAutoCotacao", Type::Bool},
+    {"categoria_id_compras", "GetCategoriaIdCompras", "SetCategoriaIdCompras", Type::Variant},
+    {"cod_cliente", "GetCodCliente", "UpdateCodCliente", Type::Integer},
+    {"Imprimir_Email_Nos_Relatorios", "IsImprimirEmailNosRelatorios", "SetImprimirEmailNosRelatorios", Type::Bool},
+    {"imprimir_cnpj_nos_relatorios", "IsImprimirCnpjNosRelatorios", "SetImprimirCnpjNosRelatorios", Type::Bool},
+    {"imprimir_raz_scl_nos_relatorios", "IsImprimirRazSclNosRelatorios", "SetImprimirRazSclNosRelatorios", Type::Bool},
+    {"tema_sistema", "GetTemaSistema", "SetTemaSistema", Type::Integer},
+    {"assinatura_ac", "GetAssinaturaAc", "SetAssinaturaAc", Type::String},
+    {"codigo_ativacao_mfe", "GetCodigoAtivacaoMfe", "SetCodigoAtivacaoMfe", Type::String},
+    {"chave_acesso_validador", "GetChaveAcessoValidador", "SetChaveAcessoValidador", Type::String},
+    {"versao_layout_mfe_cfe", "GetVersaoLayoutMfeCfe", "SetVersaoLayoutMfeCfe", Type::String},
+    {"end_point_movira", "GetEndPointMovira", "SetEndPointMovira", Type::String},
+    {"api_key_movira", "GetApiKeyMovira", "SetApiKeyMovira", Type::String},
+    {"tem_integracao_movira", "HasIntegracaoMovira", "", Type::Bool},
+    {"end_point_wms", "GetEndPointWms", "SetEndPointWms", Type::String},
+    {"tem_integracao_wms", "HasIntegracaoWms", "SetTemIntegracaoWms", Type::Bool},
+    {"tem_separacao_mercadorias_wms", "HasSeparacaoMercadoriasWms", "SetTemSeparacaoMercadoriasWms", Type::Bool},
+    {"tem_conferencia_mercadorias_wms", "HasConferenciaMercadoriasWms", "SetTemConferenciaMercadoriasWms", Type::Bool},
+    {"usa_fotos_servidor_wms", "IsUsaFotosServidorWms", "SetUsaFotosServidorWms", Type::Bool},
+    {"api_key_wms", "GetApiKeyWms", "SetApiKeyWms", Type::String},
+    {"ambiente_mdfe", "GetAmbienteMdfe", "SetAmbienteMdfe", Type::Byte},
+    {"serie_mdfe", "GetSerieMdfe", "", Type::Integer},
+    {"num_serie_conting_mdfe", "GetNumSerieContingMdfe", "SetNumSerieContingMdfe", Type::Integer},
+    {"forma_damdfe", "GetFormaDamdfe", "SetFormaDamdfe", Type::Integer},
+    {"layout_mdfe", "", "SetLayoutMdfe", Type::Integer},
+    {"modo_emissao_mdfe", "GetModoEmissaoMdfe", "", Type::Integer},
+    {"tem_emissao_mdfe", "HasEmissaoMdfe", "", Type::Bool},
+    {"gravar_xml_ws", "IsGravarXmlWs", "", Type::Bool},
+    {"pasta_xml_ws_mdfe", "GetPastaXmlWsMdfe", "SetPastaXmlWsMdfe", Type::String},
+    {"mdfe_ws_cons_qrcode", "GetMdfeWsConsQrcode", "SetMdfeWsConsQrcode", Type::String},
+    {"cnpj_software_house", "GetCnpjSoftwareHouse", "", Type::String},
+    {"contato_software_house", "GetContatoSoftwareHouse", "", Type::String},
+    {"email_software_house", "GetEmailSoftwareHouse", "", Type::String},
+    {"fone_software_house", "GetFoneSoftwareHouse", "", Type::String},
+    {"id_csrt_software_house", "GetIdCsrtSoftwareHouse", "", Type::String},
+    {"hash_csrt_software_house", "GetHashCsrtSoftwareHouse", "", Type::String},
+};
+// clang-format on
+
+// Accessors the Parts give rules of their own: written by hand and tested
+// on their own, so the table carries at most the other half of their pair.
+const QSet<QString> kAcessoresComRegras{
+    "GetLayoutNfe",
+    "SetLayoutNfe",
+    "SetObsDefaultDuplicata",
+    "SetQtdeDigCodProduto",
+    "UpdateCodCliente",
+    "IsControlarCredito",
+    "IsTravarVdrCliente",
+    "IsUsaTabelaPrecos",
+};
+
+TEST(SettingsRowColumns, TableMatchesTheParts)
+{
+    QHash<QString, const PartColumn *> daParte;
+    for (const PartColumn &c : kColunasDasPartes)
+        daParte.insert(QString::fromLatin1(c.column), &c);
+    QHash<QString, QSet<QString>> acessores;
+    for (const ColumnRow &row : columnRows()) {
+        SCOPED_TRACE(row.name);
+        const PartColumn *esperado = daParte.value(row.column);
+        ASSERT_NE(esperado, nullptr) << "column not in the Parts: " << row.column.toStdString();
+        EXPECT_EQ(int(row.type), int(esperado->type));
+        QSet<QString> &nomes = acessores[row.column];
+        if (row.get)
+            nomes << QString::fromStdString(row.name);
+        if (row.set)
+            nomes << QString::fromStdString(row.setterName);
+    }
+    for (const PartColumn &c : kColunasDasPartes) {
+        SCOPED_TRACE(c.column);
+        QSet<QString> esperados;
+        for (const char *nome : {c.getter, c.setter})
+            if (*nome && !kAcessoresComRegras.contains(QLatin1String(nome)))
+                esperados << QString::fromLatin1(nome);
+        EXPECT_EQ(acessores.value(QString::fromLatin1(c.column)), esperados);
+    }
+}
 
 // --- the row itself ---------------------------------------------------------------------
 
@@ -761,6 +988,35 @@ TEST_F(Contingency, FailuresReachTheCallerAndChangeNothing)
     EXPECT_THROW(m_config->SairDaContingenciaMDFe(), Exception);
     EXPECT_EQ(m_changes, 0);
     EXPECT_EQ(modeRows()[0][1].toInt(), 0);
+}
+
+class CapturingAppender : public IAppender
+{
+public:
+    void Configure(IConfiguration &) override {}
+    void Append(const ILoggingEvent &event) override { lines << event.GetMessage(); }
+    void SetThreshold(TLogLevel) override {}
+    QStringList lines;
+};
+
+TEST_F(Contingency, FailureAfterTheSwitchIsLoggedNotRaised)
+{
+    auto appender = std::make_shared<CapturingAppender>();
+    GetLogger()->GetAppenders().Add(appender);
+    m_config->SetOnChange([](QObject *) {
+        throw Exception(QStringLiteral("Falha no aviso da troca"));
+    });
+
+    EXPECT_NO_THROW(m_config->EntrarEmContingenciaMDFe(1, "QUEDA DE ENERGIA"));
+    EXPECT_EQ(modeRows()[0][1].toInt(), 1) << "the switch stands";
+    EXPECT_EQ(m_config->GetModoEmissaoMdfe(), 1);
+    EXPECT_NO_THROW(m_config->SairDaContingenciaMDFe());
+    EXPECT_EQ(modeRows()[0][1].toInt(), 0);
+    ResetLogger();
+
+    ASSERT_EQ(appender->lines.size(), 2);
+    for (const QString &line : std::as_const(appender->lines))
+        EXPECT_TRUE(line.contains(QStringLiteral("Falha no aviso da troca"))) << line.toStdString();
 }
 
 // --- print models -------------------------------------------------------------------------------

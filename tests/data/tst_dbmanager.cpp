@@ -316,6 +316,29 @@ const QList<CorrectionCase> &correctionCases()
     return cases;
 }
 
+// The fixed order of the one-time corrections, as the Part gives it.
+const QList<int> kOrdemDaParte{3,  2,  9,  12, 13, 14, 15, 16, 17, 20, 21,
+                               29, 23, 22, 24, 25, 26, 27, 30, 31, 32, 33};
+
+TEST_F(DbManager, CorrectionsRunInTheFixedOrder)
+{
+    // Every record of a correction, in the order the rows arrive, whichever
+    // connection writes it.
+    sql("create generator g_ordem_correcoes");
+    sql("create table ordem_correcoes (n integer, cod_correcao integer)");
+    sql("create trigger t_ordem_correcoes for correcoes_db after insert as begin "
+        "insert into ordem_correcoes values (gen_id(g_ordem_correcoes, 1), new.cod_correcao); end");
+
+    EXPECT_EQ(TPDDatabaseManager::OrdemCorrecoes(), kOrdemDaParte);
+    TPDDatabaseManager manager(&connection());
+    manager.ApplyCorrections();
+    QList<int> ordem;
+    for (const QVariantList &row :
+         database().select("select cod_correcao from ordem_correcoes order by n"))
+        ordem << row.at(0).toInt();
+    EXPECT_EQ(ordem, kOrdemDaParte);
+}
+
 TEST_F(DbManager, EveryCorrectionIsAppliedOnceAndSkippedNextTime)
 {
     sql("update tabparam set cod_cliente = 20");
@@ -336,7 +359,7 @@ TEST_F(DbManager, EveryCorrectionIsAppliedOnceAndSkippedNextTime)
     manager.ApplyCorrections();
 
     QSet<int> all;
-    for (int code : TPDDatabaseManager::OrdemCorrecoes())
+    for (int code : kOrdemDaParte)
         all.insert(code);
     EXPECT_EQ(recorded(), all);
     for (const CorrectionCase &c : correctionCases()) {

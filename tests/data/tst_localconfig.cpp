@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@ enum class Type { Bool, Integer, String, Float };
 struct KeyRow
 {
     std::string accessor; // getter name, or the key for a defaults-only entry
+    std::string setter;   // empty: no setter
     QString name;         // "Section.Key"
     Type type;
     bool table; // default kept in the defaults table
@@ -48,6 +51,7 @@ std::vector<KeyRow> keyRows()
     std::vector<KeyRow> rows;
 #define MDFE_ROW_GET(T, Name, Default, Getter, IsTable)                                            \
     rows.push_back(KeyRow{#Getter,                                                                 \
+                          {},                                                                      \
                           QStringLiteral(Name),                                                    \
                           Type::T,                                                                 \
                           IsTable,                                                                 \
@@ -56,6 +60,7 @@ std::vector<KeyRow> keyRows()
                           {}});
 #define MDFE_ROW_GETSET(T, Name, Default, Getter, Setter, IsTable)                                 \
     rows.push_back(KeyRow{#Getter,                                                                 \
+                          #Setter,                                                                 \
                           QStringLiteral(Name),                                                    \
                           Type::T,                                                                 \
                           IsTable,                                                                 \
@@ -72,6 +77,7 @@ std::vector<KeyRow> keyRows()
     MDFE_ROW_GETSET(T, Name, Default, Getter, Setter, true)
 #define LOCAL_KEY_TABLE_ONLY(T, Name, Default)                                                     \
     rows.push_back(KeyRow{Name,                                                                    \
+                          {},                                                                      \
                           QStringLiteral(Name),                                                    \
                           Type::T,                                                                 \
                           true,                                                                    \
@@ -240,6 +246,203 @@ std::string rowName(const ::testing::TestParamInfo<KeyRow> &info)
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyTable, StationKey, ::testing::ValuesIn(keyRows()), rowName);
+
+// The station keys with a plain accessor or a defaults-table entry, as
+// Part 2.116 lists them (key, type, defaults table, default, accessors),
+// typed from the Part and not from the program's table, so a wrong key,
+// type, default or accessor name there fails here. Windows folders of the
+// Part have their Linux counterparts, noted on their rows.
+enum class Base { None, Program, Schemas, UserCertificates };
+
+struct PartKey
+{
+    const char *name;
+    Type type;
+    bool table;
+    const char *dflt; // the value, or what follows the base folder
+    Base base;
+    const char *getter; // "" for a defaults-table entry without accessor
+    const char *setter;
+};
+
+// clang-format off
+const PartKey kChavesDaParte[] = {
+    {"Backup_CR.Diretorio", Type::String, false, "", Base::None, "GetBackupCrDiretorio", ""},
+    {"Backup_CR.Intervalo", Type::Integer, false, "0", Base::None, "GetBackupCrIntervalo", ""},
+    {"Balanca.CodigoBarra_InicioCodProd", Type::Integer, true, "3", Base::None, "GetCodigoBarraInicioCodProd", ""},
+    {"Balanca.CodigoBarra_InicioPreco", Type::Integer, true, "3", Base::None, "GetCodigoBarraInicioPreco", ""},
+    {"Balanca.Porta", Type::String, false, "COM2", Base::None, "GetBalancaPorta", ""},
+    {"Boletos.ArquivoBoletoFastReport", Type::String, false, "BoletoFR.fr3", Base::Program, "GetArquivoBoletoFastReport", "SetArquivoBoletoFastReport"},
+    {"CFe.pasta_schemas", Type::String, false, "", Base::None, "GetCfePastaSchemas", "SetCfePastaSchemas"},
+    {"CFe.pasta_xml_ws", Type::String, false, "", Base::None, "GetCfePastaXmlWs", "SetCfePastaXmlWs"},
+    {"Compatibilidade.NF", Type::Integer, true, "3", Base::None, "", ""},
+    {"Compatibilidade.PermiteVersaoDiferente", Type::Bool, true, "false", Base::None, "IsPermiteVersaoDiferente", ""},
+    {"Data Location.fazer_bck_aosair", Type::Bool, true, "true", Base::None, "IsFazerBckAoSair", "SetFazerBckAoSair"},
+    {"Data Location.ModoStandAlone", Type::Bool, true, "false", Base::None, "IsModoStandAlone", ""},
+    {"Data Location.Pradelo", Type::String, false, "", Base::None, "GetDataLocationPradelo", ""},
+    {"Data Location.Pradelo_bck", Type::String, false, "", Base::None, "GetDataLocationPradeloBck", "SetDataLocationPradeloBck"},
+    {"Data Location.ServerName", Type::String, false, "", Base::None, "GetServerName", ""},
+    {"Dispositivos.AbrirGaveta", Type::Bool, true, "false", Base::None, "IsAbrirGaveta", ""},
+    {"Dispositivos.CodBarrasBalanca", Type::String, true, "PSO", Base::None, "", ""},
+    {"Dispositivos.DarumaUrmet", Type::Bool, true, "false", Base::None, "", ""},
+    {"Dispositivos.FonteComprimida", Type::Bool, true, "true", Base::None, "IsFonteComprimida", ""},
+    {"Dispositivos.ImprimirBoletosAuto", Type::Bool, true, "false", Base::None, "IsImprimirBoletosAuto", ""},
+    {"Dispositivos.ImprimirCdaAuto", Type::Bool, true, "false", Base::None, "", ""},
+    {"Dispositivos.ImprimirDuplicatasAuto", Type::Bool, true, "false", Base::None, "IsImprimirDuplicatasAuto", ""},
+    {"Dispositivos.LinhasAvancar", Type::Integer, false, "16", Base::None, "GetLinhasAvancar", "SetLinhasAvancar"},
+    {"Dispositivos.PortaECF", Type::Integer, false, "1", Base::None, "GetPortaECF", ""},
+    {"Dispositivos.TipoImpressoraJatoTinta", Type::Bool, false, "false", Base::None, "IsTipoImpressoraJatoTinta", ""},
+    {"Dispositivos.UsarBalanca", Type::Bool, false, "false", Base::None, "IsUsarBalanca", ""},
+    {"Dispositivos.UsarCodBarras", Type::Bool, false, "true", Base::None, "IsUsarCodBarras", "SetUsarCodBarras"},
+    {"Dispositivos.UsarF1PraConsultaProduto", Type::Bool, true, "false", Base::None, "IsUsarF1PraConsultaProduto", ""},
+    {"Dispositivos.UsarMiniTeclado", Type::Bool, false, "false", Base::None, "IsUsarMiniTeclado", ""},
+    {"Dispositivos.VenderItemCom3DecimaisQtde", Type::Bool, true, "false", Base::None, "IsVenderItemCom3DecimaisQtde", ""},
+    {"Estacao.ID", Type::Integer, false, "1", Base::None, "GetEstacaoId", ""},
+    {"log.log_level", Type::Integer, true, "0", Base::None, "GetLogLevel", ""},
+    {"MDFe.pasta_schemas", Type::String, false, "", Base::Schemas, "GetMdfePastaSchemas", "SetMdfePastaSchemas"}, // empty in the Part: here the schema package beside the program
+    {"MDFe.QtdeCopias_DAMDFE", Type::Integer, false, "1", Base::None, "GetQtdeCopiasDAMDFE", "SetQtdeCopiasDAMDFE"},
+    {"Miscelaneas.AgrupaProdAuto", Type::Bool, true, "true", Base::None, "IsAgrupaProdAuto", ""},
+    {"Miscelaneas.AtualDescUnitNaCompra", Type::Bool, true, "false", Base::None, "", ""},
+    {"Miscelaneas.AvisarItemRepetidoNoPedido", Type::Bool, true, "false", Base::None, "IsAvisarItemRepetidoNoPedido", "SetAvisarItemRepetidoNoPedido"},
+    {"Miscelaneas.AvisarReferenciaRepetida", Type::Bool, true, "true", Base::None, "IsAvisarReferenciaRepetida", ""},
+    {"Miscelaneas.BancoPadrao", Type::String, false, "", Base::None, "GetBancoPadrao", ""},
+    {"Miscelaneas.CalcularJurosComposto", Type::Bool, false, "false", Base::None, "IsCalcularJurosComposto", ""},
+    {"Miscelaneas.CategoriaPadrao", Type::Integer, true, "0", Base::None, "GetCategoriaPadrao", ""},
+    {"Miscelaneas.CNF_Qtd_Format", Type::String, true, "##0.000", Base::None, "GetCNFQtdFormat", ""},
+    {"Miscelaneas.CodigoBarra_TamPreco", Type::Integer, true, "3", Base::None, "GetCodigoBarraTamPreco", ""},
+    {"Miscelaneas.DescontoPorPecas", Type::Bool, true, "false", Base::None, "", ""},
+    {"Miscelaneas.DesdobramentoNumerico", Type::Bool, true, "false", Base::None, "IsDesdobramentoNumerico", ""},
+    {"Miscelaneas.DiretorioBalanca_Prix5", Type::String, true, "", Base::Program, "GetDiretorioBalancaPrix5", ""},
+    {"Miscelaneas.DiretorioBalanco", Type::String, true, "", Base::Program, "GetDiretorioBalanco", ""},
+    {"Miscelaneas.EntregaDomicilio", Type::Bool, true, "true", Base::None, "IsEntregaDomicilio", ""},
+    {"Miscelaneas.EnviarOrcamentoMovira", Type::Integer, false, "0", Base::None, "GetEnviarOrcamentoMovira", "SetEnviarOrcamentoMovira"},
+    {"Miscelaneas.Etiqueta_Botton", Type::Float, false, "0.3", Base::None, "GetEtiquetaBotton", ""},
+    {"Miscelaneas.Etiqueta_CPU_Botton", Type::Float, false, "0.3", Base::None, "GetEtiquetaCPUBotton", ""},
+    {"Miscelaneas.Etiqueta_CPU_Left", Type::Float, false, "0.3", Base::None, "GetEtiquetaCPULeft", ""},
+    {"Miscelaneas.Etiqueta_CPU_Right", Type::Float, false, "0.3", Base::None, "GetEtiquetaCPURight", ""},
+    {"Miscelaneas.Etiqueta_CPU_Top", Type::Float, false, "0.3", Base::None, "GetEtiquetaCPUTop", ""},
+    {"Miscelaneas.Etiqueta_Left", Type::Float, false, "0.3", Base::None, "GetEtiquetaLeft", ""},
+    {"Miscelaneas.Etiqueta_Right", Type::Float, false, "0.3", Base::None, "GetEtiquetaRight", ""},
+    {"Miscelaneas.Etiqueta_Top", Type::Float, false, "0.3", Base::None, "GetEtiquetaTop", ""},
+    {"Miscelaneas.ExigirDadosParaLeiTransp", Type::Bool, true, "true", Base::None, "", ""},
+    {"Miscelaneas.ForcarImpressaoRomSepCompleta", Type::Bool, false, "false", Base::None, "IsForcarImpressaoRomSepCompleta", "SetForcarImpressaoRomSepCompleta"},
+    {"Miscelaneas.GerarAutenticacaoCaixa", Type::Bool, true, "false", Base::None, "IsGerarAutenticacaoCaixa", ""},
+    {"Miscelaneas.GerarAutenticacaoPradelo", Type::Bool, true, "false", Base::None, "IsGerarAutenticacaoPradelo", ""},
+    {"Miscelaneas.Imp_Fatura_Finalizar", Type::Integer, false, "0", Base::None, "GetImpFaturaFinalizar", ""},
+    {"Miscelaneas.Imp_Fatura_Salvar", Type::Integer, false, "0", Base::None, "GetImpFaturaSalvar", ""},
+    {"Miscelaneas.Imp_Orc_Salvar", Type::Integer, true, "0", Base::None, "GetImpOrcSalvar", ""},
+    {"Miscelaneas.Imp_Ped_Finalizar", Type::Integer, true, "0", Base::None, "GetImpPedFinalizar", ""},
+    {"Miscelaneas.Imp_Ped_Salvar", Type::Integer, true, "-1", Base::None, "GetImpPedSalvar", ""},
+    {"Miscelaneas.ImprimeBarrasEtiqueta", Type::Bool, true, "true", Base::None, "IsImprimeBarrasEtiqueta", ""},
+    {"Miscelaneas.ImprimePrecoEtiqueta", Type::Bool, true, "true", Base::None, "IsImprimePrecoEtiqueta", "SetImprimePrecoEtiqueta"},
+    {"Miscelaneas.ImprimirDuplicatasNoCx", Type::Bool, true, "false", Base::None, "IsImprimirDuplicatasNoCx", ""},
+    {"Miscelaneas.ImprimirRelAbertFechCaixa", Type::Integer, false, "0", Base::None, "GetImprimirRelAbertFechCaixa", "SetImprimirRelAbertFechCaixa"},
+    {"Miscelaneas.ImprimirRomaneioSaida", Type::Integer, true, "-1", Base::None, "GetImprimirRomaneioSaida", ""},
+    {"Miscelaneas.IndiceCampoPesquisaProduto", Type::Integer, false, "1", Base::None, "GetIndiceCampoPesquisaProduto", ""},
+    {"Miscelaneas.InformarNumPedAoConcluir", Type::Bool, true, "true", Base::None, "IsInformarNumPedAoConcluir", ""},
+    {"Miscelaneas.LanHistNotaAuto", Type::Bool, false, "false", Base::None, "IsLanHistNotaAuto", ""},
+    {"Miscelaneas.ManterCursorNoUltItemPed", Type::Bool, false, "false", Base::None, "IsManterCursorNoUltItemPed", ""},
+    {"Miscelaneas.ObsCpCrParaContas", Type::Bool, true, "true", Base::None, "IsObsCpCrParaContas", ""},
+    {"Miscelaneas.ObservacaoPadraoRecibo", Type::String, true, "PAGAMENTO", Base::None, "GetObservacaoPadraoRecibo", ""},
+    {"Miscelaneas.OcultarLinhasDeServicosExtras", Type::Bool, false, "false", Base::None, "IsOcultarLinhasDeServicosExtras", ""},
+    {"Miscelaneas.PainelFavoritosVisivel", Type::Bool, true, "true", Base::None, "IsPainelFavoritosVisivel", ""},
+    {"Miscelaneas.PedePrecoNFEnt_PC", Type::Bool, false, "false", Base::None, "IsPedePrecoNFEntPC", ""},
+    {"Miscelaneas.PrecoPadraoTroca", Type::Integer, false, "0", Base::None, "GetPrecoPadraoTroca", ""},
+    {"Miscelaneas.QtdeCopias_DANFE", Type::Integer, false, "1", Base::None, "GetQtdeCopiasDANFE", "SetQtdeCopiasDANFE"},
+    {"Miscelaneas.ReduzirValorNFCx", Type::Bool, false, "false", Base::None, "IsReduzirValorNFCx", ""},
+    {"Miscelaneas.SituacaoPadrao", Type::Integer, true, "0", Base::None, "GetSituacaoPadrao", "SetSituacaoPadrao"},
+    {"Miscelaneas.TemaCaixa", Type::Integer, true, "0", Base::None, "", ""},
+    {"Miscelaneas.TipoAtlzPrecoDefault", Type::String, true, "M", Base::None, "GetTipoAtlzPrecoDefault", "SetTipoAtlzPrecoDefault"},
+    {"Miscelaneas.TipoCodigoEtiqueta", Type::Integer, false, "0", Base::None, "GetTipoCodigoEtiqueta", ""},
+    {"Miscelaneas.TipoNomeEmpresaEtiqueta", Type::Integer, false, "0", Base::None, "GetTipoNomeEmpresaEtiqueta", ""},
+    {"Miscelaneas.TipoPreVisualizacaoImagensProduto", Type::Integer, false, "0", Base::None, "GetTipoPreVisualizacaoImagensProduto", "SetTipoPreVisualizacaoImagensProduto"},
+    {"Miscelaneas.UltimoCampoPesquisadoProduto", Type::Integer, true, "1", Base::None, "", ""},
+    {"Miscelaneas.ValorAberturaCx", Type::String, false, "0", Base::None, "GetValorAberturaCx", ""},
+    {"Miscelaneas.visualizar_romaneio_separacao", Type::Bool, true, "false", Base::None, "IsVisualizarRomaneioSeparacao", ""},
+    {"Miscelaneas.Visualizar_DANFE", Type::Bool, false, "true", Base::None, "IsVisualizarDANFE", ""},
+    {"NFe.num_serie_cert", Type::String, false, "", Base::None, "GetNumSerieCert", "SetNumSerieCert"},
+    {"NFe.pasta_schemas", Type::String, true, "nfe/", Base::Schemas, "GetNfePastaSchemas", "SetNfePastaSchemas"}, // "C:\\schemas" in the Part
+    {"NFe.PastaUNIDANFE", Type::String, true, "unidanfe/", Base::Program, "GetPastaUNIDANFE", "SetPastaUNIDANFE"}, // "c:\\unidanfe\\" in the Part
+    {"paf.local_arq_aux", Type::String, false, "pdhelper.phf", Base::Program, "GetLocalArqAux", ""}, // the Windows system folder in the Part
+    {"PAF-ECF.DAVsEmitidos", Type::Integer, true, "-1", Base::None, "GetDAVsEmitidos", ""},
+    {"PAF-ECF.IdentPAFECF", Type::Integer, true, "-1", Base::None, "GetIdentPAFECF", ""},
+    {"PAF-ECF.IndiceParamConfig", Type::Integer, true, "-1", Base::None, "GetIndiceParamConfig", ""},
+    {"PAF-ECF.MeiosPgto", Type::Integer, true, "-1", Base::None, "GetMeiosPgto", ""},
+    {"PAF-ECF.RecebContas", Type::Integer, true, "-1", Base::None, "", ""},
+    {"Precos.Digitos", Type::Integer, false, "2", Base::None, "GetPrecosDigitos", ""},
+    {"Separacao.ImprimirRomaneioAoFinalizar", Type::Integer, true, "-1", Base::None, "GetImprimirRomaneioAoFinalizar", "SetImprimirRomaneioAoFinalizar"},
+    {"Separacao.ImprimirRomaneioAoFinalizarOS", Type::Integer, true, "-1", Base::None, "GetImprimirRomaneioAoFinalizarOS", "SetImprimirRomaneioAoFinalizarOS"},
+    {"Servidor_remoto.hostpath_database", Type::String, false, "", Base::None, "GetHostpathDatabase", ""},
+    {"TEF.IndiceRGComprovante", Type::Integer, false, "-1", Base::None, "GetIndiceRGComprovante", ""},
+    {"Transaction.Params", Type::String, true, "read_committed,no_rec_version,wait", Base::None, "GetTransactionParams", ""},
+    {"Validacoes.ValidarIE", Type::Bool, true, "true", Base::None, "IsValidarIE", ""},
+};
+// clang-format on
+
+// Keys this system adds for its platform layer: the two certificate stores,
+// the service addresses that override the authority's, and the file of
+// trusted roots.
+const PartKey kChavesProprias[] = {
+    {"Certificados.PastaUsuario", Type::String, false, "", Base::UserCertificates,
+     "GetPastaCertificadosUsuario", "SetPastaCertificadosUsuario"},
+    {"Certificados.PastaMaquina", Type::String, false, "/etc/mdfe/certificados", Base::None,
+     "GetPastaCertificadosMaquina", "SetPastaCertificadosMaquina"},
+    {"WebServices.UrlMDFe", Type::String, false, "", Base::None, "GetUrlWebServicesMDFe",
+     "SetUrlWebServicesMDFe"},
+    {"WebServices.UrlNFe", Type::String, false, "", Base::None, "GetUrlWebServicesNFe",
+     "SetUrlWebServicesNFe"},
+    {"WebServices.ArquivoCA", Type::String, false, "", Base::None, "GetArquivoCA",
+     "SetArquivoCA"},
+};
+
+QVariant defaultOf(const PartKey &key)
+{
+    const QString text = QString::fromUtf8(key.dflt);
+    switch (key.type) {
+    case Type::Bool:
+        return text == QLatin1String("true");
+    case Type::Integer:
+        return text.toInt();
+    case Type::Float:
+        return text.toDouble();
+    case Type::String:
+        break;
+    }
+    switch (key.base) {
+    case Base::Program:
+        return ProgramFolder() + text;
+    case Base::Schemas:
+        return GetPastaSchemasPadrao() + text;
+    case Base::UserCertificates:
+        return PastaCertificadosUsuarioPadrao() + text;
+    case Base::None:
+        break;
+    }
+    return text;
+}
+
+TEST(StationKeyTable, MatchesThePart)
+{
+    QHash<QString, const PartKey *> esperadas;
+    for (const PartKey &k : kChavesDaParte)
+        esperadas.insert(QString::fromLatin1(k.name), &k);
+    for (const PartKey &k : kChavesProprias)
+        esperadas.insert(QString::fromLatin1(k.name), &k);
+    QSet<QString> vistas;
+    for (const KeyRow &row : keyRows()) {
+        SCOPED_TRACE(row.name.toStdString());
+        const PartKey *esperada = esperadas.value(row.name);
+        ASSERT_NE(esperada, nullptr) << "key not in the Part";
+        vistas << row.name;
+        EXPECT_EQ(int(row.type), int(esperada->type));
+        EXPECT_EQ(row.table, esperada->table);
+        EXPECT_EQ(row.expectedDefault(), defaultOf(*esperada));
+        EXPECT_EQ(row.get ? row.accessor : std::string(), std::string(esperada->getter));
+        EXPECT_EQ(row.setter, std::string(esperada->setter));
+    }
+    for (auto it = esperadas.cbegin(); it != esperadas.cend(); ++it)
+        EXPECT_TRUE(vistas.contains(it.key())) << "missing key " << it.key().toStdString();
+}
 
 TEST_F(StationFile, DefaultsTableHoldsTheFiftyEightTableKeys)
 {

@@ -187,6 +187,36 @@ TEST_F(Sequencias, SettingAnMDFeNumberUsesTheSameCounterAsDrawing)
     EXPECT_EQ(seq().DocNumber(QStringLiteral("58"), 5, 1, 0), -1);
 }
 
+TEST_F(Sequencias, MDFeNumbersRefuseAnEnvironmentOtherThanOneOrTwo)
+{
+    for (int ambiente : {0, 3, 255}) {
+        SCOPED_TRACE(ambiente);
+        setEnvironments(1, ambiente);
+        const QString message
+            = QStringLiteral("O ambiente do MDF-e configurado é inválido (%1). Informe 1 "
+                             "(Produção) ou 2 (Homologação) nas configurações e tente novamente")
+                  .arg(ambiente);
+        const std::function<void()> calls[] = {
+            [&] { seq().NextDocNumber(QStringLiteral("58"), 1, 1); },
+            [&] { seq().SetDocNumber(QStringLiteral("58"), 1, 10); },
+            [&] { seq().DocNumber(QStringLiteral("58"), 1, ambiente, 0); },
+            [&] { seq().SetDocNumberForEnv(QStringLiteral("58"), 1, ambiente, 10); },
+        };
+        for (const auto &call : calls) {
+            try {
+                call();
+                ADD_FAILURE() << "no exception";
+            } catch (const uAppCore::EValidationError &e) {
+                EXPECT_EQ(e.message(), message);
+            }
+        }
+        EXPECT_FALSE(mdfeCounter(ambiente, 1).isValid()) << "no counter row was made";
+    }
+    // The NF-e counters know no such rule.
+    setEnvironments(3, 2);
+    EXPECT_NO_THROW(seq().DocNumber(QStringLiteral("55"), 1, 3, 0));
+}
+
 TEST_F(Sequencias, NFeAndNFCeNumbersUseTheirOwnEnvironments)
 {
     execute(QStringLiteral("update tabparam set ambiente = 1, nfce_ambiente = 2"));

@@ -185,6 +185,34 @@ TEST_F(Usuarios, PasswordIsStoredScrambled)
     EXPECT_EQ(usuarios->GetSenha(), password);
 }
 
+TEST_F(Usuarios, TooLongPasswordOrNameIsRefusedNotCut)
+{
+    ASSERT_TRUE(usuarios->Find(20));
+    const QString senhaAntes = usuarios->GetSenha();
+    usuarios->Edit();
+    // Exactly the column's length is kept whole.
+    usuarios->SetSenha(QStringLiteral("0123456789"));
+    usuarios->SetNome(QString(30, QLatin1Char('N')));
+    try {
+        usuarios->SetSenha(QStringLiteral("0123456789a"));
+        ADD_FAILURE() << "a password of 11 characters was taken";
+    } catch (const uAppCore::EValidationError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("A senha pode ter no máximo 10 caracteres"));
+    }
+    try {
+        usuarios->SetNome(QString(31, QLatin1Char('M')));
+        ADD_FAILURE() << "a name of 31 characters was taken";
+    } catch (const uAppCore::EValidationError &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("O nome do usuário pode ter no máximo 30 caracteres"));
+    }
+    usuarios->Save();
+    ASSERT_TRUE(usuarios->Find(20));
+    EXPECT_EQ(usuarios->GetSenha(), QStringLiteral("0123456789"));
+    EXPECT_EQ(usuarios->GetNome(), QString(30, QLatin1Char('N')));
+    EXPECT_NE(senhaAntes, usuarios->GetSenha());
+}
+
 TEST_F(Usuarios, OnlyAPasswordChangeIsAudited)
 {
     const int before = events();

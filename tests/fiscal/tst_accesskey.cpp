@@ -82,7 +82,27 @@ INSTANTIATE_TEST_SUITE_P(Cases,
                                      124,
                                      1,
                                      1234567,
-                                     "35240312345678000195580010000001242012345675"}),
+                                     "35240312345678000195580010000001242012345675"},
+                             // Alphanumeric CNPJ: the letters stay, and each
+                             // character weighs its code minus 48 (A is 17).
+                             KeyCase{"AlphanumericCnpj",
+                                     "12.ABC.345/01DE-35",
+                                     124,
+                                     0,
+                                     1234567,
+                                     "35240312ABC34501DE35580010000001241012345677"},
+                             KeyCase{"AlphanumericCnpjRemainderOne",
+                                     "12ABC34501DE35",
+                                     123,
+                                     0,
+                                     1234567,
+                                     "35240312ABC34501DE35580010000001231012345670"},
+                             KeyCase{"AlphanumericCnpjTypedInLowerCase",
+                                     "12.abc.345/01de-35",
+                                     125,
+                                     0,
+                                     1234567,
+                                     "35240312ABC34501DE35580010000001251012345674"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(AccessKeyParts, CheckDigitFromTheWeightedSum)
@@ -114,6 +134,9 @@ TEST(AccessKeyParts, RefusesWhatCannotMakeA44DigitKey)
         {"1234567800019", 1, 1, 1},   // 13 digits
         {"123456780001950", 1, 1, 1}, // 15 digits
         {"", 1, 1, 1},
+        {"12ABC34501DEF5", 1, 1, 1}, // a CNPJ's last two characters are digits
+        {"1234567890A", 1, 1, 1},    // a CPF has no letters
+        {"12ABC34501DE3", 1, 1, 1},
         {"12345678000195", 1000, 1, 1}, // series wider than 3 digits
         {"12345678000195", 1, 1000000000, 1},
         {"12345678000195", 1, 1, 100000000},
@@ -206,6 +229,32 @@ TEST(NumericCode, IsTheLow25BitsOfTheCrc32)
     }
     EXPECT_NE(GerarCodigoNumerico(QStringLiteral("12345678000195"), 1, 1),
               GerarCodigoNumerico(QStringLiteral("12345678000195"), 1, 2));
+    // An alphanumeric CNPJ counts with its letters, as stored.
+    EXPECT_EQ(GerarCodigoNumerico(QStringLiteral("12ABC34501DE35"), 124, 1), 2264291);
+    EXPECT_EQ(GerarCodigoNumerico(QStringLiteral("12.ABC.345/01DE-35"), 124, 1), 32897424);
+}
+
+TEST(CpfCnpj, DocumentsCarryTheNumberWithoutPunctuation)
+{
+    const struct
+    {
+        const char *typed;
+        const char *written; // "" when refused
+    } cases[] = {
+        {"12.345.678/0001-95", "12345678000195"},
+        {"123.456.789-09", "12345678909"},
+        {"12.ABC.345/01DE-35", "12ABC34501DE35"},
+        {" 12abc34501de35 ", "12ABC34501DE35"},
+        {"12ABC34501DEF5", ""},
+        {"1234567890A", ""},
+        {"ABCDEFGHIJK", ""},
+        {"1234567800019", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(CpfCnpjSemPontuacao(QString::fromLatin1(c.typed)).toStdString(), c.written);
+    }
 }
 
 TEST(StateCode, ExactUpperCaseLetters)

@@ -311,7 +311,7 @@ TEST_F(ControladorMdfeTest, SendReplyBranches)
             .toUtf8();
     };
     const QString infProt = QStringLiteral(
-        "<protMDFe versao=\"3.00\"><infProt><tpAmb>1</tpAmb><verAplic>V1</verAplic><chMDFe>K"
+        "<protMDFe versao=\"3.00\"><infProt><tpAmb>1</tpAmb><verAplic>V1</verAplic><chMDFe>%2"
         "</chMDFe><dhRecbto>2024-03-05T14:07:10-03:00</dhRecbto><nProt>935240000000777</nProt>"
         "<digVal>AA==</digVal><cStat>%1</cStat><xMotivo>Motivo protocolo</xMotivo></infProt>"
         "</protMDFe>");
@@ -321,8 +321,8 @@ TEST_F(ControladorMdfeTest, SendReplyBranches)
     const QString chave = mdfedoc::fullRoadManifest()->infMDFe.ID;
 
     // Accepted at the top, refused in the protocol: false with the record filled.
-    env->server().queueReply(svc::RecepcaoSinc,
-                             reply(QStringLiteral("100"), infProt.arg(QStringLiteral("110"))));
+    env->server().queueReply(
+        svc::RecepcaoSinc, reply(QStringLiteral("100"), infProt.arg(QStringLiteral("110"), chave)));
     TmdfeRetornoEnvio retorno;
     EXPECT_FALSE(c->EnviarMDFe(chave, 1, signedXml, retorno));
     EXPECT_EQ(retorno.cStat, QStringLiteral("110"));
@@ -349,9 +349,45 @@ TEST_F(ControladorMdfeTest, SendReplyBranches)
         reply(QStringLiteral("100"), QStringLiteral("<protMDFe versao=\"3.00\"/>")));
     EXPECT_THROW(c->EnviarMDFe(chave, 1, signedXml, retorno), EMDFeRespostaInvalida);
 
-    // A code that is not a number reaches the caller as a conversion error.
-    env->server().queueReply(svc::RecepcaoSinc, reply(QStringLiteral("ABC"), QString()));
-    EXPECT_THROW(c->EnviarMDFe(chave, 1, signedXml, retorno), EConvertError);
+    // A reply that does not say what became of this manifest is invalid,
+    // and the record keeps what it held.
+    const QString outra = mdfedoc::sampleKey(58, 4321);
+    const struct
+    {
+        const char *name;
+        QByteArray resposta;
+    } invalidas[] = {
+        {"code not a number", reply(QStringLiteral("ABC"), QString())},
+        {"code blank", reply(QString(), QString())},
+        {"no code at the top",
+         reply(QStringLiteral("100"), infProt.arg(QStringLiteral("100"), chave))
+             .replace("<cStat>100</cStat><xMotivo>Motivo raiz", "<xMotivo>Motivo raiz")},
+        {"no code in the protocol",
+         reply(QStringLiteral("100"),
+               infProt.arg(QStringLiteral("100"), chave)
+                   .remove(QStringLiteral("<cStat>100</cStat>")))},
+        {"protocol of another key",
+         reply(QStringLiteral("100"), infProt.arg(QStringLiteral("100"), outra))},
+        {"protocol without a key",
+         reply(QStringLiteral("100"),
+               infProt.arg(QStringLiteral("100"), chave)
+                   .remove(QStringLiteral("<chMDFe>") + chave + QStringLiteral("</chMDFe>")))},
+    };
+    for (const auto &c2 : invalidas) {
+        SCOPED_TRACE(c2.name);
+        env->server().queueReply(svc::RecepcaoSinc, c2.resposta);
+        TmdfeRetornoEnvio intocado;
+        intocado.nProt = QStringLiteral("intocado");
+        try {
+            c->EnviarMDFe(chave, 1, signedXml, intocado);
+            ADD_FAILURE() << "no error";
+        } catch (const EMDFeRespostaInvalida &e) {
+            EXPECT_TRUE(e.message().startsWith(
+                QStringLiteral("MDF-E: O servidor retornou uma resposta inválida: <retMDFe")));
+        }
+        EXPECT_EQ(intocado.nProt, QStringLiteral("intocado"));
+        EXPECT_TRUE(intocado.xml.isEmpty());
+    }
 }
 
 TEST_F(ControladorMdfeTest, BlankOrNonXmlSendReplyIsInvalid)
@@ -886,6 +922,34 @@ TEST_F(ControladorMdfeTest, CancellationIsRegisteredAndReported)
     EXPECT_TRUE(ui->messages().isEmpty());
 }
 
+TEST_F(ControladorMdfeTest, AlphanumericCnpjReachesQueriesAndEventsAsTheSchemasAllow)
+{
+    // The stand-in checks every message against the official schemas, as the
+    // authority does; an event's Id and chMDFe take the key's letters.
+    const QString cnpj = QStringLiteral("12.ABC.345/01DE-35");
+    const QString chave = QStringLiteral("35240312ABC34501DE35580010000000771012345675");
+    ASSERT_TRUE(ValidarChaveAcesso(chave));
+    authority::ManifestRecord record;
+    record.protocol = QStringLiteral("935240000000077");
+    record.emitterDocument = QStringLiteral("12ABC34501DE35");
+    record.authorisedAt = QDateTime::currentDateTimeUtc();
+    env->server().setManifest(chave, record);
+
+    auto c = controlador();
+    const TXmlDocument abertos = c->ConsultarNaoEncerrados(cnpj);
+    EXPECT_EQ(rootText(abertos, "cStat"), QStringLiteral("111"));
+    EXPECT_TRUE(ultimaMensagem(svc::ConsNaoEnc).contains("<CNPJ>12ABC34501DE35</CNPJ>"));
+    EXPECT_EQ(rootText(c->ConsultarSituacao(chave), "cStat"), QStringLiteral("100"));
+
+    TmdfeRetornoEnvio retorno;
+    c->EncerrarMDFe(
+        chave, cnpj, QStringLiteral("RJ"), QStringLiteral("3304557"), record.protocol, 4, retorno);
+    EXPECT_EQ(retorno.cStat, QStringLiteral("135"));
+    EXPECT_TRUE(ultimaMensagem(svc::RecepcaoEvento)
+                    .contains("<CNPJ>12ABC34501DE35</CNPJ><chMDFe>" + chave.toUtf8()));
+    EXPECT_EQ(env->server().manifest(chave)->status, authority::ManifestStatus::Closed);
+}
+
 TEST_F(ControladorMdfeTest, ClosingAndDriverInclusion)
 {
     auto c = controlador();
@@ -956,12 +1020,14 @@ TEST_F(ControladorMdfeTest, EventAcceptanceIsExactlyTheTwoCodes)
 {
     auto c = controlador();
     const QString chave = autorizar(61);
-    auto reply = [](const QString &cStat, const QString &extra = {}) {
+    const QString deste
+        = QStringLiteral("<chMDFe>%1</chMDFe><tpEvento>110114</tpEvento>").arg(chave);
+    auto reply = [&](const QString &cStat, const QString &extra = {}, const QString &ids = {}) {
         return QStringLiteral(
                    "<retEventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
                    "<infEvento><tpAmb>2</tpAmb><verAplic>V</verAplic><cOrgao>35</cOrgao>"
-                   "<cStat>%1</cStat><xMotivo>Motivo %1</xMotivo>%2</infEvento></retEventoMDFe>")
-            .arg(cStat, extra)
+                   "<cStat>%1</cStat><xMotivo>Motivo %1</xMotivo>%2%3</infEvento></retEventoMDFe>")
+            .arg(cStat, ids.isNull() ? deste : ids, extra)
             .toUtf8();
     };
     const struct
@@ -1006,15 +1072,43 @@ TEST_F(ControladorMdfeTest, EventAcceptanceIsExactlyTheTwoCodes)
         chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, retorno);
     EXPECT_EQ(retorno.Signature, QStringLiteral("ABC"));
 
-    // No infEvento at all: an invalid reply.
-    env->server().queueReply(
-        svc::RecepcaoEvento,
-        "<retEventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
-        "<cStat>135</cStat></retEventoMDFe>");
-    EXPECT_THROW(
-        c->IncluirCondutor(
-            chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, retorno),
-        EMDFeRespostaInvalida);
+    // Replies that do not belong to this request, or say nothing of it, are
+    // invalid: nothing reaches the record and nothing is shown. (A reply
+    // without any cStat never gets here: the transport refuses it.)
+    const QString outra = mdfedoc::sampleKey(58, 4322);
+    const struct
+    {
+        const char *name;
+        QByteArray reply;
+    } invalidas[] = {
+        {"no infEvento",
+         "<retEventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
+         "<cStat>135</cStat></retEventoMDFe>"},
+        {"code not a number", reply(QStringLiteral("13S"))},
+        {"registered for another key",
+         reply(QStringLiteral("135"),
+               {},
+               QStringLiteral("<chMDFe>%1</chMDFe><tpEvento>110114</tpEvento>").arg(outra))},
+        {"registered as another event",
+         reply(QStringLiteral("135"),
+               {},
+               QStringLiteral("<chMDFe>%1</chMDFe><tpEvento>110111</tpEvento>").arg(chave))},
+        {"registered without saying what", reply(QStringLiteral("135"), {}, QStringLiteral(" "))},
+        {"refused for another key",
+         reply(QStringLiteral("573"), {}, QStringLiteral("<chMDFe>%1</chMDFe>").arg(outra))},
+    };
+    ui->clearRecord();
+    for (const auto &k : invalidas) {
+        SCOPED_TRACE(k.name);
+        env->server().queueReply(svc::RecepcaoEvento, k.reply);
+        TmdfeRetornoEnvio intocado;
+        EXPECT_THROW(
+            c->IncluirCondutor(
+                chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, intocado),
+            EMDFeRespostaInvalida);
+        EXPECT_TRUE(intocado.nProt.isEmpty() && intocado.xml.isEmpty());
+    }
+    EXPECT_TRUE(ui->messages().isEmpty());
 }
 
 // ---- independent checks of what is signed --------------------------------------------

@@ -228,6 +228,94 @@ TEST(MDFeWriterDocuments, EveryCpfCnpjIsCheckedByItsDigitCount)
     }
 }
 
+TEST(MDFeWriterDocuments, AlphanumericCnpjIssuerValidatesAgainstTheOfficialSchema)
+{
+    FixedFiscalClock clock{-180};
+    const QString cnpj = QStringLiteral("12.ABC.345/01DE-35");
+    auto mdfe = fullRoadManifest();
+    mdfe->Emit.CNPJ = cnpj;
+    mdfe->InfModal.Rodo.infANTT.infContratante.Items(0).CPF.clear();
+    mdfe->InfModal.Rodo.infANTT.infContratante.Items(0).CNPJ = cnpj;
+    mdfe->seg.Items(0).infSeg.CNPJ = QStringLiteral("12abc34501de35");
+    TIde &ide = mdfe->Ide;
+    ide.cMDF = GerarCodigoNumerico(cnpj, ide.nMDF, ide.serie);
+    mdfe->infMDFe.ID = GerarChaveAcesso(
+        ide.cUF, cnpj, ide.modelo, ide.dhEmi, ide.serie, ide.nMDF, int(ide.tpEmis), ide.cMDF);
+    ide.cDV = mdfe->infMDFe.ID.right(1).toInt();
+
+    const QByteArray xml = mdfe->GerarXml().toUtf8();
+    EXPECT_TRUE(xml.contains("Id=\"MDFe" + mdfe->infMDFe.ID.toUtf8() + "\""));
+    EXPECT_EQ(mdfe->infMDFe.ID.mid(6, 14), QStringLiteral("12ABC34501DE35"));
+    EXPECT_TRUE(ValidarChaveAcesso(mdfe->infMDFe.ID));
+    EXPECT_TRUE(xml.contains("<emit><CNPJ>12ABC34501DE35</CNPJ>"));
+    EXPECT_EQ(xml.count("<CNPJ>12ABC34501DE35</CNPJ>"), 3);
+    // Every element takes the alphanumeric CNPJ and key. The one complaint
+    // left is the package's own: this revision still reads the infMDFe Id as
+    // "MDFe" and 44 digits, although its key type (TChMDFe) admits letters.
+    QString errors;
+    EXPECT_FALSE(
+        validateAgainstSchema(withDummySignature(xml), QStringLiteral("mdfe_v3.00.xsd"), &errors));
+    const QStringList queixas = errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(queixas.size(), 1) << errors.toStdString();
+    EXPECT_TRUE(queixas.first().contains(QStringLiteral("'MDFe[0-9]{44}'")))
+        << errors.toStdString();
+    const QByteArray modal = mdfe->ObterXmlModal(QString::fromUtf8(xml), 0);
+    EXPECT_TRUE(
+        validateAgainstSchema(modal, QStringLiteral("mdfeModalRodoviario_v3.00.xsd"), &errors))
+        << errors.toStdString();
+}
+
+TEST(MDFeWriterDocuments, FullLoadGroupNeedsBothPlaces)
+{
+    FixedFiscalClock clock{-180};
+    const QString mensagem = QStringLiteral(
+        "Lotação (prodPred/infLotacao): informe o local de carregamento e o local de "
+        "descarregamento, ou nenhum dos dois");
+    const struct
+    {
+        const char *name;
+        std::function<void(TinfLotacao &)> change;
+        const char *fragment; // nullptr: refused
+    } cases[] = {
+        {"both places",
+         [](TinfLotacao &) {},
+         "<infLotacao><infLocalCarrega><CEP>01310100</CEP></infLocalCarrega><infLocalDescarrega>"
+         "<latitude>-22.906847</latitude><longitude>-43.172897</longitude></infLocalDescarrega>"
+         "</infLotacao>"},
+        {"neither place",
+         [](TinfLotacao &l) {
+             l.infLocalCarrega.CEP.clear();
+             l.infLocalDescarrega.latitude.clear();
+             l.infLocalDescarrega.Longitude.clear();
+         },
+         "</NCM></prodPred>"},
+        {"loading place only",
+         [](TinfLotacao &l) {
+             l.infLocalDescarrega.latitude.clear();
+             l.infLocalDescarrega.Longitude.clear();
+         },
+         nullptr},
+        {"unloading place only",
+         [](TinfLotacao &l) { l.infLocalCarrega.CEP = QStringLiteral(" "); },
+         nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto full = fullRoadManifest();
+        c.change(full->prodPred.infLotacao);
+        if (!c.fragment) {
+            EXPECT_EQ(refusal([&] { full->GerarXml(); }), mensagem.toStdString());
+            continue;
+        }
+        const QByteArray xml = full->GerarXml().toUtf8();
+        EXPECT_TRUE(xml.contains(c.fragment)) << xml.toStdString();
+        QString errors;
+        EXPECT_TRUE(validateAgainstSchema(
+            withDummySignature(xml), QStringLiteral("mdfe_v3.00.xsd"), &errors))
+            << errors.toStdString();
+    }
+}
+
 TEST_F(MDFeWriter, AddressRules)
 {
     mdfe->Emit.EnderEmit.xCpl = QStringLiteral("  \t ");

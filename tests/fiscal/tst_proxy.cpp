@@ -4,9 +4,12 @@
 // the settings the factory refuses.
 
 #include "lib/core/uAppCore.h"
+#include "lib/core/uConstantes.h"
+#include "lib/core/uProductImages.h"
 #include "platform/fiscalcom/ComponentError.h"
 #include "src/data/dmEmpresas.h"
 #include "src/data/uLocalConfig.h"
+#include "src/fiscal/uMDFeGuarda.h"
 #include "src/fiscal/uMDFeProxy.h"
 #include "tests/support/authority/SignatureCheck.h"
 #include "tests/support/mdfesvc/ServicosFixture.h"
@@ -16,6 +19,9 @@
 #include <ostream>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 using mdfesvc::ConfiguracaoMDFe;
 namespace svc = authority::service;
@@ -212,6 +218,204 @@ TEST_F(ProxyTest, NextLotIsCountedPerCompany)
     EXPECT_EQ(loteAtual(), antes + 1);
 }
 
+// ---- sends whose reply is lost ---------------------------------------------------
+
+class LostReplyTest : public ProxyTest
+{
+protected:
+    void TearDown() override
+    {
+        for (const QString &pasta : PastasMDFeAssinados())
+            QDir(pasta).removeRecursively();
+        ProxyTest::TearDown();
+    }
+
+    struct Envio
+    {
+        int resultado = -2;
+        int lote = 0;
+        QString xml;
+        TmdfeRetornoEnvio retorno;
+    };
+    Envio enviar(const TMDFe &manifesto)
+    {
+        Envio envio;
+        envio.resultado = TMDFeProxy::SendMDFe(manifesto, envio.lote, envio.xml, envio.retorno);
+        return envio;
+    }
+
+    // The send stands as the authority's own success would: its protocol,
+    // and the document it authorised.
+    void expectAutorizado(const Envio &envio, const QString &chave, const QString &documento)
+    {
+        EXPECT_EQ(envio.resultado, 0);
+        ASSERT_TRUE(server().manifest(chave));
+        EXPECT_EQ(envio.retorno.nProt, server().manifest(chave)->protocol);
+        EXPECT_EQ(envio.retorno.cStat, QStringLiteral("100"));
+        EXPECT_TRUE(envio.retorno.xml.startsWith(QStringLiteral("<protMDFe")));
+        EXPECT_TRUE(envio.retorno.xml.contains(QStringLiteral("<chMDFe>") + chave));
+        EXPECT_EQ(envio.xml, documento);
+        EXPECT_EQ(DigestValueMDFe(envio.xml), server().manifest(chave)->digestValue);
+        EXPECT_TRUE(authority::verifyEnvelopedSignature(
+            envio.xml.toUtf8(), QStringLiteral("infMDFe"), env().pki().caPemPath()));
+    }
+
+    int consultas() const
+    {
+        int count = 0;
+        for (const authority::ReceivedRequest &r : server().requests())
+            count += r.service == svc::Consulta ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_F(LostReplyTest, SpoiltReplyAfterAuthorisingIsSettledByTheSituation)
+{
+    const struct
+    {
+        const char *name;
+        authority::Failure failure;
+    } cases[] = {
+        {"dropped", authority::Failure::DropAfterProcessing},
+        {"another key", authority::Failure::ReplyForAnotherKey},
+        {"no cStat", authority::Failure::ReplyWithoutCStat},
+    };
+    int numero = 1100;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto manifesto = mdfesvc::manifestoRodoviario(++numero);
+        const QString chave = manifesto->infMDFe.ID;
+        server().clearRequests();
+        server().queueFailure(c.failure, svc::RecepcaoSinc);
+        const int antes = loteAtual();
+
+        const Envio envio = enviar(*manifesto);
+
+        expectAutorizado(envio, chave, envio.xml);
+        EXPECT_EQ(envio.lote, antes + 1);
+        EXPECT_EQ(envios(), 1) << "settled by the query, never by a second send";
+        EXPECT_EQ(consultas(), 1);
+        // The signed document was kept before the send, as it was sent.
+        EXPECT_EQ(MDFeAssinadoGuardado(chave, DigestValueMDFe(envio.xml)), envio.xml);
+    }
+}
+
+TEST_F(LostReplyTest, DuplicateOnResendIsSettledByTheKeptDocument)
+{
+    // The first send is authorised, but neither its reply nor the situation
+    // query gets through: the caller sees the failure and the manifest stays
+    // open.
+    auto manifesto = mdfesvc::manifestoRodoviario(1201);
+    const QString chave = manifesto->infMDFe.ID;
+    server().queueFailure(authority::Failure::DropAfterProcessing, svc::RecepcaoSinc);
+    server().queueFailure(authority::Failure::Http500, svc::Consulta);
+    Envio primeiro;
+    EXPECT_THROW(primeiro.resultado
+                 = TMDFeProxy::SendMDFe(*manifesto, primeiro.lote, primeiro.xml, primeiro.retorno),
+                 platform::fiscalcom::ComponentError);
+    ASSERT_TRUE(server().manifest(chave));
+    EXPECT_TRUE(primeiro.retorno.nProt.isEmpty());
+
+    // Sent again as it is: the authority answers "duplicate", and the
+    // situation shows it authorised with this very document.
+    const Envio mesmo = enviar(*manifesto);
+    expectAutorizado(mesmo, chave, primeiro.xml);
+
+    // Edited before the resend (same key, other content): what was
+    // authorised is the document kept from the first send, not this one.
+    manifesto->InfAdic.infCpl = QStringLiteral("Observação acrescentada depois do envio");
+    const Envio editado = enviar(*manifesto);
+    expectAutorizado(editado, chave, primeiro.xml);
+    EXPECT_NE(DigestValueMDFe(primeiro.xml), QString());
+    EXPECT_EQ(envios(), 3);
+}
+
+TEST_F(LostReplyTest, OriginalErrorStandsUnlessTheSituationShowsThisDocument)
+{
+    // A duplicate whose authorised document was never kept here (another
+    // station, another signing): the refusal stands with its protocol text.
+    auto manifesto = mdfesvc::manifestoRodoviario(1301);
+    const QString chave = manifesto->infMDFe.ID;
+    authority::ManifestRecord record;
+    record.protocol = QStringLiteral("935240000001301");
+    record.authorisedAt = QDateTime::currentDateTimeUtc();
+    record.digestValue = QStringLiteral("c29tZXRoaW5nIGVsc2UgZW50aXJlbHk=");
+    server().setManifest(chave, record);
+    TmdfeRetornoEnvio intocado;
+    intocado.nProt = QStringLiteral("intocado");
+    int lote = 0;
+    QString xml;
+    try {
+        TMDFeProxy::SendMDFe(*manifesto, lote, xml, intocado);
+        ADD_FAILURE() << "no exception";
+    } catch (const EMDFeException &e) {
+        EXPECT_EQ(e.Codigo(), 204);
+        EXPECT_TRUE(e.message().contains(record.protocol));
+    }
+    EXPECT_EQ(intocado.nProt, QStringLiteral("intocado"));
+
+    // A reply for another key while the authority holds nothing of this one.
+    auto outro = mdfesvc::manifestoRodoviario(1302);
+    auto resposta
+        = QStringLiteral(
+              "<retMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" "
+              "versao=\"3.00\"><tpAmb>2</tpAmb>"
+              "<cUF>35</cUF><verAplic>V</verAplic><cStat>100</cStat><xMotivo>Autorizado</xMotivo>"
+              "<protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>V</verAplic><chMDFe>%1"
+              "</chMDFe><dhRecbto>2024-03-05T14:07:10-03:00</dhRecbto><nProt>935240000000999</"
+              "nProt>"
+              "<digVal>AA==</digVal><cStat>100</cStat><xMotivo>Autorizado</xMotivo></infProt>"
+              "</protMDFe></retMDFe>")
+              .arg(chave);
+    server().queueReply(svc::RecepcaoSinc, resposta.toUtf8());
+    EXPECT_THROW(TMDFeProxy::SendMDFe(*outro, lote, xml, intocado), EMDFeRespostaInvalida);
+    EXPECT_EQ(intocado.nProt, QStringLiteral("intocado"));
+
+    // A transport failure before the authority saw the batch.
+    server().queueFailure(authority::Failure::Http500, svc::RecepcaoSinc);
+    EXPECT_THROW(TMDFeProxy::SendMDFe(*outro, lote, xml, intocado),
+                 platform::fiscalcom::ComponentError);
+    EXPECT_EQ(intocado.nProt, QStringLiteral("intocado"));
+    EXPECT_FALSE(server().manifest(outro->infMDFe.ID));
+}
+
+TEST_F(LostReplyTest, NothingIsSentWhenTheDocumentCannotBeKept)
+{
+    // Plain files where both folders of kept documents should be.
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray xdgAntes = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    const QStringList pastas = PastasMDFeAssinados();
+    for (const QString &pasta : pastas) {
+        QDir(pasta).removeRecursively();
+        QDir().mkpath(QFileInfo(pasta).absolutePath());
+        QFile arquivo(pasta);
+        ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    }
+    const int antes = loteAtual();
+    int lote = -5;
+    QString xml;
+    TmdfeRetornoEnvio retorno;
+    try {
+        TMDFeProxy::SendMDFe(*mdfesvc::manifestoRodoviario(1401), lote, xml, retorno);
+        ADD_FAILURE() << "no exception";
+    } catch (const EMDFeCoreError &e) {
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("Não foi possível guardar o MDF-e assinado antes do envio: ")));
+    }
+    for (const QString &pasta : pastas)
+        QFile::remove(pasta);
+    if (xdgAntes.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", xdgAntes);
+    EXPECT_EQ(loteAtual(), antes);
+    EXPECT_EQ(lote, -5);
+    EXPECT_EQ(envios(), 0);
+    expectWindowShownAndClosed({});
+}
+
 // ---- the factory ------------------------------------------------------------------
 
 struct FactoryRefusal
@@ -305,6 +509,22 @@ TEST_F(ProxyTest, FactoryReadsTheSettingsAndTrimsTheFolder)
     EXPECT_FALSE(CreateControladorMDFe(ConfigMDFe())->GetGravarXml());
     configurar({});
     EXPECT_TRUE(CreateControladorMDFe(ConfigMDFe())->GetGravarXml());
+}
+
+TEST_F(ProxyTest, FactoryRefreshesTheRowAndNothingElse)
+{
+    CreateControladorMDFe(ConfigMDFe());
+    // Reloading would also make new warehouse services and re-read the
+    // application configuration; a refresh re-reads the row only.
+    const auto servicos = ProductImagesServicesFactory();
+    ConfiguracaoApp()->SetString(QStringLiteral("marca"), QStringLiteral("intocada"));
+    db().execute(QStringLiteral("update tabparam set app_config = 'marca=relida'"));
+    configurar(ConfiguracaoMDFe().Gravar(false));
+
+    EXPECT_FALSE(CreateControladorMDFe(ConfigMDFe())->GetGravarXml());
+    EXPECT_EQ(ProductImagesServicesFactory(), servicos);
+    EXPECT_EQ(ConfiguracaoApp()->GetString(QStringLiteral("marca")), QStringLiteral("intocada"));
+    db().execute(QStringLiteral("update tabparam set app_config = null"));
 }
 
 TEST_F(ProxyTest, PaddedFolderIsWhereTheFilesGo)

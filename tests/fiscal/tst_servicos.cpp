@@ -6,6 +6,7 @@
 #include "lib/core/uAppCore.h"
 #include "platform/db/Params.h"
 #include "platform/db/Transaction.h"
+#include "platform/fiscalcom/ComponentError.h"
 #include "src/data/IConsulta.h"
 #include "src/data/dmConnection.h"
 #include "src/fiscal/uMDFeExceptions.h"
@@ -548,6 +549,155 @@ TEST_F(ServicosMDFeTest, ClosingAManifestOnlyTheAuthorityKnowsEndsWithANotice)
     EXPECT_TRUE(aviso.contains(QStringLiteral("protocolo ") + protocolo)) << aviso.toStdString();
     EXPECT_TRUE(aviso.contains(QStringLiteral("não consta no banco de dados local")));
     EXPECT_TRUE(aviso.contains(guardados.first()));
+}
+
+// ---- events the authority holds but we never heard of -------------------------------
+
+struct RetryCase
+{
+    const char *name;
+    Evento evento;
+    authority::Failure failure;
+    bool invalida; // the reply is refused as not ours (else the transport fails)
+};
+
+void PrintTo(const RetryCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RegisteredButReplyLost : public ServicosMDFeTest,
+                               public ::testing::WithParamInterface<RetryCase>
+{
+};
+
+TEST_P(RegisteredButReplyLost, NextTryRecordsTheAuthoritysRegistration)
+{
+    const RetryCase &c = GetParam();
+    const bool cancelamento = c.evento == Evento::Cancelamento;
+    const QString chave = autorizar(2800 + 10 * int(c.evento) + int(c.failure));
+    inserirManifesto(chave);
+    const QVariantMap antes = linha(chave);
+    const int lote = loteAtual();
+    server().queueFailure(c.failure, svc::RecepcaoEvento);
+
+    try {
+        executar(c.evento, chave);
+        ADD_FAILURE() << "no exception";
+    } catch (const EMDFeRespostaInvalida &) {
+        EXPECT_TRUE(c.invalida);
+    } catch (const platform::fiscalcom::ComponentError &) {
+        EXPECT_FALSE(c.invalida);
+    }
+    // Nothing of a reply that is not ours is stored or kept.
+    EXPECT_EQ(linha(chave), antes);
+    EXPECT_TRUE(aceitos(pastaXml()).isEmpty());
+    const authority::ManifestRecord naSefaz = *server().manifest(chave);
+    ASSERT_EQ(naSefaz.status,
+              cancelamento ? authority::ManifestStatus::Cancelled
+                           : authority::ManifestStatus::Closed);
+    ASSERT_EQ(naSefaz.events.size(), 1);
+    const authority::EventRecord &evento = naSefaz.events.first();
+
+    // The next try finds the event at the authority and records it as the
+    // event's own reply would have been, without a second event or batch.
+    ui->clearRecord();
+    server().clearRequests();
+    executar(c.evento, chave);
+
+    EXPECT_EQ(eventosEnviados(), 0);
+    EXPECT_EQ(loteAtual(), lote + 1);
+    const QVariantMap depois = linha(chave);
+    const QString prefixo = cancelamento ? QStringLiteral("canc") : QStringLiteral("encer");
+    const QString dh
+        = cancelamento ? QStringLiteral("dh_cancelamento") : QStringLiteral("dh_encerramento");
+    QStringList esperadas{dh, QStringLiteral("num_protocolo_") + prefixo, QStringLiteral("status")};
+    if (cancelamento)
+        esperadas.insert(1, QStringLiteral("justificativa_canc"));
+    EXPECT_EQ(changedColumns(antes, depois), esperadas);
+    EXPECT_EQ(depois.value(QStringLiteral("status")).toString(),
+              cancelamento ? QStringLiteral("C") : QStringLiteral("F"));
+    EXPECT_EQ(depois.value(QStringLiteral("num_protocolo_") + prefixo).toString(), evento.protocol);
+    EXPECT_EQ(depois.value(dh).toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")),
+              evento.registeredAt.left(19));
+    if (cancelamento) {
+        EXPECT_EQ(depois.value(QStringLiteral("justificativa_canc")).toString(), kJustificativa);
+    }
+
+    const QString aviso = ui->messageTexts().last();
+    EXPECT_TRUE(aviso.startsWith(
+        QStringLiteral("O %1 do MDF-e já estava registrado na SEFAZ com o protocolo %2.")
+            .arg(cancelamento ? QStringLiteral("cancelamento") : QStringLiteral("encerramento"),
+                 evento.protocol)))
+        << aviso.toStdString();
+    // The registration as the authority returned it is kept like any reply.
+    const QStringList guardados = aceitos(pastaXml());
+    ASSERT_EQ(guardados.size(), 1);
+    EXPECT_TRUE(aviso.contains(guardados.first()));
+    const QByteArray guardado = readFile(pastaXml() + QLatin1Char('/') + guardados.first());
+    EXPECT_TRUE(guardado.startsWith("<procEventoMDFe"));
+    EXPECT_TRUE(guardado.contains("<nProt>" + evento.protocol.toUtf8() + "</nProt>"));
+
+    // Recorded once: a third try meets the row as it now is.
+    server().clearRequests();
+    EXPECT_THROW(executar(c.evento, chave), Exception);
+    EXPECT_EQ(linha(chave), depois);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         RegisteredButReplyLost,
+                         ::testing::Values(RetryCase{"CancellationDropped",
+                                                     Evento::Cancelamento,
+                                                     authority::Failure::DropAfterProcessing,
+                                                     false},
+                                           RetryCase{"CancellationForAnotherKey",
+                                                     Evento::Cancelamento,
+                                                     authority::Failure::ReplyForAnotherKey,
+                                                     true},
+                                           RetryCase{"CancellationAsAnotherEvent",
+                                                     Evento::Cancelamento,
+                                                     authority::Failure::ReplyForAnotherEventType,
+                                                     true},
+                                           RetryCase{"ClosingDropped",
+                                                     Evento::Encerramento,
+                                                     authority::Failure::DropAfterProcessing,
+                                                     false},
+                                           RetryCase{"ClosingForAnotherKey",
+                                                     Evento::Encerramento,
+                                                     authority::Failure::ReplyForAnotherKey,
+                                                     true},
+                                           RetryCase{"ClosingAsAnotherEvent",
+                                                     Evento::Encerramento,
+                                                     authority::Failure::ReplyForAnotherEventType,
+                                                     true}),
+                         [](const ::testing::TestParamInfo<RetryCase> &info) {
+                             return info.param.name;
+                         });
+
+TEST_F(ServicosMDFeTest, ClosingAlreadyRegisteredOfAManifestOnlyTheAuthorityKnows)
+{
+    const QString chave = autorizar(2901);
+    inserirManifesto(chave);
+    executar(Evento::Encerramento, chave);
+    const QString protocolo = server().manifest(chave)->eventProtocol;
+    db().execute(QStringLiteral("delete from mdfe where chave_acesso = ?"), {chave});
+    QDir(pastaXml()).removeRecursively();
+    QDir().mkpath(pastaXml());
+    ui->clearRecord();
+    server().clearRequests();
+    ui->queueConfirmation(true);
+
+    executar(Evento::Encerramento, chave);
+
+    EXPECT_EQ(eventosEnviados(), 0);
+    EXPECT_TRUE(linha(chave).isEmpty());
+    const QString aviso = ui->messageTexts().last();
+    EXPECT_TRUE(aviso.startsWith(QStringLiteral("O encerramento do MDF-e já estava registrado na "
+                                                "SEFAZ com o protocolo ")
+                                 + protocolo))
+        << aviso.toStdString();
+    EXPECT_TRUE(aviso.contains(QStringLiteral("não consta no banco de dados local")));
+    EXPECT_EQ(aceitos(pastaXml()).size(), 1);
 }
 
 // ---- the default transaction ------------------------------------------------------------

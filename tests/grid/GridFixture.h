@@ -4,6 +4,8 @@
 // bound to it in a shown window, timers fired by hand, and the screenshots
 // written when MDFE_SCREENSHOTS names a folder.
 
+#include "src/grid/XColumnTitle.h"
+#include "src/grid/XDBGridInplaceEdit.h"
 #include "src/grid/XDBGrids.h"
 #include "src/grid/XGridDataLinks.h"
 #include "platform/db/ClientDataSet.h"
@@ -12,6 +14,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <functional>
@@ -100,6 +106,28 @@ struct ManualTimers
     }
 };
 
+// Keys go to whatever holds the focus: the grid or its editor.
+inline QWidget *focusedOr(QWidget *fallback)
+{
+    QWidget *w = QApplication::focusWidget();
+    return w ? w : fallback;
+}
+
+inline void pressKey(QWidget *fallback, Qt::Key k, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(focusedOr(fallback), k, modifiers);
+    QApplication::processEvents();
+}
+
+inline void typeText(QWidget *fallback, const QString &text)
+{
+    // One by one: the first character may move the focus to the editor.
+    for (QChar ch : text) {
+        QTest::keyClicks(focusedOr(fallback), QString(ch));
+        QApplication::processEvents();
+    }
+}
+
 struct GridWindow
 {
     ClientDataSet dataSet;
@@ -128,7 +156,70 @@ struct GridWindow
         return grid->viewport()->grab().toImage();
     }
     Field *field(const char *name) { return dataSet.fieldByName(QString::fromLatin1(name)); }
+
+    // Shows the window as the active one with the grid focused, as a user
+    // who clicked into it finds it.
+    void focus()
+    {
+        window.show();
+        window.activateWindow();
+        grid->setFocus();
+        QApplication::processEvents();
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        pressKey(grid, k, modifiers);
+    }
+    void type(const QString &text) { typeText(grid, text); }
+    // A wheel turn over the grid (negative: down).
+    void wheel(int notches)
+    {
+        const QPointF at(60, 80);
+        QWheelEvent e(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(grid->viewport(), &e);
+        QApplication::processEvents();
+    }
+    // Another control of the window takes the focus.
+    void focusElsewhere()
+    {
+        auto *other = new QLineEdit(&window);
+        other->setGeometry(0, window.height() - 20, 80, 20);
+        other->show();
+        other->setFocus();
+        QApplication::processEvents();
+    }
+    TXDBGridInplaceEdit *editor() const { return grid->GridEditor(); }
+    bool editorShown() const { return editor() && editor()->isVisible(); }
+    QPoint centre(int rawCol, int rawRow) const { return grid->CellRect(rawCol, rawRow).center(); }
+    void click(int rawCol, int rawRow, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, centre(rawCol, rawRow));
+        QApplication::processEvents();
+    }
+    // Raw grid row of a data row.
+    int row(int dataRow) const { return grid->TitleOffset() + dataRow; }
 };
+
+// The columns the emission form's grids use: customised, a few set values.
+inline void addFormColumns(TXCustomDBGrid &grid)
+{
+    struct Spec
+    {
+        const char *field;
+        const char *caption;
+        int width;
+    };
+    const Spec specs[] = {{"codigo", "Código", 50},       {"placa", "Placa", 80},
+                          {"proprietario", "Proprietário", 170}, {"tara", "Tara", 60},
+                          {"uf", "UF", 34},               {"ativo", "Ativo", 44}};
+    for (const Spec &s : specs) {
+        TXColumn *c = grid.Columns().Add();
+        c->SetFieldName(QString::fromLatin1(s.field));
+        c->Title()->SetCaption(QString::fromUtf8(s.caption));
+        c->SetWidth(s.width);
+    }
+}
 
 // Writes the window's picture when MDFE_SCREENSHOTS is set.
 inline void screenshot(QWidget &widget, const QString &name)
@@ -139,6 +230,27 @@ inline void screenshot(QWidget &widget, const QString &name)
     QDir().mkpath(QString::fromLocal8Bit(dir));
     QApplication::processEvents();
     widget.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + ".png");
+}
+
+// The window's picture with a top-level popup (a drop-down list) drawn
+// where it sits on the screen.
+inline void screenshotWithPopup(QWidget &window, QWidget &popup, const QString &name)
+{
+    const QByteArray dir = qgetenv("MDFE_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    QApplication::processEvents();
+    const QRect win(window.mapToGlobal(QPoint(0, 0)), window.size());
+    const QRect pop(popup.mapToGlobal(QPoint(0, 0)), popup.size());
+    const QRect all = win.united(pop);
+    QImage image(all.size(), QImage::Format_RGB32);
+    image.fill(Qt::darkGray);
+    QPainter painter(&image);
+    painter.drawPixmap(win.topLeft() - all.topLeft(), window.grab());
+    painter.drawPixmap(pop.topLeft() - all.topLeft(), popup.grab());
+    painter.end();
+    image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + ".png");
 }
 
 // Share of the pixels in a rectangle that have exactly this colour.

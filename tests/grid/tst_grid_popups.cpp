@@ -170,8 +170,8 @@ namespace {
 
 struct FixedToday
 {
-    explicit FixedToday(QDate d) { TMonthCalendar::SetTodayProvider([d] { return d; }); }
-    ~FixedToday() { TMonthCalendar::SetTodayProvider({}); }
+    explicit FixedToday(QDate d) { TXMonthCalendar::SetTodayProvider([d] { return d; }); }
+    ~FixedToday() { TXMonthCalendar::SetTodayProvider({}); }
 };
 
 } // namespace
@@ -221,14 +221,14 @@ TEST(GridCalendar, ClicksSelectAndClose)
     EXPECT_EQ(closes, (std::vector<bool>{true}));
 
     // The today line closes only with the close-on-today switch.
-    const QPoint todayLine(cal.width() / 2, TMonthCalendar::TodayTop + 8);
+    const QPoint todayLine(cal.width() / 2, TXMonthCalendar::TodayTop + 8);
     QTest::mouseRelease(&cal, Qt::LeftButton, {}, todayLine);
     EXPECT_EQ(closes.size(), 1u);
     cal.ApplyListOptions(TXListOptions{loShowToday, loAutoTodayClose, loShowWeekNumbers});
     QTest::mouseRelease(&cal, Qt::LeftButton, {}, todayLine);
     EXPECT_EQ(closes.size(), 2u);
     // A week number does not close; outside the calendar cancels.
-    QTest::mouseRelease(&cal, Qt::LeftButton, {}, QPoint(10, TMonthCalendar::DaysTop + 20));
+    QTest::mouseRelease(&cal, Qt::LeftButton, {}, QPoint(10, TXMonthCalendar::DaysTop + 20));
     EXPECT_EQ(closes.size(), 2u);
     QTest::mouseRelease(&cal, Qt::LeftButton, {}, QPoint(-5, 20));
     EXPECT_EQ(closes, (std::vector<bool>{true, true, false}));

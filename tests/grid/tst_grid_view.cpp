@@ -20,27 +20,6 @@ using namespace gridtest;
 
 namespace {
 
-// The columns the emission form's grids use: customised, a few set values.
-void addColumns(TXCustomDBGrid &grid)
-{
-    TXDBGridColumns &cols = grid.Columns();
-    struct Spec
-    {
-        const char *field;
-        const char *caption;
-        int width;
-    };
-    const Spec specs[] = {{"codigo", "Código", 50},       {"placa", "Placa", 80},
-                          {"proprietario", "Proprietário", 170}, {"tara", "Tara", 60},
-                          {"uf", "UF", 34},               {"ativo", "Ativo", 44}};
-    for (const Spec &s : specs) {
-        TXColumn *c = cols.Add();
-        c->SetFieldName(QString::fromLatin1(s.field));
-        c->Title()->SetCaption(QString::fromUtf8(s.caption));
-        c->SetWidth(s.width);
-    }
-}
-
 void applyFormStyle(TXCustomDBGrid &grid)
 {
     grid.GridStyle().SetVisualStyle(vsCustom);
@@ -68,7 +47,7 @@ void click(TXCustomDBGrid &grid, QPoint at)
 TEST(GridView, ShowsTheRecordsOfTheBufferWindowAndFollowsTheCursorBothWays)
 {
     GridWindow w(40);
-    addColumns(*w.grid);
+    addFormColumns(*w.grid);
     applyFormStyle(*w.grid);
     w.grid->SetDataSource(&w.source);
     w.show();
@@ -101,7 +80,7 @@ TEST(GridView, ShowsTheRecordsOfTheBufferWindowAndFollowsTheCursorBothWays)
 TEST(GridView, IndicatorShowsBrowseEditAndInsertGlyphs)
 {
     GridWindow w(5);
-    addColumns(*w.grid);
+    addFormColumns(*w.grid);
     w.grid->SetDataSource(&w.source);
     // Record code (0 for the new record) -> image index asked for its indicator.
     std::map<int, int> indexByCode;
@@ -147,7 +126,7 @@ TEST(GridView, IndicatorShowsBrowseEditAndInsertGlyphs)
 TEST(GridView, CheckBoxColumnShowsItsTextsAsBoxes)
 {
     GridWindow w(6);
-    addColumns(*w.grid);
+    addFormColumns(*w.grid);
     TXColumn *active = w.grid->Columns().Items(5);
     active->SetCheckBox(true);
     active->SetCheckBoxValues(QStringLiteral("T;F"));
@@ -189,7 +168,7 @@ TEST(GridView, CheckBoxColumnShowsItsTextsAsBoxes)
 TEST(GridView, DrawColumnCellHandlerColoursRowsThroughTheDefaultDrawing)
 {
     GridWindow w(8);
-    addColumns(*w.grid);
+    addFormColumns(*w.grid);
     applyFormStyle(*w.grid);
     w.grid->SetDataSource(&w.source);
     // The emission form's handler: light grey for even records, white else.
@@ -215,7 +194,7 @@ TEST(GridView, DrawColumnCellHandlerColoursRowsThroughTheDefaultDrawing)
 TEST(GridView, MultiLevelHeaderAndFrozenColumnDrawWhereTheyBelong)
 {
     GridWindow w(30, QSize(420, 300));
-    addColumns(*w.grid);
+    addFormColumns(*w.grid);
     applyFormStyle(*w.grid);
     TXCustomDBGrid &g = *w.grid;
     // "Veículo" over plate and owner, "Pesagem" over tara and uf.
@@ -259,7 +238,7 @@ TEST(GridView, MultiLevelHeaderAndFrozenColumnDrawWhereTheyBelong)
 TEST(GridView, ScreenshotOfTwoLevelHeaderCheckBoxFrozenColumnAndSelectedRows)
 {
     GridWindow w(25, QSize(640, 320));
-    addColumns(*w.grid);
+    addFormColumns(*w.grid);
     applyFormStyle(*w.grid);
     TXCustomDBGrid &g = *w.grid;
     TXDBGridColumns &cols = g.Columns();

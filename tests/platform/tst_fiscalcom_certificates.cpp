@@ -85,12 +85,27 @@ TEST_F(CertificateStoreTest, WrongPasswordIsAskedAgainAndCancelGivesUp)
 
     forgetCertificatePasswords();
     env->prompter().secrets.clear(); // cancel
-    EXPECT_THROW(store.find(env->client().serial), ComponentError);
+    const QString semSenha
+        = QStringLiteral("Não foi possível abrir o certificado digital de número de série %1: a "
+                         "senha de %2 está incorreta ou não foi informada")
+              .arg(normaliseSerial(env->client().serial),
+                   QFileInfo(env->client().pkcs12Path).fileName());
+    try {
+        store.find(env->client().serial);
+        ADD_FAILURE() << "found without a password";
+    } catch (const ComponentError &e) {
+        EXPECT_EQ(e.message(), semSenha);
+    }
     EXPECT_EQ(env->prompter().secretsAsked, 3);
     // Declined once, the file is not asked about again in this run...
     env->prompter().defaultSecret = env->client().password;
     EXPECT_TRUE(store.certificates().isEmpty());
-    EXPECT_THROW(store.find(env->client().serial), ComponentError);
+    try {
+        store.find(env->client().serial);
+        ADD_FAILURE() << "found without a password";
+    } catch (const ComponentError &e) {
+        EXPECT_EQ(e.message(), semSenha);
+    }
     EXPECT_EQ(env->prompter().secretsAsked, 3);
     // ... unless the run's memory is forgotten.
     forgetCertificatePasswords();

@@ -248,6 +248,10 @@ TEST_F(XmlDocumentTest, ModalIsValidatedAgainstItsOwnSchema)
     QString error;
     EXPECT_FALSE(validates(badModal, &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("rodo:"))) << qPrintable(error);
+    // Elements are named without their namespace in braces.
+    EXPECT_TRUE(error.contains(QStringLiteral("Element 'RNTRC'"))) << qPrintable(error);
+    EXPECT_FALSE(error.contains(QStringLiteral("{http"))) << qPrintable(error);
+    EXPECT_TRUE(error.contains(QStringLiteral("'[0-9]{8}'"))) << "a pattern keeps its braces";
 
     XmlDocument modal;
     modal.load(

@@ -12,6 +12,7 @@
 #include "src/data/uLocalConfig.h"
 #include "src/fiscal/uMDFe.h"
 #include "src/fiscal/uMDFeExceptions.h"
+#include "src/fiscal/uMDFeGuarda.h"
 #include "src/fiscal/uMDFeProxy.h"
 #include "src/fiscal/uMDFeUtils.h"
 #include "src/fiscal/uServicosMDFe.h"
@@ -330,6 +331,41 @@ TEST_F(EnvioDoManifesto, FalhaLocalDepoisDaAutorizacaoGuardaORetornoENomeiaOProt
     }
     EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("A"));
     EXPECT_EQ(server().manifest(chave)->status, authority::ManifestStatus::Authorised);
+}
+
+TEST_F(EnvioDoManifesto, RespostaPerdidaDepoisDaAutorizacaoTerminaEmitidoComODocumentoGuardado)
+{
+    // Neither the reply nor the situation query after it gets through: the
+    // send fails and the manifest stays open, although the authority holds
+    // it as authorised.
+    const int rowId = novoManifesto(9601);
+    const QString chave = chaveDe(rowId);
+    server().queueFailure(authority::Failure::DropAfterProcessing, svc::RecepcaoSinc);
+    server().queueFailure(authority::Failure::Http500, svc::Consulta);
+    EXPECT_THROW(enviar(rowId), Exception);
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("A"));
+    ASSERT_TRUE(server().manifest(chave));
+    const authority::ManifestRecord autorizado = *server().manifest(chave);
+
+    // Sent again a minute later, the manifest is signed anew (another
+    // emission time); the authority answers "duplicate", and the situation
+    // settles it with the document kept from the first send.
+    mdfedoc::FixedFiscalClock depois(-180, QDateTime(QDate(2024, 3, 5), QTime(14, 8, 9)));
+    enviar(rowId);
+
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("E"));
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("chave_acesso")).toString(), chave);
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("num_protocolo")).toString(), autorizado.protocol);
+    const QByteArray guardado = colunaPorId(rowId, QStringLiteral("mdfe_xml")).toByteArray();
+    EXPECT_EQ(DigestValueMDFe(QString::fromUtf8(guardado)), autorizado.digestValue);
+    EXPECT_TRUE(guardado.contains("<dhEmi>2024-03-05T14:07:09-03:00</dhEmi>"))
+        << "the document the authority authorised, not the one signed again";
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("dh_emissao")).toDateTime(),
+              QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)))
+        << "the row carries the emission time of the authorised document";
+    EXPECT_TRUE(authority::verifyEnvelopedSignature(
+        guardado, QStringLiteral("infMDFe"), env().pki().caPemPath()));
+    EXPECT_EQ(pedidos(svc::RecepcaoSinc), 2);
 }
 
 // ---- the document built from a stored manifest ------------------------------------------

@@ -32,10 +32,10 @@ QString nowText()
            + QStringLiteral("-03:00");
 }
 
-bool checkDigitOk(const QString &key)
+namespace {
+
+int checkDigit(const QString &key)
 {
-    if (key.size() != 44)
-        return false;
     int weight = 2;
     int sum = 0;
     for (int i = 42; i >= 0; --i) {
@@ -43,8 +43,54 @@ bool checkDigitOk(const QString &key)
         weight = weight == 9 ? 2 : weight + 1;
     }
     const int r = sum % 11;
-    const int digit = r < 2 ? 0 : 11 - r;
-    return key.at(43).unicode() - '0' == digit;
+    return r < 2 ? 0 : 11 - r;
+}
+
+} // namespace
+
+QString withCheckDigit(const QString &key)
+{
+    return key.left(43) + QString::number(checkDigit(key));
+}
+
+QByteArray spoilReply(Failure failure, const QByteArray &document)
+{
+    QString text = QString::fromUtf8(document);
+    if (failure == Failure::ReplyForAnotherKey) {
+        static const QRegularExpression key(QStringLiteral("<chMDFe>([0-9A-Z]{44})</chMDFe>"));
+        QString spoilt;
+        qsizetype from = 0;
+        for (auto it = key.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            QString other = m.captured(1);
+            // The last digit of the manifest number, so the key stays valid.
+            other[33] = QChar(u'0' + (other.at(33).unicode() - u'0' + 1) % 10);
+            spoilt += text.mid(from, m.capturedStart() - from) + QStringLiteral("<chMDFe>")
+                      + withCheckDigit(other) + QStringLiteral("</chMDFe>");
+            from = m.capturedEnd();
+        }
+        text = spoilt + text.mid(from);
+    } else if (failure == Failure::ReplyForAnotherEventType) {
+        static const QRegularExpression type(QStringLiteral("<tpEvento>110111</tpEvento>"));
+        if (text.contains(type))
+            text.replace(type, QStringLiteral("<tpEvento>110112</tpEvento>"));
+        else
+            text.replace(QRegularExpression(QStringLiteral("<tpEvento>[0-9]+</tpEvento>")),
+                         QStringLiteral("<tpEvento>110111</tpEvento>"));
+    } else if (failure == Failure::ReplyWithoutCStat) {
+        const QRegularExpressionMatch own
+            = QRegularExpression(QStringLiteral("<cStat>[^<]*</cStat>")).match(text);
+        if (own.hasMatch())
+            text.remove(own.capturedStart(), own.capturedLength());
+    }
+    return text.toUtf8();
+}
+
+bool checkDigitOk(const QString &key)
+{
+    if (key.size() != 44)
+        return false;
+    return key.at(43).unicode() - '0' == checkDigit(key);
 }
 
 QString State::nextProtocol(const QString &prefix)

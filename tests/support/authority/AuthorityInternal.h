@@ -16,6 +16,10 @@ QString escape(const QString &text);
 QString el(const QString &name, const QString &text);
 QString nowText();   // "yyyy-MM-ddTHH:mm:ss-03:00"
 bool checkDigitOk(const QString &key);
+// The first 43 characters of the key followed by their check digit.
+QString withCheckDigit(const QString &key);
+// The reply document with the spoiling a failure asks for (nothing for the others).
+QByteArray spoilReply(Failure failure, const QByteArray &document);
 
 struct Check
 {

@@ -22,6 +22,14 @@ QString digestValue(xmlNode *root)
     return fx::text(fx::findElement(root, "DigestValue"));
 }
 
+QString withoutDeclaration(const QByteArray &document)
+{
+    QString text = QString::fromUtf8(document).trimmed();
+    if (text.startsWith(QLatin1String("<?xml")))
+        text = text.mid(text.indexOf(QLatin1String("?>")) + 2).trimmed();
+    return text;
+}
+
 QString head(const QString &tpAmb, const QString &cStat, const QString &xMotivo)
 {
     return el(QStringLiteral("tpAmb"), tpAmb) + el(QStringLiteral("verAplic"), kVerAplic)
@@ -121,6 +129,7 @@ QByteArray reception(const Context &ctx, const QByteArray &message)
     record.protocol = ctx.state.nextProtocol(QStringLiteral("9"));
     record.emitterDocument = document;
     record.authorisedAt = QDateTime::currentDateTimeUtc();
+    record.digestValue = digestValue(root);
     ctx.state.manifests.insert(key, record);
     return retMdfe(ctx, tpAmb, 100, motivo(100),
                    protXml(tpAmb, key, record.protocol, digestValue(root), nowText()));
@@ -145,16 +154,25 @@ QByteArray situation(const Context &ctx, xmlNode *root)
     const QString when = it->authorisedAt.toUTC().addSecs(-3 * 3600).toString(
                              QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
                          + QStringLiteral("-03:00");
-    const QString prot = protXml(tpAmb, key, it->protocol, QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAA="), when);
+    const QString digest = it->digestValue.isEmpty()
+                               ? QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAA=")
+                               : it->digestValue;
+    QString extra = protXml(tpAmb, key, it->protocol, digest, when);
+    // Every event of the manifest, each as the request and its reply.
+    for (const EventRecord &event : it->events) {
+        extra += QStringLiteral("<procEventoMDFe versao=\"3.00\">")
+                 + withoutDeclaration(event.request) + withoutDeclaration(event.reply)
+                 + QStringLiteral("</procEventoMDFe>");
+    }
     switch (it->status) {
     case ManifestStatus::Authorised:
-        return reply(100, prot);
+        return reply(100, extra);
     case ManifestStatus::Cancelled:
-        return reply(101, prot);
+        return reply(101, extra);
     case ManifestStatus::Closed:
-        return reply(132, prot);
+        return reply(132, extra);
     }
-    return reply(100, prot);
+    return reply(100, extra);
 }
 
 QByteArray openManifests(const Context &ctx, xmlNode *root)
@@ -180,9 +198,16 @@ QByteArray openManifests(const Context &ctx, xmlNode *root)
         .toUtf8();
 }
 
-QByteArray eventReply(const QString &tpAmb, const QString &cOrgao, int cStat, const QString &xMotivo,
-                      const QString &key, const QString &tpEvento, const QString &xEvento,
-                      const QString &nSeq, const QString &nProt)
+QByteArray eventReply(const QString &tpAmb,
+                      const QString &cOrgao,
+                      int cStat,
+                      const QString &xMotivo,
+                      const QString &key,
+                      const QString &tpEvento,
+                      const QString &xEvento,
+                      const QString &nSeq,
+                      const QString &nProt,
+                      const QString &when = {})
 {
     QString inf = QStringLiteral("<infEvento%1>")
                       .arg(nProt.isEmpty() ? QString() : QStringLiteral(" Id=\"ID%1\"").arg(nProt))
@@ -193,7 +218,8 @@ QByteArray eventReply(const QString &tpAmb, const QString &cOrgao, int cStat, co
         inf += el(QStringLiteral("chMDFe"), key);
     if (!nProt.isEmpty()) {
         inf += el(QStringLiteral("tpEvento"), tpEvento) + el(QStringLiteral("xEvento"), xEvento)
-               + el(QStringLiteral("nSeqEvento"), nSeq) + el(QStringLiteral("dhRegEvento"), nowText())
+               + el(QStringLiteral("nSeqEvento"), nSeq)
+               + el(QStringLiteral("dhRegEvento"), when.isEmpty() ? nowText() : when)
                + el(QStringLiteral("nProt"), nProt);
     }
     inf += QStringLiteral("</infEvento>");
@@ -258,8 +284,23 @@ QByteArray event(const Context &ctx, const QByteArray &message)
                           key, {}, {}, {}, {});
     }
     it->eventProtocol = ctx.state.nextProtocol(QStringLiteral("9"));
-    return eventReply(tpAmb, cOrgao, 135, motivo(135), key, tpEvento, xEvento, nSeq,
-                      it->eventProtocol);
+    EventRecord registered;
+    registered.type = tpEvento;
+    registered.protocol = it->eventProtocol;
+    registered.registeredAt = nowText();
+    registered.request = message;
+    registered.reply = eventReply(tpAmb,
+                                  cOrgao,
+                                  135,
+                                  motivo(135),
+                                  key,
+                                  tpEvento,
+                                  xEvento,
+                                  nSeq,
+                                  registered.protocol,
+                                  registered.registeredAt);
+    it->events << registered;
+    return registered.reply;
 }
 
 } // namespace

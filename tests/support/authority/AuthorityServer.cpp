@@ -263,6 +263,8 @@ void AuthorityServer::Private::handle(const Route &route, const httplib::Request
                              : mdfeService(ctx, route.service, message);
     }
 
+    if (failure)
+        document = spoilReply(*failure, document);
     const std::string reply = soapReply(route, document).toStdString();
     if (failure == Failure::DropAfterProcessing) {
         // Headers promise the whole reply; the connection ends before it.

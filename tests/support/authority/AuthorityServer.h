@@ -45,6 +45,10 @@ enum class Failure {
     HtmlBody,            // HTTP 200 with an HTML page
     NotXml,              // HTTP 200 with a body that is not XML
     DropAfterProcessing, // processes the request (state changes) and cuts the connection
+    // Each processes the request (state changes) and then spoils its reply:
+    ReplyForAnotherKey,       // every chMDFe names another (valid) key
+    ReplyForAnotherEventType, // every tpEvento names another event
+    ReplyWithoutCStat,        // the reply's own cStat is left out (a protocol's stays)
 };
 
 struct ReceivedRequest
@@ -57,14 +61,26 @@ struct ReceivedRequest
 
 enum class ManifestStatus { Authorised, Cancelled, Closed };
 
+// An event registered for a manifest, as the situation query returns it.
+struct EventRecord
+{
+    QString type;         // tpEvento
+    QString protocol;     // nProt
+    QString registeredAt; // dhRegEvento as written in the reply
+    QByteArray request;   // the signed eventoMDFe as received
+    QByteArray reply;     // the retEventoMDFe that registered it
+};
+
 struct ManifestRecord
 {
     ManifestStatus status = ManifestStatus::Authorised;
     QString protocol;
     QString emitterDocument; // CNPJ or CPF digits of the issuer
     QDateTime authorisedAt;
+    QString digestValue; // of the authorised document; empty for records set by hand
     QStringList driverCpfs;
     QString eventProtocol; // of the last registered event
+    QList<EventRecord> events;
 };
 
 struct NfeRecord

@@ -1,0 +1,39 @@
+#pragma once
+
+// The files the MDF-e side keeps so that nothing the authority accepted is
+// lost: the signed manifest, kept before it is sent, so that a send whose
+// reply never came (or met "duplicate") can be settled by the situation
+// query; and the replies of accepted events. Every file is written beside
+// its final name and renamed over it: a failed write leaves no half file.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Writes the content as the file `nome` into the first of the folders that
+// takes it (made when missing). The path; empty, with the reasons in erro,
+// when none did.
+QString GravarNaPrimeiraPasta(const QStringList &pastas,
+                              const QString &nome,
+                              const QString &conteudo,
+                              QString &erro);
+
+// Where signed manifests are kept: the folder of accepted replies
+// (TServicosMDFe::PastaRetornosAceitos), then the user's own.
+QStringList PastasMDFeAssinados();
+
+// The DigestValue of the document's signature (the digVal the authority
+// quotes in its protocol); empty for an unsigned document.
+QString DigestValueMDFe(const QString &xml);
+
+// Keeps the signed manifest of that key before it is sent, as
+// "<key>-<digest in hex>-mdfe-assinado.xml", so each signing of a key has a
+// file of its own. The path; empty for an unsigned document (there is
+// nothing a protocol could be matched with). Raises EMDFeCoreError when no
+// folder takes it.
+QString GuardarMDFeAssinado(const QString &chave, const QString &xml);
+
+// The kept signed manifest of that key whose signature's digest is digVal,
+// exactly as it was sent; nothing when none is kept.
+std::optional<QString> MDFeAssinadoGuardado(const QString &chave, const QString &digVal);
