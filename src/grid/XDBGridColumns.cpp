@@ -219,6 +219,19 @@ void TXColumn::SetField(Field *field)
     }
 }
 
+void TXColumn::ForgetFields()
+{
+    m_field = nullptr;
+    for (TXColumnTotal *total :
+         {static_cast<TXColumnTotal *>(m_totalHeader.get()), m_totalFields.get(),
+          static_cast<TXColumnTotal *>(m_totalFooter.get())})
+        if (total)
+            total->ForgetField();
+    if (m_totalValues)
+        for (int i = 0; i < m_totalValues->Count(); ++i)
+            m_totalValues->Items(i)->ForgetField();
+}
+
 Field *TXColumn::GetField()
 {
     if (!m_field && !m_fieldName.isEmpty()) {

@@ -84,6 +84,9 @@ public:
     // Forgets the binding; the column finds its field by name again.
     void ClearFieldBinding() { m_field = nullptr; }
     platform::db::Field *BoundField() const { return m_field; }
+    // Drops the bound fields of the column and its totals, keeping their
+    // names: the data set closed, and its fields may be gone.
+    void ForgetFields();
 
     // --- values that default from the field or the grid ----------------------------
     TAlignment Alignment();

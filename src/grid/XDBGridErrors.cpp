@@ -1,5 +1,7 @@
 #include "src/grid/XDBGridErrors.h"
 
+#include "lib/core/ui/MessageBoxes.h"
+
 #include "lib/core/UserInterface.h"
 
 #include <QApplication>
@@ -54,5 +56,7 @@ void GridHandleUnknownException() noexcept
 
 bool GridConfirm(const QString &question)
 {
-    return ui::userInterface().confirm(QString::fromLatin1(xgrid::kConfirmCaption), question);
+    return ui::messageBox(question, QString::fromLatin1(xgrid::kConfirmCaption),
+                          ui::MessageButtons::OkCancel, ui::MessageIcon::Question)
+           == ui::mrOk;
 }

@@ -145,6 +145,9 @@ public:
     void RefreshDefaultFont();
     virtual void RestoreDefaults();
     virtual void Assign(const TXColumnTotal &source);
+    // Drops the bound field (its data set closed or rebuilt its fields);
+    // the next use looks it up again by name.
+    void ForgetField() { m_field = nullptr; }
 
 protected:
     // A change of what the cell shows: repaints it.

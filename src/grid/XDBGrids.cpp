@@ -1221,6 +1221,10 @@ int TXCustomDBGrid::ShowingIndex(const TXColumn *column) const
 
 void TXCustomDBGrid::DataLinkActiveChanged(bool active)
 {
+    // Until the layout catches up (it waits while updates are suspended) a
+    // paint must not reach the fields of the closed data set.
+    for (int i = 0; i < m_columns->Count(); ++i)
+        m_columns->Items(i)->ForgetFields();
     if (!active)
         HideEditor();
     m_selectedRows->SetLinkActive(active && LinkActive());

@@ -252,7 +252,7 @@ TEST(GridKeys, CtrlDeleteDeletesAfterTheConfirmation)
         TXDBGridOptions add;
         TXDBGridOptions remove;
         int selected; // rows selected before the key (multi-selection on)
-        int answers;  // -1: not asked; 0 No; 1 Yes
+        int answers;  // -1: not asked; 0 Cancel; 1 OK
         const char *question;
         int remaining;
     };
@@ -268,7 +268,7 @@ TEST(GridKeys, CtrlDeleteDeletesAfterTheConfirmation)
         SCOPED_TRACE(c.name);
         testsupport::ScriptedUserInterfaceScope ui;
         if (c.answers >= 0)
-            ui->queueConfirmation(c.answers == 1);
+            ui->queueMessageBoxAnswer(c.answers == 1 ? ui::mrOk : ui::mrCancel);
         EditGrid w(6);
         w.grid->SetOptions((w.grid->Options() | c.add) - c.remove);
         for (int i = 0; i < c.selected; ++i) {
@@ -277,12 +277,16 @@ TEST(GridKeys, CtrlDeleteDeletesAfterTheConfirmation)
         }
         w.dataSet.setRecNo(3);
         w.key(Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_TRUE(ui->confirmations().isEmpty());
         if (c.answers < 0) {
-            EXPECT_TRUE(ui->confirmations().isEmpty());
+            EXPECT_TRUE(ui->messageBoxes().isEmpty());
         } else {
-            ASSERT_EQ(ui->confirmations().size(), 1);
-            EXPECT_EQ(ui->confirmations()[0].text, QString::fromLatin1(c.question));
-            EXPECT_EQ(ui->confirmations()[0].caption, QStringLiteral("Confirm"));
+            ASSERT_EQ(ui->messageBoxes().size(), 1);
+            const testsupport::AskedMessageBox &box = ui->messageBoxes()[0];
+            EXPECT_EQ(box.text, QString::fromLatin1(c.question));
+            EXPECT_EQ(box.caption, QStringLiteral("Confirm"));
+            EXPECT_EQ(box.buttons, ui::MessageButtons::OkCancel);
+            EXPECT_EQ(box.icon, ui::MessageIcon::Question);
         }
         EXPECT_EQ(w.dataSet.recordCount(), c.remaining);
     }
