@@ -7,6 +7,7 @@
 #include "GridFixture.h"
 
 #include "lib/core/uValidador.h"
+#include "src/controls/KeyPreview.h"
 #include "src/grid/XDBGridErrors.h"
 #include "tests/support/ui/ScriptedUserInterface.h"
 
@@ -427,4 +428,48 @@ TEST(GridKeys, ARefusedValueKeepsTheEditorWithTheTypedTextAndTheFocus)
         EXPECT_EQ(w.field("tara")->asInteger(), 500);
         EXPECT_EQ(ui->messages().size(), 1);
     }
+}
+
+TEST(GridKeys, AFormsKeyPreviewTakesTheCellEditorForTheGrid)
+{
+    EditGrid w;
+    ui::KeyPreview preview(&w.window);
+    ui::KeyPreview::setTabEnterSetting([] { return true; });
+    struct Restore
+    {
+        ~Restore() { ui::KeyPreview::setTabEnterSetting({}); }
+    } restore;
+    QList<QWidget *> seenDown;
+    QList<QWidget *> seenPress;
+    // The dialogs' rule: Enter moves on unless the focused control keeps it.
+    preview.onKeyDown = [&](QWidget *focused, int &key, Qt::KeyboardModifiers) {
+        seenDown.append(focused);
+        if (ui::KeyPreview::isEnterKey(key) && ui::KeyPreview::moveFocusOnEnter(focused))
+            key = 0;
+    };
+    preview.onKeyPress = [&](QWidget *focused, QChar &) { seenPress.append(focused); };
+    auto *next = new QLineEdit(&w.window);
+    next->setGeometry(0, w.window.height() - 20, 80, 20);
+    next->show();
+    w.goTo(kPlaca, 2);
+
+    w.type(QStringLiteral("XYZ"));
+    ASSERT_TRUE(w.editorShown());
+    ASSERT_EQ(QApplication::focusWidget(), w.editor());
+    w.key(Qt::Key_Return);
+    EXPECT_FALSE(w.editorShown()) << "Enter reached the grid";
+    EXPECT_EQ(w.text("placa"), QStringLiteral("XYZ"));
+    EXPECT_EQ(QApplication::focusWidget(), w.grid) << "the focus stays in the grid";
+    ASSERT_EQ(seenDown.size(), 4);
+    ASSERT_EQ(seenPress.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seenDown[i], w.grid);
+        EXPECT_EQ(seenPress[i], w.grid);
+    }
+    // Any other control is itself.
+    next->setFocus();
+    QApplication::processEvents();
+    w.key(Qt::Key_A);
+    EXPECT_EQ(seenDown.last(), next);
 }
