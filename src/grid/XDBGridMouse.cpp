@@ -443,12 +443,13 @@ void TXCustomDBGrid::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift
             QEvent::MouseButtonRelease, at, mapToGlobal(at), Qt::LeftButton, Qt::NoButton, shift);
         if (button == Qt::LeftButton || rightMove)
             TCustomGrid::mouseReleaseEvent(&left);
-        if (OnMouseUp)
-            OnMouseUp(this, button, shift, at.x(), at.y());
-        return;
     }
     if (OnMouseUp)
         OnMouseUp(this, button, shift, at.x(), at.y());
+    // Only a sizing ends here: a title that was pressed for a column move
+    // that did not happen (or did) is still clicked.
+    if (state == gsColSizing || state == gsRowSizing || rightMove)
+        return;
     if (TInplaceEdit *e = InplaceEditor(); e && e->isVisible() && e->geometry().contains(at))
         return;
     if (button == Qt::RightButton && !rightMove) {
