@@ -243,11 +243,17 @@ void DataSet::refresh()
 
 Field *DataSet::addField(const QString &name, FieldType type, int size, FieldKind kind)
 {
-    if (active() && kind == FieldKind::Data)
+    return addField(std::make_unique<Field>(this, name, type, size, kind));
+}
+
+Field *DataSet::addField(std::unique_ptr<Field> field)
+{
+    if (!field || field->dataSet() != this)
+        throw DataSetError(QStringLiteral("Field does not belong to this dataset"));
+    if (active() && field->fieldKind() == FieldKind::Data)
         throw DataSetError(QStringLiteral("Cannot perform this operation on an open dataset"));
-    if (findField(name))
-        throw DataSetError(QStringLiteral("Duplicate field name '%1'").arg(name));
-    auto field = std::make_unique<Field>(this, name, type, size, kind);
+    if (findField(field->fieldName()))
+        throw DataSetError(QStringLiteral("Duplicate field name '%1'").arg(field->fieldName()));
     Field *raw = field.get();
     m_ownedFields.push_back(std::move(field));
     m_fieldList.push_back(raw);

@@ -85,6 +85,8 @@ public:
     // column of their name, calculated and lookup fields are computed.
     Field *
     addField(const QString &name, FieldType type, int size = 0, FieldKind kind = FieldKind::Data);
+    // A persistent field of a class of its own (made with this data set).
+    Field *addField(std::unique_ptr<Field> field);
     const std::vector<Field *> &fields() const { return m_fieldList; }
     int fieldCount() const { return int(m_fieldList.size()); }
     Field *field(int index) const { return m_fieldList.at(size_t(index)); }

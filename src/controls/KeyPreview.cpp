@@ -16,6 +16,7 @@ namespace ui {
 namespace {
 
 const char *const kKeepsEnterProperty = "mdfeKeepsEnter";
+const char *const kPartOfProperty = "mdfePartOf";
 
 std::function<bool()> &tabEnterSource()
 {
@@ -120,6 +121,21 @@ void KeyPreview::setKeepsEnter(QWidget *control, bool keeps)
     control->setProperty(kKeepsEnterProperty, keeps);
 }
 
+void KeyPreview::setPartOf(QWidget *part, QWidget *owner)
+{
+    part->setProperty(kPartOfProperty, QVariant::fromValue(QPointer<QObject>(owner)));
+}
+
+QWidget *KeyPreview::controlOf(QWidget *focused)
+{
+    if (!focused)
+        return nullptr;
+    const QPointer<QObject> owner = focused->property(kPartOfProperty).value<QPointer<QObject>>();
+    if (auto *widget = qobject_cast<QWidget *>(owner.data()))
+        return widget;
+    return focused;
+}
+
 bool KeyPreview::focusNext(QWidget *focused)
 {
     if (!focused)
@@ -177,6 +193,7 @@ bool KeyPreview::eventFilter(QObject *watched, QEvent *event)
 bool KeyPreview::handleKey(QWidget *receiver, QKeyEvent *event)
 {
     QPointer<QWidget> target = receiver;
+    QWidget *focused = controlOf(receiver);
     const Qt::KeyboardModifiers mods = event->modifiers();
     const auto swallow = [event] {
         event->accept();
@@ -184,7 +201,7 @@ bool KeyPreview::handleKey(QWidget *receiver, QKeyEvent *event)
     };
     if (onKeyDown) {
         int key = event->key();
-        runGuarded([&] { onKeyDown(receiver, key, mods); });
+        runGuarded([&] { onKeyDown(focused, key, mods); });
         if (key == 0)
             return swallow();
     }
@@ -200,7 +217,7 @@ bool KeyPreview::handleKey(QWidget *receiver, QKeyEvent *event)
     const QChar typed = keyChar(*event);
     if (onKeyPress && !typed.isNull()) {
         QChar key = typed;
-        runGuarded([&] { onKeyPress(receiver, key); });
+        runGuarded([&] { onKeyPress(focused, key); });
         if (key.isNull() || !target)
             return swallow();
         if (key != typed) {

@@ -4,7 +4,8 @@
 // key pressed in its window (the window and all its children) before the
 // focused control does, as the platform's "key preview" of a form:
 //  - onKeyDown runs for every key with the key code (Qt::Key) and the
-//    modifiers; setting the key to 0 swallows it, so the control never
+//    modifiers (the focused control is the control the receiver is part
+//    of: a grid for its cell editor); setting the key to 0 swallows it, so the control never
 //    sees it;
 //  - onKeyPress runs for keys that type a character (Enter is '\r', Esc
 //    0x1B, Backspace 0x08, Ctrl+letter its control code); setting the
@@ -74,6 +75,11 @@ public:
     // Marks a control that keeps Enter for itself as grids do (a grid class
     // that is no QAbstractItemView calls it on itself).
     static void setKeepsEnter(QWidget *control, bool keeps = true);
+    // Marks part as a piece of owner (a grid's cell editor): the handlers
+    // get owner as the focused control when part has the focus.
+    static void setPartOf(QWidget *part, QWidget *owner);
+    // The control focused stands for: its owner when it is a part.
+    static QWidget *controlOf(QWidget *focused);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

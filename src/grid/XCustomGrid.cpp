@@ -1,6 +1,7 @@
 #include "src/grid/XCustomGrid.h"
 
 #include "src/grid/XInplaceEdit.h"
+#include "src/controls/KeyPreview.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@ TCustomGrid::TCustomGrid(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    ui::KeyPreview::setKeepsEnter(this);
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -536,8 +538,7 @@ void TCustomGrid::ShowEditorChar(QChar ch)
     ShowEditor();
     if (!m_inplaceEdit || !m_inplaceEdit->isVisible())
         return;
-    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-    QCoreApplication::sendEvent(m_inplaceEdit, &typed);
+    m_inplaceEdit->TypeChar(ch);
 }
 
 void TCustomGrid::KeyDown(int &key, Qt::KeyboardModifiers shift)

@@ -198,7 +198,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
     // A column edge under x on the fixed rows (column sizing); -1 when none.
-    int SizingColumnAt(int x, int y) const;
+    virtual int SizingColumnAt(int x, int y) const;
 
 private:
     int fixedWidth() const;

@@ -1,6 +1,7 @@
 #include "src/grid/XDBGridColumns.h"
 
 #include "src/grid/XColumnTitle.h"
+#include "src/grid/XDBFields.h"
 #include "src/grid/XDBGridErrors.h"
 #include "src/grid/XDBGridTotals.h"
 #include "src/grid/XDBGrids.h"
@@ -136,19 +137,18 @@ std::unique_ptr<TXColumnTitle> TXColumn::CreateTitle()
 
 std::unique_ptr<TXColumnTotal> TXColumn::CreateTotalFields()
 {
-    auto t = std::make_unique<TXColumnTotal>(this);
-    t->SetTotalResult(trTotalField);
+    auto t = std::make_unique<TXColumnTotalFields>(this);
     return t;
 }
 
 std::unique_ptr<TXColumnTotalValue> TXColumn::CreateTotalFooter()
 {
-    return std::make_unique<TXColumnTotalValue>(this);
+    return std::make_unique<TXColumnTotalFooter>(this);
 }
 
 std::unique_ptr<TXColumnTotalValue> TXColumn::CreateTotalHeader()
 {
-    return std::make_unique<TXColumnTotalValue>(this);
+    return std::make_unique<TXColumnTotalHeader>(this);
 }
 
 std::unique_ptr<TXColumnTotalValues> TXColumn::CreateTotalValues()
@@ -217,6 +217,19 @@ void TXColumn::SetField(Field *field)
         m_fieldName.clear();
         RestoreDefaults();
     }
+}
+
+void TXColumn::ForgetFields()
+{
+    m_field = nullptr;
+    for (TXColumnTotal *total :
+         {static_cast<TXColumnTotal *>(m_totalHeader.get()), m_totalFields.get(),
+          static_cast<TXColumnTotal *>(m_totalFooter.get())})
+        if (total)
+            total->ForgetField();
+    if (m_totalValues)
+        for (int i = 0; i < m_totalValues->Count(); ++i)
+            m_totalValues->Items(i)->ForgetField();
 }
 
 Field *TXColumn::GetField()
@@ -841,7 +854,7 @@ void TXColumn::SetCheckBoxValues(const QString &values)
     Changed(false);
 }
 
-void TXColumn::SetImages(TImageList *images)
+void TXColumn::SetImages(TXImageList *images)
 {
     if (images == m_images)
         return;
@@ -988,7 +1001,7 @@ bool TXColumn::GetCheckBoxBitmap(QPixmap &bitmap, bool pressed, bool hot)
     if (!g)
         return false;
     const int index = CheckBoxImageIndex();
-    const TImageList *list = m_images ? m_images.data() : &g->BuiltInCheckBoxes();
+    const TXImageList *list = m_images ? m_images.data() : &g->BuiltInCheckBoxes();
     const int size = list->Width();
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
@@ -1064,7 +1077,12 @@ bool TXColumn::GetCellGraphic(QPixmap &picture)
         return false;
     QByteArray bytes = f->asBytes();
     QPixmap pm;
-    if (!pm.loadFromData(bytes) && bytes.size() > 8 && pm.loadFromData(bytes.mid(8)) == false)
+    // The picture classes recognised by their first bytes; other data goes
+    // to the plain bitmap reading.
+    if (std::unique_ptr<TGraphic> graphic = LoadGraphicFromBlob(bytes))
+        pm = QPixmap::fromImage(graphic->Image());
+    if (pm.isNull() && !pm.loadFromData(bytes) && bytes.size() > 8
+        && pm.loadFromData(bytes.mid(8)) == false)
         return false;
     if (pm.isNull())
         return false;

@@ -84,6 +84,9 @@ public:
     // Forgets the binding; the column finds its field by name again.
     void ClearFieldBinding() { m_field = nullptr; }
     platform::db::Field *BoundField() const { return m_field; }
+    // Drops the bound fields of the column and its totals, keeping their
+    // names: the data set closed, and its fields may be gone.
+    void ForgetFields();
 
     // --- values that default from the field or the grid ----------------------------
     TAlignment Alignment();
@@ -198,8 +201,8 @@ public:
     void SetCheckBoxStyle(TCheckBoxStyle style);
     TCheckBoxToggle CheckBoxToggle() const { return m_checkBoxToggle; }
     void SetCheckBoxToggle(TCheckBoxToggle toggle) { m_checkBoxToggle = toggle; }
-    TImageList *Images() const { return m_images; }
-    void SetImages(TImageList *images);
+    TXImageList *Images() const { return m_images; }
+    void SetImages(TXImageList *images);
     TImageDraw ImageDraw() const { return m_imageDraw; }
     void SetImageDraw(TImageDraw mode);
     int ImageOffsetX() const { return m_imageOffsetX; }
@@ -320,7 +323,7 @@ private:
     TCheckBoxKind m_checkBoxKind = ckCheck;
     TCheckBoxStyle m_checkBoxStyle = cbAuto;
     TCheckBoxToggle m_checkBoxToggle = ctOnCellClick;
-    QPointer<TImageList> m_images;
+    QPointer<TXImageList> m_images;
     TImageDraw m_imageDraw = idCenter;
     int m_imageOffsetX = 0;
     int m_imageOffsetY = 0;

@@ -282,7 +282,7 @@ void TXCustomDBGrid::DrawFixedEdges(const QRect &rect, bool totalRow, bool first
     DrawEdge(p, inner, edRaisedInner, esTopLeft | (m_fixedStyle >= fsNice ? esFlat : 0u), pal);
 }
 
-// --- corner and indicator -------------------------------------------------------------------------
+// --- corner and indicator ------------------------------------------------------------------------
 
 void TXCustomDBGrid::DrawCorner(const QRect &rect)
 {
@@ -295,12 +295,12 @@ void TXCustomDBGrid::DrawCorner(const QRect &rect)
     if (pressed && TitleContentShifts())
         content.translate(1, 1);
     if (m_fillerIndex >= 0 && m_titleImages && m_fillerIndex < m_titleImages->Count()) {
-        const TImageList &list = *m_titleImages;
+        const TXImageList &list = *m_titleImages;
         XGridDrawImage(canvas, list, content, false, m_fillerIndex,
                        content.top() + (content.height() - list.Height()) / 2,
                        content.left() + (content.width() - list.Width()) / 2, isEnabled());
     } else if (m_fillerIndex <= -2) {
-        const TImageList &list = *IndicatorImageList();
+        const TXImageList &list = *IndicatorImageList();
         const int index = -m_fillerIndex - 2;
         if (index < list.Count())
             XGridDrawImage(canvas, list, content, index <= 5, index,
@@ -347,7 +347,7 @@ void TXCustomDBGrid::DrawIndicatorCell(int dataRow, const QRect &rect)
         }
         DoCalcImageIndex(nullptr, index);
     }
-    const TImageList &list = *IndicatorImageList();
+    const TXImageList &list = *IndicatorImageList();
     if (!m_options.Contains(dgIndicatorMarkOff) && index >= 0 && index < list.Count())
         XGridDrawImage(canvas, list, rect, index <= 5, index,
                        rect.top() + (rect.height() - list.Height()) / 2,
@@ -412,7 +412,7 @@ void TXCustomDBGrid::DrawTitleCell(TXColumn *column, int level, const QRect &ful
         dropButton = button;
         if ((dropHot || dropPressed) && m_gradient->IsGradientActive(false) && !IsFixedThemed())
             m_gradient->DrawGradient(canvas, button, dropPressed, dropHot, title->Color());
-        const TImageList &list = *IndicatorImageList();
+        const TXImageList &list = *IndicatorImageList();
         if (list.Count() > 11) {
             int index = 9;
             if (column->IsExpandable() && column->ExpandStyle() == cesAuto)
@@ -430,7 +430,7 @@ void TXCustomDBGrid::DrawTitleCell(TXColumn *column, int level, const QRect &ful
     content.adjust(m_gridStyle->TitleColMargin(), 0, -m_gridStyle->TitleColMargin(), 0);
     // 5. Image.
     if (m_titleImages && title->ImageIndex() >= 0 && title->ImageIndex() < m_titleImages->Count()) {
-        const TImageList &list = *m_titleImages;
+        const TXImageList &list = *m_titleImages;
         XGridDrawImage(canvas, list, content, false, title->ImageIndex(),
                        content.top() + (content.height() - list.Height()) / 2, content.left(),
                        isEnabled());
@@ -438,7 +438,7 @@ void TXCustomDBGrid::DrawTitleCell(TXColumn *column, int level, const QRect &ful
     }
     // 6. Sort marker.
     canvas.Font = title->Font();
-    TImageList *markers = MarkerImages();
+    TXImageList *markers = MarkerImages();
     const int mi = title->MarkerIndex();
     if (markers && mi >= 0 && mi < markers->Count()) {
         const int mw = markers->Width() + 2;
@@ -708,11 +708,8 @@ void TXCustomDBGrid::DrawTotalCell(TXColumn *column, int totalIndex, const QRect
         }
     }
     QString text;
-    if (total) {
-        text = total->TotalText();
-        if (OnTotalGetText)
-            OnTotalGetText(column, totalIndex, text, tkDisplay);
-    }
+    if (total)
+        GetTotalText(column, totalIndex, text, tkDisplay);
     // Which area the row belongs to decides the box option.
     const int h = m_totalHeaderRows;
     const int v = m_totalValueRows;
@@ -737,7 +734,7 @@ void TXCustomDBGrid::DrawTotalCell(TXColumn *column, int totalIndex, const QRect
         content.adjust(1, 1, -1, -1);
     if (total && m_totals->Images() && total->ImageIndex() >= 0
         && total->ImageIndex() < m_totals->Images()->Count()) {
-        const TImageList &list = *m_totals->Images();
+        const TXImageList &list = *m_totals->Images();
         XGridDrawImage(canvas, list, content, false, total->ImageIndex(),
                        content.top() + (content.height() - list.Height()) / 2, content.left(),
                        isEnabled());

@@ -1,8 +1,34 @@
 #include "src/grid/XDBGridErrors.h"
 
+#include "lib/core/ui/MessageBoxes.h"
+
 #include "lib/core/UserInterface.h"
 
+#include <QApplication>
 #include <QString>
+
+namespace {
+
+std::function<void()> &beepHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+} // namespace
+
+void GridBeep()
+{
+    if (beepHandler())
+        beepHandler()();
+    else
+        QApplication::beep();
+}
+
+void SetGridBeepHandler(std::function<void()> handler)
+{
+    beepHandler() = std::move(handler);
+}
 
 void GridHandleException(const std::exception &error) noexcept
 {
@@ -30,5 +56,7 @@ void GridHandleUnknownException() noexcept
 
 bool GridConfirm(const QString &question)
 {
-    return ui::userInterface().confirm(QString::fromLatin1(xgrid::kConfirmCaption), question);
+    return ui::messageBox(question, QString::fromLatin1(xgrid::kConfirmCaption),
+                          ui::MessageButtons::OkCancel, ui::MessageIcon::Question)
+           == ui::mrOk;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 
 // A refused grid operation ("Circular datalinks are not allowed").
 MDFE_DECLARE_EXCEPTION(EInvalidGridOperation, Exception);
@@ -49,3 +50,9 @@ void GridGuarded(F &&body) noexcept
         GridHandleUnknownException();
     }
 }
+
+// The default system beep that marks a refused or failed grid action.
+// Tests install a handler that counts beeps; an empty handler restores the
+// real one.
+void GridBeep();
+void SetGridBeepHandler(std::function<void()> handler);

@@ -517,6 +517,8 @@ void TXCustomDBGrid::ScrollRows(int distance)
     if (LinkActive() && m_dataLink->activeRecord() >= DataRowCount())
         UpdateRowCount();
     UpdateActive();
+    if (SequenceMode())
+        m_seqRecNo += distance + (Row() - oldRow);
     UpdateVerticalScrollBar();
     InvalidateRowCells(oldRow);
     InvalidateRowCells(Row());
@@ -560,7 +562,8 @@ void TXCustomDBGrid::UpdateVerticalScrollBar()
         return;
     }
     platform::db::DataSet *ds = DataSet();
-    const int count = ds->recordCount();
+    const bool counted = SequenceMode();
+    const int count = counted ? m_seqCount : ds->recordCount();
     const bool thumb = ScrollHasVertical(m_scrollProp->ThumbBar());
     const int visible = VisibleDataRows();
     int min = 1;
@@ -573,9 +576,10 @@ void TXCustomDBGrid::UpdateVerticalScrollBar()
         page = thumb ? 2 : 1;
         pos = 0;
     } else if (ds->state() != DataSetState::Insert) {
-        pos = ds->bof() && ds->recNo() <= 1 ? 1 : (ds->eof() ? count : ds->recNo());
-        if (ds->recNo() > 0)
-            pos = ds->recNo();
+        const int recNo = counted ? m_seqRecNo : ds->recNo();
+        pos = ds->bof() && recNo <= 1 ? 1 : (ds->eof() ? count : recNo);
+        if (recNo > 0)
+            pos = recNo;
     }
     const bool autoHidden = m_flatScrollBars && ScrollHasVertical(m_scrollProp->AutoHidden());
     if (autoHidden && count <= visible) {
@@ -682,13 +686,7 @@ void TXCustomDBGrid::ColumnMoved(int fromIndex, int toIndex)
     const int from = RawToDataColumn(fromIndex);
     const int to = RawToDataColumn(toIndex);
     bool accept = true;
-    if (OnColumnMoving) {
-        try {
-            OnColumnMoving(this, from, to, accept);
-        } catch (...) {
-            accept = false;
-        }
-    }
+    DoColumnMoving(from, to, accept);
     if (!accept) {
         m_movingLinked = true;
         TCustomGrid::MoveColumn(toIndex, fromIndex);
@@ -729,17 +727,22 @@ void TXCustomDBGrid::TopLeftChanged()
     UpdateHorzScrollBar();
     InvalidateTitleRows();
     InvalidateTiledImages(idTileRow);
-    if (m_follower && m_follower != this && !m_follower->m_syncGuard) {
-        m_syncGuard = true;
-        struct Reset
-        {
-            bool &flag;
-            ~Reset() { flag = false; }
-        } reset{m_syncGuard};
+    // The scroll travels along the ring of linked grids until it comes back.
+    if (m_syncGuard)
+        return;
+    m_syncGuard = true;
+    struct Reset
+    {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{m_syncGuard};
+    if (m_follower && m_follower != this)
         m_follower->SetLeftCol(LeftCol());
+    if (LeftCol() != m_lastLeftCol) {
+        m_lastLeftCol = LeftCol();
+        if (OnColumnScroll)
+            OnColumnScroll(this, RawToDataColumn(LeftCol()));
     }
-    if (OnColumnScroll)
-        OnColumnScroll(this, RawToDataColumn(LeftCol()));
 }
 
 bool TXCustomDBGrid::SelectCell(int col, int row)
@@ -913,13 +916,13 @@ void TXCustomDBGrid::RenewMarkerImages()
     if (m_markers && style == m_markersStyle && transparent == m_markersTransparent)
         return;
     const QImage strip = recolouredMarkers(style, transparent);
-    m_markers = std::make_unique<TImageList>(strip.height(), strip.height());
+    m_markers = std::make_unique<TXImageList>(strip.height(), strip.height());
     m_markers->AddStrip(strip, clOlive);
     m_markersStyle = style;
     m_markersTransparent = transparent;
 }
 
-TImageList *TXCustomDBGrid::MarkerImages()
+TXImageList *TXCustomDBGrid::MarkerImages()
 {
     if (m_titleMarkers)
         return m_titleMarkers;

@@ -90,27 +90,6 @@ bool TXCustomDBGrid::CheckBoxHot(int rawCol, int rawRow) const
     return m_hotCell.X == rawCol && m_hotCell.Y == rawRow;
 }
 
-// --- column dragging
-// ---------------------------------------------------------------------------------
-
-bool TXCustomDBGrid::BeginColumnDrag(int &origin, int &destination, const QPoint &at)
-{
-    // A group moves as a whole, from its title's row; header bands never move.
-    if (!m_resizeOptions.Contains(roColumnMoving)
-        || !TCustomGrid::BeginColumnDrag(origin, destination, at))
-        return false;
-    TGridCoord cell;
-    TXColumn *dragged = titleColumnAt(at, cell);
-    if (!dragged)
-        return true;
-    if (onHeaderBand(dragged, at))
-        return false;
-    origin = DataToRawColumn(dragged->Index());
-    destination = origin;
-    InvalidateEditor();
-    return true;
-}
-
 // --- mouse down
 // -------------------------------------------------------------------------------------
 
@@ -464,12 +443,13 @@ void TXCustomDBGrid::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift
             QEvent::MouseButtonRelease, at, mapToGlobal(at), Qt::LeftButton, Qt::NoButton, shift);
         if (button == Qt::LeftButton || rightMove)
             TCustomGrid::mouseReleaseEvent(&left);
-        if (OnMouseUp)
-            OnMouseUp(this, button, shift, at.x(), at.y());
-        return;
     }
     if (OnMouseUp)
         OnMouseUp(this, button, shift, at.x(), at.y());
+    // Only a sizing ends here: a title that was pressed for a column move
+    // that did not happen (or did) is still clicked.
+    if (state == gsColSizing || state == gsRowSizing || rightMove)
+        return;
     if (TInplaceEdit *e = InplaceEditor(); e && e->isVisible() && e->geometry().contains(at))
         return;
     if (button == Qt::RightButton && !rightMove) {

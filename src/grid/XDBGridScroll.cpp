@@ -383,6 +383,13 @@ void TXCustomDBGrid::EndDataSetUpdate(bool takeCurrent)
     if (!disabled)
         return;
     ++m_suppressResize;
+    auto finish = [&] {
+        disabled->enableControls();
+        // The markers follow the order the grid last accepted.
+        if (OrderFields() != m_pendingOrder)
+            SetOrderFieldsInternal(m_pendingOrder);
+        --m_suppressResize;
+    };
     try {
         if (LinkActive() && disabled == DataSet()) {
             if (takeCurrent)
@@ -390,12 +397,10 @@ void TXCustomDBGrid::EndDataSetUpdate(bool takeCurrent)
             RestoreRowPosition(m_updateRow, m_updateBookmark);
         }
     } catch (...) {
-        disabled->enableControls();
-        --m_suppressResize;
+        finish();
         throw;
     }
-    disabled->enableControls();
-    --m_suppressResize;
+    finish();
 }
 
 bool TXCustomDBGrid::RestoreRowPosition(int row, QByteArray bookmark)

@@ -53,10 +53,10 @@ public:
     void SetSelectedColor(TColor color);
     TCheckBoxStyle BoxStyle() const { return m_boxStyle; }
     void SetBoxStyle(TCheckBoxStyle style);
-    TImageList *Images() const { return m_images; }
-    void SetImages(TImageList *images);
+    TXImageList *Images() const { return m_images; }
+    void SetImages(TXImageList *images);
     bool CalcValues() const { return m_calcValues; }
-    void SetCalcValues(bool v) { m_calcValues = v; }
+    void SetCalcValues(bool v);
     bool HasSelectedRows() const { return m_hasSelectedRows; }
     void SetHasSelectedRows(bool v) { m_hasSelectedRows = v; }
 
@@ -76,12 +76,14 @@ private:
     bool m_colorStored = false;
     TColor m_selectedColor = clDefault;
     TCheckBoxStyle m_boxStyle = cbAuto;
-    QPointer<TImageList> m_images;
+    QPointer<TXImageList> m_images;
     bool m_calcValues = true;
     bool m_hasSelectedRows = false;
 };
 
-// One total cell of a column.
+// One total cell of a column: a caption, a field of the current record, a
+// field of the totals data set or (value cells) a value computed over the
+// grid's records.
 class TXColumnTotal
 {
 public:
@@ -97,10 +99,13 @@ public:
     void SetFieldName(const QString &name);
     QString Caption() const { return m_caption; }
     virtual void SetCaption(const QString &caption);
+    bool CaptionAssigned() const { return m_captionAssigned; }
     TAlignment Alignment() const;
     void SetAlignment(TAlignment alignment);
+    bool AlignmentAssigned() const { return m_alignmentAssigned; }
     TColor Color() const;
     void SetColor(TColor color);
+    bool ColorAssigned() const { return m_colorAssigned; }
     TFont &Font();
     void SetFont(const TFont &font);
     bool FontAssigned() const { return m_fontAssigned; }
@@ -123,20 +128,38 @@ public:
     bool Visible() const { return m_visible; }
     void SetVisible(bool v);
     TTotalResult TotalResult() const { return m_totalResult; }
-    void SetTotalResult(TTotalResult result);
+    virtual void SetTotalResult(TTotalResult result);
     int ImageIndex() const { return m_imageIndex; }
     void SetImageIndex(int index);
 
-    platform::db::Field *TotalField() const { return m_field; }
+    // The field shown or computed (looked up by name when first needed).
+    platform::db::Field *TotalField();
+    // The cached field, without a look-up.
+    platform::db::Field *BoundTotalField() const { return m_field; }
     virtual void SetTotalField(platform::db::Field *field);
     // What the cell shows.
     virtual QString TotalText();
     QString CaptionPart() const;
+    // The name the collection editors show.
+    virtual QString DisplayName();
     void RefreshDefaultFont();
     virtual void RestoreDefaults();
+    virtual void Assign(const TXColumnTotal &source);
+    // Drops the bound field (its data set closed or rebuilt its fields);
+    // the next use looks it up again by name.
+    void ForgetField() { m_field = nullptr; }
 
 protected:
+    // A change of what the cell shows: repaints it.
     void changed();
+    // The field or the result kind changed: the field is looked up again and
+    // the cell recalculated (computed cells) or repainted.
+    void bindingChanged();
+    // The field, the total's own name or the column's, or "<Unknown>".
+    QString displayFieldName();
+    // The field's display text at a record of the totals data set (-1: the
+    // link's current active record); empty when there is none.
+    QString totalFieldText(int record);
 
     TXColumn *m_column;
     platform::db::Field *m_field = nullptr;
@@ -169,23 +192,35 @@ public:
     using TXColumnTotal::TXColumnTotal;
 
     TCalcValue CalcValue() const { return m_calcValue; }
-    void SetCalcValue(TCalcValue v) { m_calcValue = v; }
+    void SetCalcValue(TCalcValue v);
     TCalcApply CalcApply() const { return m_calcApply; }
-    void SetCalcApply(TCalcApply v) { m_calcApply = v; }
+    void SetCalcApply(TCalcApply v);
     TNullValue NullValue() const { return m_nullValue; }
-    void SetNullValue(TNullValue v) { m_nullValue = v; }
+    void SetNullValue(TNullValue v);
     const QString &Format() const { return m_format; }
-    void SetFormat(const QString &format) { m_format = format; }
+    void SetFormat(const QString &format);
     bool FormatAsFloat() const { return m_formatAsFloat; }
-    void SetFormatAsFloat(bool v) { m_formatAsFloat = v; }
+    void SetFormatAsFloat(bool v);
     int TotalRecNo() const { return m_totalRecNo; }
-    void SetTotalRecNo(int v) { m_totalRecNo = std::max(v, 1); }
+    void SetTotalRecNo(int v);
     const QVariant &Value() const { return m_value; }
     virtual void SetValue(const QVariant &value);
     void SetCaption(const QString &caption) override;
+    QString TotalText() override;
+    QString DisplayName() override;
+    void Assign(const TXColumnTotal &source) override;
+
+    // One pass of the grid's totals calculation; true when the cell took part.
+    virtual bool Calculate(TCalcPass pass);
     virtual QString FormatValue(const QVariant &value) const;
+    // The working state of a calculation.
+    int CountedRecords() const { return m_count; }
+    const QVariant &Accumulator() const { return m_accumulator; }
 
 private:
+    void requestTotals();
+    void reformat();
+
     TCalcValue m_calcValue = cvSum;
     TCalcApply m_calcApply = caBoth;
     TNullValue m_nullValue = nvExclude;
@@ -193,6 +228,29 @@ private:
     bool m_formatAsFloat = false;
     int m_totalRecNo = 1;
     QVariant m_value;
+    int m_count = 0;
+    QVariant m_accumulator;
+};
+
+class TXColumnTotalHeader : public TXColumnTotalValue
+{
+public:
+    using TXColumnTotalValue::TXColumnTotalValue;
+};
+
+class TXColumnTotalFooter : public TXColumnTotalValue
+{
+public:
+    using TXColumnTotalValue::TXColumnTotalValue;
+};
+
+// The cell of the total-fields rows: always a field of the totals data set,
+// at the record the grid sets for each of those rows.
+class TXColumnTotalFields : public TXColumnTotal
+{
+public:
+    explicit TXColumnTotalFields(TXColumn *column);
+    void SetTotalResult(TTotalResult result) override;
 };
 
 class TXColumnTotalValues
@@ -214,3 +272,11 @@ private:
     TXColumn *m_column;
     std::vector<std::unique_ptr<TXColumnTotalValue>> m_items;
 };
+
+// Formatting helpers of total values (the text rules of FormatValue).
+// Format = prefix "%" date format "%" suffix; false when it has no two "%".
+bool FormatDateTotal(const QString &format, const QVariant &value, QString &text);
+// Format = prefix "%" true text [";" false text] "%" suffix.
+bool FormatBooleanTotal(const QString &format, bool value, QString &text);
+// The plain text of a value as the grid shows it.
+QString TotalPlainText(const QVariant &value);

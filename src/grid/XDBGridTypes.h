@@ -4,6 +4,8 @@
 // each enumeration is part of its meaning: several rules compare positions
 // ("values above idCenter", "styles from fsNice on").
 
+#include "src/controls/ControlTypes.h"
+
 #include <cstdint>
 #include <initializer_list>
 
@@ -53,7 +55,6 @@ private:
     std::uint64_t m_bits = 0;
 };
 
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TVAlignment { tvTopJustify, tvBottomJustify, tvCenter };
 
 enum TXDBGridOption {

@@ -2,6 +2,7 @@
 
 #include "src/grid/XColumnTitle.h"
 #include "src/grid/XDBGridErrors.h"
+#include "src/grid/XDBGridHints.h"
 #include "src/grid/XDBGridResources.h"
 #include "src/grid/XDBGridSettings.h"
 #include "src/grid/XDBGridTotals.h"
@@ -118,9 +119,9 @@ TXCustomDBGrid::TXCustomDBGrid(QWidget *parent, bool initialize)
 
 void TXCustomDBGrid::Initialize()
 {
-    m_indicators = std::make_unique<TImageList>(16, 16);
+    m_indicators = std::make_unique<TXImageList>(16, 16);
     m_indicators->AddStrip(LoadGridBitmap(QStringLiteral("XDBINDICATORS")), clOlive);
-    m_checkBoxes = std::make_unique<TImageList>(13, 13);
+    m_checkBoxes = std::make_unique<TXImageList>(13, 13);
     m_checkBoxes->AddStrip(LoadGridBitmap(QStringLiteral("XDBCHECKBOXES")), clOlive);
     m_titleOffset = 1;
     m_indicatorOffset = 1;
@@ -164,6 +165,7 @@ void TXCustomDBGrid::Initialize()
     QObject::connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
         GridGuarded([&] { VerticalScrollAction(action); });
     });
+    m_hintControl = new TXGridHintControl(this);
     // Leaving the grid (or its editor) for another control settles the cell.
     QObject::connect(qApp, &QApplication::focusChanged, this,
                      [this](QWidget *old, QWidget *now) { focusChanged(old, now); });
@@ -388,7 +390,7 @@ void TXCustomDBGrid::SetOptionsEx(TXDBGridOptionsEx v)
     m_optionsEx = v;
     if (changed.Intersects(TXDBGridOptionsEx{dgLoadCurrentOrder, dgAutoUpdateOrder,
                                              dgAutoAscendOrder}))
-        OrderChanged();
+        OrderOptionsChanged();
     if (changed.Contains(dgAutoUpdateSequence))
         RequestSequence(true);
     const TXDBGridOptionsEx totalRows{dgTotalHeader, dgTotalValues, dgTotalFields, dgTotalFooter,
@@ -524,7 +526,7 @@ void TXCustomDBGrid::SetTitleLinesCount(int count)
     }
 }
 
-void TXCustomDBGrid::SetIndicatorImages(TImageList *images)
+void TXCustomDBGrid::SetIndicatorImages(TXImageList *images)
 {
     if (images == m_indicatorImages)
         return;
@@ -533,7 +535,7 @@ void TXCustomDBGrid::SetIndicatorImages(TImageList *images)
         RequestLayout();
 }
 
-void TXCustomDBGrid::SetTitleImages(TImageList *images)
+void TXCustomDBGrid::SetTitleImages(TXImageList *images)
 {
     if (images == m_titleImages)
         return;
@@ -542,7 +544,7 @@ void TXCustomDBGrid::SetTitleImages(TImageList *images)
         RequestLayout();
 }
 
-void TXCustomDBGrid::SetTitleMarkers(TImageList *images)
+void TXCustomDBGrid::SetTitleMarkers(TXImageList *images)
 {
     if (images == m_titleMarkers)
         return;
@@ -551,7 +553,7 @@ void TXCustomDBGrid::SetTitleMarkers(TImageList *images)
         RequestLayout();
 }
 
-TImageList *TXCustomDBGrid::IndicatorImageList() const
+TXImageList *TXCustomDBGrid::IndicatorImageList() const
 {
     return m_indicatorImages ? m_indicatorImages.data() : m_indicators.get();
 }
@@ -702,8 +704,6 @@ void TXCustomDBGrid::SetStretchLeftOver(int width, int sum)
     m_stretchWidth = width;
     m_stretchSum = sum;
 }
-
-void TXCustomDBGrid::StretchColumns() {}
 
 void TXCustomDBGrid::SetStretchWidthMax(int v)
 {
@@ -1072,32 +1072,6 @@ void TXCustomDBGrid::SetOrderFields(const QString &text)
     EndOrderUpdate();
 }
 
-void TXCustomDBGrid::BeginOrderUpdate()
-{
-    if (m_orderUpdate++ == 0)
-        m_orderBefore = OrderFields();
-}
-
-void TXCustomDBGrid::EndOrderUpdate()
-{
-    if (m_orderUpdate == 0)
-        return;
-    if (--m_orderUpdate == 0 && OrderFields() != m_orderBefore)
-        OrderChanged();
-}
-
-void TXCustomDBGrid::OrderChanged()
-{
-    if (OnOrderChanged)
-        OnOrderChanged(this);
-}
-
-void TXCustomDBGrid::OrderUpdated()
-{
-    if (OnOrderUpdated)
-        OnOrderUpdated(this);
-}
-
 // --- selection ----------------------------------------------------------------------------
 
 void TXCustomDBGrid::SetSelectionAnchor(const QByteArray &bookmark)
@@ -1140,40 +1114,10 @@ void TXCustomDBGrid::CancelSelectionUpdate()
         --m_selectionUpdate;
 }
 
-void TXCustomDBGrid::SelectedRowsChanged()
-{
-    const bool has = m_selectedRows->Count() > 0;
-    if (has != m_totals->HasSelectedRows()) {
-        m_totals->SetHasSelectedRows(has);
-        if (m_optionsEx.Contains(dgSelectedAutoHidden))
-            SetOptionsEx(m_optionsEx);
-        InvalidateTotalRows();
-    }
-    if (OnSelectedRowsChanged)
-        OnSelectedRowsChanged(this);
-}
-
 void TXCustomDBGrid::DoRowSelect(TSelectAction action)
 {
     if (OnRowSelect && !m_destroying)
         OnRowSelect(this, action);
-}
-
-void TXCustomDBGrid::RequestSequence(bool checkAuto)
-{
-    (void)checkAuto;
-}
-
-void TXCustomDBGrid::RequestTotals(bool checkAuto)
-{
-    (void)checkAuto;
-}
-
-void TXCustomDBGrid::TotalsChanged(int kind, Field *field)
-{
-    (void)kind;
-    (void)field;
-    InvalidateTotalRows();
 }
 
 void TXCustomDBGrid::FlushPendingUpdates()
@@ -1277,6 +1221,10 @@ int TXCustomDBGrid::ShowingIndex(const TXColumn *column) const
 
 void TXCustomDBGrid::DataLinkActiveChanged(bool active)
 {
+    // Until the layout catches up (it waits while updates are suspended) a
+    // paint must not reach the fields of the closed data set.
+    for (int i = 0; i < m_columns->Count(); ++i)
+        m_columns->Items(i)->ForgetFields();
     if (!active)
         HideEditor();
     m_selectedRows->SetLinkActive(active && LinkActive());
@@ -1296,9 +1244,14 @@ void TXCustomDBGrid::DataLinkActiveChanged(bool active)
     if (error)
         std::rethrow_exception(error);
     if (active && LinkActive()) {
-        if (!m_optionsEx.Contains(dgLoadCurrentOrder)) {
-            if (m_columns->State() == csDefault && !m_pendingOrder.isEmpty())
-                SetOrderFields(m_pendingOrder);
+        if (m_optionsEx.Contains(dgLoadCurrentOrder)) {
+            LoadCurrentOrder();
+        } else {
+            const QString remembered = m_pendingOrder;
+            if (m_optionsEx.Contains(dgAutoUpdateOrder))
+                ChangeOrder(remembered);
+            if (m_columns->State() == csDefault)
+                SetOrderFieldsInternal(remembered);
         }
         if (m_masterGrid)
             m_masterGrid->SyncLinkedGrid();
@@ -1307,21 +1260,20 @@ void TXCustomDBGrid::DataLinkActiveChanged(bool active)
         if (m_settings->LoadPending()) {
             m_settings->SetLoadPending(false);
             if (m_settings->Active()) {
-                platform::db::DataSet *ds = DataSet();
-                ds->disableControls();
+                BeginDataSetUpdate();
                 try {
                     m_settings->RestoreLayout();
-                    ds->first();
+                    DataSet()->first();
                 } catch (...) {
-                    ds->enableControls();
+                    EndDataSetUpdate(true);
                     throw;
                 }
-                ds->enableControls();
+                EndDataSetUpdate(true);
                 return;
             }
         }
     }
-    RequestTotals(false);
+    RequestTotals(true);
 }
 
 void TXCustomDBGrid::LinkDataChanged()

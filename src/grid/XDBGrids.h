@@ -39,6 +39,8 @@ class TXDBGridInplaceEdit;
 class TXColumnTotal;
 class TXColumnTotalValue;
 class TXDBGridSettings;
+class TXGridHintControl;
+struct TXHintInfo;
 class TXDBGridTotals;
 class TXFGradientButton;
 class TXGridDataLink;
@@ -58,9 +60,15 @@ enum TXHintOption {
     hoShowToolTips,
     hoShowTotalToolTips,
     hoShowEditorHints,
+    hoKeepShowToolTips,
+    hoAlwaysShowToolTips,
+    hoDataHints,
+    hoShowDataHints,
+    hoAllowForGraphics,
+    hoTotalHints,
+    hoShowTotalHints,
 };
 using TXHintOptions = XSet<TXHintOption>;
-enum TBorderStyle { bsNone, bsSingle };
 enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 
 // One-shot timers of the delayed notifications. The default makes Qt
@@ -108,11 +116,11 @@ public:
     TXFGradientButton &Gradient() const { return *m_gradient; }
     TXDBGridSettings &Settings() const { return *m_settings; }
     TXDBGridTotals &Totals() const { return *m_totals; }
-    TImageList &BuiltInIndicators() const { return *m_indicators; }
-    TImageList &BuiltInCheckBoxes() const { return *m_checkBoxes; }
+    TXImageList &BuiltInIndicators() const { return *m_indicators; }
+    TXImageList &BuiltInCheckBoxes() const { return *m_checkBoxes; }
     // The sort-marker images in use (TitleMarkers, else the built-in ones).
-    TImageList *MarkerImages();
-    TImageList *IndicatorImageList() const;
+    TXImageList *MarkerImages();
+    TXImageList *IndicatorImageList() const;
 
     platform::db::DataSource *DataSource() const;
     void SetDataSource(platform::db::DataSource *source);
@@ -165,8 +173,8 @@ public:
     void SetHotButtons(THotButtons v);
     const QString &IndicatorHint() const { return m_indicatorHint; }
     void SetIndicatorHint(const QString &hint) { m_indicatorHint = hint; }
-    TImageList *IndicatorImages() const { return m_indicatorImages; }
-    void SetIndicatorImages(TImageList *images);
+    TXImageList *IndicatorImages() const { return m_indicatorImages; }
+    void SetIndicatorImages(TXImageList *images);
     QMenu *IndicatorPopupMenu() const;
     void SetIndicatorPopupMenu(QMenu *menu);
     int IndicatorWidth() const { return m_indicatorWidth; }
@@ -214,12 +222,12 @@ public:
     void SetStripeColor(TColor c);
     TFont &TitleFont() { return m_titleFont; }
     void SetTitleFont(const TFont &font) { m_titleFont.Assign(font); }
-    TImageList *TitleImages() const { return m_titleImages; }
-    void SetTitleImages(TImageList *images);
+    TXImageList *TitleImages() const { return m_titleImages; }
+    void SetTitleImages(TXImageList *images);
     int TitleLinesCount() const { return m_titleLinesCount; }
     void SetTitleLinesCount(int count);
-    TImageList *TitleMarkers() const { return m_titleMarkers; }
-    void SetTitleMarkers(TImageList *images);
+    TXImageList *TitleMarkers() const { return m_titleMarkers; }
+    void SetTitleMarkers(TXImageList *images);
     int WheelScrollRows() const { return m_wheelScrollRows; }
     void SetWheelScrollRows(int rows) { m_wheelScrollRows = std::max(rows, -1); }
     bool Ctl3D() const { return m_ctl3D; }
@@ -239,9 +247,18 @@ public:
     const TFont &Font() const { return m_font; }
     void SetFont(const TFont &font) { m_font.Assign(font); }
     bool ParentFont() const { return m_parentFont; }
+    // The grid is copying its parent's font into its own fonts.
+    bool CopyingParentFont() const { return m_copyingParentFont; }
     void SetParentFont(bool v);
+    // The hint text in effect: the one assigned, or the text of the cell
+    // last asked for a hint (see HintRequest).
     const QString &Hint() const { return m_hint; }
-    void SetHint(const QString &hint) { m_hint = hint; }
+    void SetHint(const QString &hint)
+    {
+        m_baseHint = hint;
+        m_hint = hint;
+    }
+    const QString &BaseHint() const { return m_baseHint; }
 
     // --- services for columns, links and the other grid units --------------------------
     int IndicatorOffset() const { return m_indicatorOffset; }
@@ -356,6 +373,70 @@ public:
     void StartDelayed(TGridTimerKind kind, std::function<void()> handler);
     bool DelayPending(TGridTimerKind kind) const;
     void FireDelayed(TGridTimerKind kind);
+
+    // --- totals calculation (XDBGridCalc.cpp) -------------------------------------------
+    virtual void CalcTotals(bool selectedOnly);
+    virtual bool CalcTotalsPass(TCalcPass pass, bool selectedOnly);
+    // Whether a total area takes part in a pass (areas: dgTotalHeader,
+    // dgTotalValues, dgTotalFooter).
+    bool TotalAreaIncluded(TXDBGridOptionEx area, TCalcPass pass, bool selectedOnly);
+    virtual bool DoTotalCalcQuery(platform::db::DataSet *dataSet);
+    virtual void DoTotalCalcValue(TXColumnTotalValue *total, TCalcPass pass, QVariant &value);
+    // The text of a total cell; totalRow counts the total rows after the blank row.
+    virtual void GetTotalText(TXColumn *column, int totalRow, QString &text, TTextKind kind);
+    virtual void DoTotalGetText(TXColumn *column, int totalRow, QString &text, TTextKind kind,
+                                const QString &defaultText);
+    virtual void TotalsUpdated();
+    virtual void TotalClick(TXColumn *column, int index);
+
+    // --- the record sequence (XDBGridSequence.cpp) ---------------------------------------
+    // The grid counts the records itself (dgForceSequence on an active link).
+    bool SequenceMode() const;
+    virtual void UpdateSequence();
+    virtual void SequenceUpdated();
+    int SequenceRecordCount() const { return m_seqCount; }
+    int SequenceRecNo() const { return m_seqRecNo; }
+
+    // --- sorting through the data set (XDBGridOrder.cpp) ------------------------------
+    virtual bool ChangeOrder(const QString &orderText);
+    virtual void GetDataSetOrder(QString &orderText);
+    void LoadCurrentOrder();
+    // Sets OrderFields without reaching OrderChanged.
+    void SetOrderFieldsInternal(const QString &orderText);
+    void OrderOptionsChanged();
+    // The order text the grid last accepted (kept while the data set is closed).
+    const QString &RememberedOrder() const { return m_pendingOrder; }
+    static bool SameOrder(const QString &a, const QString &b);
+
+    // --- column moving, sizing and stretch (XDBGridStretch.cpp) -------------------------
+    // The sizing state the grid would enter at a viewport point.
+    TGridState SizingStateAt(int x, int y);
+    // The cell at a point, its column replaced by the group that owns that title row.
+    TGridCoord GroupMouseCoord(int x, int y) const;
+    virtual void DoColumnMoving(int fromIndex, int toIndex, bool &accept);
+    TXColumn *DraggedColumn() const { return m_dragColumn; }
+    TXColumn *SizingColumn() const { return m_sizingColumn; }
+    // Set by the mouse handling when the user resized data rows.
+    void SetRowsResizedByUser(bool v) { m_rowsResized = v; }
+    bool BeginColumnDrag(int &origin, int &destination, const QPoint &at) override;
+    bool CheckColumnDrag(int &origin, int &destination, const QPoint &at) override;
+    bool EndColumnDrag(int &origin, int &destination, const QPoint &at) override;
+    int SizingColumnAt(int x, int y) const override;
+    void RowHeightsChanged() override;
+
+    // --- hints and tool tips (XDBGridHints.cpp) -----------------------------------------
+    // 0 none, 1 tool tip, 2 hint (what the last hint request showed).
+    int HintMode() const { return m_hintMode; }
+    virtual void DoCellHint(TXColumn *column, int index, QString &hintStr, THintCell hintCell);
+    // The display text of a data cell at a row of the visible window.
+    QString DataCellHintText(int dataRow, TXColumn *column);
+    // The hint request for a viewport point; true when a hint is to show.
+    bool HintRequest(const QPoint &at, TXHintInfo &info);
+    // The hint pause for the last request's kind (default: the given one).
+    int HintPause(int defaultPause) const;
+    // The mouse left the grid.
+    void HintMouseLeave();
+    TXGridHintControl *HintControl() const { return m_hintControl; }
 
     // Whether a check box of that column may write its field now (puts the
     // data set into edit when it may).
@@ -487,6 +568,8 @@ public:
     bool ShiftSelecting() const { return m_shiftSelecting; }
 
     // --- events -------------------------------------------------------------------------
+    // Sender: the popup calendar that asks.
+    std::function<void(QWidget *, const QDate &, bool &)> OnCalcBoldDays;
     std::function<void(TXCustomDBGrid *, int &key, Qt::KeyboardModifiers)> OnKeyDown;
     std::function<void(TXCustomDBGrid *, QChar &key)> OnKeyPress;
     std::function<void(TXCustomDBGrid *)> OnDblClick;
@@ -498,7 +581,6 @@ public:
         OnMouseWheelDown;
     std::function<void(TXCustomDBGrid *, Qt::KeyboardModifiers, const QPoint &, bool &handled)>
         OnMouseWheelUp;
-    std::function<void(TXCustomDBGrid *, const QDate &, bool &)> OnCalcBoldDays;
     std::function<void(TXCustomDBGrid *, TXColumn *, int &)> OnCalcImageIndex;
     std::function<void(TXColumn *)> OnCellClick;
     std::function<void(TXCustomDBGrid *, TXColumn *, int, THintCell, QString &)> OnCellHint;
@@ -622,7 +704,6 @@ protected:
     // Focus left the grid and its editor: the pending text or an untouched
     // new record is settled (dgCancelOnExit).
     virtual void DoExit();
-    bool BeginColumnDrag(int &origin, int &destination, const QPoint &at) override;
     // The mouse-down rules (a button, its modifiers and a viewport point).
     virtual void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint &at,
                            bool doubleClick);
@@ -640,6 +721,10 @@ private:
     void updateFixedCols();
     void checkAlwaysShowEditor();
     void applyBaseOptions();
+    // A re-sort: write the new order (reopening the data set when asked),
+    // roll back and beep when that fails, keep the current record.
+    void reorder(bool reopen, const std::function<void()> &write,
+                 const std::function<void()> &rollBack);
     // Keyboard and mouse helpers (XDBGridKeys.cpp, XDBGridMouse.cpp, XDBGridScroll.cpp).
     void nextRow(bool select, bool mayAppend);
     void priorRow(bool select);
@@ -671,9 +756,9 @@ private:
     std::unique_ptr<TXFGradientButton> m_gradient;
     std::unique_ptr<TXDBGridSettings> m_settings;
     std::unique_ptr<TXDBGridTotals> m_totals;
-    std::unique_ptr<TImageList> m_indicators;
-    std::unique_ptr<TImageList> m_checkBoxes;
-    std::unique_ptr<TImageList> m_markers;
+    std::unique_ptr<TXImageList> m_indicators;
+    std::unique_ptr<TXImageList> m_checkBoxes;
+    std::unique_ptr<TXImageList> m_markers;
     TMarkerStyle m_markersStyle = msAuto;
     bool m_markersTransparent = false;
 
@@ -702,7 +787,7 @@ private:
                                 hoShowTotalToolTips};
     THotButtons m_hotButtons = hbAuto;
     QString m_indicatorHint;
-    QPointer<TImageList> m_indicatorImages;
+    QPointer<TXImageList> m_indicatorImages;
     QPointer<QMenu> m_indicatorPopupMenu;
     int m_indicatorWidth = 20;
     QString m_keyFields;
@@ -726,9 +811,9 @@ private:
     int m_stretchWidthMin = -1;
     TColor m_stripeColor = clNone;
     TFont m_titleFont;
-    QPointer<TImageList> m_titleImages;
+    QPointer<TXImageList> m_titleImages;
     int m_titleLinesCount = 1;
-    QPointer<TImageList> m_titleMarkers;
+    QPointer<TXImageList> m_titleMarkers;
     int m_wheelScrollRows = 0;
     bool m_ctl3D = true;
     bool m_ctl3DAuto = true;
@@ -789,6 +874,25 @@ private:
     int m_cancelCount = 0;
     std::unique_ptr<IGridTimer> m_timers[3];
     std::function<void()> m_timerHandlers[3];
+    int m_dataSetUpdate = 0;
+    QByteArray m_updateBookmark;
+    int m_updateRow = 0;
+    QPointer<platform::db::DataSet> m_updateDataSet;
+    int m_seqCount = 0;
+    int m_seqRecNo = 0;
+
+    // column moving, sizing and stretch
+    TXColumn *m_dragColumn = nullptr;
+    mutable TXColumn *m_sizingColumn = nullptr;
+    int m_lastLeftCol = -1;
+    int m_lastDefaultRowHeight = -1;
+    bool m_rowsResized = false;
+    bool m_stretching = false;
+
+    // hints
+    QString m_baseHint;
+    int m_hintMode = 0;
+    TXGridHintControl *m_hintControl = nullptr;
 
     // the cell being painted
     TSelections m_paintSelections;
@@ -815,11 +919,7 @@ private:
     bool m_exiting = false;
     bool m_colExiting = false;
     bool m_dragPending = false;
-    QPointer<platform::db::DataSet> m_updateDataSet;
     int m_wheelDelta = 0;
-    int m_dataSetUpdate = 0;
-    QByteArray m_updateBookmark;
-    int m_updateRow = 0;
     std::vector<QPointer<QWidget>> m_floatingGrids;
 
     friend class TXDBGridLayoutAccess;

@@ -188,20 +188,20 @@ bool TFont::operator==(const TFont &other) const
     return m_color == other.m_color && m_font == other.m_font;
 }
 
-// --- TImageList ---------------------------------------------------------------------
+// --- TXImageList ---------------------------------------------------------------------
 
-TImageList::TImageList(int width, int height, QObject *parent)
+TXImageList::TXImageList(int width, int height, QObject *parent)
     : QObject(parent)
     , m_width(width)
     , m_height(height)
 {}
 
-void TImageList::Add(const QPixmap &image)
+void TXImageList::Add(const QPixmap &image)
 {
     m_images.push_back(image);
 }
 
-void TImageList::AddStrip(const QImage &strip, TColor transparent)
+void TXImageList::AddStrip(const QImage &strip, TColor transparent)
 {
     const QRgb key = ColorToQColor(transparent).rgb() & 0xFFFFFF;
     QImage argb = strip.convertToFormat(QImage::Format_ARGB32);
@@ -215,7 +215,7 @@ void TImageList::AddStrip(const QImage &strip, TColor transparent)
         m_images.push_back(QPixmap::fromImage(argb.copy(x, 0, m_width, m_height)));
 }
 
-void TImageList::Draw(QPainter &painter, int x, int y, int index, bool enabled, TColor blend) const
+void TXImageList::Draw(QPainter &painter, int x, int y, int index, bool enabled, TColor blend) const
 {
     if (index < 0 || index >= Count())
         return;

@@ -130,12 +130,12 @@ private:
 
 // Square images of one size; images that were built from a bitmap strip have
 // their transparent colour masked out.
-class TImageList : public QObject
+class TXImageList : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit TImageList(int width = 16, int height = 16, QObject *parent = nullptr);
+    explicit TXImageList(int width = 16, int height = 16, QObject *parent = nullptr);
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }

@@ -240,7 +240,7 @@ void XGridDrawPicture(TCanvas &canvas, const QRect &rect, const QPixmap &picture
     p.drawImage(rect.topLeft(), cell);
 }
 
-void XGridDrawImage(TCanvas &canvas, const TImageList &images, const QRect &rect, bool noMirror,
+void XGridDrawImage(TCanvas &canvas, const TXImageList &images, const QRect &rect, bool noMirror,
                     int index, int y, int x, bool enabled)
 {
     if (index < 0 || index >= images.Count())

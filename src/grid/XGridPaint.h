@@ -37,7 +37,7 @@ void XGridDrawPicture(TCanvas &canvas, const QRect &rect, const QPixmap &picture
 // The image routine: one image of a list at x, y, clipped to the rectangle;
 // on a right-to-left canvas noMirror images move one pixel right, others
 // are mirrored.
-void XGridDrawImage(TCanvas &canvas, const TImageList &images, const QRect &rect, bool noMirror,
+void XGridDrawImage(TCanvas &canvas, const TXImageList &images, const QRect &rect, bool noMirror,
                     int index, int y, int x, bool enabled = true);
 
 // Resolves the automatic box styles by the grid's FixedStyle.

@@ -4,6 +4,7 @@
 #include "src/grid/XDBGridErrors.h"
 #include "src/grid/XGraphics.h"
 #include "src/grid/XGridPaint.h"
+#include "src/controls/KeyPreview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -140,6 +141,8 @@ TInplaceEdit::TInplaceEdit(TCustomGrid *grid)
     setDragEnabled(false);
     setAcceptDrops(false);
     setAttribute(Qt::WA_InputMethodEnabled);
+    // A form's key preview sees the editor's keys as the grid's.
+    ui::KeyPreview::setPartOf(this, grid);
     ApplyTextMargins();
     connect(this, &QLineEdit::textEdited, this, [this] { textWasEdited(); });
 }
@@ -378,6 +381,12 @@ void TInplaceEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void TInplaceEdit::TypeChar(QChar ch)
+{
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+    keyPressEvent(&typed);
 }
 
 void TInplaceEdit::inputMethodEvent(QInputMethodEvent *event)

@@ -56,6 +56,9 @@ public:
     QString EditValue() const;
     // Replaces the text as the user's typing would (the grid hears of it).
     void SetUserText(const QString &text);
+    // Types a character the grid received: straight to the editor's key
+    // handling, since the window's key preview has seen the key already.
+    void TypeChar(QChar ch);
 
 protected:
     // The key-down step: navigation keys go to the grid; 0 consumes.

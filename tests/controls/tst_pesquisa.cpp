@@ -17,6 +17,9 @@
 #include "src/controls/kxButton.h"
 #include "src/data/kxIBQuery.h"
 #include "src/data/uLocalConfig.h"
+#include "src/grid/XColumnTitle.h"
+#include "src/grid/XDBGrids.h"
+#include "src/grid/XGridDataLinks.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/QtPrinters.h"
 #include "tests/support/gui/Screenshot.h"
@@ -280,6 +283,54 @@ TEST_F(Pesquisa, TheGridAndTheSearchTextPassKeysToEachOther)
     });
     std::shared_ptr<IBundle> resultado;
     TfrmDlgPesquisaVeiculos::Execute(resultado, 3);
+}
+
+TEST_F(Pesquisa, TitleClicksSortAndTheKeysMoveThroughTheRows)
+{
+    driver->queue([&](QDialog &dialog) {
+        auto &d = static_cast<TfrmDlgPesquisaVeiculos &>(dialog);
+        pesquisar(d, 1, QStringLiteral("ab"));
+        auto *grid = qobject_cast<TXDBGrid *>(d.DBGrid1);
+        ASSERT_NE(grid, nullptr);
+        int placa = -1;
+        for (int i = 0; i < grid->Columns().Count(); ++i)
+            if (grid->Columns().Items(i)->FieldName().compare(QLatin1String("placa"),
+                                                              Qt::CaseInsensitive)
+                == 0)
+                placa = i;
+        ASSERT_GE(placa, 0);
+        const auto clickTitle = [&] {
+            const QPoint at = grid->CellRect(grid->DataToRawColumn(placa), 0).center();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QCoreApplication::processEvents();
+        };
+        // The column names the field as the query does.
+        clickTitle();
+        EXPECT_EQ(d.Ordem.toLower(), QStringLiteral("placa"));
+        clickTitle();
+        EXPECT_EQ(d.Ordem.toLower(), QStringLiteral("placa desc"));
+        EXPECT_EQ(d.PainelStatus(2), QStringLiteral("Ordernado por: Placa"));
+        EXPECT_EQ(coluna(d, QStringLiteral("placa")),
+                  (QStringList{QStringLiteral("ABD1E23"), QStringLiteral("ABC1234")}));
+        EXPECT_EQ(grid->DataLink().recordCount(), 2) << "the grid shows the reopened query";
+
+        grid->setFocus();
+        d.Query1->first();
+        QTest::keyClick(grid, Qt::Key_Down);
+        EXPECT_EQ(d.Query1->fieldByName(QStringLiteral("placa"))->asString(),
+                  QStringLiteral("ABC1234"));
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(d.Query1->fieldByName(QStringLiteral("placa"))->asString(),
+                  QStringLiteral("ABD1E23"));
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(d.Query1->fieldByName(QStringLiteral("placa"))->asString(),
+                  QStringLiteral("ABC1234"));
+        EXPECT_EQ(QApplication::focusWidget(), grid);
+        ok(d);
+    });
+    std::shared_ptr<IBundle> resultado;
+    ASSERT_TRUE(TfrmDlgPesquisaVeiculos::Execute(resultado, 3));
+    EXPECT_EQ(resultado->GetText(), QStringLiteral("codigo=1\r\nplaca=ABC1234\r\n"));
 }
 
 TEST_F(Pesquisa, TheLastSearchAndTheColumnsAreKeptForTheNextRun)

@@ -7,6 +7,7 @@
 #include "GridFixture.h"
 
 #include "lib/core/uValidador.h"
+#include "src/controls/KeyPreview.h"
 #include "src/grid/XDBGridErrors.h"
 #include "tests/support/ui/ScriptedUserInterface.h"
 
@@ -252,7 +253,7 @@ TEST(GridKeys, CtrlDeleteDeletesAfterTheConfirmation)
         TXDBGridOptions add;
         TXDBGridOptions remove;
         int selected; // rows selected before the key (multi-selection on)
-        int answers;  // -1: not asked; 0 No; 1 Yes
+        int answers;  // -1: not asked; 0 Cancel; 1 OK
         const char *question;
         int remaining;
     };
@@ -268,7 +269,7 @@ TEST(GridKeys, CtrlDeleteDeletesAfterTheConfirmation)
         SCOPED_TRACE(c.name);
         testsupport::ScriptedUserInterfaceScope ui;
         if (c.answers >= 0)
-            ui->queueConfirmation(c.answers == 1);
+            ui->queueMessageBoxAnswer(c.answers == 1 ? ui::mrOk : ui::mrCancel);
         EditGrid w(6);
         w.grid->SetOptions((w.grid->Options() | c.add) - c.remove);
         for (int i = 0; i < c.selected; ++i) {
@@ -277,12 +278,16 @@ TEST(GridKeys, CtrlDeleteDeletesAfterTheConfirmation)
         }
         w.dataSet.setRecNo(3);
         w.key(Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_TRUE(ui->confirmations().isEmpty());
         if (c.answers < 0) {
-            EXPECT_TRUE(ui->confirmations().isEmpty());
+            EXPECT_TRUE(ui->messageBoxes().isEmpty());
         } else {
-            ASSERT_EQ(ui->confirmations().size(), 1);
-            EXPECT_EQ(ui->confirmations()[0].text, QString::fromLatin1(c.question));
-            EXPECT_EQ(ui->confirmations()[0].caption, QStringLiteral("Confirm"));
+            ASSERT_EQ(ui->messageBoxes().size(), 1);
+            const testsupport::AskedMessageBox &box = ui->messageBoxes()[0];
+            EXPECT_EQ(box.text, QString::fromLatin1(c.question));
+            EXPECT_EQ(box.caption, QStringLiteral("Confirm"));
+            EXPECT_EQ(box.buttons, ui::MessageButtons::OkCancel);
+            EXPECT_EQ(box.icon, ui::MessageIcon::Question);
         }
         EXPECT_EQ(w.dataSet.recordCount(), c.remaining);
     }
@@ -423,4 +428,48 @@ TEST(GridKeys, ARefusedValueKeepsTheEditorWithTheTypedTextAndTheFocus)
         EXPECT_EQ(w.field("tara")->asInteger(), 500);
         EXPECT_EQ(ui->messages().size(), 1);
     }
+}
+
+TEST(GridKeys, AFormsKeyPreviewTakesTheCellEditorForTheGrid)
+{
+    EditGrid w;
+    ui::KeyPreview preview(&w.window);
+    ui::KeyPreview::setTabEnterSetting([] { return true; });
+    struct Restore
+    {
+        ~Restore() { ui::KeyPreview::setTabEnterSetting({}); }
+    } restore;
+    QList<QWidget *> seenDown;
+    QList<QWidget *> seenPress;
+    // The dialogs' rule: Enter moves on unless the focused control keeps it.
+    preview.onKeyDown = [&](QWidget *focused, int &key, Qt::KeyboardModifiers) {
+        seenDown.append(focused);
+        if (ui::KeyPreview::isEnterKey(key) && ui::KeyPreview::moveFocusOnEnter(focused))
+            key = 0;
+    };
+    preview.onKeyPress = [&](QWidget *focused, QChar &) { seenPress.append(focused); };
+    auto *next = new QLineEdit(&w.window);
+    next->setGeometry(0, w.window.height() - 20, 80, 20);
+    next->show();
+    w.goTo(kPlaca, 2);
+
+    w.type(QStringLiteral("XYZ"));
+    ASSERT_TRUE(w.editorShown());
+    ASSERT_EQ(QApplication::focusWidget(), w.editor());
+    w.key(Qt::Key_Return);
+    EXPECT_FALSE(w.editorShown()) << "Enter reached the grid";
+    EXPECT_EQ(w.text("placa"), QStringLiteral("XYZ"));
+    EXPECT_EQ(QApplication::focusWidget(), w.grid) << "the focus stays in the grid";
+    ASSERT_EQ(seenDown.size(), 4);
+    ASSERT_EQ(seenPress.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seenDown[i], w.grid);
+        EXPECT_EQ(seenPress[i], w.grid);
+    }
+    // Any other control is itself.
+    next->setFocus();
+    QApplication::processEvents();
+    w.key(Qt::Key_A);
+    EXPECT_EQ(seenDown.last(), next);
 }

@@ -305,3 +305,25 @@ TEST(GridMouse, DoubleAndMiddleClicksOnASizingEdgeSizeTheColumn)
                       QPoint(sized.right() + 1, sized.center().y()));
     EXPECT_EQ(owner->Width(), owner->DefaultWidth());
 }
+
+TEST(GridMouse, WithoutTitleButtonsAPlainTitleClickStillClicks)
+{
+    // Column sizing and moving on (the press starts the base grid's column
+    // move), no title buttons: the search dialogs' grid.
+    MouseGrid w;
+    w.grid->SetOptions(w.grid->Options() - TXDBGridOptions{dgTitleButtons});
+    w.press(w.title(2));
+    EXPECT_EQ(w.grid->GridState(), gsColMoving);
+    w.release(w.title(2));
+    EXPECT_EQ(w.grid->GridState(), gsNormal);
+    EXPECT_EQ(w.events, (std::vector<std::string>{"title placa"}));
+
+    // A sizing edge sizes, and clicks nothing.
+    w.events.clear();
+    const QRect cell = w.grid->CellRect(2, w.grid->TitleOffset() - 1);
+    const QPoint edge(cell.right(), cell.center().y());
+    w.press(edge);
+    EXPECT_EQ(w.grid->GridState(), gsColSizing);
+    w.release(edge + QPoint(10, 0));
+    EXPECT_TRUE(w.events.empty());
+}

@@ -136,7 +136,7 @@ TEST(GridColumns, CheckBoxTextsAndGlyphs)
     // Cross glyphs (3..5) from a list of only three images wrap to 0..2.
     c->SetCheckBoxValues(QStringLiteral("T;F"));
     c->SetCheckBoxKind(ckCross);
-    TImageList three(13, 13);
+    TXImageList three(13, 13);
     for (int i = 0; i < 3; ++i)
         three.Add(QPixmap(13, 13));
     c->SetImages(&three);

@@ -1,10 +1,8 @@
 #pragma once
 
 // The grid of the search dialogs: the program's data grid (TXDBGrid), made
-// and driven through these functions. The dialogs include no header of the
-// grid, whose global names (TAlignment, TBorderStyle, TImageList) are also
-// declared by src/controls and src/data; this unit is the one place where
-// the grid's headers are included.
+// and driven through these functions, so that the dialogs' headers stay free
+// of the grid's.
 
 #include <QByteArray>
 #include <QList>

@@ -500,15 +500,10 @@ void TfrmDlgPesquisa::DBGrid1TitleClick(const TColunaGrade &Column)
         return;
     AlternarOrdenacao(Column);
     searchgrid::BeginUpdate(DBGrid1);
-    m_gradeSuspensa = true;
     struct Fim
     {
         TfrmDlgPesquisa *form;
-        ~Fim()
-        {
-            form->m_gradeSuspensa = false;
-            searchgrid::EndUpdate(form->DBGrid1);
-        }
+        ~Fim() { searchgrid::EndUpdate(form->DBGrid1); }
     } fim{this};
     Query1->close();
     Query1->OrderBy = Ordem;
@@ -597,12 +592,7 @@ void TfrmDlgPesquisa::escreverStatus(int painel, const QString &texto)
     for (int i = 0; i < m_paineis.size(); ++i)
         if (painel == -1 || painel == i)
             m_paineis.at(i)->setText(texto);
-    // While the grid's updates are suspended its columns may name fields of
-    // the closed query: nothing may paint it until it has caught up.
-    if (m_gradeSuspensa)
-        StatusBar1->update();
-    else
-        StatusBar1->repaint();
+    StatusBar1->repaint();
 }
 
 // --- column layout ---------------------------------------------------------------------------

@@ -225,6 +225,5 @@ private:
     QList<QLabel *> m_paineis;
     TCritParams m_params;
     int m_alturaDetalhe = 0;
-    bool m_gradeSuspensa = false;
     bool m_mostrado = false;
 };
