@@ -177,8 +177,8 @@ void BareXmlsecSignature(benchmark::State &state)
     }
 }
 
-BENCHMARK(SendPreparation)->Arg(0)->Arg(kLargeLinkedNFe)->ArgName("extraNFe")->Unit(benchmark::kMillisecond);
-BENCHMARK(BareXmlsecSignature)->Arg(0)->Arg(kLargeLinkedNFe)->ArgName("extraNFe")->Unit(benchmark::kMillisecond);
+BENCHMARK(SendPreparation)->Arg(0)->Arg(kLargeLinkedNFe)->ArgName("extraNFe")->Unit(benchmark::kMillisecond)->Apply(benchratio::fixedIterations);
+BENCHMARK(BareXmlsecSignature)->Arg(0)->Arg(kLargeLinkedNFe)->ArgName("extraNFe")->Unit(benchmark::kMillisecond)->Apply(benchratio::fixedIterations);
 
 } // namespace
 
