@@ -263,9 +263,13 @@ Field *DataSet::addField(const QString &name, FieldType type, int size, FieldKin
 
 Field *DataSet::findField(const QString &name) const
 {
-    for (Field *f : m_fieldList)
-        if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0)
+    // Names equal but for case have the same length: most are told apart
+    // without comparing their characters.
+    for (Field *f : m_fieldList) {
+        const QString &fieldName = f->fieldName();
+        if (fieldName.size() == name.size() && fieldName.compare(name, Qt::CaseInsensitive) == 0)
             return f;
+    }
     return nullptr;
 }
 
