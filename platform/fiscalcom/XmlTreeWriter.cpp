@@ -95,6 +95,18 @@ void putEscaped(Out &out, const xmlChar *s, EscapeTable &escape)
     put(out, text(run), std::strlen(text(run)));
 }
 
+// ' name="value"', the value's text children escaped by the table.
+template<typename Out>
+void putAttribute(Out &out, const xmlAttr *a, EscapeTable &escape)
+{
+    put(out, " ", 1);
+    put(out, a->name);
+    put(out, "=\"", 2);
+    for (const xmlNode *child = a->children; child; child = child->next)
+        putEscaped(out, child->content, escape);
+    put(out, "\"", 1);
+}
+
 template<typename Out>
 void putQualifiedName(Out &out, const xmlNode *element)
 {
@@ -257,14 +269,8 @@ private:
             put(m_out, d.href);
             put(m_out, "\"", 1);
         }
-        for (const xmlAttr *a : attributes) {
-            put(m_out, " ", 1);
-            put(m_out, a->name);
-            put(m_out, "=\"", 2);
-            for (const xmlNode *child = a->children; child; child = child->next)
-                putEscaped(m_out, child->content, t.c14nAttribute);
-            put(m_out, "\"", 1);
-        }
+        for (const xmlAttr *a : attributes)
+            putAttribute(m_out, a, t.c14nAttribute);
         put(m_out, ">", 1);
 
         std::vector<Declaration> childShown;
@@ -328,12 +334,7 @@ bool serialise(const xmlNode *element, Out &out)
             for (const xmlChar *p = child->content; p && *p; ++p)
                 if (*p >= 0x80)
                     return false;
-        put(out, " ", 1);
-        put(out, a->name);
-        put(out, "=\"", 2);
-        for (const xmlNode *child = a->children; child; child = child->next)
-            putEscaped(out, child->content, t.savedAttribute);
-        put(out, "\"", 1);
+        putAttribute(out, a, t.savedAttribute);
     }
     if (!element->children) {
         put(out, "/>", 2);
