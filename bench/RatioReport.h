@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,7 +34,11 @@ public:
             if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
                 continue;
             const double seconds = run.real_accumulated_time / double(run.iterations);
-            auto [it, inserted] = m_best.emplace(run.run_name.str(), seconds);
+            // Named without the iterations a fixed count adds to the name.
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty())
+                name += "/" + run.run_name.args;
+            auto [it, inserted] = m_best.emplace(name, seconds);
             if (!inserted)
                 it->second = std::min(it->second, seconds);
         }
@@ -70,6 +75,16 @@ public:
 private:
     std::map<std::string, double> m_best;
 };
+
+// Applied to every benchmark of a ratio: MDFE_BENCH_ITERATIONS=N fixes the
+// iterations of each run, so that two runs under callgrind with different N
+// give the instruction count of N iterations by difference, free of set-up
+// and of the time other programs take on a loaded machine.
+inline void fixedIterations(benchmark::internal::Benchmark *b)
+{
+    if (const char *n = std::getenv("MDFE_BENCH_ITERATIONS"); n && std::atoll(n) > 0)
+        b->Iterations(benchmark::IterationCount(std::atoll(n)));
+}
 
 // Runs the benchmarks with repetitions interleaved unless the command line
 // says otherwise, then prints the ratios. The exit code stays 0: a ratio

@@ -140,8 +140,8 @@ void PreparedInserts(benchmark::State &state)
     state.counters["detail_rows"] = double(documents * kRowsPerDocument);
 }
 
-BENCHMARK(ProviderApply)->Arg(50)->Arg(1000)->Arg(10000)->ArgName("rows")->Unit(benchmark::kMillisecond);
-BENCHMARK(PreparedInserts)->Arg(50)->Arg(1000)->Arg(10000)->ArgName("rows")->Unit(benchmark::kMillisecond);
+BENCHMARK(ProviderApply)->Arg(50)->Arg(1000)->Arg(10000)->ArgName("rows")->Unit(benchmark::kMillisecond)->Apply(benchratio::fixedIterations);
+BENCHMARK(PreparedInserts)->Arg(50)->Arg(1000)->Arg(10000)->ArgName("rows")->Unit(benchmark::kMillisecond)->Apply(benchratio::fixedIterations);
 
 } // namespace
 

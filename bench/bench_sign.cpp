@@ -74,24 +74,31 @@ QString schemaFolder()
 class AuthorisingWebService : public platform::fiscalcom::MdfeWebService
 {
 public:
-    AuthorisingWebService()
+    explicit AuthorisingWebService(const QString &key)
         : MdfeWebService(2, QStringLiteral("35"), nullptr, {})
+        , m_key(key.toUtf8())
     {}
 
     QByteArray recepcao(const QString &, const QByteArray &xml) override
     {
         sentBytes = platform::fiscalcom::mdfeSendContent(xml).size();
+        // The protocol names the manifest sent: a reply for another one is refused.
         return QByteArrayLiteral(
             "<retMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
             "<tpAmb>2</tpAmb><cUF>35</cUF><verAplic>B</verAplic><cStat>100</cStat>"
             "<xMotivo>Autorizado o uso do MDF-e</xMotivo><protMDFe versao=\"3.00\"><infProt>"
-            "<tpAmb>2</tpAmb><verAplic>B</verAplic><chMDFe>K</chMDFe>"
-            "<dhRecbto>2024-03-05T14:07:10-03:00</dhRecbto><nProt>935240000000777</nProt>"
+            "<tpAmb>2</tpAmb><verAplic>B</verAplic><chMDFe>")
+               + m_key
+               + QByteArrayLiteral(
+                   "</chMDFe><dhRecbto>2024-03-05T14:07:10-03:00</dhRecbto><nProt>935240000000777</nProt>"
             "<digVal>AA==</digVal><cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo>"
             "</infProt></protMDFe></retMDFe>");
     }
 
     static inline qint64 sentBytes = 0;
+
+private:
+    QByteArray m_key;
 };
 
 class BenchController : public TMDFe_Controlador103
@@ -99,10 +106,12 @@ class BenchController : public TMDFe_Controlador103
 public:
     using TMDFe_Controlador103::TMDFe_Controlador103;
 
+    QString key; // of the manifest the stand-in authorises
+
 protected:
     std::unique_ptr<platform::fiscalcom::MdfeWebService> ObterWebService() override
     {
-        return std::make_unique<AuthorisingWebService>();
+        return std::make_unique<AuthorisingWebService>(key);
     }
 };
 
@@ -112,6 +121,7 @@ void SendPreparation(benchmark::State &state)
     const auto mdfe = manifest(int(state.range(0)));
     BenchController controller(2, schemaFolder(), QStringLiteral("SP"), env.client().serial, 1,
                                env.settings());
+    controller.key = mdfe->infMDFe.ID;
     qint64 bytes = 0;
     {
         // Schemas are compiled on first use, once per run.
@@ -167,8 +177,8 @@ void BareXmlsecSignature(benchmark::State &state)
     }
 }
 
-BENCHMARK(SendPreparation)->Arg(0)->Arg(kLargeLinkedNFe)->ArgName("extraNFe")->Unit(benchmark::kMillisecond);
-BENCHMARK(BareXmlsecSignature)->Arg(0)->Arg(kLargeLinkedNFe)->ArgName("extraNFe")->Unit(benchmark::kMillisecond);
+BENCHMARK(SendPreparation)->Arg(0)->Arg(kLargeLinkedNFe)->ArgName("extraNFe")->Unit(benchmark::kMillisecond)->Apply(benchratio::fixedIterations);
+BENCHMARK(BareXmlsecSignature)->Arg(0)->Arg(kLargeLinkedNFe)->ArgName("extraNFe")->Unit(benchmark::kMillisecond)->Apply(benchratio::fixedIterations);
 
 } // namespace
 

@@ -61,30 +61,42 @@ void TTagNode::SetText(const QString &text, bool escape)
 
 QString TTagNode::EscapeText(const QString &text)
 {
-    QString escaped;
-    escaped.reserve(text.size() + text.size() / 8);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
+    auto entity = [](char16_t c) -> QLatin1StringView {
+        switch (c) {
         case '&':
-            escaped += QLatin1StringView("&amp;");
-            break;
+            return QLatin1StringView("&amp;");
         case '<':
-            escaped += QLatin1StringView("&lt;");
-            break;
+            return QLatin1StringView("&lt;");
         case '>':
-            escaped += QLatin1StringView("&gt;");
-            break;
+            return QLatin1StringView("&gt;");
         case '"':
-            escaped += QLatin1StringView("&quot;");
-            break;
+            return QLatin1StringView("&quot;");
         case '\'':
-            escaped += QLatin1StringView("&#39;");
-            break;
-        default:
-            escaped += c;
-            break;
+            return QLatin1StringView("&#39;");
         }
+        return {};
+    };
+    // Most texts hold nothing to escape and are shared as they are; the
+    // others are copied in runs between the characters that change.
+    const char16_t *const begin = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *const end = begin + text.size();
+    const char16_t *p = begin;
+    while (p != end && entity(*p).isNull())
+        ++p;
+    if (p == end)
+        return text;
+    QString escaped;
+    escaped.reserve(text.size() + text.size() / 8 + 8);
+    const char16_t *run = begin;
+    for (; p != end; ++p) {
+        const QLatin1StringView replacement = entity(*p);
+        if (replacement.isNull())
+            continue;
+        escaped.append(reinterpret_cast<const QChar *>(run), p - run);
+        escaped.append(replacement);
+        run = p + 1;
     }
+    escaped.append(reinterpret_cast<const QChar *>(run), end - run);
     return escaped;
 }
 
@@ -150,7 +162,7 @@ QString TXmlBuilder::GetXml(bool selfClosing) const
 {
     QString out
         = QStringLiteral("<?xml version=\"%1\" encoding=\"%2\"?>").arg(m_version, m_encoding);
-    out += m_root->ToXml(selfClosing);
+    m_root->appendXml(out, selfClosing);
     return out;
 }
 

@@ -52,6 +52,7 @@ public:
     QString ToXml(bool selfClosing) const;
 
 private:
+    friend class TXmlBuilder;
     void appendXml(QString &out, bool selfClosing) const;
 
     QString m_name;

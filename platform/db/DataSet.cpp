@@ -88,6 +88,28 @@ void collectSets(const Row &row, std::unordered_set<const RowSet *> &out)
     }
 }
 
+// QString::compare(..., Qt::CaseInsensitive) == 0, without folding each
+// character through the Unicode tables when both names are ASCII, as the
+// server's and the programs' names are. Names equal but for case have the
+// same length, so most are told apart without a look at their characters.
+bool sameNameIgnoringCase(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x >= 0x80 || y >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        const unsigned lower = unsigned(x | 0x20);
+        if (lower != unsigned(y | 0x20) || lower - 'a' > 25u)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool isEditing(const DataSet &dataSet)
@@ -270,7 +292,7 @@ Field *DataSet::addField(std::unique_ptr<Field> field)
 Field *DataSet::findField(const QString &name) const
 {
     for (Field *f : m_fieldList)
-        if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0)
+        if (sameNameIgnoringCase(f->fieldName(), name))
             return f;
     return nullptr;
 }

@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+#include <string>
+
 #include <unordered_map>
 
 namespace platform::db {
@@ -116,14 +118,20 @@ DataSetProvider::GeneratedStatement buildStatement(UpdateKind kind,
             return c.field->hasProviderFlag(InKey);
         return primaryKey.contains(c.column, Qt::CaseInsensitive);
     };
-    QByteArray key;
-    key.reserve(qsizetype(cols.size()) * 3 + 2);
-    key.append(char('0' + int(kind))).append(char('0' + int(mode)));
+    // Built for every row: kept in a plain buffer, copied out once.
+    std::string key;
+    key.reserve(cols.size() * 3 + 2);
+    key += char('0' + int(kind));
+    key += char('0' + int(mode));
     auto part = [&](char what, std::size_t index) {
-        key.append(what).append(char(index & 0xFF)).append(char((index >> 8) & 0xFF));
+        key += what;
+        key += char(index & 0xFF);
+        key += char((index >> 8) & 0xFF);
     };
 
     DataSetProvider::GeneratedStatement gen;
+    gen.values.reserve(qsizetype(cols.size()));
+    gen.fields.reserve(qsizetype(cols.size()));
     auto param = [&](const WritableColumn &c, const QVariant &value) {
         gen.values << value;
         gen.fields << c.field->fieldName();
@@ -226,7 +234,7 @@ DataSetProvider::GeneratedStatement buildStatement(UpdateKind kind,
     }
     }
     if (shape)
-        *shape = std::move(key);
+        *shape = QByteArray(key.data(), qsizetype(key.size()));
     return gen;
 }
 

@@ -5,10 +5,14 @@
 #include "platform/fiscalcom/SchemaCache.h"
 #include "platform/fiscalcom/XmlSigner.h"
 #include "platform/fiscalcom/XmlSupport.h"
+#include "platform/fiscalcom/XmlTreeWriter.h"
 
 #include <QFile>
 
 #include <libxml/xmlsave.h>
+
+#include <cstring>
+#include <string>
 #include <sys/stat.h>
 
 namespace platform::fiscalcom {
@@ -115,6 +119,16 @@ QString declaredAsUtf8(const QString &text)
 
 QByteArray serialiseDocument(xmlDoc *doc, const QByteArray &declaration, qsizetype sizeHint)
 {
+    // The tree writer gives xmlSaveTree's bytes in one walk, into a buffer
+    // kept for the thread; libxml2 writes only what the writer leaves to it.
+    thread_local std::string text;
+    text.clear();
+    if (xml::appendSerialised(xmlDocGetRootElement(doc), text)) {
+        QByteArray bytes(declaration.size() + qsizetype(text.size()), Qt::Uninitialized);
+        std::memcpy(bytes.data(), declaration.constData(), size_t(declaration.size()));
+        std::memcpy(bytes.data() + declaration.size(), text.data(), text.size());
+        return bytes;
+    }
     // Sized for the text as loaded plus a signature: growing a buffer of a
     // few hundred kilobytes by doubling copies it over and over.
     xmlBufferPtr buffer = xmlBufferCreateSize(size_t(sizeHint) + 4096);

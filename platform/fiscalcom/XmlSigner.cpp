@@ -4,6 +4,7 @@
 #include "platform/fiscalcom/ComponentError.h"
 #include "platform/fiscalcom/Libraries.h"
 #include "platform/fiscalcom/XmlSupport.h"
+#include "platform/fiscalcom/XmlTreeWriter.h"
 
 #include <libxml/c14n.h>
 #include <libxml/xmlIO.h>
@@ -68,6 +69,15 @@ int keepOpen(void *)
 // parents) without visiting the rest of the document.
 bool canonicalise(xmlDoc *doc, xmlNode *element, EVP_MD_CTX *ctx)
 {
+    // The tree writer gives the same bytes in one walk; libxml2 is asked only
+    // for the nodes the writer leaves to it. The buffer is kept for the
+    // thread, so a large document's canonical form does not take fresh memory
+    // on every signature.
+    thread_local std::string canonical;
+    canonical.clear();
+    if (xml::appendCanonical(element, canonical))
+        return EVP_DigestUpdate(ctx, canonical.data(), canonical.size()) == 1;
+
     xmlOutputBufferPtr out = xmlOutputBufferCreateIO(digestWrite, keepOpen, ctx, nullptr);
     if (!out)
         return false;

@@ -65,6 +65,9 @@ TEST(TTagNode, SetTextEscapesEachSpecialCharacterOnce)
         {"all five", "&<>\"'", true, "<x>&amp;&lt;&gt;&quot;&#39;</x>"},
         {"entity escaped again", "A &amp; B", true, "<x>A &amp;amp; B</x>"},
         {"accents untouched", "São João", true, "<x>São João</x>"},
+        {"runs between specials kept", "ab&cd<ef>gh", true, "<x>ab&amp;cd&lt;ef&gt;gh</x>"},
+        {"specials at both ends", "'meio\"", true, "<x>&#39;meio&quot;</x>"},
+        {"beyond the basic plane", "\U0001F69A&", true, "<x>\U0001F69A&amp;</x>"},
         {"unescaped", "a<b>&c", false, "<x>a<b>&c</x>"},
         {"empty text is empty element", "", true, "<x/>"},
     };

@@ -312,4 +312,27 @@ TEST(FieldKinds, CalculatedAndLookupFieldsFollowTheRecord)
               QStringLiteral("Piauí"));
 }
 
+// A field is found by any name QString::compare holds equal to its own
+// without regard to case, and by no other.
+TEST(FieldLookup, NamesMatchAsCaseInsensitiveCompareDoes)
+{
+    const QString names[] = {QStringLiteral("ROW_ID"), QStringLiteral("row_id"),
+                             QStringLiteral("Row_Ie"), QStringLiteral("row_id2"),
+                             QStringLiteral("@X"),     QStringLiteral("`x"),
+                             QStringLiteral("[a]"),    QStringLiteral("{A}"),
+                             QStringLiteral("AÇÃO"),   QStringLiteral("ação"),
+                             QStringLiteral("acao"),   QStringLiteral("\u212Aey"),
+                             QStringLiteral("key"),    QStringLiteral("KEY")};
+    for (const QString &own : names) {
+        ClientDataSet ds;
+        ds.createDataSet({FieldDef::of(QStringLiteral("other"), FieldType::Integer),
+                          FieldDef::of(own, FieldType::Integer)});
+        for (const QString &asked : names) {
+            SCOPED_TRACE((own + QStringLiteral(" / ") + asked).toStdString());
+            const bool same = own.compare(asked, Qt::CaseInsensitive) == 0;
+            EXPECT_EQ(ds.findField(asked), same ? ds.fields().at(1) : nullptr);
+        }
+    }
+}
+
 } // namespace
