@@ -358,6 +358,10 @@ TEST_F(JanelaPrincipal, MenusAndLinksOpenWhatIsPluggedIn)
 {
     QStringList chamadas;
     TAberturasMain &aberturas = AberturasMain();
+    // Entries left empty, as for forms not built into a program.
+    aberturas.Formularios[ffCadCondutorVeiculo] = nullptr;
+    aberturas.ShowMdfeStatusDialog = nullptr;
+    aberturas.ShowPrinterConfigurationDialog = nullptr;
     aberturas.Formularios[ffCadVeiculos] = [&](QMdiArea *area) -> QWidget * {
         chamadas << QStringLiteral("veiculos");
         auto *janela = area->addSubWindow(new QWidget);
@@ -413,6 +417,37 @@ TEST_F(JanelaPrincipal, MenusAndLinksOpenWhatIsPluggedIn)
     main->mnuJanelasFecharTodas->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(main->MdiArea->subWindowList().isEmpty());
+}
+
+TEST_F(JanelaPrincipal, LinksOpenTheProgramsOwnForms)
+{
+    main->resize(1000, 700);
+    main->show();
+    logon(1);
+
+    const struct
+    {
+        QWidget *link;
+        const char *classe;
+    } casos[] = {
+        {main->hypCadVeiculos, "TfrmCadVeiculos"},
+        {main->hypCadCondutorVeiculo, "TfrmCadCondutorVeiculo"},
+        {main->hypEmiMDFe, "TfrmEmiManifestoDocFiscal"},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.classe);
+        QTest::mouseClick(caso.link, Qt::LeftButton);
+        QMdiSubWindow *ativa = main->MdiArea->activeSubWindow();
+        ASSERT_NE(ativa, nullptr);
+        const QObject *form = ativa->widget() ? static_cast<QObject *>(ativa->widget()) : ativa;
+        EXPECT_TRUE(ativa->inherits(caso.classe) || form->inherits(caso.classe))
+            << ativa->metaObject()->className();
+    }
+    EXPECT_TRUE(textosDeCaixas().isEmpty()) << textosDeCaixas().join('\n').toStdString();
+    testsupport::gui::saveScreenshot(main, QStringLiteral("fmMain-cadastros"));
+
+    main->mnuJanelasFecharTodas->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(JanelaPrincipal, ToolDialogsCheckTheEmissionFormsRights)
