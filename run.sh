@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
-scripts/build.sh --target mdfe
+scripts/build.sh --target mdfe mdfe-damdfe
 build_dir=${MDFE_BUILD_DIR:-build}
 if [ -x scripts/prepare-demo.sh ]; then
   scripts/prepare-demo.sh "$build_dir"

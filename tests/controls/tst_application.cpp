@@ -17,7 +17,13 @@
 #include "tests/support/ui/ScriptedUserInterface.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -202,3 +208,85 @@ TEST(Termination, AFormOpenWhenItIsRequestedEndsCancelled)
 }
 
 } // namespace
+
+namespace {
+
+// A child window with an edit that counts its exits, a tool button that takes
+// no focus and a bare area.
+struct ChildWindow
+{
+    QMdiSubWindow *window = nullptr;
+    QLineEdit *edit = nullptr;
+    QToolButton *button = nullptr;
+    QWidget *bare = nullptr;
+    int exits = 0;
+    int clicks = 0;
+};
+
+class ExitCounter : public QObject
+{
+public:
+    explicit ExitCounter(int &exits) : m_exits(exits) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::FocusOut)
+            ++m_exits;
+        return false;
+    }
+
+private:
+    int &m_exits;
+};
+
+void makeChild(QMdiArea &area, ChildWindow &child)
+{
+    auto *form = new QWidget;
+    auto *layout = new QVBoxLayout(form);
+    child.button = new QToolButton(form);
+    child.button->setFocusPolicy(Qt::NoFocus);
+    child.button->setText(QStringLiteral("Incluir"));
+    QObject::connect(child.button, &QToolButton::clicked, [&child] { ++child.clicks; });
+    child.edit = new QLineEdit(form);
+    child.edit->installEventFilter(new ExitCounter(child.exits));
+    child.bare = new QWidget(form);
+    child.bare->setMinimumSize(200, 80);
+    layout->addWidget(child.button);
+    layout->addWidget(child.edit);
+    layout->addWidget(child.bare);
+    child.window = area.addSubWindow(form);
+    child.window->show();
+}
+
+} // namespace
+
+TEST(ChildWindowFocus, PressesOnWhatTakesNoFocusLeaveTheEditFocused)
+{
+    QMdiArea area;
+    area.resize(700, 500);
+    ChildWindow first;
+    ChildWindow second;
+    makeChild(area, first);
+    makeChild(area, second);
+    area.show();
+    area.activateWindow();
+    area.setActiveSubWindow(first.window);
+    first.edit->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(first.edit->hasFocus());
+    first.exits = 0;
+
+    QTest::mouseClick(first.button, Qt::LeftButton);
+    QTest::mouseClick(first.bare, Qt::LeftButton);
+    EXPECT_EQ(first.clicks, 1);
+    EXPECT_TRUE(first.edit->hasFocus());
+    EXPECT_EQ(first.exits, 0);
+    // The child window still takes the focus by click once pressed again.
+    EXPECT_TRUE(first.window->focusPolicy() & Qt::ClickFocus);
+
+    // A press on another child window still makes that one active.
+    QTest::mouseClick(second.bare, Qt::LeftButton);
+    EXPECT_EQ(area.activeSubWindow(), second.window);
+    EXPECT_EQ(first.exits, 1);
+}
