@@ -56,6 +56,7 @@ TfrmDlgPesquisaInventarios::TfrmDlgPesquisaInventarios(QWidget *parent)
     memObservacoes->setDataReadOnly(true);
     memObservacoes->setReadOnly(true);
     memObservacoes->setFocusPolicy(Qt::ClickFocus);
+    memObservacoes->setPalette(edtDescricao->palette());
     SetAlturaDetalhe(124);
     resize(520, 480);
 }

@@ -19,6 +19,7 @@
 #include "src/grid/XGraphics.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/Screenshot.h"
+#include "tests/support/gui/SearchDialog.h"
 #include "tests/support/services/ServicesDatabase.h"
 
 #include <QComboBox>
@@ -31,6 +32,7 @@
 #include <functional>
 
 using testsupport::gui::ModalDriverScope;
+using testsupport::gui::pesquisar;
 
 namespace {
 
@@ -249,23 +251,9 @@ protected:
         ServicesTest::TearDown();
     }
 
-    static void pesquisar(TfrmDlgPesquisa &d, int campo, const QString &texto)
-    {
-        d.cboCampo->setCurrentIndex(campo);
-        d.cboCampoChange();
-        d.edtWhat->setText(texto);
-        d.btnPesquisar->Click();
-    }
-
     static QStringList coluna(TfrmDlgPesquisa &d, const char *campo)
     {
-        QStringList valores;
-        if (!d.Query1->active())
-            return valores;
-        for (d.Query1->first(); !d.Query1->eof(); d.Query1->next())
-            valores << d.Query1->fieldByName(QLatin1String(campo))->asString();
-        d.Query1->first();
-        return valores;
+        return testsupport::gui::colunaDoResultado(d, QLatin1String(campo));
     }
 
     static bool posicionar(TfrmDlgPesquisa &d, const char *campo, const QString &valor)
