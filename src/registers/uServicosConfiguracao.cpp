@@ -1,28 +1,16 @@
 #include "src/registers/uServicosConfiguracao.h"
 
-#include "lib/core/uAppCore.h"
 #include "src/data/dmBizObj.h"
 #include "src/fiscal/uNFeControlador.h"
 #include "src/registers/dmAgentesCobranca.h"
 #include "src/registers/dmFornecedores.h"
 #include "src/registers/fmDlgEnviarEmail.h"
 #include "src/registers/fmDlgPesquisaAgentesCobranca.h"
+#include "src/registers/fmDlgPesquisaForn.h"
+#include "src/registers/fmDlgPesquisaInventarios.h"
+#include "src/registers/fmDlgPesquisaVendedor.h"
 #include "src/registers/fmDlgShowInfo.h"
 #include "src/registers/fmDlgVisualizaRelatorio.h"
-
-namespace {
-
-// The supplier, seller and inventory searches are not part of the program
-// yet; their buttons say so instead of doing nothing.
-std::function<bool(std::shared_ptr<IBundle> &)> pesquisaIndisponivel(const char *registro)
-{
-    return [registro](std::shared_ptr<IBundle> &) -> bool {
-        throw uAppCore::EOperacaoInvalida(
-            QStringLiteral("Pesquisa de %1 indisponível.").arg(QString::fromUtf8(registro)));
-    };
-}
-
-} // namespace
 
 TServicosConfiguracao ServicosConfiguracaoPadrao()
 {
@@ -30,11 +18,14 @@ TServicosConfiguracao ServicosConfiguracaoPadrao()
     s.PesquisarAgenteCobranca = [](std::shared_ptr<IBundle> &resultado) {
         return TfrmDlgPesquisaAgentesCobranca::Execute(resultado);
     };
-    s.PesquisarFornecedor = pesquisaIndisponivel("fornecedores");
-    s.PesquisarInventario = pesquisaIndisponivel("inventários");
-    s.PesquisarVendedor = [vendedores = pesquisaIndisponivel("vendedores")](
-                              std::shared_ptr<IBundle> &resultado, int) {
-        return vendedores(resultado);
+    s.PesquisarFornecedor = [](std::shared_ptr<IBundle> &resultado) {
+        return TfrmDlgPesquisaForn::Execute(resultado);
+    };
+    s.PesquisarInventario = [](std::shared_ptr<IBundle> &resultado) {
+        return TfrmDlgPesquisaInventarios::Execute(resultado);
+    };
+    s.PesquisarVendedor = [](std::shared_ptr<IBundle> &resultado, int filtro) {
+        return TfrmDlgPesquisaVendedor::Execute(resultado, filtro);
     };
     s.NomeAgenteCobranca = [](int codigo) -> std::optional<QString> {
         auto agentes = TBizObj::New<TAgentesCobranca>(nullptr);

@@ -11,6 +11,7 @@
 #include "src/data/kxIBQuery.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/Screenshot.h"
+#include "tests/support/gui/SearchDialog.h"
 #include "tests/support/services/ServicesDatabase.h"
 
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 using testsupport::gui::ModalDriverScope;
+using testsupport::gui::pesquisar;
 
 namespace {
 
@@ -56,21 +58,9 @@ protected:
         ServicesTest::TearDown();
     }
 
-    static void pesquisar(TfrmDlgPesquisa &d, int campo, const QString &texto)
-    {
-        d.cboCampo->setCurrentIndex(campo);
-        d.cboCampoChange();
-        d.edtWhat->setText(texto);
-        d.btnPesquisar->Click();
-    }
-
     static QStringList nomes(TfrmDlgPesquisa &d)
     {
-        QStringList valores;
-        for (d.Query1->first(); !d.Query1->eof(); d.Query1->next())
-            valores << d.Query1->fieldByName(QStringLiteral("nome"))->asString();
-        d.Query1->first();
-        return valores;
+        return testsupport::gui::colunaDoResultado(d, QStringLiteral("nome"));
     }
 
     ModalDriverScope driver;

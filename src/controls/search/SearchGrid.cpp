@@ -102,6 +102,31 @@ void SetOnTitleClick(QWidget *grid, std::function<void(const TColunaGrade &)> ha
     };
 }
 
+void SetCorDoTexto(QWidget *grid,
+                   std::function<std::optional<quint32>(platform::db::DataSet &linha)> cor)
+{
+    TXDBGrid *g = gradeDe(grid);
+    if (!cor) {
+        g->OnDrawColumnCell = nullptr;
+        g->update();
+        return;
+    }
+    g->OnDrawColumnCell = [cor = std::move(cor)](TXCustomDBGrid *grade,
+                                                 const QRect &rect,
+                                                 int dataCol,
+                                                 TXColumn *column,
+                                                 TGridDrawState state) {
+        platform::db::DataSet *ds = grade->DataSet();
+        if (!ds)
+            return;
+        if (const std::optional<quint32> c = cor(*ds)) {
+            grade->Canvas().Font.SetColor(TColor(*c));
+            grade->DefaultDrawColumnCell(rect, dataCol, column, state);
+        }
+    };
+    g->update();
+}
+
 bool LinhaDeDadosEm(QWidget *grid, const QPoint &posicao)
 {
     TXDBGrid *g = gradeDe(grid);

@@ -15,8 +15,9 @@ class QPoint;
 class QWidget;
 
 namespace platform::db {
+class DataSet;
 class DataSource;
-}
+} // namespace platform::db
 
 // One column of a search grid, as the dialogs name it and as its layout is
 // kept.
@@ -42,6 +43,11 @@ QList<TColunaGrade> Colunas(QWidget *grid);
 
 // Called when the grid reports a click on a column's title.
 void SetOnTitleClick(QWidget *grid, std::function<void(const TColunaGrade &coluna)> handler);
+// Called before each data cell is drawn as usual, with the data set on the
+// cell's row: the colour of the row's text (a TColor), or none for the
+// grid's own. An empty function removes the hook.
+void SetCorDoTexto(QWidget *grid,
+                   std::function<std::optional<quint32>(platform::db::DataSet &linha)> cor);
 // Whether a point of the grid's viewport lies on a data row.
 bool LinhaDeDadosEm(QWidget *grid, const QPoint &posicao);
 
