@@ -1,7 +1,6 @@
 #include "src/registers/dmCadastroMDFe.h"
 
 #include "platform/db/Field.h"
-#include "src/data/IConsulta.h"
 #include "src/data/dmEmpresas.h"
 #include "src/data/uSequencias.h"
 #include "src/registers/uCamposMDFe.h"
@@ -158,15 +157,8 @@ void TCadastroMDFe::dspDadosBeforeUpdateRecord(DataSetProvider &provider,
     if (kind != UpdateKind::Insert)
         return;
     Field *rowId = delta.fieldByName(QStringLiteral("row_id"));
-    if (rowId->isNull() || rowId->asString().trimmed().isEmpty()) {
-        IConsultaPtr gen
-            = ConsultaFactory()->NewConsultaOn(qryDados->database(), qryDados->transaction());
-        gen->GetSQL().SetText(
-            QStringLiteral("select gen_id(%1, 1) from rdb$database").arg(m_definicao.gerador));
-        gen->Open();
-        rowId->setNewValue(gen->Fields().at(0)->asInteger());
-        gen->Close();
-    }
+    if (rowId->isNull() || rowId->asString().trimmed().isEmpty())
+        rowId->setNewValue(provider.generatorValue(m_definicao.gerador));
     const int codigo = ProximoCodigo();
     delta.fieldByName(QStringLiteral("codigo"))->setNewValue(codigo);
     UltimoCodigo = codigo;
