@@ -43,6 +43,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kContingencia = QStringLiteral("MDF-e em modo Contingência");
@@ -143,6 +145,10 @@ TfrmMain::TfrmMain(QWidget *parent)
     MdiArea = new QMdiArea(centro);
     MdiArea->setObjectName(QStringLiteral("MdiArea"));
     MdiArea->setBackground(QColor(255, 255, 255));
+    // A form larger than the area (the emission form on a small screen) is
+    // reached by scrolling, as in the MDI client of old.
+    MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(MdiArea, 1);
     setCentralWidget(centro);
 
@@ -581,14 +587,21 @@ QWidget *TfrmMain::AbrirFormulario(int indice)
     QWidget *formulario = m_formularios[indice](MdiArea);
     if (!formulario)
         return nullptr;
-    if (auto *janela = qobject_cast<QMdiSubWindow *>(formulario)) {
+    // The area places a window larger than itself partly above or left of
+    // its origin, where no scrolling reaches: its title and tool bar would be
+    // out of sight.
+    auto mostrar = [this](QMdiSubWindow *janela) {
         janela->show();
+        if (janela->x() < 0 || janela->y() < 0)
+            janela->move(std::max(0, janela->x()), std::max(0, janela->y()));
         MdiArea->setActiveSubWindow(janela);
+    };
+    if (auto *janela = qobject_cast<QMdiSubWindow *>(formulario)) {
+        mostrar(janela);
     } else if (!formulario->parentWidget()) {
         QMdiSubWindow *janela = MdiArea->addSubWindow(formulario);
         janela->setAttribute(Qt::WA_DeleteOnClose);
-        janela->show();
-        MdiArea->setActiveSubWindow(janela);
+        mostrar(janela);
     }
     return formulario;
 }

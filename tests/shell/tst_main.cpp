@@ -442,6 +442,9 @@ TEST_F(JanelaPrincipal, LinksOpenTheProgramsOwnForms)
         const QObject *form = ativa->widget() ? static_cast<QObject *>(ativa->widget()) : ativa;
         EXPECT_TRUE(ativa->inherits(caso.classe) || form->inherits(caso.classe))
             << ativa->metaObject()->className();
+        // Its title and tool bar are in sight, however large the form.
+        EXPECT_GE(ativa->x(), 0);
+        EXPECT_GE(ativa->y(), 0);
     }
     EXPECT_TRUE(textosDeCaixas().isEmpty()) << textosDeCaixas().join('\n').toStdString();
     testsupport::gui::saveScreenshot(main, QStringLiteral("fmMain-cadastros"));
