@@ -1318,8 +1318,15 @@ void TXCustomDBGrid::LinkRecordChanged(Field *field)
         const QString text = LinkActive() ? c->GetEditText() : QString();
         if (text != m_editText && (!IsKoreanSystem() || m_koreanEscape)) {
             InvalidateEditor();
-            if (TInplaceEdit *e = InplaceEditor())
+            if (TInplaceEdit *e = InplaceEditor()) {
+                // A search dialog that sets the field returns before the
+                // window is active again, when the editor is not reloaded:
+                // the shown editor must not keep the old text, which leaving
+                // the cell would write over the value just set.
+                if (e->isVisible() && !CanEditShow())
+                    e->UpdateContents();
                 e->Deselect();
+            }
         }
     }
 }

@@ -556,3 +556,29 @@ TEST(GridEditor, AMaskedFieldIsTypedIntoItsMaskAndStoredWithoutLiterals)
     g.key(Qt::Key_Return);
     EXPECT_EQ(g.value("obs"), QStringLiteral("12345678000199"));
 }
+
+TEST(GridEditor, AValueSetWhileTheWindowIsInactiveReachesTheOpenEditor)
+{
+    DocGrid g;
+    g.goTo(kObs);
+    g.openEditor();
+    // A search dialog took the focus; its choice is written into the field
+    // before the grid's window is active again.
+    QWidget dialog;
+    dialog.show();
+    dialog.activateWindow();
+    dialog.setFocus();
+    QApplication::processEvents();
+    g.docs.edit();
+    g.docs.fieldByName(QStringLiteral("obs"))->setAsString(QStringLiteral("escolhido"));
+    dialog.hide();
+    g.window.activateWindow();
+    g.grid->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(g.editor()->text(), QStringLiteral("escolhido"));
+    // Leaving the cell keeps the chosen value.
+    g.key(Qt::Key_Tab, Qt::ShiftModifier);
+    if (isEditing(g.docs))
+        g.docs.post();
+    EXPECT_EQ(g.value("obs"), QStringLiteral("escolhido"));
+}
