@@ -272,20 +272,20 @@ INSTANTIATE_TEST_SUITE_P(Columns,
                          ::testing::ValuesIn(columnRows()),
                          [](const auto &info) { return info.param.name; });
 
-// The column accessors of the settings row as Parts 2.113 and 2.114 list
-// them (column, getter, setter, type), typed from the Parts and not from the
+// The column accessors of the settings row as the settings documentation
+// lists them (column, getter, setter, type), typed from that list and not from the
 // program's table, so a wrong column, type or accessor name in that table
 // fails here.
-struct PartColumn
+struct DocumentedColumn
 {
     const char *column;
-    const char *getter; // "" when the Part names none
+    const char *getter; // "" when the documentation names none
     const char *setter;
     Type type;
 };
 
 // clang-format off
-const PartColumn kColunasDasPartes[] = {
+const DocumentedColumn kColunasDocumentadas[] = {
     {"uf", "GetUf", "SetUf", Type::String},
     {"layout_nfe", "GetLayoutNfe", "SetLayoutNfe", Type::Integer},
     {"NPIS", "GetPis", "SetPis", Type::Float},
@@ -449,7 +449,7 @@ const PartColumn kColunasDasPartes[] = {
 };
 // clang-format on
 
-// Accessors the Parts give rules of their own: written by hand and tested
+// Accessors the documentation gives rules of their own: written by hand and tested
 // on their own, so the table carries at most the other half of their pair.
 const QSet<QString> kAcessoresComRegras{
     "GetLayoutNfe",
@@ -462,16 +462,16 @@ const QSet<QString> kAcessoresComRegras{
     "IsUsaTabelaPrecos",
 };
 
-TEST(SettingsRowColumns, TableMatchesTheParts)
+TEST(SettingsRowColumns, TableMatchesTheDocumentedColumns)
 {
-    QHash<QString, const PartColumn *> daParte;
-    for (const PartColumn &c : kColunasDasPartes)
-        daParte.insert(QString::fromLatin1(c.column), &c);
+    QHash<QString, const DocumentedColumn *> documentada;
+    for (const DocumentedColumn &c : kColunasDocumentadas)
+        documentada.insert(QString::fromLatin1(c.column), &c);
     QHash<QString, QSet<QString>> acessores;
     for (const ColumnRow &row : columnRows()) {
         SCOPED_TRACE(row.name);
-        const PartColumn *esperado = daParte.value(row.column);
-        ASSERT_NE(esperado, nullptr) << "column not in the Parts: " << row.column.toStdString();
+        const DocumentedColumn *esperado = documentada.value(row.column);
+        ASSERT_NE(esperado, nullptr) << "column not documented: " << row.column.toStdString();
         EXPECT_EQ(int(row.type), int(esperado->type));
         QSet<QString> &nomes = acessores[row.column];
         if (row.get)
@@ -479,7 +479,7 @@ TEST(SettingsRowColumns, TableMatchesTheParts)
         if (row.set)
             nomes << QString::fromStdString(row.setterName);
     }
-    for (const PartColumn &c : kColunasDasPartes) {
+    for (const DocumentedColumn &c : kColunasDocumentadas) {
         SCOPED_TRACE(c.column);
         QSet<QString> esperados;
         for (const char *nome : {c.getter, c.setter})

@@ -316,7 +316,7 @@ const QList<CorrectionCase> &correctionCases()
     return cases;
 }
 
-// The fixed order of the one-time corrections, as the Part gives it.
+// The fixed order of the one-time corrections.
 const QList<int> kOrdemDaParte{3,  2,  9,  12, 13, 14, 15, 16, 17, 20, 21,
                                29, 23, 22, 24, 25, 26, 27, 30, 31, 32, 33};
 

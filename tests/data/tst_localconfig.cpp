@@ -247,14 +247,14 @@ std::string rowName(const ::testing::TestParamInfo<KeyRow> &info)
 
 INSTANTIATE_TEST_SUITE_P(KeyTable, StationKey, ::testing::ValuesIn(keyRows()), rowName);
 
-// The station keys with a plain accessor or a defaults-table entry, as
-// Part 2.116 lists them (key, type, defaults table, default, accessors),
-// typed from the Part and not from the program's table, so a wrong key,
-// type, default or accessor name there fails here. Windows folders of the
-// Part have their Linux counterparts, noted on their rows.
+// The station keys with a plain accessor or a defaults-table entry, as the
+// station-file documentation lists them (key, type, defaults table, default,
+// accessors), typed from that list and not from the program's table, so a
+// wrong key, type, default or accessor name there fails here. Windows folders
+// of the documentation have their Linux counterparts, noted on their rows.
 enum class Base { None, Program, Schemas, UserCertificates };
 
-struct PartKey
+struct DocumentedKey
 {
     const char *name;
     Type type;
@@ -266,7 +266,7 @@ struct PartKey
 };
 
 // clang-format off
-const PartKey kChavesDaParte[] = {
+const DocumentedKey kChavesDocumentadas[] = {
     {"Backup_CR.Diretorio", Type::String, false, "", Base::None, "GetBackupCrDiretorio", ""},
     {"Backup_CR.Intervalo", Type::Integer, false, "0", Base::None, "GetBackupCrIntervalo", ""},
     {"Balanca.CodigoBarra_InicioCodProd", Type::Integer, true, "3", Base::None, "GetCodigoBarraInicioCodProd", ""},
@@ -299,7 +299,7 @@ const PartKey kChavesDaParte[] = {
     {"Dispositivos.VenderItemCom3DecimaisQtde", Type::Bool, true, "false", Base::None, "IsVenderItemCom3DecimaisQtde", ""},
     {"Estacao.ID", Type::Integer, false, "1", Base::None, "GetEstacaoId", ""},
     {"log.log_level", Type::Integer, true, "0", Base::None, "GetLogLevel", ""},
-    {"MDFe.pasta_schemas", Type::String, false, "", Base::Schemas, "GetMdfePastaSchemas", "SetMdfePastaSchemas"}, // empty in the Part: here the schema package beside the program
+    {"MDFe.pasta_schemas", Type::String, false, "", Base::Schemas, "GetMdfePastaSchemas", "SetMdfePastaSchemas"}, // empty in the documentation: here the schema package beside the program
     {"MDFe.QtdeCopias_DAMDFE", Type::Integer, false, "1", Base::None, "GetQtdeCopiasDAMDFE", "SetQtdeCopiasDAMDFE"},
     {"Miscelaneas.AgrupaProdAuto", Type::Bool, true, "true", Base::None, "IsAgrupaProdAuto", ""},
     {"Miscelaneas.AtualDescUnitNaCompra", Type::Bool, true, "false", Base::None, "", ""},
@@ -361,9 +361,9 @@ const PartKey kChavesDaParte[] = {
     {"Miscelaneas.visualizar_romaneio_separacao", Type::Bool, true, "false", Base::None, "IsVisualizarRomaneioSeparacao", ""},
     {"Miscelaneas.Visualizar_DANFE", Type::Bool, false, "true", Base::None, "IsVisualizarDANFE", ""},
     {"NFe.num_serie_cert", Type::String, false, "", Base::None, "GetNumSerieCert", "SetNumSerieCert"},
-    {"NFe.pasta_schemas", Type::String, true, "nfe/", Base::Schemas, "GetNfePastaSchemas", "SetNfePastaSchemas"}, // "C:\\schemas" in the Part
-    {"NFe.PastaUNIDANFE", Type::String, true, "unidanfe/", Base::Program, "GetPastaUNIDANFE", "SetPastaUNIDANFE"}, // "c:\\unidanfe\\" in the Part
-    {"paf.local_arq_aux", Type::String, false, "pdhelper.phf", Base::Program, "GetLocalArqAux", ""}, // the Windows system folder in the Part
+    {"NFe.pasta_schemas", Type::String, true, "nfe/", Base::Schemas, "GetNfePastaSchemas", "SetNfePastaSchemas"}, // "C:\\schemas" in the documentation
+    {"NFe.PastaUNIDANFE", Type::String, true, "unidanfe/", Base::Program, "GetPastaUNIDANFE", "SetPastaUNIDANFE"}, // "c:\\unidanfe\\" in the documentation
+    {"paf.local_arq_aux", Type::String, false, "pdhelper.phf", Base::Program, "GetLocalArqAux", ""}, // the Windows system folder in the documentation
     {"PAF-ECF.DAVsEmitidos", Type::Integer, true, "-1", Base::None, "GetDAVsEmitidos", ""},
     {"PAF-ECF.IdentPAFECF", Type::Integer, true, "-1", Base::None, "GetIdentPAFECF", ""},
     {"PAF-ECF.IndiceParamConfig", Type::Integer, true, "-1", Base::None, "GetIndiceParamConfig", ""},
@@ -382,7 +382,7 @@ const PartKey kChavesDaParte[] = {
 // Keys this system adds for its platform layer: the two certificate stores,
 // the service addresses that override the authority's, and the file of
 // trusted roots.
-const PartKey kChavesProprias[] = {
+const DocumentedKey kChavesProprias[] = {
     {"Certificados.PastaUsuario", Type::String, false, "", Base::UserCertificates,
      "GetPastaCertificadosUsuario", "SetPastaCertificadosUsuario"},
     {"Certificados.PastaMaquina", Type::String, false, "/etc/mdfe/certificados", Base::None,
@@ -395,7 +395,7 @@ const PartKey kChavesProprias[] = {
      "SetArquivoCA"},
 };
 
-QVariant defaultOf(const PartKey &key)
+QVariant defaultOf(const DocumentedKey &key)
 {
     const QString text = QString::fromUtf8(key.dflt);
     switch (key.type) {
@@ -423,16 +423,16 @@ QVariant defaultOf(const PartKey &key)
 
 TEST(StationKeyTable, MatchesThePart)
 {
-    QHash<QString, const PartKey *> esperadas;
-    for (const PartKey &k : kChavesDaParte)
+    QHash<QString, const DocumentedKey *> esperadas;
+    for (const DocumentedKey &k : kChavesDocumentadas)
         esperadas.insert(QString::fromLatin1(k.name), &k);
-    for (const PartKey &k : kChavesProprias)
+    for (const DocumentedKey &k : kChavesProprias)
         esperadas.insert(QString::fromLatin1(k.name), &k);
     QSet<QString> vistas;
     for (const KeyRow &row : keyRows()) {
         SCOPED_TRACE(row.name.toStdString());
-        const PartKey *esperada = esperadas.value(row.name);
-        ASSERT_NE(esperada, nullptr) << "key not in the Part";
+        const DocumentedKey *esperada = esperadas.value(row.name);
+        ASSERT_NE(esperada, nullptr) << "key not documented";
         vistas << row.name;
         EXPECT_EQ(int(row.type), int(esperada->type));
         EXPECT_EQ(row.table, esperada->table);
