@@ -1,10 +1,12 @@
 #include "src/fiscal/uMDFeGuarda.h"
 
 #include "lib/core/Exception.h"
+#include "lib/core/Formatting.h"
 #include "lib/core/kxFunc.h"
 #include "lib/core/uLoggerImpl.h"
 #include "lib/core/uXMLUtils.h"
 #include "src/fiscal/uMDFeExceptions.h"
+#include "src/fiscal/uMDFeUtils.h"
 #include "src/fiscal/uServicosMDFe.h"
 
 #include <QDir>
@@ -67,6 +69,27 @@ QString GravarNaPrimeiraPasta(const QStringList &pastas,
     }
     erro = falhas.join(QStringLiteral("; "));
     return {};
+}
+
+QString GuardarRetornoAceito(const QString &pastaXml,
+                             const QString &chave,
+                             const QString &protocolo,
+                             const QString &tipo,
+                             const QString &conteudo,
+                             QString &erro)
+{
+    QStringList pastas;
+    if (!pastaXml.trimmed().isEmpty())
+        pastas << pastaXml.trimmed();
+    pastas << TServicosMDFe::PastaRetornosAceitos() << TServicosMDFe::PastaRetornosAceitosUsuario();
+    // Only digits of the key and protocol reach the file name.
+    const QString nome
+        = QStringLiteral("%1-%2-%3-%4.xml")
+              .arg(FormatDateTime(QStringLiteral("yyyymmdd'T'hhnnsszzz"), TRelogioFiscal::Agora()),
+                   FiltrarCaracteres(chave, DigitosSet(), false),
+                   FiltrarCaracteres(protocolo, DigitosSet(), false),
+                   tipo);
+    return GravarNaPrimeiraPasta(pastas, nome, conteudo, erro);
 }
 
 QStringList PastasMDFeAssinados()

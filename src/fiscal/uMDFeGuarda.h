@@ -19,6 +19,18 @@ QString GravarNaPrimeiraPasta(const QStringList &pastas,
                               const QString &conteudo,
                               QString &erro);
 
+// Keeps a reply the authority accepted, as
+// "<time>-<key digits>-<protocol digits>-<tipo>.xml", in the first folder
+// that takes it: the folder of communication files when they are saved
+// (pastaXml not empty), then the folder of accepted replies, then the user's
+// own. The path; empty, with the reasons in erro, when none did.
+QString GuardarRetornoAceito(const QString &pastaXml,
+                             const QString &chave,
+                             const QString &protocolo,
+                             const QString &tipo,
+                             const QString &conteudo,
+                             QString &erro);
+
 // Where signed manifests are kept: the folder of accepted replies
 // (TServicosMDFe::PastaRetornosAceitos), then the user's own.
 QStringList PastasMDFeAssinados();

@@ -185,17 +185,13 @@ QString guardarRetorno(const IMDFeControlador &controlador,
                        const TmdfeRetornoEnvio &retorno,
                        QString &erro)
 {
-    QStringList pastas;
-    if (controlador.GetGravarXml())
-        pastas << controlador.GetPastaXml().trimmed();
-    pastas << TServicosMDFe::PastaRetornosAceitos() << TServicosMDFe::PastaRetornosAceitosUsuario();
-    // Only digits of the key and protocol reach the file name.
-    const QString nome
-        = Format(QStringLiteral("%s-%s-%s-evento-aceito.xml"),
-                 {FormatDateTime(QStringLiteral("yyyymmdd'T'hhnnsszzz"), TRelogioFiscal::Agora()),
-                  FiltrarCaracteres(chave, DigitosSet(), false),
-                  FiltrarCaracteres(retorno.nProt, DigitosSet(), false)});
-    const QString caminho = GravarNaPrimeiraPasta(pastas, nome, retorno.xml, erro);
+    const QString caminho
+        = GuardarRetornoAceito(controlador.GetGravarXml() ? controlador.GetPastaXml() : QString(),
+                               chave,
+                               retorno.nProt,
+                               QStringLiteral("evento-aceito"),
+                               retorno.xml,
+                               erro);
     if (caminho.isEmpty())
         GetLogger()->Error(QStringLiteral("Retorno do evento aceito pela SEFAZ (protocolo %s) não "
                                           "foi guardado: %s"),

@@ -130,17 +130,13 @@ QString guardarAutorizacao(TConfig &config,
                            const QString &mdfeProc,
                            QString &erro)
 {
-    QStringList pastas;
-    if (config.IsGravarXmlWs())
-        pastas << config.GetPastaXmlWsMdfe().trimmed();
-    pastas << TServicosMDFe::PastaRetornosAceitos() << TServicosMDFe::PastaRetornosAceitosUsuario();
-    // Only digits of the key and protocol reach the file name.
-    const QString nome
-        = QStringLiteral("%1-%2-%3-mdfe-autorizado.xml")
-              .arg(FormatDateTime(QStringLiteral("yyyymmdd'T'hhnnsszzz"), TRelogioFiscal::Agora()),
-                   digitos(chave),
-                   digitos(protocolo));
-    const QString caminho = GravarNaPrimeiraPasta(pastas, nome, mdfeProc, erro);
+    const QString caminho
+        = GuardarRetornoAceito(config.IsGravarXmlWs() ? config.GetPastaXmlWsMdfe() : QString(),
+                               chave,
+                               protocolo,
+                               QStringLiteral("mdfe-autorizado"),
+                               mdfeProc,
+                               erro);
     if (caminho.isEmpty())
         GetLogger()->Error(
             QStringLiteral("A autorização do MDF-e (protocolo %s) não foi guardada: %s"),
