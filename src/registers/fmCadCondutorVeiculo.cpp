@@ -5,7 +5,7 @@
 #include "lib/core/uAppCore.h"
 #include "src/controls/CustomEdit.h"
 #include "src/controls/DBCtrls.h"
-#include "src/controls/search/fmDlgPesquisaCondutorVeiculo.h"
+#include "src/search/fmDlgPesquisaCondutorVeiculo.h"
 #include "src/registers/dmCondutorVeiculo.h"
 
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "lib/core/uTypes.h"
 #include "src/controls/CustomEdit.h"
 #include "src/controls/DBCtrls.h"
-#include "src/controls/search/fmDlgPesquisaSeguradora.h"
+#include "src/search/fmDlgPesquisaSeguradora.h"
 #include "src/registers/dmSeguradora.h"
 
 #include <QLabel>

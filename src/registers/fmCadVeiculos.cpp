@@ -11,7 +11,7 @@
 #include "src/controls/DBCtrls.h"
 #include "src/controls/ErrorHandling.h"
 #include "src/controls/kxDBCtrls.h"
-#include "src/controls/search/fmDlgPesquisaVeiculos.h"
+#include "src/search/fmDlgPesquisaVeiculos.h"
 #include "src/registers/dmProprietarioVeiculo.h"
 #include "src/registers/dmVeiculos.h"
 #include "src/registers/fmDlgPesquisaProprietarioVeiculo.h"

@@ -4,7 +4,7 @@
 // code or by name, with which the configuration dialog chooses the default
 // agent.
 
-#include "src/controls/search/fmDlgPesquisaCodDesc.h"
+#include "src/search/fmDlgPesquisaCodDesc.h"
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "src/controls/CustomEdit.h"
-#include "src/controls/search/SearchGrid.h"
+#include "src/search/SearchGrid.h"
 #include "src/data/kxIBQuery.h"
 #include "src/grid/XGraphics.h"
 

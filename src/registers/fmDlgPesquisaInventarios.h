@@ -3,7 +3,7 @@
 // The search of stock inventories ("Pesquisa de Inventários") by number or
 // description, with the date and notes of the current one below the grid.
 
-#include "src/controls/search/fmDlgPesquisaCodDesc.h"
+#include "src/search/fmDlgPesquisaCodDesc.h"
 
 #include <memory>
 

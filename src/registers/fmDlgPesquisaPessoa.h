@@ -4,7 +4,7 @@
 // suppliers): "Nome" is the field searched first, a search by code needs a
 // code, and the code and name of the current row show below the grid.
 
-#include "src/controls/search/fmDlgPesquisa.h"
+#include "src/search/fmDlgPesquisa.h"
 
 class TfrmDlgPesquisaPessoa : public TfrmDlgPesquisa
 {

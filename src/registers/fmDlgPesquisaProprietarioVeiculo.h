@@ -7,7 +7,7 @@
 // CPF/CNPJ column shows the CPF or the CNPJ mask after the first row's
 // value.
 
-#include "src/controls/search/fmDlgPesquisa.h"
+#include "src/search/fmDlgPesquisa.h"
 
 namespace Ui {
 class DetalheProprietarioVeiculo;

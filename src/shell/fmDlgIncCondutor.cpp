@@ -10,7 +10,7 @@
 #include "src/controls/CustomEdit.h"
 #include "src/controls/ErrorHandling.h"
 #include "src/controls/kxButton.h"
-#include "src/controls/search/fmDlgPesquisaCondutorVeiculo.h"
+#include "src/search/fmDlgPesquisaCondutorVeiculo.h"
 #include "src/data/IConsulta.h"
 #include "src/data/dmEmpresas.h"
 #include "src/data/dmImageLists.h"

@@ -12,7 +12,7 @@
 #include "src/controls/ErrorHandling.h"
 #include "src/controls/fmToolBarForm.h"
 #include "src/controls/kxCtrls.h"
-#include "src/controls/search/SearchGrid.h"
+#include "src/search/SearchGrid.h"
 #include "tests/support/gui/QtPrinters.h"
 #include "tests/support/gui/Screenshot.h"
 

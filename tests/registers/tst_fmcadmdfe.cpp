@@ -17,7 +17,7 @@
 #include "src/controls/DBCtrls.h"
 #include "src/controls/kxButton.h"
 #include "src/controls/kxDBCtrls.h"
-#include "src/controls/search/fmDlgPesquisa.h"
+#include "src/search/fmDlgPesquisa.h"
 #include "src/registers/dmCadastroMDFe.h"
 #include "src/registers/dmVeiculos.h"
 #include "src/registers/fmCadCondutorVeiculo.h"

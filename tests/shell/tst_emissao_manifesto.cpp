@@ -11,7 +11,7 @@
 #include "src/controls/DBCtrls.h"
 #include "src/controls/DCPageControl.h"
 #include "src/controls/kxButton.h"
-#include "src/controls/search/fmDlgPesquisaCondutorVeiculo.h"
+#include "src/search/fmDlgPesquisaCondutorVeiculo.h"
 #include "src/data/dmUsuarios.h"
 #include "src/fiscal/uMDFe.h"
 #include "src/fiscal/uMDFeUtils.h"

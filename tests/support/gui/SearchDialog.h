@@ -8,7 +8,7 @@
 #include "platform/db/Field.h"
 #include "src/controls/CustomEdit.h"
 #include "src/controls/kxButton.h"
-#include "src/controls/search/fmDlgPesquisa.h"
+#include "src/search/fmDlgPesquisa.h"
 #include "src/data/kxIBQuery.h"
 
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // The driver search ("Pesquisa de condutor de veículo"): by code, name or
 // CPF among the current company's drivers.
 
-#include "src/controls/search/fmDlgPesquisa.h"
+#include "src/search/fmDlgPesquisa.h"
 
 class TfrmDlgPesquisaCondutorVeiculo : public TfrmDlgPesquisa
 {

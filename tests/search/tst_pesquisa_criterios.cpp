@@ -2,13 +2,13 @@
 // the exact WHERE text with its bound values and the ORDER BY text; the
 // select lists that carry fixed texts; the last-search encoding.
 
-#include "src/controls/search/fmDlgPesquisa.h"
-#include "src/controls/search/fmDlgPesquisaCodDesc.h"
-#include "src/controls/search/fmDlgPesquisaCondutorVeiculo.h"
-#include "src/controls/search/fmDlgPesquisaMDFe.h"
-#include "src/controls/search/fmDlgPesquisaNotaSaida.h"
-#include "src/controls/search/fmDlgPesquisaSeguradora.h"
-#include "src/controls/search/fmDlgPesquisaVeiculos.h"
+#include "src/search/fmDlgPesquisa.h"
+#include "src/search/fmDlgPesquisaCodDesc.h"
+#include "src/search/fmDlgPesquisaCondutorVeiculo.h"
+#include "src/search/fmDlgPesquisaMDFe.h"
+#include "src/search/fmDlgPesquisaNotaSaida.h"
+#include "src/search/fmDlgPesquisaSeguradora.h"
+#include "src/search/fmDlgPesquisaVeiculos.h"
 
 #include "lib/core/Exception.h"
 #include "lib/core/uAppCore.h"

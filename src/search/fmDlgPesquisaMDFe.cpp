@@ -1,4 +1,4 @@
-#include "src/controls/search/fmDlgPesquisaMDFe.h"
+#include "src/search/fmDlgPesquisaMDFe.h"
 
 #include "ui_fmDlgPesquisaMDFe.h"
 

@@ -1,4 +1,4 @@
-#include "src/controls/search/fmDlgPesquisaNotaSaida.h"
+#include "src/search/fmDlgPesquisaNotaSaida.h"
 
 #include "lib/core/uBundle.h"
 #include "lib/core/uConstantes.h"

@@ -6,7 +6,7 @@
 // and the table (CampoCodigo, CampoDescricao, NomeTabela) and offers its
 // own Execute.
 
-#include "src/controls/search/fmDlgPesquisa.h"
+#include "src/search/fmDlgPesquisa.h"
 
 class TfrmDlgPesquisaCodDesc : public TfrmDlgPesquisa
 {

@@ -1,4 +1,4 @@
-#include "src/controls/search/fmDlgPesquisa.h"
+#include "src/search/fmDlgPesquisa.h"
 
 #include "ui_fmDlgPesquisa.h"
 

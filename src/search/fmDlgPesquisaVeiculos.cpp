@@ -1,4 +1,4 @@
-#include "src/controls/search/fmDlgPesquisaVeiculos.h"
+#include "src/search/fmDlgPesquisaVeiculos.h"
 
 #include "ui_fmDlgPesquisaVeiculos.h"
 

@@ -3,7 +3,7 @@
 // The vehicle search ("Pesquisa de Veículos"): by code, plate or RENAVAM,
 // among the current company's vehicles, optionally of one kind only.
 
-#include "src/controls/search/fmDlgPesquisa.h"
+#include "src/search/fmDlgPesquisa.h"
 
 namespace Ui {
 class DetalheVeiculos;

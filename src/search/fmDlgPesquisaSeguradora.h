@@ -3,7 +3,7 @@
 // The insurer search ("Pesquisa Seguradoras"): by code, name or CNPJ.
 // Insurers are shared by all companies: no company condition.
 
-#include "src/controls/search/fmDlgPesquisa.h"
+#include "src/search/fmDlgPesquisa.h"
 
 class TfrmDlgPesquisaSeguradora : public TfrmDlgPesquisa
 {

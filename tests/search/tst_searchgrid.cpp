@@ -2,7 +2,7 @@
 // The search dialogs' grid: its look, the columns it is given, the title
 // clicks it reports and the layout it writes and reads back.
 
-#include "src/controls/search/SearchGrid.h"
+#include "src/search/SearchGrid.h"
 
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/DataSource.h"

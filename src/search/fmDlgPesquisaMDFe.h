@@ -3,7 +3,7 @@
 // The manifest search ("Pesquisa de MDF-e"): by number, access key or one of
 // the four dates (whole days), among the current company's manifests.
 
-#include "src/controls/search/fmDlgPesquisa.h"
+#include "src/search/fmDlgPesquisa.h"
 
 namespace Ui {
 class DetalheMDFe;

@@ -4,11 +4,11 @@
 // rows only; the field keys, the default buttons, the last search and the
 // column layout kept between runs.
 
-#include "src/controls/search/fmDlgPesquisaCondutorVeiculo.h"
-#include "src/controls/search/fmDlgPesquisaMDFe.h"
-#include "src/controls/search/fmDlgPesquisaNotaSaida.h"
-#include "src/controls/search/fmDlgPesquisaSeguradora.h"
-#include "src/controls/search/fmDlgPesquisaVeiculos.h"
+#include "src/search/fmDlgPesquisaCondutorVeiculo.h"
+#include "src/search/fmDlgPesquisaMDFe.h"
+#include "src/search/fmDlgPesquisaNotaSaida.h"
+#include "src/search/fmDlgPesquisaSeguradora.h"
+#include "src/search/fmDlgPesquisaVeiculos.h"
 
 #include "lib/core/uBundle.h"
 #include "lib/core/ui/ModalResult.h"

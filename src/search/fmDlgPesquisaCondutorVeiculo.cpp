@@ -1,4 +1,4 @@
-#include "src/controls/search/fmDlgPesquisaCondutorVeiculo.h"
+#include "src/search/fmDlgPesquisaCondutorVeiculo.h"
 
 #include "lib/core/uBundle.h"
 #include "src/controls/CustomEdit.h"

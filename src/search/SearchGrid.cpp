@@ -1,4 +1,4 @@
-#include "src/controls/search/SearchGrid.h"
+#include "src/search/SearchGrid.h"
 
 #include "src/grid/XColumnTitle.h"
 #include "src/grid/XDBGrids.h"

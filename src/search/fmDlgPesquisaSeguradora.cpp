@@ -1,4 +1,4 @@
-#include "src/controls/search/fmDlgPesquisaSeguradora.h"
+#include "src/search/fmDlgPesquisaSeguradora.h"
 
 #include "lib/core/uBundle.h"
 #include "src/controls/CustomEdit.h"

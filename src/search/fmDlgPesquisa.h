@@ -37,7 +37,7 @@
 
 #include "lib/core/uCriteria.h"
 #include "src/controls/fmDlgOkCancelHelpApp.h"
-#include "src/controls/search/SearchGrid.h"
+#include "src/search/SearchGrid.h"
 
 #include <QDate>
 #include <QList>
@@ -132,7 +132,7 @@ public:
     ui::DbNavigator *DBNavigator1 = nullptr;
     TkxIBQuery *Query1 = nullptr;
     platform::db::DataSource *DataSource1 = nullptr;
-    // The data grid (a TXDBGrid; driven through src/controls/search/SearchGrid.h).
+    // The data grid (a TXDBGrid; driven through src/search/SearchGrid.h).
     QWidget *DBGrid1 = nullptr;
     TkxIBQuery *Query2 = nullptr;
     QStatusBar *StatusBar1 = nullptr;

@@ -5,7 +5,7 @@
 // optionally within a period of sale dates (whole days), by number,
 // customer's name, order number or access key.
 
-#include "src/controls/search/fmDlgPesquisa.h"
+#include "src/search/fmDlgPesquisa.h"
 
 class QCheckBox;
 class TfmePeriodo;

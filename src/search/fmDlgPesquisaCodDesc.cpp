@@ -1,4 +1,4 @@
-#include "src/controls/search/fmDlgPesquisaCodDesc.h"
+#include "src/search/fmDlgPesquisaCodDesc.h"
 
 #include "src/controls/CustomEdit.h"
 
