@@ -7,14 +7,29 @@ scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 build_dir=${MDFE_BUILD_DIR:-build}
 
+cleanup() {
+  if declare -F fb_server_stop >/dev/null; then fb_server_stop; fi
+  if declare -F x11_display_stop >/dev/null; then x11_display_stop; fi
+}
+trap cleanup EXIT
+
 # Tests of the server path need a Firebird server on loopback; the script
 # starts one for the run and stops it when the run ends.
 if [ -x scripts/firebird-server.sh ]; then
   # shellcheck disable=SC1091
   source scripts/firebird-server.sh
   fb_server_start
-  trap fb_server_stop EXIT
 fi
-
+# The real-window tests (label x11) run on a virtual X display with a window
+# manager, started here for the run.
+if [ -x scripts/x11-display.sh ]; then
+  # shellcheck disable=SC1091
+  source scripts/x11-display.sh
+  x11_display_start
+  if [ "${CI:-}" = "true" ] && [ -z "${MDFE_X11_DISPLAY:-}" ]; then
+    echo "CI needs the virtual X display for the real-window tests" >&2
+    exit 1
+  fi
+fi
 cd "$build_dir"
 ctest --output-on-failure -j "${MDFE_JOBS:-$(nproc)}" --timeout 600 "$@"

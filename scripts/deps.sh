@@ -10,7 +10,7 @@ packages=(
   libxml2-dev libxmlsec1-dev libxmlsec1-openssl xmlsec1 libzint-dev
   libssl-dev openssl libcurl4-openssl-dev zlib1g-dev libcups2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  xvfb fonts-dejavu-core zbar-tools poppler-utils
+  xvfb openbox xdotool x11-utils fonts-dejavu-core zbar-tools poppler-utils
   cups-daemon
 )
 

@@ -2,6 +2,7 @@
 // the whole run, so code that needs an event loop or widgets can be tested.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 #ifdef MDFE_TEST_GUI
@@ -17,8 +18,19 @@ using TestApplication = QCoreApplication;
 
 int main(int argc, char **argv)
 {
+#ifdef MDFE_TEST_X11
+    // Real-window tests: the display ./test.sh started, or the caller's own.
+    if (!qgetenv("MDFE_X11_DISPLAY").isEmpty())
+        qputenv("DISPLAY", qgetenv("MDFE_X11_DISPLAY"));
+    if (qgetenv("DISPLAY").isEmpty()) {
+        std::fprintf(stderr, "No X display (MDFE_X11_DISPLAY or DISPLAY): real-window tests skipped\n");
+        return 77;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+#else
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
                                                                     : qgetenv("QT_QPA_PLATFORM"));
+#endif
 #ifdef MDFE_TEST_GUI
     std::unique_ptr<TestApplication> app(mdfeMakeTestApplication
                                              ? mdfeMakeTestApplication(argc, argv)

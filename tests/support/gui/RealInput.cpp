@@ -1,0 +1,127 @@
+#include "tests/support/gui/RealInput.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWidget>
+
+namespace testsupport::gui::real {
+
+bool available()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb")
+           && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+}
+
+void settle(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(10);
+    } while (timer.elapsed() < ms);
+}
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+bool xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForStarted(5000))
+        return false;
+    // Keep handling events meanwhile: a synchronous xdotool call may wait
+    // for something this program has to do first (map, activate).
+    QDeadlineTimer deadline(15000);
+    while (!process.waitForFinished(10)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (deadline.hasExpired()) {
+            process.kill();
+            process.waitForFinished(1000);
+            return false;
+        }
+    }
+    settle();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool activate(QWidget *window, int timeoutMs)
+{
+    window = window->window();
+    if (!window->isVisible())
+        window->show();
+    if (!waitFor([window] { return window->windowHandle() && window->windowHandle()->isExposed(); },
+                 timeoutMs))
+        return false;
+    const QString id = QString::number(window->winId());
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+    if (!waitFor([window] { return QApplication::activeWindow() == window; }, timeoutMs)) {
+        // Some window managers refuse an activation request from a pager;
+        // asking the window itself is the fallback.
+        window->activateWindow();
+        return waitFor([window] { return QApplication::activeWindow() == window; }, timeoutMs);
+    }
+    return true;
+}
+
+void type(const QString &text)
+{
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("12"), text});
+}
+
+void key(const QString &keys)
+{
+    xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"), keys});
+}
+
+namespace {
+
+void movePointer(QWidget *widget, QPoint pos)
+{
+    if (pos == QPoint(-1, -1))
+        pos = widget->rect().center();
+    const QPoint global = widget->mapToGlobal(pos);
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
+             QString::number(global.y())});
+}
+
+} // namespace
+
+void click(QWidget *widget, QPoint pos, int button)
+{
+    movePointer(widget, pos);
+    xdotool({QStringLiteral("click"), QString::number(button)});
+}
+
+void doubleClick(QWidget *widget, QPoint pos)
+{
+    movePointer(widget, pos);
+    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+             QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")});
+}
+
+void wheel(QWidget *widget, QPoint pos, int notches)
+{
+    movePointer(widget, pos);
+    const QString button = notches > 0 ? QStringLiteral("4") : QStringLiteral("5");
+    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"),
+             QString::number(qAbs(notches)), QStringLiteral("--delay"), QStringLiteral("40"),
+             button});
+}
+
+} // namespace testsupport::gui::real

@@ -1,0 +1,49 @@
+#pragma once
+
+// Input as a clerk gives it, for the real-window tests (label x11): keys,
+// text, clicks and the wheel go through the X server (xdotool), so the
+// program meets them the way it meets a keyboard and a mouse, with the
+// window manager's focus and activation in between. Each call returns once
+// the events have been delivered and handled.
+//
+//     namespace real = testsupport::gui::real;
+//     real::activate(&form);
+//     real::click(edit);
+//     real::type("AB12345");
+//     real::key("Tab");
+//     EXPECT_TRUE(real::waitFor([&] { return box.isVisible(); }));
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace testsupport::gui::real {
+
+// True on the xcb platform with xdotool at hand.
+bool available();
+
+// Shows the window if needed, raises and activates it through the window
+// manager and waits until Qt reports it active.
+bool activate(QWidget *window, int timeoutMs = 5000);
+// Types the text as key presses (xdotool type).
+void type(const QString &text);
+// Presses a key or chord in xdotool's names: "Tab", "Return", "ctrl+s", "alt+Down".
+void key(const QString &keys);
+// Moves the pointer to pos (widget coordinates; the centre when omitted) and clicks.
+void click(QWidget *widget, QPoint pos = QPoint(-1, -1), int button = 1);
+void doubleClick(QWidget *widget, QPoint pos = QPoint(-1, -1));
+// Turns the wheel over pos: positive notches away from the user (up), negative down.
+void wheel(QWidget *widget, QPoint pos, int notches);
+// Runs xdotool with these arguments and handles what it caused.
+bool xdotool(const QStringList &arguments);
+
+// Handles events for at least ms milliseconds.
+void settle(int ms = 80);
+// Handles events until the condition holds or the time is up.
+bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000);
+
+} // namespace testsupport::gui::real
