@@ -188,7 +188,8 @@ parse(PKCS12 *p12, const std::optional<QByteArray> &password, const QString &fil
     const char *pass = password ? password->constData() : nullptr;
     if (PKCS12_parse(p12, pass, &key, &certificate, &chain) != 1) {
         throw ComponentError(QStringLiteral("Não foi possível ler o certificado digital %1: %2")
-                                 .arg(QFileInfo(filePath).fileName(), takeOpenSslErrors()));
+                                 .arg(QFileInfo(filePath).fileName(), takeOpenSslErrors()),
+                             FailureCause::Certificate);
     }
     QList<X509 *> issuers;
     while (chain && sk_X509_num(chain) > 0)
@@ -201,7 +202,8 @@ parse(PKCS12 *p12, const std::optional<QByteArray> &password, const QString &fil
             X509_free(issuer);
         throw ComponentError(
             QStringLiteral("O arquivo %1 não contém um certificado com a sua chave privada")
-                .arg(QFileInfo(filePath).fileName()));
+                .arg(QFileInfo(filePath).fileName()),
+            FailureCause::Certificate);
     }
     CertificateInfo info = describe(certificate, filePath);
     return std::make_shared<Credential>(certificate, key, std::move(info), std::move(issuers));
@@ -496,11 +498,13 @@ std::shared_ptr<const Credential> CertificateStore::find(const QString &serial) 
     initialiseLibraries();
     const QString wanted = normaliseSerial(serial);
     if (wanted.isEmpty())
-        throw ComponentError(QStringLiteral("Número de série do certificado não informado"));
+        throw ComponentError(QStringLiteral("Número de série do certificado não informado"),
+                             FailureCause::Certificate);
     const StoreSnapshot store = snapshot(m_folder);
     if (!store.exists) {
         throw ComponentError(
-            QStringLiteral("Repositório de certificados não encontrado: %1").arg(m_folder));
+            QStringLiteral("Repositório de certificados não encontrado: %1").arg(m_folder),
+            FailureCause::Certificate);
     }
     std::optional<ComponentError> firstError;
     QStringList semSenha;
@@ -523,14 +527,15 @@ std::shared_ptr<const Credential> CertificateStore::find(const QString &serial) 
         throw ComponentError(
             QStringLiteral("Não foi possível abrir o certificado digital de número de série %1: "
                            "a senha de %2 está incorreta ou não foi informada")
-                .arg(wanted, semSenha.join(QStringLiteral(", "))));
+                .arg(wanted, semSenha.join(QStringLiteral(", "))),
+            FailureCause::Certificate);
     }
     QString message = QStringLiteral("Certificado digital de número de série %1 não encontrado "
                                      "no repositório %2")
                           .arg(wanted, m_folder);
     if (firstError)
         message += QStringLiteral(" (%1)").arg(firstError->message());
-    throw ComponentError(message);
+    throw ComponentError(message, FailureCause::Certificate);
 }
 
 QString normaliseSerial(const QString &serial)

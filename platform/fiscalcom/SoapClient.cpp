@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -76,6 +77,19 @@ CURLcode installClientCertificate(CURL *, void *sslContext, void *user)
         if (SSL_CTX_add1_chain_cert(ctx, issuer) != 1)
             return CURLE_SSL_CERTPROBLEM;
     return CURLE_OK;
+}
+
+// The TLS alerts (in OpenSSL's words, lower case) with which a server turns
+// down the client certificate: unknown issuer, bad or expired certificate,
+// none sent, or a signature it could not check with that certificate.
+bool certificateAlert(const QString &text)
+{
+    if (!text.contains(QLatin1String("alert")))
+        return false;
+    for (const char *alert : {"certificate", "unknown ca", "access denied", "decrypt error"})
+        if (text.contains(QLatin1String(alert)))
+            return true;
+    return false;
 }
 
 bool isSoapEnvelopeNs(const QString &ns)
@@ -174,14 +188,44 @@ QByteArray SoapClient::post(const QString &url, const QString &action, const QBy
     if (rc == CURLE_ABORTED_BY_CALLBACK && poll.reason)
         throw ComponentError(*poll.reason);
     if (rc != CURLE_OK) {
-        const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer)
-                                              : QString::fromUtf8(curl_easy_strerror(rc));
-        if (rc == CURLE_OPERATION_TIMEDOUT) {
-            throw ComponentError(
-                QStringLiteral("Tempo esgotado aguardando o serviço %1: %2").arg(url, detail));
+        QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer)
+                                        : QString::fromUtf8(curl_easy_strerror(rc));
+        CURLcode code = rc;
+        // Over TLS 1.3 a server that refuses the client certificate says so
+        // after the handshake and the transfer just breaks. A handshake over
+        // TLS 1.2, where the refusal is part of it, tells the two apart.
+        const bool quebrou
+            = rc == CURLE_SEND_ERROR || rc == CURLE_RECV_ERROR || rc == CURLE_GOT_NOTHING;
+        if (quebrou && m_credential) {
+            char probeError[CURL_ERROR_SIZE] = {};
+            if (CURL *probe = curl_easy_init()) {
+                curl_easy_setopt(probe, CURLOPT_URL, urlBytes.constData());
+                curl_easy_setopt(probe, CURLOPT_PROTOCOLS_STR, "https");
+                curl_easy_setopt(probe, CURLOPT_NOSIGNAL, 1L);
+                curl_easy_setopt(probe, CURLOPT_CONNECT_ONLY, 1L);
+                curl_easy_setopt(probe,
+                                 CURLOPT_SSLVERSION,
+                                 CURL_SSLVERSION_TLSv1_2 | CURL_SSLVERSION_MAX_TLSv1_2);
+                curl_easy_setopt(probe, CURLOPT_SSL_VERIFYPEER, 1L);
+                curl_easy_setopt(probe, CURLOPT_SSL_VERIFYHOST, 2L);
+                if (!caBundle.isEmpty())
+                    curl_easy_setopt(probe, CURLOPT_CAINFO, caBundle.constData());
+                curl_easy_setopt(probe, CURLOPT_SSL_CTX_FUNCTION, installClientCertificate);
+                curl_easy_setopt(probe, CURLOPT_SSL_CTX_DATA, m_credential.get());
+                curl_easy_setopt(
+                    probe, CURLOPT_CONNECTTIMEOUT, long(m_settings.connectTimeoutSeconds));
+                curl_easy_setopt(probe, CURLOPT_ERRORBUFFER, probeError);
+                const CURLcode probed = curl_easy_perform(probe);
+                curl_easy_cleanup(probe);
+                const QString probeText = QString::fromUtf8(probeError).toLower();
+                if (probed == CURLE_SSL_CONNECT_ERROR && certificateAlert(probeText)) {
+                    code = CURLE_SSL_CONNECT_ERROR;
+                }
+                if (probeError[0])
+                    detail += QStringLiteral(" / TLS 1.2: ") + QString::fromUtf8(probeError);
+            }
         }
-        throw ComponentError(
-            QStringLiteral("Falha na comunicação com o serviço %1: %2").arg(url, detail));
+        throw transportFailure(int(code), detail, url);
     }
     if (status != 200) {
         QString message
@@ -195,6 +239,95 @@ QByteArray SoapClient::post(const QString &url, const QString &action, const QBy
         throw ComponentError(message);
     }
     return received.body;
+}
+
+ComponentError transportFailure(int curlCode, const QString &detail, const QString &url)
+{
+    const QString host = QUrl(url).host().isEmpty() ? url : QUrl(url).host();
+    const QString original
+        = QStringLiteral("%1 (código %2): %3").arg(url).arg(curlCode).arg(detail);
+    const QString tenteNovamente
+        = QStringLiteral("Tente novamente em alguns instantes; se a falha continuar, verifique a "
+                         "conexão com a internet ou entre em modo de contingência.");
+    const QString verifiqueConexao
+        = QStringLiteral("Verifique a conexão com a internet e tente novamente; se a falha "
+                         "continuar, entre em modo de contingência.");
+    const auto falha = [&](FailureCause cause, const QString &what, const QString &todo) {
+        return ComponentError(what + QLatin1Char(' ') + todo, cause, original);
+    };
+    // OpenSSL names the TLS alert the server sent: a refused client
+    // certificate arrives as one of these, at the handshake (TLS 1.2) or at
+    // the first read after it (TLS 1.3).
+    const QString lower = detail.toLower();
+    const bool alertaCertificado = certificateAlert(lower);
+    switch (CURLcode(curlCode)) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return falha(
+            FailureCause::NameNotFound,
+            QStringLiteral("O endereço do serviço da SEFAZ (%1) não foi encontrado.").arg(host),
+            verifiqueConexao);
+    case CURLE_COULDNT_CONNECT:
+        return falha(FailureCause::ConnectionRefused,
+                     QStringLiteral("O serviço da SEFAZ (%1) recusou a conexão ou está fora do "
+                                    "ar.")
+                         .arg(host),
+                     verifiqueConexao);
+    case CURLE_OPERATION_TIMEDOUT:
+        return falha(FailureCause::TimedOut,
+                     QStringLiteral("Tempo esgotado aguardando o serviço da SEFAZ (%1): ele não "
+                                    "respondeu no prazo.")
+                         .arg(host),
+                     tenteNovamente);
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_ISSUER_ERROR:
+        return falha(FailureCause::ServerNotTrusted,
+                     QStringLiteral("O certificado do servidor da SEFAZ (%1) não é confiável: "
+                                    "não foi possível confirmar que o serviço é mesmo o da "
+                                    "SEFAZ.")
+                         .arg(host),
+                     QStringLiteral("Confira a data e a hora deste computador e peça ao suporte "
+                                    "que verifique os certificados confiáveis da estação "
+                                    "(WebServices.ArquivoCA); depois tente novamente."));
+    case CURLE_SSL_CERTPROBLEM:
+        return falha(FailureCause::Certificate,
+                     QStringLiteral("O Certificado Digital não pôde ser usado na conexão com a "
+                                    "SEFAZ."),
+                     QStringLiteral("Verifique se o Certificado Digital é válido e está "
+                                    "instalado corretamente."));
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        if (alertaCertificado) {
+            return falha(
+                FailureCause::CertificateRefused,
+                QStringLiteral("O servidor da SEFAZ (%1) recusou o Certificado Digital.").arg(host),
+                QStringLiteral("Verifique se o Certificado Digital é válido (dentro da "
+                               "validade, emitido por uma autoridade reconhecida) e se "
+                               "é o certificado configurado para a empresa."));
+        }
+        if (curlCode == CURLE_SSL_CONNECT_ERROR) {
+            return falha(FailureCause::NoAnswer,
+                         QStringLiteral("Não foi possível estabelecer a conexão segura com o "
+                                        "serviço da SEFAZ (%1).")
+                             .arg(host),
+                         tenteNovamente);
+        }
+        [[fallthrough]];
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return falha(FailureCause::NoAnswer,
+                     QStringLiteral("Falha na comunicação com o serviço da SEFAZ (%1): a conexão "
+                                    "foi interrompida sem resposta.")
+                         .arg(host),
+                     tenteNovamente);
+    default:
+        return falha(FailureCause::Other,
+                     QStringLiteral("Falha na comunicação com o serviço da SEFAZ (%1).").arg(host),
+                     tenteNovamente);
+    }
 }
 
 QByteArray SoapClient::call(const QString &url,

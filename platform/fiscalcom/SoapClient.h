@@ -27,6 +27,7 @@ using TransferPoll = std::function<std::optional<QString>()>;
 TransferPoll setTransferPoll(TransferPoll poll);
 
 class Credential;
+class ComponentError;
 
 class SoapClient
 {
@@ -49,6 +50,11 @@ private:
     std::shared_ptr<const Credential> m_credential;
     ComponentSettings m_settings;
 };
+
+// What the clerk reads when a transfer fails: in Portuguese, what failed and
+// what can be done, chosen from libcurl's result code (curlCode) and, for
+// TLS failures, its error text (detail), which the error keeps for the log.
+ComponentError transportFailure(int curlCode, const QString &detail, const QString &url);
 
 // The SOAP header of the authority's older services: <element xmlns=ns>
 // holding cUF and versaoDados.

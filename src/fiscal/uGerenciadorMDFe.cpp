@@ -110,11 +110,14 @@ bool TGerenciadorMDFe::ObterStatusServico(TXmlDocument &retorno)
         const QString cStat = filho(retorno, "cStat");
         return cStat == QLatin1String("107") || cStat == QLatin1String("113");
     } catch (const platform::fiscalcom::ComponentError &e) {
-        // The window and the wait cursor are gone by now.
+        // The window and the wait cursor are gone by now. The certificate
+        // hint would send the clerk after the wrong cause when the network
+        // or the server failed.
+        QString mensagem = e.message();
+        if (e.certificateIsCause())
+            mensagem += QStringLiteral("\r\nVerifique se o Certificado Digital é válido.");
         ui::userInterface().showMessage(
-            ui::MessageKind::Information,
-            uControlador::TituloMensagens(),
-            e.message() + QStringLiteral("\r\nVerifique se o Certificado Digital é válido."));
+            ui::MessageKind::Information, uControlador::TituloMensagens(), mensagem);
         return false;
     }
 }

@@ -6,6 +6,7 @@
 #include "lib/core/uLoggerImpl.h"
 #include "lib/core/uXMLUtils.h"
 #include "platform/fiscalcom/CertificatePicker.h"
+#include "platform/fiscalcom/ComponentError.h"
 #include "platform/fiscalcom/Libraries.h"
 #include "platform/fiscalcom/MdfeWebService.h"
 #include "platform/fiscalcom/Prompts.h"
@@ -13,6 +14,7 @@
 #include "platform/fiscalcom/XmlSupport.h"
 #include "src/data/uLocalConfig.h"
 #include "src/fiscal/uMDFe.h"
+#include "src/fiscal/uMDFeMensagensSchema.h"
 #include "src/fiscal/uMDFeXml.h"
 
 #include <QDir>
@@ -53,6 +55,32 @@ public:
     }
 };
 
+// One call to the authority. A transport failure reaches the clerk in plain
+// Portuguese; the library's own text is kept in the log for whoever has to
+// find the cause.
+template<typename Chamada>
+QByteArray pelaRede(Chamada chamada)
+{
+    try {
+        return chamada();
+    } catch (const platform::fiscalcom::ComponentError &e) {
+        if (!e.detail().isEmpty())
+            GetLogger()->Error(QStringLiteral("Falha de comunicação com a SEFAZ: %1 [%2]")
+                                   .arg(e.detail(), e.message()));
+        throw;
+    }
+}
+
+// The schema's refusal as the clerk reads it: the field and what it must
+// hold, in the message format of the validation error; the validator's own
+// text stays in the log.
+EMDFeValidationError RecusaDoSchema(const QString &erro, const QString &xml)
+{
+    GetLogger()->Error(QStringLiteral("Erro de validação do Lote (schema): %1").arg(erro));
+    return EMDFeValidationError::CreateFmt(
+        QStringLiteral("Erro de validação do Lote: %s"), {MensagemDoSchema(erro, xml)}, xml);
+}
+
 // Enter on construction, Exit on destruction: the trace stays balanced when a
 // step in between raises.
 class Rastro
@@ -68,8 +96,7 @@ TDateTime dataHoraResposta(const QString &text)
 {
     if (text.trimmed().isEmpty())
         return 0;
-    const QVariant value = DataHoraXmlToVariant(QVariant(text));
-    return DateTimeToTDateTime(value.toDateTime());
+    return DateTimeToTDateTime(DataHoraLocalDaAutoridade(text));
 }
 
 } // namespace
@@ -263,17 +290,15 @@ void TMDFe_Controlador102::ValidarModal(const QString &xmlModal)
         return;
     auto documento = PrepararDocumento(xmlModal);
     QString erro;
-    if (!documento->validate(erro)) {
-        throw EMDFeValidationError::CreateFmt(QStringLiteral("Erro de validação do Lote: %s"),
-                                              {erro},
-                                              QString::fromUtf8(documento->xml()));
-    }
+    if (!documento->validate(erro))
+        throw RecusaDoSchema(erro, QString::fromUtf8(documento->xml()));
 }
 
 QString TMDFe_Controlador102::EnviarLote(int lote, const QString &xml)
 {
     GravarArquivoXml(Format(QStringLiteral("%s-%15.15d-env-lot.xml"), {CarimboTempo(), lote}), xml);
-    const QString resposta = QString::fromUtf8(ObterWebService()->recepcao(kVersao, xml.toUtf8()));
+    const QString resposta = QString::fromUtf8(
+        pelaRede([&] { return ObterWebService()->recepcao(kVersao, xml.toUtf8()); }));
     GravarRespostaXml(Format(QStringLiteral("%s-%15.15d-lot.xml"), {CarimboTempo(), lote}),
                       resposta);
     if (resposta.trimmed().isEmpty() || !resposta.startsWith(QLatin1Char('<')))
@@ -293,11 +318,8 @@ bool TMDFe_Controlador102::EnviarMDFe(const QString &chave,
     const bool jaLido = assinado.documento && assinado.texto == xml;
     auto documento = jaLido ? std::move(assinado.documento) : PrepararDocumento(xml);
     QString erro;
-    if (!documento->validate(erro)) {
-        throw EMDFeValidationError::CreateFmt(QStringLiteral("Erro de validação do Lote: %s"),
-                                              {erro},
-                                              QString::fromUtf8(documento->xml()));
-    }
+    if (!documento->validate(erro))
+        throw RecusaDoSchema(erro, QString::fromUtf8(documento->xml()));
     const QString resposta = EnviarLote(lote, jaLido ? xml : QString::fromUtf8(documento->xml()));
     const TXmlDocument dom = CarregarXml(resposta);
     xmlNode *root = Raiz(dom);
@@ -342,8 +364,8 @@ TXmlDocument TMDFe_Controlador102::ConsultarStatusServico()
     auto documento = PrepararDocumento(builder.GetXml(true));
     const QString pedido = QString::fromUtf8(documento->xml());
     GravarArquivoXml(CarimboTempo() + QStringLiteral("-ped-sta.xml"), pedido);
-    const QString resposta
-        = QString::fromUtf8(ObterWebService()->consStatServ(kVersao, documento->xml()));
+    const QString resposta = QString::fromUtf8(
+        pelaRede([&] { return ObterWebService()->consStatServ(kVersao, documento->xml()); }));
     GravarArquivoXml(CarimboTempo() + QStringLiteral("-sta.xml"), resposta);
     return CarregarXml(resposta);
 }
@@ -361,8 +383,8 @@ TXmlDocument TMDFe_Controlador102::ConsultarSituacao(const QString &chave)
     auto documento = PrepararDocumento(builder.GetXml(true));
     GravarArquivoXml(Format(QStringLiteral("%s-%s-ped-mdfe-sit.xml"), {CarimboTempo(), chave}),
                      QString::fromUtf8(documento->xml()));
-    const QString resposta
-        = QString::fromUtf8(ObterWebService()->consSit(kVersao, documento->xml()));
+    const QString resposta = QString::fromUtf8(
+        pelaRede([&] { return ObterWebService()->consSit(kVersao, documento->xml()); }));
     GravarArquivoXml(Format(QStringLiteral("%s-%s-ret-mdfe-sit.xml"), {CarimboTempo(), chave}),
                      resposta);
     return CarregarXml(resposta);
@@ -433,7 +455,8 @@ TXmlDocument TMDFe_Controlador102::ConsultarNaoEncerrados(const QString &cnpjCpf
     RegistrarNaoEncerrados(EtapaNaoEncerrados::Chamada, QString::fromUtf8(documento->xml()));
     QString resposta;
     try {
-        resposta = QString::fromUtf8(ObterWebService()->consNaoEnc(kVersao, documento->xml()));
+        resposta = QString::fromUtf8(
+            pelaRede([&] { return ObterWebService()->consNaoEnc(kVersao, documento->xml()); }));
     } catch (...) {
         RegistrarNaoEncerrados(EtapaNaoEncerrados::AposChamada, {});
         throw;
@@ -494,8 +517,8 @@ TXmlDocument TMDFe_Controlador102::EnviarEvento(const QString &tpEvento,
     documento->sign(QStringLiteral("infEvento"), m_numSerie, m_repositorio);
     const QString assinado = QString::fromUtf8(documento->xml());
     GravarArquivoXml(Format(arquivoEnvio, {CarimboTempo(), chave, lote}), assinado);
-    const QString resposta
-        = QString::fromUtf8(ObterWebService()->recepcaoEvento(kVersao, documento->xml()));
+    const QString resposta = QString::fromUtf8(
+        pelaRede([&] { return ObterWebService()->recepcaoEvento(kVersao, documento->xml()); }));
     GravarRespostaXml(Format(arquivoRetorno, {CarimboTempo(), chave, lote}), resposta);
 
     const TXmlDocument dom = CarregarXml(resposta);

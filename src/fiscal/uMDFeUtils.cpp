@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <zlib.h>
 
@@ -77,6 +78,18 @@ int TRelogioFiscal::FusoMinutos()
         f = offsetSource();
     }
     return f ? f() : QDateTime::currentDateTime().offsetFromUtc() / 60;
+}
+
+QDateTime TRelogioFiscal::ParaHoraLocal(const QDateTime &instante)
+{
+    std::function<int()> f;
+    {
+        std::lock_guard lock(clockMutex());
+        f = offsetSource();
+    }
+    const QDateTime utc = instante.toUTC();
+    const QDateTime local = f ? utc.addSecs(qint64(f()) * 60) : utc.toLocalTime();
+    return QDateTime(local.date(), local.time());
 }
 
 void TRelogioFiscal::SetAgora(std::function<QDateTime()> source)
@@ -398,6 +411,29 @@ TDateTime StrToDataHora(const QString &text)
     if (!tempo.isValid())
         throw EConvertError(QStringLiteral("Invalid argument to time encode"));
     return EncodeDataHora(data, tempo);
+}
+
+QDateTime DataHoraLocalDaAutoridade(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    static const QRegularExpression comFuso(
+        QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})[T "
+                       "](\\d{2}:\\d{2}(?::\\d{2})?)(?:\\.\\d+)?(Z|[+-]\\d{2}:?\\d{2})$"));
+    const QRegularExpressionMatch m = comFuso.match(t);
+    const QDateTime lida = DataHoraXmlToVariant(QVariant(t)).toDateTime();
+    if (!m.hasMatch() || !lida.isValid())
+        return lida;
+    int segundos = 0;
+    const QString fuso = m.captured(3);
+    if (fuso != QLatin1String("Z")) {
+        const QString digitos = QString(fuso).remove(QLatin1Char(':'));
+        segundos = (digitos.mid(1, 2).toInt() * 60 + digitos.mid(3, 2).toInt()) * 60;
+        if (fuso.startsWith(QLatin1Char('-')))
+            segundos = -segundos;
+    }
+    return TRelogioFiscal::ParaHoraLocal(QDateTime(lida.date(), lida.time(), QTimeZone(segundos)));
 }
 
 QVariant DataHoraXmlToVariant(const QVariant &value)

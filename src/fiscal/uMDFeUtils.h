@@ -36,6 +36,11 @@ public:
 
     static void SetAgora(std::function<QDateTime()> source);
     static void SetFusoMinutos(std::function<int()> source);
+
+    // The station's local time of an instant given with its UTC offset:
+    // through the injected offset when one is set, else the system's time
+    // zone. The result carries no offset, like every local time stored.
+    static QDateTime ParaHoraLocal(const QDateTime &instante);
 };
 
 // ---- access key ---------------------------------------------------------------
@@ -127,6 +132,12 @@ QString DataHoraComFuso(TDateTime dt);
 // Year 1-4, month 6-7, day 9-10, hour 12-13, minute 15-16, second 18-19; the
 // characters between are not examined. Raises EConvertError.
 TDateTime StrToDataHora(const QString &text);
+// A date-time of the authority's replies ("2024-03-05T19:20:31-03:00") as
+// the station's local time: the authority answers in its own zone, which
+// need not be the station's. A text without an offset is taken as local;
+// an empty one gives a null date-time; one that is not a date-time raises
+// EConvertError.
+QDateTime DataHoraLocalDaAutoridade(const QString &text);
 // Null gives null; otherwise the text with its first "T" as a blank, cut to 19
 // characters, read year-month-day; a QDateTime variant. Raises EConvertError.
 QVariant DataHoraXmlToVariant(const QVariant &value);

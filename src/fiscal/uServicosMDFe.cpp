@@ -107,10 +107,9 @@ eventoRegistrado(const Situacao &situacao, const QString &chave, const QString &
         retorno.verAplic = TextoFilho(inf, "verAplic");
         retorno.chMDFe = chave;
         const QString dhRegEvento = TextoFilho(inf, "dhRegEvento");
-        retorno.dhRegEvento
-            = dhRegEvento.trimmed().isEmpty()
-                  ? 0
-                  : DateTimeToTDateTime(DataHoraXmlToVariant(QVariant(dhRegEvento)).toDateTime());
+        retorno.dhRegEvento = dhRegEvento.trimmed().isEmpty()
+                                  ? 0
+                                  : DateTimeToTDateTime(DataHoraLocalDaAutoridade(dhRegEvento));
         retorno.nProt = TextoFilho(inf, "nProt");
         retorno.cStat = cStat;
         retorno.xMotivo = TextoFilho(inf, "xMotivo");

@@ -57,6 +57,7 @@ void TProprietarioVeiculo::NovoRegistro()
 
 void TProprietarioVeiculo::PrepararCampos()
 {
+    HookValidator(cdsDados->findField(QStringLiteral("rntrc")), &ValidarRNTRC);
     Field *documento = cdsDados->findField(QStringLiteral("cpf_cnpj"));
     if (!documento)
         return;

@@ -1,8 +1,10 @@
 #include "src/registers/uCamposMDFe.h"
 
 #include "lib/core/UserInterface.h"
+#include "lib/core/uAppCore.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Field.h"
+#include "src/fiscal/uMDFeMensagensSchema.h"
 
 #include <utility>
 
@@ -20,6 +22,36 @@ QString DocumentoSemPontuacao(const QString &text)
             out += c.toUpper();
     }
     return out;
+}
+
+namespace {
+
+void exigirDigitos(const TCampoValidado &campo, int quantos, const char *elemento)
+{
+    const QString texto = campo.Text.trimmed();
+    if (texto.isEmpty())
+        return;
+    bool digitos = texto.size() == quantos;
+    for (QChar c : texto)
+        digitos = digitos && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (!digitos) {
+        const QString nome = QLatin1String(elemento);
+        throw uAppCore::EValidationError(
+            QStringLiteral("%1: %2").arg(nome, DicaDoFormatoFixo(nome)));
+    }
+}
+
+} // namespace
+
+void ValidarRNTRC(const TCampoValidado &Sender)
+{
+    TValidadorCampos::ValidarAlfanumerico(Sender);
+    exigirDigitos(Sender, 8, "RNTRC");
+}
+
+void ValidarCIOT(const TCampoValidado &Sender)
+{
+    exigirDigitos(Sender, 12, "CIOT");
 }
 
 void AjustarMascaraCpfCnpj(Field *field)

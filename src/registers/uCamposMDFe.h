@@ -31,6 +31,13 @@ void AjustarMascaraCpfCnpj(platform::db::Field *field);
 // label names it in the messages. Nothing for a null field.
 void HookValidator(platform::db::Field *field, TValidarCampoEvent check);
 
+// Fields of one fixed form in the documents, refused when the clerk leaves
+// them with another, in the words the schema refusal uses at sending
+// ("RNTRC: informe 8 dígitos"). An empty value passes. The RNTRC keeps the
+// letters-or-digits rule (and its message) first.
+void ValidarRNTRC(const TCampoValidado &Sender);
+void ValidarCIOT(const TCampoValidado &Sender);
+
 // Sets a field's value with its validate event left out: a look-up that
 // clears a column never fails on that column's own rule.
 void SetSemValidar(platform::db::Field *field, const QVariant &value);

@@ -1065,7 +1065,13 @@ QString TManifestoDocFiscal::GetSerie()
 
 void TManifestoDocFiscal::SetSerie(const QString &serie)
 {
-    cdsDados->fieldByName(QStringLiteral("serie"))->setAsString(serie);
+    // Stored as a new manifest's default has it ("001"), whoever typed it.
+    bool numero = false;
+    const int valor = serie.trimmed().toInt(&numero);
+    cdsDados->fieldByName(QStringLiteral("serie"))
+        ->setAsString(numero && valor >= 0
+                          ? QStringLiteral("%1").arg(valor, 3, 10, QLatin1Char('0'))
+                          : serie);
 }
 
 QString TManifestoDocFiscal::GetModelo()

@@ -129,6 +129,8 @@ void TManifestoDocFiscal::HookValidadores(ClientDataSet &lista)
         hook("numero_onu", &V::ValidarNumeros);
     } else if (&lista == cdsAutDownload || &lista == cdsCIOT || &lista == cdsContratante) {
         documento("cpf_cnpj");
+        if (&lista == cdsCIOT)
+            hook("ciot", &ValidarCIOT);
     } else if (&lista == cdsCondutorVeiculo) {
         documento("cpf");
     } else if (&lista == cdsModalRodoviario) {
@@ -136,7 +138,8 @@ void TManifestoDocFiscal::HookValidadores(ClientDataSet &lista)
         hook("prop_veiculo_uf", &ValidateUF);
         placa("veiculo_placa");
         hook("veiculo_renavam", &V::ValidarNumeros);
-        hook("prop_veiculo_rntrc", &V::ValidarAlfanumerico);
+        hook("rntrc", &ValidarRNTRC);
+        hook("prop_veiculo_rntrc", &ValidarRNTRC);
         hook("veiculo_tara", &M::ValidarFaixa999999);
         hook("veiculo_capacidade_kg", &M::ValidarFaixa999999);
         hook("veiculo_capacidade_m3", &M::ValidarFaixa999);

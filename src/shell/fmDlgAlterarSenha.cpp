@@ -86,16 +86,34 @@ void TfrmDlgAlterarSenha::btnOkClick()
                                    "de que a nova senha e a confirmação são exatamente iguais"));
         return;
     }
+    // What the operator's record cannot keep is refused here, while the
+    // typed passwords are still in the dialog.
+    const QString nova = edtNovaSenha->text();
+    QString recusa;
+    if (m_tamanhoMaximo > 0 && nova.size() > m_tamanhoMaximo)
+        recusa = QStringLiteral("A senha pode ter no máximo %1 caracteres").arg(m_tamanhoMaximo);
+    for (const QChar c : nova) {
+        if (recusa.isEmpty() && c.unicode() > 0xFF)
+            recusa = QStringLiteral("O caractere \"%1\" não pode ser gravado numa senha").arg(c);
+    }
+    if (!recusa.isEmpty()) {
+        ExibirAviso(recusa);
+        edtNovaSenha->setFocus();
+        edtNovaSenha->selectAll();
+        return;
+    }
     SetModalResult(ui::mrOk);
 }
 
 bool ExecutarAlteracaoSenha(bool verificarSenhaAnterior,
                             const QString &senhaAtual,
-                            QString &novaSenha)
+                            QString &novaSenha,
+                            int tamanhoMaximo)
 {
     auto dialogo = TfrmDlgGeneric::Create<TfrmDlgAlterarSenha>();
     dialogo->SetVerificarSenhaAnterior(verificarSenhaAnterior);
     dialogo->SetSenhaAtual(senhaAtual);
+    dialogo->SetTamanhoMaximo(tamanhoMaximo);
     if (dialogo->ShowModal() != ui::mrOk)
         return false;
     novaSenha = dialogo->edtNovaSenha->text();

@@ -20,6 +20,8 @@ public:
     // Whether the old password is checked, and the password it must match.
     void SetVerificarSenhaAnterior(bool verificar);
     void SetSenhaAtual(const QString &senha) { m_senhaAtual = senha; }
+    // The longest new password the operator's record can keep; 0: no limit.
+    void SetTamanhoMaximo(int tamanho) { m_tamanhoMaximo = tamanho; }
 
     void btnOkClick();
 
@@ -36,9 +38,12 @@ protected:
 private:
     bool m_verificar = true;
     QString m_senhaAtual;
+    int m_tamanhoMaximo = 0;
 };
 
-// Runs the dialog; true with the new password when it closed with Ok.
+// Runs the dialog; true with the new password when it closed with Ok. A new
+// password longer than tamanhoMaximo (when not 0) is refused in the dialog.
 bool ExecutarAlteracaoSenha(bool verificarSenhaAnterior,
                             const QString &senhaAtual,
-                            QString &novaSenha);
+                            QString &novaSenha,
+                            int tamanhoMaximo = 0);

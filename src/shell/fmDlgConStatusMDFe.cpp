@@ -139,8 +139,9 @@ void TfrmDlgConStatusMDFe::btnConsultarClick()
     if (comProtocolo.contains(cStat)) {
         xmlNode *prot = platform::fiscalcom::xml::firstChildElement(raiz, "protMDFe");
         xmlNode *infProt = platform::fiscalcom::xml::firstChildElement(prot, "infProt");
-        const QDateTime recebimento
-            = TDateTimeToDateTime(StrToDataHora(TextoFilho(infProt, "dhRecbto")));
+        // The day at this station: late in the evening the authority's
+        // zone may already be on the next one.
+        const QDateTime recebimento = DataHoraLocalDaAutoridade(TextoFilho(infProt, "dhRecbto"));
         linhas << QStringLiteral("Data/Hora Recbto: %1")
                       .arg(FormatDateTime(FormatSettings::brazilian().shortDateFormat, recebimento))
                << QStringLiteral("Num Protocolo   : %1").arg(TextoFilho(infProt, "nProt"));

@@ -420,6 +420,12 @@ void TfrmDlgLogon::btnOkClick()
         ++m_tentativa;
         if (m_tentativa > 3) {
             logger->Warn(QStringLiteral("Falha de logon: Número de tentativas esgotadas"));
+            // The program ends with this dialog: the clerk must know why.
+            ui::messageBox(QStringLiteral("Número de tentativas esgotadas. O sistema será "
+                                          "encerrado."),
+                           QStringLiteral("Aviso"),
+                           ui::MessageButtons::Ok,
+                           ui::MessageIcon::Warning);
             SetModalResult(ui::mrCancel);
         } else {
             logger->Info(QStringLiteral("Falha de logon: Senha inválida"));
@@ -520,11 +526,17 @@ void TfrmDlgLogon::FormKeyPress(QChar key)
 void TfrmDlgLogon::hypAlterarSenhaClick()
 {
     QString nova;
-    if (!ExecutarAlteracaoSenha(true, m_usuarios->GetSenha(), nova))
+    const int tamanho = m_usuarios->qryDados->fieldByName(QStringLiteral("asenha"))->size();
+    if (!ExecutarAlteracaoSenha(true, m_usuarios->GetSenha(), nova, tamanho))
         return;
     m_usuarios->Edit();
-    m_usuarios->SetSenha(nova);
-    m_usuarios->Save();
+    try {
+        m_usuarios->SetSenha(nova);
+        m_usuarios->Save();
+    } catch (...) {
+        m_usuarios->Cancel();
+        throw;
+    }
     if (platform::db::Transaction *transacao = m_usuarios->qryDados->transaction())
         transacao->commitRetaining();
 }

@@ -43,6 +43,7 @@
 #include "ui_frEmiTotais.h"
 #include "ui_frEmiVeiculo.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -154,9 +155,22 @@ TfrmEmiManifestoDocFiscal::TfrmEmiManifestoDocFiscal(QWidget *parent)
     criarCabecalho();
     criarPaginas();
     criarAcoes();
+
+    // A new manifest needs the include right however its insertion starts:
+    // the tool bar, a detail's "Incluir", a total's button or typing into
+    // an empty form all insert the master row.
+    m_antesDeIncluir = m_dm->cdsDados->beforeInsert;
+    m_dm->cdsDados->beforeInsert = [this](DataSet &ds) {
+        exigir(int(O::Incluir));
+        if (m_antesDeIncluir)
+            m_antesDeIncluir(ds);
+    };
 }
 
-TfrmEmiManifestoDocFiscal::~TfrmEmiManifestoDocFiscal() = default;
+TfrmEmiManifestoDocFiscal::~TfrmEmiManifestoDocFiscal()
+{
+    m_dm->cdsDados->beforeInsert = m_antesDeIncluir;
+}
 
 // --- construction ---------------------------------------------------------------------------
 
@@ -483,6 +497,7 @@ void TfrmEmiManifestoDocFiscal::UpdateActions()
     TfrmCadDataSet::UpdateActions();
     if (!actEnviar)
         return;
+    aplicarSomenteLeitura();
     DataSet *ds = m_dm->cdsDados;
     TSituacaoManifesto s;
     s.aberto = ds->active();
@@ -510,6 +525,59 @@ void TfrmEmiManifestoDocFiscal::UpdateActions()
 void TfrmEmiManifestoDocFiscal::edtStatusChange()
 {
     edtStatus->setStyleSheet(cor(CorDoStatus(campoAtual("status"))));
+    aplicarSomenteLeitura();
+}
+
+void TfrmEmiManifestoDocFiscal::aplicarSomenteLeitura()
+{
+    if (!actEnviar) // still being built
+        return;
+    const bool somenteLeitura = ManifestoSomenteLeitura(campoAtual("status"));
+    if (somenteLeitura == m_somenteLeitura)
+        return;
+    m_somenteLeitura = somenteLeitura;
+    // Bound controls start no edit; the grids take no row; the buttons that
+    // write into the manifest are off. The header's search stays.
+    for (DataSource *fonte : findChildren<DataSource *>())
+        fonte->setAutoEdit(!somenteLeitura);
+    for (QWidget *w : findChildren<QWidget *>())
+        if (gradesmanifesto::GradeDe(w) == w)
+            gradesmanifesto::DefinirSomenteLeitura(w, somenteLeitura);
+    const QList<QAbstractButton *> botoes{frPercurso->Controles->btnIncluirUFCarreg,
+                                          frPercurso->Controles->btnIncluirUFPercurso,
+                                          Documentos->btnIncluirUFDescarreg,
+                                          Totais->spdCalcVrTotalCarga,
+                                          Totais->spdCalcPesoBrutoTotalCarga,
+                                          frVeiculo->Controles->spdFindVeiculoPlaca,
+                                          frVeiculo->Controles->chkVeicPertenceEmpresa,
+                                          Seguro->spdFindSeguradora};
+    for (QAbstractButton *b : botoes)
+        b->setEnabled(!somenteLeitura);
+}
+
+void TfrmEmiManifestoDocFiscal::DSDadosStateChange()
+{
+    TfrmCadDataSet::DSDadosStateChange();
+    DataSet *ds = m_dm && edtNumDoc ? m_dm->cdsDados : nullptr;
+    if (ds && ds->active() && ds->state() == platform::db::DataSetState::Insert
+        && edtNumDoc->isEnabled())
+        prepararCabecalhoDeInclusao();
+}
+
+void TfrmEmiManifestoDocFiscal::prepararCabecalhoDeInclusao()
+{
+    // Whatever started the new manifest, the header shows it as the tool
+    // bar's Incluir does, and the series saved is the configured one.
+    edtNumDoc->setEnabled(false);
+    edtSerie->setEnabled(false);
+    spdFindMDFe->setEnabled(false);
+    edtNumDoc->setText(QStringLiteral("(Auto)"));
+    // Before the new row's defaults are in, the configured series, as they have it.
+    const QString serie = m_dm->GetSerie();
+    edtSerie->setText(serie.isEmpty() ? QStringLiteral("%1").arg(
+                          ConfigMDFe().GetSerieMdfe(), 3, 10, QLatin1Char('0'))
+                                      : serie);
+    EnableSeriesEdit(false);
 }
 
 void TfrmEmiManifestoDocFiscal::EnableSeriesEdit(bool enabled)
@@ -593,12 +661,7 @@ void TfrmEmiManifestoDocFiscal::actDataSetInsertExecute()
     exigir(int(O::Incluir));
     m_dm->Insert();
     Cabecalho->edtDataHoraInicioViagem->setFocus(Qt::OtherFocusReason);
-    edtNumDoc->setEnabled(false);
-    edtSerie->setEnabled(false);
-    spdFindMDFe->setEnabled(false);
-    edtNumDoc->setText(QStringLiteral("(Auto)"));
-    edtSerie->setText(m_dm->GetSerie());
-    EnableSeriesEdit(false);
+    prepararCabecalhoDeInclusao();
     ResetPages();
 }
 
@@ -633,8 +696,7 @@ void TfrmEmiManifestoDocFiscal::actDataSetPostExecute()
 {
     DataSet *ds = m_dm->cdsDados;
     const bool inserindo = ds->state() == platform::db::DataSetState::Insert;
-    if (!inserindo)
-        exigir(int(O::Alterar));
+    exigir(int(inserindo ? O::Incluir : O::Alterar));
     GetLogger()->Debug(QStringLiteral("Iniciando o processo de gravação do MDFe"));
     Ocupacao ocupacao(*this);
     statusMensagem(kAguarde + QStringLiteral(" Analisando os dados"));
@@ -940,6 +1002,9 @@ void TfrmEmiManifestoDocFiscal::FormKeyDown(QObject *Sender, int &Key, Qt::Keybo
     if (Key != Qt::Key_F3 || mods != Qt::NoModifier)
         return;
     QWidget *foco = QApplication::focusWidget();
+    // The searches of the pages write their choice into the manifest.
+    if (m_somenteLeitura && foco != edtNumDoc)
+        return;
     if (foco == edtNumDoc) {
         Key = 0;
         spdFindMDFeClick();

@@ -35,6 +35,7 @@ class TfrEmiVeiculo;
 class TkxDbValueCombobox;
 
 namespace platform::db {
+class DataSet;
 class DataSource;
 class QueryDataSet;
 } // namespace platform::db
@@ -123,6 +124,7 @@ public:
     void UpdateActions() override;
     void FormKeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift) override;
     void FormKeyPress(QObject *Sender, QChar &Key) override;
+    void DSDadosStateChange() override;
 
     void actEnviarExecute();
     void actImprimirExecute();
@@ -147,6 +149,9 @@ public:
     void SetFocusKey(int tecla);
     // True while a save or send runs (a second one does not start).
     bool Ocupado() const { return m_ocupado; }
+    // True while the manifest shown is issued, cancelled or closed: its
+    // fields, grids and detail buttons take no change.
+    bool SomenteLeitura() const { return m_somenteLeitura; }
 
 protected:
     virtual void DoAntesGravar();
@@ -171,6 +176,8 @@ private:
     int rowIdAtual() const;
     QString campoAtual(const char *campo) const;
     void editarModal();
+    void aplicarSomenteLeitura();
+    void prepararCabecalhoDeInclusao();
     void statusMensagem(const QString &texto);
 
     std::shared_ptr<TManifestoDocFiscal> m_dm;
@@ -179,6 +186,9 @@ private:
     platform::db::DataSource *m_dsModal = nullptr;
     platform::db::DataSource *m_dsSeguro = nullptr;
     bool m_ocupado = false;
+    bool m_somenteLeitura = false;
+    // The module's own hook, run after the form's right check.
+    std::function<void(platform::db::DataSet &)> m_antesDeIncluir;
     struct Status;
     std::unique_ptr<Status> m_status;
 };

@@ -288,6 +288,12 @@ QWidget *Criar(QWidget *placeholder, platform::db::DataSource *source)
     return g;
 }
 
+void DefinirSomenteLeitura(QWidget *grid, bool somenteLeitura)
+{
+    if (TXDBGrid *g = grade(grid))
+        g->SetReadOnly(somenteLeitura);
+}
+
 QWidget *GradeDe(QWidget *widget)
 {
     for (QWidget *w = widget; w; w = w->parentWidget()) {

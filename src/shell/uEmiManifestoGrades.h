@@ -33,6 +33,8 @@ QWidget *Criar(QWidget *placeholder, platform::db::DataSource *source);
 // returns the grid, or null.
 QWidget *GradeDe(QWidget *widget);
 
+// A read-only grid takes no typing, no new row and no deletion.
+void DefinirSomenteLeitura(QWidget *grid, bool somenteLeitura);
 // The field name of the grid's selected column (empty without one).
 QString CampoSelecionado(QWidget *grid);
 // Makes the column of that field the selected one; false when the grid

@@ -79,6 +79,13 @@ bool tem(const TPermissoes &p, const TExigencia &e)
 
 } // namespace
 
+bool ManifestoSomenteLeitura(const QString &status)
+{
+    static const QStringList emitidos{
+        QStringLiteral("E"), QStringLiteral("X"), QStringLiteral("C"), QStringLiteral("F")};
+    return emitidos.contains(status.trimmed());
+}
+
 bool DentroDoPrazoDeCancelamento(const QDateTime &dhEmissao, const QDateTime &agora)
 {
     if (!dhEmissao.isValid() || !agora.isValid())

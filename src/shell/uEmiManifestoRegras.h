@@ -45,6 +45,9 @@ struct TAcoesManifesto
 // unsaved edits or an operation runs. Deletion only for a manifest in "A".
 TAcoesManifesto AcoesDoManifesto(const TSituacaoManifesto &situacao, const QDateTime &agora);
 
+// An issued ("E"), contingency ("X"), cancelled ("C") or closed ("F")
+// manifest is the authority's record: the form shows it read-only.
+bool ManifestoSomenteLeitura(const QString &status);
 // Whole hours from the emission to now are fewer than 24.
 bool DentroDoPrazoDeCancelamento(const QDateTime &dhEmissao, const QDateTime &agora);
 

@@ -12,6 +12,7 @@
 #include "platform/fiscalcom/XmlSupport.h"
 #include "src/data/uLocalConfig.h"
 #include "src/fiscal/uMDFeControlador.h"
+#include "src/fiscal/uMDFeMensagensSchema.h"
 #include "src/fiscal/uMDFeXml.h"
 #include "tests/support/authority/Environment.h"
 #include "tests/support/authority/SignatureCheck.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -593,7 +595,7 @@ TEST_F(ControladorMdfeTest, RefusedConnectionRaisesTheComponentErrorInEveryOpera
             op.call();
             ADD_FAILURE() << "no error";
         } catch (const ComponentError &e) {
-            EXPECT_TRUE(e.message().contains(QStringLiteral("Falha na comunicação")))
+            EXPECT_TRUE(e.message().contains(QStringLiteral("recusou a conexão")))
                 << qPrintable(e.message());
         }
     }
@@ -1231,13 +1233,68 @@ TEST_F(ControladorMdfeTest, ModalValidation)
     ASSERT_FALSE(rodo.isEmpty());
     EXPECT_NO_THROW(c->ValidarModal(rodo));
     QString broken = rodo;
-    broken.replace(QStringLiteral("<RNTRC>"), QStringLiteral("<RNTRC>X"));
+    broken.replace(QRegularExpression(QStringLiteral("<RNTRC>[0-9]*</RNTRC>")),
+                   QStringLiteral("<RNTRC>ABCD1234</RNTRC>"));
+    ResetLogger();
+    auto log = std::make_shared<CapturingAppender>();
+    GetLogger()->GetAppenders().Add(log);
     try {
         c->ValidarModal(broken);
         FAIL();
     } catch (const EMDFeValidationError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Erro de validação do Lote: ")));
+        // The field as the clerk knows it; the validator's English in the log.
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Erro de validação do Lote: RNTRC: informe 8 dígitos"));
         EXPECT_EQ(e.Xml(), broken);
+    }
+    const QString registro = log->lines.join(QLatin1Char('\n'));
+    ResetLogger();
+    EXPECT_TRUE(registro.contains(QStringLiteral("[facet 'pattern'] The value 'ABCD1234'")))
+        << qPrintable(registro);
+}
+
+TEST(SchemaMessages, NameTheFieldTheClerkKnows)
+{
+    const QString doc = QStringLiteral(
+        "<rodo><infANTT><RNTRC>12345678</RNTRC><infCIOT><CIOT>12</CIOT></infCIOT></infANTT>"
+        "<veicTracao><placa>AB-1234</placa><prop><RNTRC>X1</RNTRC></prop></veicTracao></rodo>");
+    const struct
+    {
+        const char *bruto;
+        const char *esperada;
+    } casos[] = {
+        {"linha 1: Element 'RNTRC': [facet 'pattern'] The value 'X1' is not accepted by the "
+         "pattern '[0-9]{8}'.",
+         "RNTRC do proprietário: informe 8 dígitos"},
+        {"linha 1: Element 'RNTRC': [facet 'pattern'] The value 'ABCD1234' is not accepted by the "
+         "pattern '[0-9]{8}'.; linha 1: Element 'RNTRC': 'ABCD1234' is not a valid value of the "
+         "atomic type 'TRNTRC'.",
+         "RNTRC: informe 8 dígitos"},
+        {"linha 1: Element 'CIOT': [facet 'pattern'] The value '12' is not accepted by the pattern "
+         "'[0-9]{12}'.",
+         "CIOT: informe 12 dígitos"},
+        {"linha 1: Element 'placa': [facet 'pattern'] The value 'AB-1234' is not accepted by the "
+         "pattern '[A-Z]{2,3}[0-9]{4}|[A-Z]{3,4}[0-9]{3}|[A-Z0-9]{7}'.",
+         "Placa: informe as 7 letras e números da placa, sem hífen (ABC1234 ou ABC1D23)"},
+        {"linha 1: Element '{http://www.portalfiscal.inf.br/mdfe}chNFe': [facet 'pattern'] The "
+         "value '123' is not accepted by the pattern '[0-9]{6}[A-Z0-9]{12}[0-9]{26}'.",
+         "Chave de acesso: informe os 44 caracteres da chave"},
+        {"linha 1: Element 'cMunCarrega': [facet 'pattern'] The value '35' is not accepted by the "
+         "pattern '[0-9]{7}'.",
+         "Município de carregamento: informe 7 dígitos"},
+        {"linha 1: Element 'xNome': [facet 'maxLength'] The value 'x' has a length of '61'; this "
+         "exceeds the allowed maximum length of '60'.",
+         "xNome: informe no máximo 60 caracteres"},
+        {"linha 1: Element 'tpAmb': [facet 'enumeration'] The value '7' is not an element of the "
+         "set {'1', '2'}.",
+         "tpAmb: o valor \"7\" não é um dos permitidos"},
+        {"linha 1: Element 'infANTT': Missing child element(s). Expected is ( RNTRC ).",
+         "RNTRC: preenchimento obrigatório"},
+        {"Schema não encontrado para o elemento x", "Schema não encontrado para o elemento x"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.esperada);
+        EXPECT_EQ(MensagemDoSchema(QString::fromUtf8(c.bruto), doc), QString::fromUtf8(c.esperada));
     }
 }
 

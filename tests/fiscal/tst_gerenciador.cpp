@@ -3,12 +3,16 @@
 // query, its report, the contingency check and the reachability check.
 
 #include "lib/core/uAppCore.h"
+#include "lib/core/uLogAppenders.h"
+#include "lib/core/uLoggerImpl.h"
 #include "platform/fiscalcom/ComponentSettings.h"
 #include "src/data/uLocalConfig.h"
 #include "src/fiscal/raw_ping.h"
 #include "src/fiscal/uGerenciadorMDFe.h"
 #include "src/fiscal/uMDFeProxy.h"
 #include "tests/support/mdfesvc/ServicosFixture.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -160,14 +164,63 @@ TEST_F(GerenciadorTest, ComponentFailureIsShownAndReportedAsNoContact)
     EXPECT_FALSE(gerenciador.ConsultarStatusServico(relatorio));
     EXPECT_EQ(relatorio, kSemContato);
     ASSERT_EQ(ui->messages().size(), 1);
-    EXPECT_TRUE(ui->messages()[0].text.endsWith(
-        QStringLiteral("\r\nVerifique se o Certificado Digital é válido.")));
-    EXPECT_GT(ui->messages()[0].text.size(),
-              QStringLiteral("\r\nVerifique se o Certificado Digital é válido.").size());
+    EXPECT_TRUE(ui->messages()[0].text.contains(QStringLiteral("código HTTP 500")));
     // Window and cursor were gone before the box came up.
     ASSERT_EQ(ui->statusWindows().size(), 1);
     EXPECT_FALSE(ui->statusWindows().first()->open);
     EXPECT_FALSE(ui->waitCursor());
+}
+
+class CapturingAppender : public IAppender
+{
+public:
+    void Configure(IConfiguration &) override {}
+    void Append(const ILoggingEvent &event) override
+    {
+        lines.append(LogLevelToStr(event.GetLevel()) + QLatin1Char(' ') + event.GetMessage());
+    }
+    void SetThreshold(TLogLevel) override {}
+    QStringList lines;
+};
+
+TEST_F(GerenciadorTest, CertificateHintOnlyWhenTheCertificateIsTheCause)
+{
+    const QString dica = QStringLiteral("\r\nVerifique se o Certificado Digital é válido.");
+    TLocalConfig &local = GetLocalConfig();
+    const platform::fiscalcom::ComponentSettings antes = platform::fiscalcom::componentSettings();
+    ResetLogger();
+    auto appender = std::make_shared<CapturingAppender>();
+    GetLogger()->GetAppenders().Add(appender);
+
+    // Nothing listens at the address: the network is the cause, and the
+    // clerk is told so in Portuguese; libcurl's own text goes to the log.
+    local.WriteString(QStringLiteral("WebServices.UrlMDFe"), QStringLiteral("https://127.0.0.1:9"));
+    TXmlDocument retorno;
+    EXPECT_FALSE(gerenciador.ObterStatusServico(retorno));
+    local.WriteString(QStringLiteral("WebServices.UrlMDFe"), QString());
+    ASSERT_EQ(ui->messages().size(), 1);
+    const QString recusada = ui->messages()[0].text;
+    EXPECT_TRUE(recusada.contains(QStringLiteral("recusou a conexão"))) << qPrintable(recusada);
+    EXPECT_TRUE(recusada.contains(QStringLiteral("entre em modo de contingência")));
+    EXPECT_FALSE(recusada.contains(QStringLiteral("Certificado Digital"))) << qPrintable(recusada);
+    EXPECT_FALSE(recusada.contains(QStringLiteral("Couldn't connect")));
+    const QString log = appender->lines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(log.contains(QStringLiteral("127.0.0.1:9"))) << qPrintable(log);
+    EXPECT_TRUE(log.contains(QStringLiteral("(código 7)"))) << qPrintable(log);
+
+    // The certificate cannot be found in its store: now the hint fits.
+    ui->clearRecord();
+    platform::fiscalcom::ComponentSettings semCertificado = antes;
+    semCertificado.userStoreFolder = env().path() + QStringLiteral("/repositorio-vazio");
+    QDir().mkpath(semCertificado.userStoreFolder);
+    local.WriteString(QStringLiteral("Certificados.PastaUsuario"), semCertificado.userStoreFolder);
+    platform::fiscalcom::setComponentSettings(semCertificado);
+    EXPECT_FALSE(gerenciador.ObterStatusServico(retorno));
+    local.WriteString(QStringLiteral("Certificados.PastaUsuario"), env().userStore());
+    platform::fiscalcom::setComponentSettings(antes);
+    ResetLogger();
+    ASSERT_EQ(ui->messages().size(), 1);
+    EXPECT_TRUE(ui->messages()[0].text.endsWith(dica)) << qPrintable(ui->messages()[0].text);
 }
 
 TEST_F(GerenciadorTest, OtherFailuresReachTheCallerWithTheWindowClosed)

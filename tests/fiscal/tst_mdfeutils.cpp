@@ -13,6 +13,8 @@
 #include <functional>
 #include <vector>
 
+#include <time.h>
+
 using mdfedoc::FixedFiscalClock;
 
 namespace {
@@ -366,3 +368,46 @@ TEST(ReverseConverter, RodadoAndCarroceria)
 }
 
 } // namespace
+
+TEST(AuthorityTimes, ShownInTheStationsZone)
+{
+    const QDateTime d = QDateTime(QDate(2024, 3, 5), QTime(22, 20, 31));
+    const struct
+    {
+        const char *text;
+        int fuso; // the station's offset in minutes
+        QDateTime local;
+    } casos[] = {
+        {"2024-03-05T19:20:31-03:00", 0, d},
+        {"2024-03-05T19:20:31-03:00", -180, d.addSecs(-3 * 3600)},
+        {"2024-03-05T19:20:31-0300", 60, d.addSecs(3600)},
+        {"2024-03-05T22:20:31Z", -240, d.addSecs(-4 * 3600)},
+        {"2024-03-05T23:50:00-03:00", 0, QDateTime(QDate(2024, 3, 6), QTime(2, 50))},
+        // Without an offset the text is taken as the station's own time.
+        {"2024-03-05T22:20:31", -180, d},
+        {"2024-03-05 22:20:31", 120, d},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.text);
+        FixedFiscalClock relogio(c.fuso);
+        EXPECT_EQ(DataHoraLocalDaAutoridade(QString::fromLatin1(c.text)), c.local);
+    }
+    EXPECT_TRUE(DataHoraLocalDaAutoridade(QStringLiteral("  ")).isNull());
+    EXPECT_THROW(DataHoraLocalDaAutoridade(QStringLiteral("ontem")), EConvertError);
+}
+
+TEST(AuthorityTimes, WithoutAnInjectedOffsetTheSystemZoneCounts)
+{
+    // A station in another time zone than the authority's reply.
+    const QByteArray antes = qgetenv("TZ");
+    qputenv("TZ", "Asia/Tokyo");
+    tzset();
+    TRelogioFiscal::SetFusoMinutos(nullptr);
+    const QDateTime local = DataHoraLocalDaAutoridade(QStringLiteral("2024-03-05T19:20:31-03:00"));
+    if (antes.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", antes);
+    tzset();
+    EXPECT_EQ(local, QDateTime(QDate(2024, 3, 6), QTime(7, 20, 31)));
+}

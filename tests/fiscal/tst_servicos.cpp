@@ -11,6 +11,7 @@
 #include "src/data/dmConnection.h"
 #include "src/fiscal/uMDFeExceptions.h"
 #include "src/fiscal/uServicosMDFe.h"
+#include "tests/support/mdfedoc/MDFeSamples.h"
 #include "tests/support/mdfesvc/ServicosFixture.h"
 
 #include <gtest/gtest.h>
@@ -728,6 +729,27 @@ TEST_F(ServicosMDFeTest, DefaultTransactionIsCommittedOnSuccessAndRolledBackOnFa
     executar(Evento::Encerramento, chave);
     EXPECT_TRUE(existe(902));
     EXPECT_TRUE(Connection()->GetTransaction()->inTransaction());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ServicosMDFeTest, TimesOfTheAuthorityAreStoredInTheStationsZone)
+{
+    // A station on UTC; the stand-in answers in the authority's zone, -03:00.
+    mdfedoc::FixedFiscalClock utc(0);
+    const QString chave = autorizar(2951);
+    inserirManifesto(chave);
+
+    executar(Evento::Encerramento, chave);
+
+    const authority::EventRecord evento = server().manifest(chave)->events.last();
+    ASSERT_TRUE(evento.registeredAt.endsWith(QStringLiteral("-03:00")));
+    const QDateTime naSefaz = QDateTime::fromString(evento.registeredAt.left(19),
+                                                    QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    EXPECT_EQ(linha(chave).value(QStringLiteral("dh_encerramento")).toDateTime(),
+              naSefaz.addSecs(3 * 3600));
 }
 
 } // namespace

@@ -14,6 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace platform::fiscalcom;
 using authority::Failure;
 
@@ -285,7 +290,7 @@ TEST_F(WebServiceTest, TlsIsVerifiedAndConnectionsRefusedAreReported)
         ws->consStatServ(QStringLiteral("3.00"), statusRequest());
         FAIL();
     } catch (const ComponentError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("Falha na comunicação")));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("recusou a conexão")));
     }
 
     ComponentSettings plain = env->settings();
@@ -293,6 +298,156 @@ TEST_F(WebServiceTest, TlsIsVerifiedAndConnectionsRefusedAreReported)
     ws = MdfeWebServiceFactory(plain).createWebService(
         3, 2, QStringLiteral("35"), env->client().serial, 1);
     EXPECT_THROW(ws->consStatServ(QStringLiteral("3.00"), statusRequest()), ComponentError);
+}
+
+// Each way a transfer fails, as the clerk reads it: Portuguese, saying what
+// failed and what to do, the certificate blamed only when it is the cause,
+// and libcurl's own text kept for the log.
+struct TransportCase
+{
+    const char *name;
+    FailureCause cause;
+    const char *what; // what failed
+    const char *todo; // what the clerk can do
+};
+
+void PrintTo(const TransportCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TransportKind : public WebServiceTest, public ::testing::WithParamInterface<TransportCase>
+{
+protected:
+    // Provokes the case against the stand-in, a closed port or a server the
+    // station does not trust.
+    ComponentError provoke()
+    {
+        ComponentSettings settings = env->settings();
+        QString serial = env->client().serial;
+        const std::string name = GetParam().name;
+        if (name == "Refused") {
+            settings.mdfeUrlBase = QStringLiteral("https://127.0.0.1:%1").arg(closedPort());
+        } else if (name == "TimedOut") {
+            settings.timeoutSeconds = 1;
+            env->server().queueFailure(Failure::Timeout);
+        } else if (name == "NoAnswer") {
+            env->server().queueFailure(Failure::DropAfterProcessing);
+        } else if (name == "ServerNotTrusted") {
+            settings.caBundle = env->client().certificatePemPath; // not the server's CA
+        } else if (name == "CertificateRefused") {
+            authority::TestPki otherCa(env->path() + QStringLiteral("/outra-ac-") + name.c_str());
+            settings.userStoreFolder = env->path() + QStringLiteral("/outro-") + name.c_str();
+            serial = otherCa.issueClient(settings.userStoreFolder).serial;
+        } else if (name == "CertificateMissing") {
+            serial = QStringLiteral("0BADC0DE");
+        }
+        try {
+            MdfeWebServiceFactory(settings)
+                .createWebService(3, 2, QStringLiteral("35"), serial, 1)
+                ->consStatServ(QStringLiteral("3.00"), statusRequest());
+        } catch (const ComponentError &e) {
+            return e;
+        }
+        ADD_FAILURE() << "no error";
+        return ComponentError(QString());
+    }
+
+    static int closedPort()
+    {
+        // A loopback port that was free a moment ago: nothing listens there.
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size);
+        ::close(fd);
+        return ntohs(address.sin_port);
+    }
+};
+
+TEST_P(TransportKind, SaysWhatFailedAndWhatToDo)
+{
+    const ComponentError e = provoke();
+    const TransportCase &c = GetParam();
+    EXPECT_EQ(e.cause(), c.cause) << qPrintable(e.message()) << " / " << qPrintable(e.detail());
+    EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.what))) << qPrintable(e.message());
+    EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.todo))) << qPrintable(e.message());
+    const bool certificate
+        = c.cause == FailureCause::CertificateRefused || c.cause == FailureCause::Certificate;
+    EXPECT_EQ(e.certificateIsCause(), certificate);
+    if (c.cause != FailureCause::Certificate) {
+        EXPECT_EQ(e.message().contains(QStringLiteral("Certificado Digital")), certificate)
+            << qPrintable(e.message());
+    }
+    for (const char *english : {"Failed", "Couldn't", "timed out", "SSL", "alert", "error:"})
+        EXPECT_FALSE(e.message().contains(QLatin1String(english))) << qPrintable(e.message());
+    if (c.cause != FailureCause::Certificate) {
+        // libcurl's text, with its code, is kept for the log.
+        EXPECT_TRUE(e.detail().contains(QStringLiteral("(código "))) << qPrintable(e.detail());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds,
+    TransportKind,
+    ::testing::Values(
+        TransportCase{"Refused",
+                      FailureCause::ConnectionRefused,
+                      "recusou a conexão",
+                      "Verifique a conexão com a internet"},
+        TransportCase{
+            "TimedOut", FailureCause::TimedOut, "não respondeu no prazo", "Tente novamente"},
+        TransportCase{"NoAnswer",
+                      FailureCause::NoAnswer,
+                      "interrompida sem resposta",
+                      "entre em modo de contingência"},
+        TransportCase{"ServerNotTrusted",
+                      FailureCause::ServerNotTrusted,
+                      "certificado do servidor da SEFAZ (127.0.0.1) não é confiável",
+                      "data e a hora deste computador"},
+        TransportCase{"CertificateRefused",
+                      FailureCause::CertificateRefused,
+                      "recusou o Certificado Digital",
+                      "Verifique se o Certificado Digital é válido"},
+        TransportCase{
+            "CertificateMissing", FailureCause::Certificate, "BADC0DE", "não encontrado"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TransportFailureText, NamesThatDoNotResolveAndUnknownCodes)
+{
+    // No lookup leaves this machine: the mapping of libcurl's codes alone.
+    const ComponentError notFound
+        = transportFailure(6,
+                           QStringLiteral("Could not resolve host: mdfe.sefaz.invalid"),
+                           QStringLiteral("https://mdfe.sefaz.invalid/ws/MDFeStatusServico"));
+    EXPECT_EQ(notFound.cause(), FailureCause::NameNotFound);
+    EXPECT_TRUE(notFound.message().startsWith(
+        QStringLiteral("O endereço do serviço da SEFAZ (mdfe.sefaz.invalid) não foi encontrado.")))
+        << qPrintable(notFound.message());
+    EXPECT_TRUE(notFound.detail().contains(QStringLiteral("Could not resolve host")));
+
+    // A handshake refused over TLS 1.2 blames the certificate; one that
+    // fails otherwise does not.
+    EXPECT_EQ(transportFailure(35,
+                               QStringLiteral("error:0A000412:SSL routines::sslv3 alert bad "
+                                              "certificate"),
+                               QStringLiteral("https://h/x"))
+                  .cause(),
+              FailureCause::CertificateRefused);
+    EXPECT_EQ(transportFailure(35,
+                               QStringLiteral("error:0A00010B:SSL routines::wrong version "
+                                              "number"),
+                               QStringLiteral("https://h/x"))
+                  .cause(),
+              FailureCause::NoAnswer);
+    const ComponentError other
+        = transportFailure(3, QStringLiteral("URL malformed"), QStringLiteral("https://h/x"));
+    EXPECT_EQ(other.cause(), FailureCause::Other);
+    EXPECT_FALSE(other.certificateIsCause());
+    EXPECT_TRUE(other.message().contains(QStringLiteral("Tente novamente")));
 }
 
 TEST_F(WebServiceTest, TheStandInServesOnlyClientCertificatesOfItsCa)

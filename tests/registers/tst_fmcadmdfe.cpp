@@ -490,6 +490,13 @@ TEST_F(CadastrosMDFeForm, ProprietarioGuardaOTipoEPerguntaPeloRntrc)
     EXPECT_EQ(ui().messageBoxes()[0].icon, ui::MessageIcon::Question);
     EXPECT_EQ(erros(), QStringList());
     EXPECT_EQ(form->DSDados->state(), DataSetState::Insert);
+    // An RNTRC the documents cannot carry is refused when the field is left.
+    digitar(f.edtRNTRC, QStringLiteral("ABCD1234"));
+    QTest::keyClick(f.edtRNTRC, Qt::Key_Tab);
+    EXPECT_EQ(erros(), QStringList{QStringLiteral("RNTRC: informe 8 dígitos")});
+    EXPECT_NE(campo(*form, "rntrc"), QStringLiteral("ABCD1234"));
+    ui().clearRecord();
+    f.edtRNTRC->clear();
     digitar(f.edtRNTRC, QStringLiteral("12345678"));
     form->ClicarBotao(form->tbSalvar);
     EXPECT_EQ(erros(), QStringList());

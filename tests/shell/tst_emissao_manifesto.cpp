@@ -32,6 +32,7 @@
 #include "ui_frEmiPercurso.h"
 #include "ui_frEmiRodoviario.h"
 #include "ui_frEmiSeguro.h"
+#include "ui_frEmiTotais.h"
 #include "ui_frEmiVeiculo.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 using namespace manifesto;
 
@@ -400,6 +402,103 @@ TEST_F(EmissaoDoManifesto, DireitosRecusamAntesDeQualquerCoisa)
     clicar(form->tbIncluir);
     EXPECT_EQ(ultimoErro(), QStringLiteral("Acesso negado"));
     EXPECT_NE(dm().cdsDados->state(), platform::db::DataSetState::Insert);
+}
+
+// Every way the form starts a new manifest: the tool bar, a detail's
+// "Incluir", a total's button, typing into an empty form and the paste.
+TEST_F(EmissaoDoManifesto, NovoManifestoExigeODireitoDeIncluirPorQualquerCaminho)
+{
+    const int origem = novoManifesto(9310);
+    ASSERT_TRUE(dm().Find(origem));
+    form->actCopiar->trigger();
+    QApplication::processEvents();
+    auto contar = [&] {
+        return db().scalar(QStringLiteral("select count(*) from mdfe")).toInt();
+    };
+    auto ultimoNumero = [&] {
+        return db().scalar(QStringLiteral("select max(documento) from mdfe")).toString().toInt();
+    };
+    auto vazio = [&] {
+        form->actDataSetCancelExecute();
+        QApplication::processEvents();
+        ASSERT_TRUE(dm().cdsDados->isEmpty());
+    };
+    Ui::frEmiPercurso &p = *form->frPercurso->Controles;
+    bool comDireito = false;
+    const struct
+    {
+        const char *nome;
+        std::function<void()> iniciar;
+    } caminhos[] = {
+        {"BarraDeFerramentas",
+         [&] {
+             clicar(form->tbIncluir);
+         }},
+        {"IncluirMunicipio",
+         [&] {
+             QTest::mouseClick(p.btnIncluirUFCarreg, Qt::LeftButton);
+         }},
+        {"SomaDoValor",
+         [&] {
+             pagina(form->tbsTotais);
+             QTest::mouseClick(form->Totais->spdCalcVrTotalCarga, Qt::LeftButton);
+         }},
+        {"DigitarNumCampo",
+         [&] {
+             pagina(form->tbsRodoviario);
+             digitar(form->Rodoviario->edtRNTRC, QStringLiteral("12345678"));
+         }},
+        {"Colar",
+         [&] {
+             ui->queueConfirmation(true); // start a new manifest
+             ui->queueConfirmation(true); // replace it with the copy
+             if (comDireito)
+                 ui->queueConfirmation(true); // the NF-e is in the copied manifest too
+             form->actColar->trigger();
+         }},
+    };
+    for (const auto &c : caminhos) {
+        SCOPED_TRACE(c.nome);
+        // Without the include right nothing new is kept, and no number is drawn.
+        vazio();
+        comDireito = false;
+        darDireitos({QStringLiteral("MDFE")});
+        {
+            TPermissoes &perm = Usuarios()->Permissoes();
+            perm.Add(std::make_shared<TPermissao>(QStringLiteral("MDFE"),
+                                                  TPermissao::TodasAsFlags()
+                                                      & ~TPermissao::FlagIncluir(),
+                                                  QString()));
+        }
+        const int antes = contar();
+        const int numero = ultimoNumero();
+        ui->clearRecord();
+        c.iniciar();
+        QApplication::processEvents();
+        if (dm().cdsDados->state() == platform::db::DataSetState::Insert)
+            clicar(form->tbSalvar);
+        EXPECT_EQ(ultimoErro(), QStringLiteral("Acesso negado"));
+        EXPECT_EQ(contar(), antes);
+
+        // With it, the manifest is kept with the next number and series "001".
+        vazio();
+        comDireito = true;
+        darDireitos({});
+        ui->clearRecord();
+        c.iniciar();
+        QApplication::processEvents();
+        ASSERT_EQ(dm().cdsDados->state(), platform::db::DataSetState::Insert)
+            << ultimoErro().toStdString();
+        EXPECT_EQ(form->edtNumDoc->text(), QStringLiteral("(Auto)"));
+        EXPECT_EQ(form->edtSerie->text(), QStringLiteral("001"));
+        form->edtSerie->setText(QStringLiteral("1")); // what a clerk may have typed before
+        clicar(form->tbSalvar);
+        ASSERT_EQ(ultimoErro(), QString());
+        EXPECT_EQ(contar(), antes + 1);
+        const int novo = dm().GetRowId();
+        EXPECT_EQ(colunaPorId(novo, QStringLiteral("serie")).toString(), QStringLiteral("001"));
+        EXPECT_EQ(colunaPorId(novo, QStringLiteral("documento")).toString().toInt(), numero + 1);
+    }
 }
 
 TEST_F(EmissaoDoManifesto, NumeroDigitadoAbreOuRecusa)

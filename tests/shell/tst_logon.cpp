@@ -110,7 +110,10 @@ TEST_F(Logon, ThreeWrongPasswordsEndTheLogon)
 
     EXPECT_FALSE(ExecutarLogon());
 
-    EXPECT_EQ(textosDeCaixas(), QStringList(3, kSenhaInvalida));
+    // The clerk is told why the program ends, after the third refusal.
+    EXPECT_EQ(textosDeCaixas(),
+              QStringList(3, kSenhaInvalida)
+                  << QStringLiteral("Número de tentativas esgotadas. O sistema será encerrado."));
     EXPECT_EQ(log().filter(QStringLiteral("INFO Falha de logon: Senha inválida")).size(), 2);
     EXPECT_TRUE(
         log().contains(QStringLiteral("WARN Falha de logon: Número de tentativas esgotadas")));
@@ -236,6 +239,46 @@ TEST_F(Logon, ChangedPasswordIsStoredScrambled)
     banco().execute(QStringLiteral("update tabparam set cod_cliente = 0"));
 }
 
+TEST_F(Logon, TooLongNewPasswordIsRefusedInTheDialog)
+{
+    banco().execute(QStringLiteral("update tabparam set cod_cliente = 4"));
+    Config()->Reload();
+    ModalDriverScope driver;
+    driver->queue([](QDialog &dialog) {
+        auto &d = static_cast<TfrmDlgLogon &>(dialog);
+        informarCodigo(d, QStringLiteral("1"));
+        QTest::mouseClick(d.hypAlterarSenha, Qt::LeftButton);
+    });
+    driver->queue([this](QDialog &dialog) {
+        auto &s = static_cast<TfrmDlgAlterarSenha &>(dialog);
+        s.edtSenhaAnterior->setText(QStringLiteral("admin"));
+        s.edtNovaSenha->setText(QStringLiteral("12345678901"));
+        s.edtConfirmeSenha->setText(QStringLiteral("12345678901"));
+        s.btnOk->Click();
+        // Refused while the dialog is open, the typed texts still there.
+        EXPECT_TRUE(s.isVisible());
+        EXPECT_EQ(ui().messageTexts(),
+                  QStringList{QStringLiteral("A senha pode ter no máximo 10 caracteres")});
+        EXPECT_EQ(s.edtSenhaAnterior->text(), QStringLiteral("admin"));
+        s.edtNovaSenha->setText(QStringLiteral("1234567890"));
+        s.edtConfirmeSenha->setText(QStringLiteral("1234567890"));
+        s.btnOk->Click();
+        EXPECT_FALSE(s.isVisible());
+    });
+
+    EXPECT_FALSE(ExecutarLogon());
+
+    EXPECT_EQ(ui().messageTexts().size(), 1) << ui().messageTexts().join('\n').toStdString();
+    EXPECT_EQ(banco()
+                  .scalar(QStringLiteral("select asenha from usuarios where acodusuario = 1"))
+                  .toString()
+                  .toLatin1(),
+              ScrambleText(QStringLiteral("1234567890")));
+    banco().execute(QStringLiteral("update usuarios set asenha = ? where acodusuario = 1"),
+                    {QString::fromLatin1(ScrambleText(QStringLiteral("admin")))});
+    banco().execute(QStringLiteral("update tabparam set cod_cliente = 0"));
+}
+
 TEST_F(Logon, PasswordChangeChecksTheOldPasswordAndTheConfirmation)
 {
     const struct
@@ -258,6 +301,19 @@ TEST_F(Logon, PasswordChangeChecksTheOldPasswordAndTheConfirmation)
          "confirmação são exatamente iguais"},
         {"SemVerificar", false, "", "nova", "nova", nullptr},
         {"VaziaAceita", true, "velha", "", "", nullptr},
+        {"DezCaracteres", true, "velha", "abcdefghij", "abcdefghij", nullptr},
+        {"OnzeCaracteres",
+         true,
+         "velha",
+         "abcdefghijk",
+         "abcdefghijk",
+         "A senha pode ter no máximo 10 caracteres"},
+        {"ForaDoLatin1",
+         true,
+         "velha",
+         "senha\xe2\x82\xac",
+         "senha\xe2\x82\xac",
+         "O caractere \"\xe2\x82\xac\" não pode ser gravado numa senha"},
     };
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -267,20 +323,20 @@ TEST_F(Logon, PasswordChangeChecksTheOldPasswordAndTheConfirmation)
             auto &s = static_cast<TfrmDlgAlterarSenha &>(dialog);
             EXPECT_EQ(s.edtSenhaAnterior->isEnabled(), caso.verificar);
             s.edtSenhaAnterior->setText(QString::fromLatin1(caso.anterior));
-            s.edtNovaSenha->setText(QString::fromLatin1(caso.nova));
-            s.edtConfirmeSenha->setText(QString::fromLatin1(caso.confirmacao));
+            s.edtNovaSenha->setText(QString::fromUtf8(caso.nova));
+            s.edtConfirmeSenha->setText(QString::fromUtf8(caso.confirmacao));
             s.btnOk->Click();
             EXPECT_EQ(s.isVisible(), caso.aviso != nullptr);
         });
         QString nova = QStringLiteral("inalterada");
-        EXPECT_EQ(ExecutarAlteracaoSenha(caso.verificar, QStringLiteral("velha"), nova),
+        EXPECT_EQ(ExecutarAlteracaoSenha(caso.verificar, QStringLiteral("velha"), nova, 10),
                   caso.aviso == nullptr);
         if (caso.aviso) {
             EXPECT_EQ(ui().messageTexts(), QStringList{QString::fromUtf8(caso.aviso)});
             EXPECT_EQ(ui().messages().first().caption, QStringLiteral("Aviso"));
             EXPECT_EQ(nova, QStringLiteral("inalterada"));
         } else {
-            EXPECT_EQ(nova, QString::fromLatin1(caso.nova));
+            EXPECT_EQ(nova, QString::fromUtf8(caso.nova));
         }
     }
 }

@@ -1,0 +1,142 @@
+// ctest-labels: db x11
+// The emission form in a real window, typed into as a clerk types: a field
+// of fixed form refuses a wrong value when it is left, and an issued
+// manifest takes no typing while an open one does.
+
+#include "lib/core/uPermissoes.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/Field.h"
+#include "src/controls/DBCtrls.h"
+#include "src/controls/DCPageControl.h"
+#include "src/data/dmUsuarios.h"
+#include "src/shell/dmManifestoDocFiscal.h"
+#include "src/shell/fmEmiManifestoDocFiscal.h"
+#include "src/shell/frEmiVeiculo.h"
+#include "tests/support/gui/RealInput.h"
+#include "tests/support/manifesto/ManifestoFixture.h"
+
+#include "ui_frEmiRodoviario.h"
+#include "ui_frEmiTotais.h"
+#include "ui_frEmiVeiculo.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+
+using namespace manifesto;
+namespace real = testsupport::gui::real;
+
+namespace {
+
+class EmissaoNaJanela : public ManifestoTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!real::available())
+            GTEST_SKIP() << "xdotool and the xcb platform are needed";
+        ManifestoTest::SetUp();
+        m_usuarios = TBizObj::New<TUsuarios>(nullptr);
+        m_usuarios->SetCarregarPermissoes(false);
+        for (const char *chave : {"MDFE", "ENVIAR_MDFE", "VEICULOS", "CONDUTOR_VEIC"})
+            m_usuarios->Permissoes().Add(std::make_shared<TPermissao>(
+                QLatin1String(chave), TPermissao::TodasAsFlags(), QString()));
+        m_antes = SetUsuarios(m_usuarios.get());
+        m_area = std::make_unique<QMdiArea>();
+        m_area->resize(1040, 900);
+        form = TfrmToolBarForm::Create<TfrmEmiManifestoDocFiscal>(m_area.get());
+        form->showMaximized();
+        ASSERT_TRUE(real::activate(m_area.get()));
+    }
+
+    void TearDown() override
+    {
+        m_area.reset();
+        if (m_usuarios)
+            SetUsuarios(m_antes);
+        m_usuarios.reset();
+        ManifestoTest::TearDown();
+    }
+
+    TManifestoDocFiscal &dm() { return form->Modulo(); }
+    QString valor(platform::db::DataSet *ds, const char *campo)
+    {
+        return ds->fieldByName(QLatin1String(campo))->asString();
+    }
+    QStringList erros() const
+    {
+        QStringList textos;
+        for (const auto &box : ui->messageBoxes())
+            textos << box.text;
+        return textos;
+    }
+
+    TfrmEmiManifestoDocFiscal *form = nullptr;
+
+private:
+    std::shared_ptr<TUsuarios> m_usuarios;
+    TUsuarios *m_antes = nullptr;
+    std::unique_ptr<QMdiArea> m_area;
+};
+
+TEST_F(EmissaoNaJanela, RntrcForaDoFormatoRecusadoAoSairDoCampo)
+{
+    form->ClicarBotao(form->tbIncluir);
+    form->pgcPrincipal->SetActivePage(form->tbsRodoviario);
+    QLineEdit *rntrc = form->Rodoviario->edtRNTRC;
+    real::click(rntrc);
+    ASSERT_TRUE(real::waitFor([&] { return rntrc->hasFocus(); }));
+    real::type(QStringLiteral("ABCD1234"));
+    real::key(QStringLiteral("Tab"));
+    ASSERT_TRUE(real::waitFor([&] { return !erros().isEmpty(); }));
+    EXPECT_EQ(erros().last(), QStringLiteral("RNTRC: informe 8 dígitos"));
+    // The clerk stays on the field to mend it; nothing wrong was kept.
+    EXPECT_TRUE(real::waitFor([&] { return rntrc->hasFocus(); }));
+    EXPECT_NE(valor(dm().cdsModalRodoviario, "rntrc"), QStringLiteral("ABCD1234"));
+
+    ui->clearRecord();
+    real::key(QStringLiteral("ctrl+a"));
+    real::type(QStringLiteral("12345678"));
+    real::key(QStringLiteral("Tab"));
+    EXPECT_TRUE(real::waitFor([&] { return !rntrc->hasFocus(); }));
+    EXPECT_TRUE(erros().isEmpty()) << erros().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(valor(dm().cdsModalRodoviario, "rntrc"), QStringLiteral("12345678"));
+}
+
+TEST_F(EmissaoNaJanela, ManifestoEmitidoNaoAceitaDigitacaoEAbertoAceita)
+{
+    const int rowId = novoManifesto(9401);
+    for (const char *status : {"E", "X", "C", "F", "A"}) {
+        SCOPED_TRACE(status);
+        db().execute(QStringLiteral("update mdfe set status = ? where row_id = ?"),
+                     {QString::fromLatin1(status), rowId});
+        ASSERT_TRUE(dm().Find(rowId));
+        QApplication::processEvents();
+        const bool aberto = QLatin1String(status) == QLatin1String("A");
+        EXPECT_EQ(form->SomenteLeitura(), !aberto);
+        form->pgcPrincipal->SetActivePage(form->tbsRodoviario);
+        QLineEdit *porto = form->Rodoviario->edtCodAgendamentoPorto;
+        const QString antes = porto->text();
+        real::click(porto);
+        ASSERT_TRUE(real::waitFor([&] { return porto->hasFocus(); }));
+        real::key(QStringLiteral("ctrl+a"));
+        real::type(QStringLiteral("AG1"));
+        real::settle();
+        EXPECT_EQ(dm().cdsModalRodoviario->state() == platform::db::DataSetState::Edit, aberto);
+        EXPECT_EQ(porto->text() == antes, !aberto) << porto->text().toStdString();
+        // A new row typed into a grid of the issued manifest is not taken.
+        QWidget *lacres = form->frVeiculo->Controles->dbgLacresRodo;
+        real::click(lacres);
+        real::key(QStringLiteral("Insert"));
+        real::settle();
+        EXPECT_EQ(dm().cdsLacresRodo->state() == platform::db::DataSetState::Insert, aberto);
+        // Off while shown read-only (the page itself may be off while hidden).
+        EXPECT_EQ(form->Totais->spdCalcVrTotalCarga->testAttribute(Qt::WA_ForceDisabled), !aberto);
+        form->actDataSetCancelExecute();
+        QApplication::processEvents();
+    }
+}
+
+} // namespace
