@@ -226,6 +226,11 @@ TXCustomDBGrid::~TXCustomDBGrid()
         QObject::disconnect(source, &QObject::destroyed, this, nullptr);
     for (auto &t : m_timers)
         t.reset();
+    // The hint control filters the viewport's events and asks this grid for
+    // its viewport; the viewport goes with the base classes, after this
+    // object is no longer a grid, so the control goes first.
+    delete m_hintControl;
+    m_hintControl = nullptr;
     if (m_settings && m_settings->Active()) {
         try {
             m_settings->StoreLayout();

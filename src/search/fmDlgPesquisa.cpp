@@ -380,8 +380,17 @@ void TfrmDlgPesquisa::CarregarUltimaPesquisa()
 
 void TfrmDlgPesquisa::SalvarUltimaPesquisa()
 {
-    GetLocalConfig().WriteString(
-        ChaveUltimaPesquisa(), CodificarUltimaPesquisa(cboCampo->currentIndex(), edtWhat->text()));
+    QString texto = CodificarUltimaPesquisa(cboCampo->currentIndex(), edtWhat->text());
+    // A search the station file cannot give back whole is not kept: the next
+    // run opens on the field alone rather than on a search cut short.
+    if (texto.size() > TLocalConfig::MaxValueLength) {
+        GetLogger()->Warn(QStringLiteral("Última pesquisa de %1 longa demais para guardar (%2 "
+                                         "caracteres); fica só o campo")
+                              .arg(objectName())
+                              .arg(edtWhat->text().size()));
+        texto = CodificarUltimaPesquisa(cboCampo->currentIndex(), {});
+    }
+    GetLocalConfig().WriteString(ChaveUltimaPesquisa(), texto);
 }
 
 // --- handlers ----------------------------------------------------------------------------------

@@ -367,6 +367,45 @@ TEST_F(Pesquisa, TheLastSearchAndTheColumnsAreKeptForTheNextRun)
     TfrmDlgPesquisaVeiculos::Execute(resultado, 3);
 }
 
+// The station file gives texts back up to 2047 characters: a search whose
+// encoded form is longer came back cut and still decoded. Now it is not
+// kept; the field is, and a search that fits still comes back whole.
+TEST_F(Pesquisa, ASearchTooLongToComeBackWholeIsNotKept)
+{
+    const struct
+    {
+        const char *name;
+        int length;
+        bool kept;
+    } cases[] = {
+        {"longest that fits", 1516, true},
+        {"one too many", 1517, false},
+        {"far too long", 5000, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString search(c.length, QLatin1Char('A'));
+        ASSERT_EQ(CodificarUltimaPesquisa(2, search).size() <= TLocalConfig::MaxValueLength, c.kept);
+        driver->queue([&](QDialog &dialog) {
+            auto &d = static_cast<TfrmDlgPesquisaVeiculos &>(dialog);
+            d.cboCampo->setCurrentIndex(2);
+            d.edtWhat->setText(search);
+            d.btnCancela->Click();
+            QCoreApplication::processEvents();
+        });
+        std::shared_ptr<IBundle> resultado;
+        TfrmDlgPesquisaVeiculos::Execute(resultado, 3);
+        driver->queue([&](QDialog &dialog) {
+            auto &d = static_cast<TfrmDlgPesquisaVeiculos &>(dialog);
+            EXPECT_EQ(d.cboCampo->currentIndex(), 2);
+            EXPECT_EQ(d.edtWhat->text(), c.kept ? search : QString());
+            d.btnCancela->Click();
+            QCoreApplication::processEvents();
+        });
+        TfrmDlgPesquisaVeiculos::Execute(resultado, 3);
+    }
+}
+
 TEST_F(Pesquisa, ADamagedOrStaleColumnFileIsIgnored)
 {
     const QStringList conteudos = {
