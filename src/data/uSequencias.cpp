@@ -10,7 +10,11 @@
 #include "src/data/dmEmpresas.h"
 #include "src/data/uNFCeConfig.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThread>
+
+#include <algorithm>
 
 using platform::db::Database;
 using platform::db::Transaction;
@@ -63,6 +67,33 @@ void OnCounter(const QString &counter, Run run)
                            "trabalho. Aguarde alguns instantes e tente novamente.\r\n%2")
                 .arg(counter, error.message()));
         throw clear;
+    }
+}
+
+// Takes a number, trying again when another workstation holds the counter:
+// its save ends in a moment, and a clerk should not see a conflict that
+// waiting a little would have solved. The pauses are short and random, so
+// that stations meeting on the same row do not meet again at the same
+// instant; after the last try the conflict goes up with its message. Each
+// try starts over (a failed statement leaves nothing behind in the
+// transaction), so a counter row another station has just created is read,
+// not created twice.
+template<typename Run>
+auto Retrying(Run run) -> decltype(run())
+{
+    constexpr int kTries = 8;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return run();
+        } catch (const platform::db::DbError &error) {
+            const bool conflict
+                = error.category() == platform::db::DbError::Category::LockConflict
+                  || error.category() == platform::db::DbError::Category::UniqueViolation;
+            if (!conflict || attempt == kTries)
+                throw;
+            const int ceiling = std::min(25 << attempt, 400);
+            QThread::msleep(ulong(QRandomGenerator::global()->bounded(10, ceiling + 1)));
+        }
     }
 }
 
@@ -158,6 +189,13 @@ void InsertDocumentRow(IConsulta &query, const DocTable &t, int serie, int ambie
     OnCounter(t.table, [&] { query.Execute(); });
 }
 
+int DocumentNumberOnce(Database *database,
+                       Transaction *transaction,
+                       const DocTable &t,
+                       int serie,
+                       int ambiente,
+                       int increment);
+
 int DocumentNumber(Database *database,
                    Transaction *transaction,
                    const DocTable &t,
@@ -169,6 +207,18 @@ int DocumentNumber(Database *database,
     // manifests that can never be sent.
     if (&t == &MDFeDocTable())
         ValidarAmbienteMDFe(ambiente);
+    return Retrying([&] {
+        return DocumentNumberOnce(database, transaction, t, serie, ambiente, increment);
+    });
+}
+
+int DocumentNumberOnce(Database *database,
+                       Transaction *transaction,
+                       const DocTable &t,
+                       int serie,
+                       int ambiente,
+                       int increment)
+{
     IConsultaPtr query = ConsultaFactory()->NewConsultaOn(database, transaction);
     if (CountDocumentRows(*query, t, serie, ambiente) == 0)
         InsertDocumentRow(*query, t, serie, ambiente, 0);
@@ -250,6 +300,11 @@ int TSequencias::NextValue(const QString &column, int increment)
 {
     const QString col = CheckedColumn(column);
     const QString company = CurrentCompanyCode();
+    return Retrying([&] { return NextValueOnce(col, company, increment); });
+}
+
+int TSequencias::NextValueOnce(const QString &col, const QString &company, int increment)
+{
     IConsultaPtr query = ConsultaFactory()->NewConsultaOn(m_database, m_transaction);
 
     query->GetSQL().SetText(
@@ -334,11 +389,13 @@ int TSequencias::GetSequenceValue(const QString &name, const QString &companyCod
     query->ParamByName(QStringLiteral("acodempresa")).setAsString(companyCode);
     query->ParamByName(QStringLiteral("nome")).setAsString(name);
     query->ParamByName(QStringLiteral("incremento")).setAsInteger(increment);
-    OnCounter(name, [&] { query->Open(); });
-    const int value
-        = query->IsEmpty() ? 0 : IntValue(query->GetFieldValue(QStringLiteral("valor")));
-    query->Close();
-    return value;
+    return Retrying([&] {
+        OnCounter(name, [&] { query->Open(); });
+        const int value
+            = query->IsEmpty() ? 0 : IntValue(query->GetFieldValue(QStringLiteral("valor")));
+        query->Close();
+        return value;
+    });
 }
 
 int TSequencias::IncrementValue(const QString &column, int unused, int increment)
