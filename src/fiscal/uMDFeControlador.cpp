@@ -6,6 +6,7 @@
 #include "lib/core/uLoggerImpl.h"
 #include "lib/core/uXMLUtils.h"
 #include "platform/fiscalcom/CertificatePicker.h"
+#include "platform/fiscalcom/ComponentError.h"
 #include "platform/fiscalcom/Libraries.h"
 #include "platform/fiscalcom/MdfeWebService.h"
 #include "platform/fiscalcom/Prompts.h"
@@ -63,6 +64,21 @@ public:
     Rastro(const Rastro &) = delete;
     Rastro &operator=(const Rastro &) = delete;
 };
+
+// The reply of a service as text. One without any cStat is still the
+// authority's document: it is returned, so that it is kept with the other
+// communication files and refused by the reader as an invalid reply
+// (EMDFeRespostaInvalida), like any other reply that cannot be read.
+template<typename Chamada>
+QString respostaDoServico(Chamada chamada)
+{
+    try {
+        return QString::fromUtf8(chamada());
+    } catch (const platform::fiscalcom::ReplyWithoutStatus &e) {
+        GetLogger()->Warn(e.message());
+        return QString::fromUtf8(e.reply());
+    }
+}
 
 TDateTime dataHoraResposta(const QString &text)
 {
@@ -273,7 +289,8 @@ void TMDFe_Controlador102::ValidarModal(const QString &xmlModal)
 QString TMDFe_Controlador102::EnviarLote(int lote, const QString &xml)
 {
     GravarArquivoXml(Format(QStringLiteral("%s-%15.15d-env-lot.xml"), {CarimboTempo(), lote}), xml);
-    const QString resposta = QString::fromUtf8(ObterWebService()->recepcao(kVersao, xml.toUtf8()));
+    const QString resposta
+        = respostaDoServico([&] { return ObterWebService()->recepcao(kVersao, xml.toUtf8()); });
     GravarRespostaXml(Format(QStringLiteral("%s-%15.15d-lot.xml"), {CarimboTempo(), lote}),
                       resposta);
     if (resposta.trimmed().isEmpty() || !resposta.startsWith(QLatin1Char('<')))
@@ -362,7 +379,7 @@ TXmlDocument TMDFe_Controlador102::ConsultarSituacao(const QString &chave)
     GravarArquivoXml(Format(QStringLiteral("%s-%s-ped-mdfe-sit.xml"), {CarimboTempo(), chave}),
                      QString::fromUtf8(documento->xml()));
     const QString resposta
-        = QString::fromUtf8(ObterWebService()->consSit(kVersao, documento->xml()));
+        = respostaDoServico([&] { return ObterWebService()->consSit(kVersao, documento->xml()); });
     GravarArquivoXml(Format(QStringLiteral("%s-%s-ret-mdfe-sit.xml"), {CarimboTempo(), chave}),
                      resposta);
     return CarregarXml(resposta);
@@ -494,8 +511,8 @@ TXmlDocument TMDFe_Controlador102::EnviarEvento(const QString &tpEvento,
     documento->sign(QStringLiteral("infEvento"), m_numSerie, m_repositorio);
     const QString assinado = QString::fromUtf8(documento->xml());
     GravarArquivoXml(Format(arquivoEnvio, {CarimboTempo(), chave, lote}), assinado);
-    const QString resposta
-        = QString::fromUtf8(ObterWebService()->recepcaoEvento(kVersao, documento->xml()));
+    const QString resposta = respostaDoServico(
+        [&] { return ObterWebService()->recepcaoEvento(kVersao, documento->xml()); });
     GravarRespostaXml(Format(arquivoRetorno, {CarimboTempo(), chave, lote}), resposta);
 
     const TXmlDocument dom = CarregarXml(resposta);
