@@ -48,9 +48,10 @@ TConfig &Settings()
 }
 
 // Runs a statement that moves a counter. Another workstation holding the
-// same counter row makes a "nowait" transaction fail at once; one that is
-// creating the row in its open transaction makes the same creation here
-// fail on the row's key. Either way the error keeps its category and codes
+// same counter row makes a "nowait" transaction fail at once (a "wait" one
+// that may not read past its uncommitted version, with a read conflict);
+// one that is creating the row in its open transaction makes the same
+// creation here fail on the row's key. Either way the error keeps its category and codes
 // and says in words what happened.
 template<typename Run>
 void OnCounter(const QString &counter, Run run)
@@ -59,6 +60,7 @@ void OnCounter(const QString &counter, Run run)
         run();
     } catch (const platform::db::DbError &error) {
         if (error.category() != platform::db::DbError::Category::LockConflict
+            && error.category() != platform::db::DbError::Category::Deadlock
             && error.category() != platform::db::DbError::Category::UniqueViolation)
             throw;
         platform::db::DbError clear = error;
@@ -81,18 +83,22 @@ void OnCounter(const QString &counter, Run run)
 template<typename Run>
 auto Retrying(Run run) -> decltype(run())
 {
-    constexpr int kTries = 8;
+    // A station saving manifest after manifest holds the row for most of
+    // each save: the tries must be enough to meet the moments between, and
+    // the pauses short enough to meet them (about five seconds at most).
+    constexpr int kTries = 30;
     for (int attempt = 1;; ++attempt) {
         try {
             return run();
         } catch (const platform::db::DbError &error) {
             const bool conflict
                 = error.category() == platform::db::DbError::Category::LockConflict
+                  || error.category() == platform::db::DbError::Category::Deadlock
                   || error.category() == platform::db::DbError::Category::UniqueViolation;
             if (!conflict || attempt == kTries)
                 throw;
-            const int ceiling = std::min(25 << attempt, 400);
-            QThread::msleep(ulong(QRandomGenerator::global()->bounded(10, ceiling + 1)));
+            const int ceiling = std::min(10 << std::min(attempt, 5), 250);
+            QThread::msleep(ulong(QRandomGenerator::global()->bounded(5, ceiling + 1)));
         }
     }
 }
@@ -173,7 +179,9 @@ int CountDocumentRows(IConsulta &query, const DocTable &t, int serie, int ambien
             "select count(*) from %1 where ambiente = :ambiente and num_serie = :num_serie")
             .arg(t.table));
     BindAmbienteSerie(query, ambiente, serie);
-    query.Open();
+    // A "wait" transaction that must not read past an uncommitted version
+    // meets the other station already here.
+    OnCounter(t.table, [&] { query.Open(); });
     const int count = IntValue(query.Fields().at(0)->value());
     query.Close();
     return count;
@@ -310,7 +318,7 @@ int TSequencias::NextValueOnce(const QString &col, const QString &company, int i
     query->GetSQL().SetText(
         QStringLiteral("select count(*) from ultimos_numeros where acodempresa = :acodempresa"));
     query->ParamByName(QStringLiteral("acodempresa")).setAsString(company);
-    query->Open();
+    OnCounter(QStringLiteral("ultimos_numeros"), [&] { query->Open(); });
     const int count = IntValue(query->Fields().at(0)->value());
     query->Close();
 

@@ -10,7 +10,7 @@
 // commits. A number drawn on a transaction that is rolled back is given back.
 // Two workstations drawing from the same counter meet on the row lock of the
 // update (or on the key of a counter row both create): taking a number tries
-// again a few times after a short random pause, and only when the other
+// again, up to thirty times, after a short random pause, and only when the other
 // workstation still holds the row does it fail with a lock conflict
 // (platform::db::DbError, LockConflict) whose message says so. With "wait"
 // the statement itself waits first.
