@@ -416,9 +416,10 @@ unwrapSoapReply(const QByteArray &response, const char *documentNamespace, const
             QStringLiteral("A resposta do serviço %1 não traz o documento de retorno").arg(url));
     }
     if (!xml::findElement(reply, "cStat")) {
-        throw ComponentError(
+        throw ReplyWithoutStatus(
             QStringLiteral("A resposta do serviço %1 não traz o código de status (cStat)")
-                .arg(url));
+                .arg(url),
+            xml::serialiseElement(reply));
     }
     return xml::serialiseElement(reply);
 }

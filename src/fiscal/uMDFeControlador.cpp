@@ -92,6 +92,21 @@ public:
     Rastro &operator=(const Rastro &) = delete;
 };
 
+// The reply of a service as text. One without any cStat is still the
+// authority's document: it is returned, so that it is kept with the other
+// communication files and refused by the reader as an invalid reply
+// (EMDFeRespostaInvalida), like any other reply that cannot be read.
+template<typename Chamada>
+QString respostaDoServico(Chamada chamada)
+{
+    try {
+        return QString::fromUtf8(pelaRede(std::move(chamada)));
+    } catch (const platform::fiscalcom::ReplyWithoutStatus &e) {
+        GetLogger()->Warn(e.message());
+        return QString::fromUtf8(e.reply());
+    }
+}
+
 TDateTime dataHoraResposta(const QString &text)
 {
     if (text.trimmed().isEmpty())
@@ -297,8 +312,8 @@ void TMDFe_Controlador102::ValidarModal(const QString &xmlModal)
 QString TMDFe_Controlador102::EnviarLote(int lote, const QString &xml)
 {
     GravarArquivoXml(Format(QStringLiteral("%s-%15.15d-env-lot.xml"), {CarimboTempo(), lote}), xml);
-    const QString resposta = QString::fromUtf8(
-        pelaRede([&] { return ObterWebService()->recepcao(kVersao, xml.toUtf8()); }));
+    const QString resposta
+        = respostaDoServico([&] { return ObterWebService()->recepcao(kVersao, xml.toUtf8()); });
     GravarRespostaXml(Format(QStringLiteral("%s-%15.15d-lot.xml"), {CarimboTempo(), lote}),
                       resposta);
     if (resposta.trimmed().isEmpty() || !resposta.startsWith(QLatin1Char('<')))
@@ -383,8 +398,8 @@ TXmlDocument TMDFe_Controlador102::ConsultarSituacao(const QString &chave)
     auto documento = PrepararDocumento(builder.GetXml(true));
     GravarArquivoXml(Format(QStringLiteral("%s-%s-ped-mdfe-sit.xml"), {CarimboTempo(), chave}),
                      QString::fromUtf8(documento->xml()));
-    const QString resposta = QString::fromUtf8(
-        pelaRede([&] { return ObterWebService()->consSit(kVersao, documento->xml()); }));
+    const QString resposta
+        = respostaDoServico([&] { return ObterWebService()->consSit(kVersao, documento->xml()); });
     GravarArquivoXml(Format(QStringLiteral("%s-%s-ret-mdfe-sit.xml"), {CarimboTempo(), chave}),
                      resposta);
     return CarregarXml(resposta);
@@ -517,8 +532,8 @@ TXmlDocument TMDFe_Controlador102::EnviarEvento(const QString &tpEvento,
     documento->sign(QStringLiteral("infEvento"), m_numSerie, m_repositorio);
     const QString assinado = QString::fromUtf8(documento->xml());
     GravarArquivoXml(Format(arquivoEnvio, {CarimboTempo(), chave, lote}), assinado);
-    const QString resposta = QString::fromUtf8(
-        pelaRede([&] { return ObterWebService()->recepcaoEvento(kVersao, documento->xml()); }));
+    const QString resposta = respostaDoServico(
+        [&] { return ObterWebService()->recepcaoEvento(kVersao, documento->xml()); });
     GravarRespostaXml(Format(arquivoRetorno, {CarimboTempo(), chave, lote}), resposta);
 
     const TXmlDocument dom = CarregarXml(resposta);

@@ -82,6 +82,14 @@ QString cor(quint32 bgr)
 
 const QString kAguarde = QStringLiteral("Aguarde, processando...");
 
+const QString kTituloEnvioPendente = QStringLiteral("Envio pendente");
+const QString kPerguntaEnvioPendente = QStringLiteral(
+    "Um envio anterior deste MDF-e à SEFAZ ficou sem resposta registrada: ele pode ter sido "
+    "autorizado. Antes de alterá-lo, excluí-lo ou enviá-lo com outros dados, é preciso consultar "
+    "a sua situação na SEFAZ.\r\nConsultar a situação agora?");
+const QString kAvisoEnvioPendente
+    = QStringLiteral("Envio anterior sem resposta: consulte a situação na SEFAZ");
+
 } // namespace
 
 // The status window of a long operation and the flag that keeps a second
@@ -107,6 +115,8 @@ public:
     }
     ~Ocupacao()
     {
+        // A save or send may have left (or settled) an earlier send.
+        ++m_form.m_geracaoAviso;
         m_form.m_status->janela.reset();
         m_form.m_ocupado = false;
         m_form.UpdateActions();
@@ -514,6 +524,7 @@ void TfrmEmiManifestoDocFiscal::UpdateActions()
     actCancelar->setEnabled(a.Cancelar);
     if (!a.ExcluirPermitido)
         actDataSetDelete->setEnabled(false);
+    atualizarAvisoEnvio();
     // Pasting starts a new manifest from the copied file, whatever is shown.
     actColar->setEnabled(!m_ocupado && s.aberto && QFile::exists(arquivoCopia()));
     if (m_ocupado) {
@@ -641,6 +652,7 @@ void TfrmEmiManifestoDocFiscal::edtNumDocExit(QWidget *proximo)
     }
     EnableSeriesEdit(false);
     UpdateActions();
+    oferecerResolucao();
 }
 
 void TfrmEmiManifestoDocFiscal::spdFindMDFeClick()
@@ -697,6 +709,8 @@ void TfrmEmiManifestoDocFiscal::actDataSetPostExecute()
     DataSet *ds = m_dm->cdsDados;
     const bool inserindo = ds->state() == platform::db::DataSetState::Insert;
     exigir(int(inserindo ? O::Incluir : O::Alterar));
+    if (!inserindo)
+        exigirEnvioResolvido();
     GetLogger()->Debug(QStringLiteral("Iniciando o processo de gravação do MDFe"));
     Ocupacao ocupacao(*this);
     statusMensagem(kAguarde + QStringLiteral(" Analisando os dados"));
@@ -742,6 +756,7 @@ void TfrmEmiManifestoDocFiscal::actDataSetDeleteExecute()
     if (!status.isEmpty() && status != QLatin1String("A"))
         throw uAppCore::EValidationError(
             QStringLiteral("Somente um MDF-e em aberto (não enviado) pode ser excluído."));
+    exigirEnvioResolvido();
     if (!ConfirmarSimNao(QStringLiteral("Quer realmente excluir o registro?"),
                          QStringLiteral("Exclusão")))
         return;
@@ -1158,4 +1173,90 @@ void TfrmEmiManifestoDocFiscal::actColarExecute()
     if (!carregar || copia.isEmpty())
         return;
     colarLinha(copia, *m_dm->cdsDados, true);
+}
+
+// --- earlier sends with an unknown outcome ----------------------------------------------------
+
+void TfrmEmiManifestoDocFiscal::atualizarAvisoEnvio()
+{
+    const int rowId = rowIdAtual();
+    const QString status = campoAtual("status").trimmed();
+    if (rowId == m_avisoRowId && status == m_avisoStatus && m_geracaoAviso == m_avisoGeracao)
+        return;
+    m_avisoRowId = rowId;
+    m_avisoStatus = status;
+    m_avisoGeracao = m_geracaoAviso;
+    bool pendente = false;
+    if (rowId >= 0 && status == QLatin1String("A")) {
+        try {
+            pendente = m_dm->EnvioPendente(rowId);
+        } catch (...) {
+            // A notice only: the actions ask again and show their errors.
+            GetLogger()->Warn(QStringLiteral("Envio pendente do MDF-e não verificado: ")
+                              + ui::exceptionMessage(std::current_exception()));
+        }
+    }
+    // An open manifest has no key: the empty key field carries the notice.
+    Cabecalho->edtChaveAcesso->setPlaceholderText(pendente ? kAvisoEnvioPendente : QString());
+    Cabecalho->edtChaveAcesso->setToolTip(pendente ? kAvisoEnvioPendente : QString());
+}
+
+void TfrmEmiManifestoDocFiscal::oferecerResolucao()
+{
+    const int rowId = rowIdAtual();
+    if (rowId < 0 || !m_dm->EnvioPendente(rowId))
+        return;
+    if (!ConfirmarSimNao(kPerguntaEnvioPendente, kTituloEnvioPendente))
+        return;
+    resolverEnvioPendente(rowId);
+}
+
+void TfrmEmiManifestoDocFiscal::exigirEnvioResolvido()
+{
+    const int rowId = rowIdAtual();
+    if (rowId < 0 || !m_dm->EnvioPendente(rowId))
+        return;
+    if (!ConfirmarSimNao(kPerguntaEnvioPendente, kTituloEnvioPendente))
+        throw EAbort(QStringLiteral("Operation aborted"));
+    if (resolverEnvioPendente(rowId))
+        throw EAbort(QStringLiteral("Operation aborted"));
+}
+
+bool TfrmEmiManifestoDocFiscal::resolverEnvioPendente(int rowId)
+{
+    std::optional<QString> protocolo;
+    {
+        Ocupacao ocupacao(*this);
+        statusMensagem(QStringLiteral("Aguarde... Consultando a situação do envio anterior na "
+                                      "SEFAZ"));
+        try {
+            protocolo = m_dm->ResolverEnvioPendente(rowId);
+        } catch (...) {
+            try {
+                ConexaoMDFe().GetTransaction()->rollbackRetaining();
+            } catch (...) {
+                // The failure that brought us here is what the clerk must see.
+            }
+            throw;
+        }
+    }
+    if (!protocolo) {
+        GetLogger()->Info(QStringLiteral("Envio anterior do MDF-e (row_id %1) não consta na SEFAZ: "
+                                         "o MDF-e pode ser alterado")
+                              .arg(rowId));
+        return false;
+    }
+    // What the clerk had typed differs from what the authority holds: the
+    // stored manifest is shown as issued.
+    if (platform::db::isEditing(*m_dm->cdsDados))
+        m_dm->Cancel();
+    m_dm->Find(rowId);
+    ui::userInterface().showMessage(
+        ui::MessageKind::Information,
+        QCoreApplication::applicationName(),
+        QStringLiteral("Este MDF-e já estava autorizado pela SEFAZ com o protocolo %1. Ele foi "
+                       "gravado como emitido, com o documento autorizado.")
+            .arg(*protocolo));
+    UpdateActions();
+    return true;
 }
