@@ -9,6 +9,7 @@
 #include "lib/core/ui/MessageBoxes.h"
 #include "lib/core/ui/ModalRunner.h"
 #include "platform/db/Database.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Field.h"
 #include "platform/db/Transaction.h"
 #include "platform/os/Executable.h"
@@ -368,6 +369,10 @@ void Tdm1::ApplicationEvents1Exception(const std::exception_ptr &error)
 {
     ui::userInterface().setWaitCursor(false);
     GetLogger()->Error(ui::exceptionMessage(error));
+    // A message said for the clerk in Portuguese: the engine's words too.
+    const QString motor = platform::db::DbError::engineMessageOf(error);
+    if (!motor.isEmpty())
+        GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(motor));
     ui::showException(error);
 }
 
