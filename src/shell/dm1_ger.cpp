@@ -110,7 +110,11 @@ void Tdm1::dm1Create()
     m_connection->SetDatabaseName(nomeBanco());
     m_connection->GetTransaction()->setParams(
         ParametrosTransacao(GetLocalConfig().GetTransactionParams()));
-    m_connection->Open();
+    try {
+        m_connection->Open();
+    } catch (const platform::db::DbError &error) {
+        LevantarBancoIndisponivel(error);
+    }
 
     // 4
     RegistrarConexao();
@@ -220,10 +224,22 @@ void Tdm1::RegistrarConexao()
             session->Rollback();
         } catch (...) {
         }
-        GetLogger()->LogException(error);
         query.reset();
-        ui::showException(std::current_exception());
+        const auto *erroBanco = dynamic_cast<const platform::db::DbError *>(&error);
+        const QString mensagem = erroBanco ? MensagemBancoIndisponivel(*erroBanco) : QString();
+        if (mensagem.isEmpty()) {
+            GetLogger()->LogException(error);
+            ui::showException(std::current_exception());
+            ui::requestTermination();
+            return;
+        }
+        // A database the program cannot write to fails every later step
+        // too: it is said once and the start-up ends here.
+        GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(erroBanco->message()));
+        GetLogger()->Error(mensagem);
+        ui::showException(std::make_exception_ptr(Exception(mensagem)));
         ui::requestTermination();
+        throw EAbort();
     }
 }
 
