@@ -57,9 +57,8 @@ protected:
     {
         ManifestoTest::SetUp();
         // From here on the database file is the server's alone: the
-        // process-wide connection reaches it through the server. The
-        // embedded engine lets go of it (and of the security database the
-        // server's logins need) before the server starts.
+        // process-wide connection reaches it through the server, and this
+        // process's embedded engine lets go of it first.
         connection().Close();
         m_noServidor = true;
         if (!s_server->start())

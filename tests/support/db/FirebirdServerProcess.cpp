@@ -5,10 +5,13 @@
 #include "platform/db/Transaction.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
+
+#include <ibase.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -21,6 +24,22 @@ namespace {
 
 const QString kServer = QStringLiteral("/usr/sbin/firebird");
 const QString kPasswordFile = QStringLiteral("/etc/firebird/3.0/SYSDBA.password");
+const QString kInstallation = QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0");
+const QString kSecurityDatabase = QStringLiteral("/var/lib/firebird/3.0/system/security3.fdb");
+
+bool copyFolder(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    const QDir source(from);
+    for (const QFileInfo &entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir() ? !copyFolder(entry.filePath(), target)
+                          : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
 
 QString sysdbaPassword()
 {
@@ -80,6 +99,66 @@ bool FirebirdServerProcess::listening() const
     return accepts(m_port);
 }
 
+bool FirebirdServerProcess::prepareRoot()
+{
+    if (m_root)
+        return true;
+    auto root = std::make_unique<QTemporaryDir>();
+    if (!root->isValid() || !QFileInfo(kInstallation).isDir()
+        || !QFileInfo(kSecurityDatabase).isReadable()) {
+        m_whyNot = QStringLiteral("no Firebird installation in %1 with a readable %2")
+                       .arg(kInstallation, kSecurityDatabase);
+        return false;
+    }
+    const QDir installation(kInstallation);
+    const QDir target(root->path());
+    for (const QFileInfo &entry :
+         installation.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString name = entry.fileName();
+        const QString path = target.filePath(name);
+        bool ok = true;
+        if (name == QLatin1String("databases.conf")) {
+            // The one change: the security database is the private copy.
+            QFile in(entry.filePath());
+            QFile out(path);
+            ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly);
+            if (ok) {
+                static const QRegularExpression security(
+                    QStringLiteral("^\\s*security\\.db\\s*=.*$"),
+                    QRegularExpression::MultilineOption);
+                QString text = QString::fromLocal8Bit(in.readAll());
+                text.replace(security,
+                             QStringLiteral("security.db = ") + target.filePath(QStringLiteral("security3.fdb")));
+                ok = out.write(text.toLocal8Bit()) >= 0;
+            }
+        } else if (name == QLatin1String("firebird.conf")) {
+            // One process for every connection, whatever the installation
+            // says: a server that forks per connection would leave the
+            // connections alive when it is killed.
+            QFile in(entry.filePath());
+            QFile out(path);
+            ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)
+                 && out.write(in.readAll() + "\nServerMode = Super\n") >= 0;
+        } else if (name == QLatin1String("plugins") || name == QLatin1String("intl")) {
+            // Loaded from the root itself: the server refuses plugins
+            // reached through a link to another folder.
+            ok = copyFolder(entry.filePath(), path);
+        } else {
+            ok = QFile::link(entry.filePath(), path);
+        }
+        if (!ok) {
+            m_whyNot = QStringLiteral("cannot prepare the server's folder (%1)").arg(name);
+            return false;
+        }
+    }
+    if (!QFile::copy(kSecurityDatabase, target.filePath(QStringLiteral("security3.fdb")))) {
+        m_whyNot = QStringLiteral("cannot copy %1").arg(kSecurityDatabase);
+        return false;
+    }
+    m_root = std::move(root);
+    return true;
+}
+
 bool FirebirdServerProcess::running() const
 {
     return m_process && m_process->state() == QProcess::Running;
@@ -99,6 +178,8 @@ bool FirebirdServerProcess::start()
         m_whyNot = QStringLiteral("cannot read the SYSDBA password (%1)").arg(kPasswordFile);
         return false;
     }
+    if (!prepareRoot())
+        return false;
     if (m_port == 0)
         m_port = freePort();
     if (m_port == 0) {
@@ -107,6 +188,11 @@ bool FirebirdServerProcess::start()
     }
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Configuration, plugins and the security database from the root.
+    environment.insert(QStringLiteral("FIREBIRD"), m_root->path());
+    environment.insert(QStringLiteral("FIREBIRD_BOOT_BUILD"), QStringLiteral("1"));
+    m_process->setProcessEnvironment(environment);
     m_process->start(kServer, {QStringLiteral("-p"), QString::number(m_port)});
     if (!m_process->waitForStarted(5000)) {
         m_whyNot = QStringLiteral("the server did not start: %1").arg(m_process->errorString());
@@ -133,8 +219,7 @@ bool FirebirdServerProcess::start()
                 return true;
             } catch (const platform::db::DbError &e) {
                 // Past the login, the missing file is the expected answer.
-                if (e.category() == platform::db::DbError::Category::Connection
-                    && !e.connectionLost())
+                if (e.firebirdCodes().contains(static_cast<int>(isc_io_error)))
                     return true;
                 lastError = e.message();
             }
@@ -150,14 +235,16 @@ void FirebirdServerProcess::stop()
 {
     if (!m_process)
         return;
+    // Killed, as a server that crashes or loses its machine: asked to end,
+    // it lingers for seconds in a helper process that keeps the port.
     if (running()) {
-        m_process->terminate();
-        if (!m_process->waitForFinished(10000)) {
-            m_process->kill();
-            m_process->waitForFinished(5000);
-        }
+        m_process->kill();
+        m_process->waitForFinished(5000);
     }
     m_process.reset();
+    const QDeadlineTimer deadline(5000);
+    while (listening() && !deadline.hasExpired())
+        QThread::msleep(50);
 }
 
 bool FirebirdServerProcess::restart()

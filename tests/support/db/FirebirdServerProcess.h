@@ -4,7 +4,10 @@
 // what the program does when its server goes away or restarts. The shared
 // server of the test run (MDFE_FB_SERVER) is never touched: this one is a
 // separate process that the test starts, stops and restarts itself, using
-// the installed server binary and the SYSDBA password of the installation.
+// the installed server binary. It runs from a private root folder with a
+// copy of the installation's security database (same SYSDBA password):
+// servers sharing one security database refuse each other's logins while
+// one of them holds it open.
 //
 //     FirebirdServerProcess server;
 //     if (!server.start())
@@ -15,6 +18,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -31,7 +35,7 @@ public:
     // Starts the server and waits until it accepts a SYSDBA login; false
     // (with whyNot()) when no server can be run here.
     bool start();
-    // Ends the process (its connections die with it).
+    // Kills the process (its connections die with it).
     void stop();
     // stop() and start() on the same port.
     bool restart();
@@ -45,7 +49,9 @@ public:
 
 private:
     bool listening() const;
+    bool prepareRoot();
 
+    std::unique_ptr<QTemporaryDir> m_root;
     std::unique_ptr<QProcess> m_process;
     int m_port = 0;
     QString m_password;
