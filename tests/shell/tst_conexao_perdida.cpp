@@ -177,29 +177,36 @@ TEST_F(ConexaoPerdidaNaEmissao, EnvioAutorizadoNaQuedaMantemAAutorizacaoEAProxim
     form->UpdateActions();
     ASSERT_TRUE(form->actEnviar->isEnabled());
 
-    // The server restarts while the authority has the manifest: its reply
-    // comes back to a connection that is gone.
-    bool reiniciado = false;
-    bool reinicioOk = false;
+    // The server goes away while the authority has the manifest (it comes
+    // back once the send is over): the reply comes back to a connection
+    // that is gone. Stopping is quick, so the transfer does not wait on it.
+    bool parado = false;
     const platform::fiscalcom::TransferPoll anterior
         = platform::fiscalcom::setTransferPoll([&]() -> std::optional<QString> {
-              if (!reiniciado) {
-                  reiniciado = true;
-                  reinicioOk = s_server->restart();
+              if (!parado) {
+                  parado = true;
+                  s_server->stop();
               }
               return std::nullopt;
           });
     clicar(form->btnEnviar);
     platform::fiscalcom::setTransferPoll(anterior);
-    ASSERT_TRUE(reiniciado && reinicioOk) << s_server->whyNot().toStdString();
+    ASSERT_TRUE(parado);
+    ASSERT_TRUE(s_server->start()) << s_server->whyNot().toStdString();
 
     // The authority holds it as authorised; the clerk is told so, with the
     // protocol and the kept reply, not the failed rollback's words.
-    const QList<authority::ReceivedRequest> pedidos = server().requests();
-    ASSERT_FALSE(pedidos.isEmpty());
-    const QRegularExpressionMatch id = QRegularExpression(QStringLiteral("Id=\"MDFe(\\d{44})\""))
-                                           .match(QString::fromUtf8(pedidos.last().message));
-    ASSERT_TRUE(id.hasMatch());
+    QString enviado;
+    QStringList servicos;
+    for (const authority::ReceivedRequest &pedido : server().requests()) {
+        servicos << pedido.service;
+        if (pedido.service == authority::service::RecepcaoSinc)
+            enviado = QString::fromUtf8(pedido.message);
+    }
+    const QRegularExpressionMatch id
+        = QRegularExpression(QStringLiteral("Id=\"MDFe(\\d{44})\"")).match(enviado);
+    ASSERT_TRUE(id.hasMatch()) << servicos.join(' ').toStdString() << ": "
+                               << ultimoErro().toStdString();
     const std::optional<authority::ManifestRecord> registro = server().manifest(id.captured(1));
     ASSERT_TRUE(registro);
     const QString erro = ultimoErro();
