@@ -144,9 +144,14 @@ public:
 private:
     friend class Database;
     void releaseHandles();
+    // The connection was lost: handles go, and a cursor that was open says
+    // so at its next fetch instead of seeming to end.
+    void abandonHandles();
     void fetchRow();
     QVariant decode(int index);
-    Transaction &activeTransaction() const;
+    // recover: a lost connection is attached again first (only where no
+    // handle of this statement is in use).
+    Transaction &activeTransaction(bool recover = true) const;
 
     QPointer<Database> m_database;
     QPointer<Transaction> m_transaction;
@@ -159,6 +164,7 @@ private:
     QList<Column> m_columns;
     QVariantList m_row;
     bool m_eof = true;
+    bool m_cursorLost = false;
     qint64 m_rowsAffected = 0;
     StatementType m_type = StatementType::Unknown;
 

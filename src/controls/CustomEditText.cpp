@@ -58,6 +58,15 @@ QString FloatToEditText(double value, int decimals, const FormatSettings &settin
                        settings);
 }
 
+namespace {
+
+bool fitsInteger(double value)
+{
+    return std::isfinite(value) && std::fabs(value) < 9.2e18;
+}
+
+} // namespace
+
 double EditTextValue(const QString &text, TEditType style, const FormatSettings &settings)
 {
     const double value = TextToFloat(text, style, settings);
@@ -69,6 +78,10 @@ QString EditFormOf(TEditType style, const QString &text, int decimals, const For
     const double value = EditTextValue(text, style, settings);
     switch (style) {
     case esInteger:
+        // A number past 64 bits stays as typed: the conversion would make it
+        // another number.
+        if (!fitsInteger(value))
+            return text;
         return QString::number(qint64(std::trunc(value)));
     case esFloat:
         return FloatToStr(value, settings);
@@ -102,6 +115,8 @@ QString DisplayFormOf(TEditType style,
         return FormatDateTime(dateFormat, QDateTime(date, QTime(0, 0)), settings);
     }
     case esInteger:
+        if (!fitsInteger(value))
+            return text;
         return Format(QStringLiteral("%.") + QString::number(decimals) + QLatin1Char('d'),
                       {qint64(std::trunc(value))}, settings);
     case esFloat:

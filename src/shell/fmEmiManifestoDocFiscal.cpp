@@ -8,6 +8,7 @@
 #include "lib/core/uTypes.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/DataSource.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Field.h"
 #include "platform/db/QueryDataSet.h"
 #include "platform/db/Transaction.h"
@@ -89,6 +90,27 @@ const QString kPerguntaEnvioPendente = QStringLiteral(
     "a sua situação na SEFAZ.\r\nConsultar a situação agora?");
 const QString kAvisoEnvioPendente
     = QStringLiteral("Envio anterior sem resposta: consulte a situação na SEFAZ");
+
+// Undoes the work of a failed action. When that fails too (the connection
+// is gone, say), the log keeps it and the error that led here is the one
+// the clerk sees.
+void desfazerSemEncobrir(platform::db::Transaction &tr)
+{
+    try {
+        tr.rollbackRetaining();
+    } catch (...) {
+        GetLogger()->Error(QStringLiteral("Falha ao desfazer as alterações da operação: %1")
+                               .arg(ui::exceptionMessage(std::current_exception())));
+    }
+}
+
+// The engine's own words for an error the clerk sees in Portuguese.
+void registrarTextoDoMotor(const std::exception_ptr &erro)
+{
+    const QString texto = platform::db::DbError::engineMessageOf(erro);
+    if (!texto.isEmpty())
+        GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(texto));
+}
 
 } // namespace
 
@@ -699,9 +721,21 @@ void TfrmEmiManifestoDocFiscal::DoDepoisGravar()
     EnableSeriesEdit(true);
 }
 
+void TfrmEmiManifestoDocFiscal::RecarregarAposReconexao()
+{
+    if (m_dm->cdsDados->state() != platform::db::DataSetState::Browse)
+        return;
+    const int rowId = rowIdAtual();
+    if (rowId == -1)
+        return;
+    m_dm->Find(rowId);
+    UpdateActions();
+}
+
 void TfrmEmiManifestoDocFiscal::HandleSaveError()
 {
-    ConexaoMDFe().GetTransaction()->rollbackRetaining();
+    registrarTextoDoMotor(std::current_exception());
+    desfazerSemEncobrir(*ConexaoMDFe().GetTransaction());
 }
 
 void TfrmEmiManifestoDocFiscal::actDataSetPostExecute()
@@ -770,7 +804,8 @@ void TfrmEmiManifestoDocFiscal::actDataSetDeleteExecute()
     } catch (...) {
         GetLogger()->Debug(QStringLiteral("Erro ao tentar excluir MDF-e: ")
                            + ui::exceptionMessage(std::current_exception()));
-        tr.rollbackRetaining();
+        registrarTextoDoMotor(std::current_exception());
+        desfazerSemEncobrir(tr);
         throw uAppCore::EValidationError(ui::exceptionMessage(std::current_exception()));
     }
     edtNumDoc->clear();
@@ -805,8 +840,16 @@ void TfrmEmiManifestoDocFiscal::actEnviarExecute()
         const QString mensagem = ui::exceptionMessage(std::current_exception());
         GetLogger()->Debug(
             QStringLiteral("Ocorreu um erro ao tentar enviar o MDF-e pra SEFAZ: %1").arg(mensagem));
-        tr.rollbackRetaining();
-        m_dm->Find(rowIdAtual());
+        registrarTextoDoMotor(std::current_exception());
+        desfazerSemEncobrir(tr);
+        // The manifest as stored now; when that cannot be read either, the
+        // window keeps what it shows and reloads after the reconnection.
+        try {
+            m_dm->Find(rowIdAtual());
+        } catch (...) {
+            GetLogger()->Error(QStringLiteral("Falha ao reler o MDF-e após o erro no envio: %1")
+                                   .arg(ui::exceptionMessage(std::current_exception())));
+        }
         throw uAppCore::EValidationError(mensagem);
     }
     statusMensagem(QStringLiteral("Operação concluída"));
@@ -1232,11 +1275,7 @@ bool TfrmEmiManifestoDocFiscal::resolverEnvioPendente(int rowId)
         try {
             protocolo = m_dm->ResolverEnvioPendente(rowId);
         } catch (...) {
-            try {
-                ConexaoMDFe().GetTransaction()->rollbackRetaining();
-            } catch (...) {
-                // The failure that brought us here is what the clerk must see.
-            }
+            desfazerSemEncobrir(*ConexaoMDFe().GetTransaction());
             throw;
         }
     }

@@ -122,6 +122,9 @@ public:
     void actCopiarExecute() override;
     void actColarExecute() override;
     void UpdateActions() override;
+    // The manifest shown is read again with its details; one being edited
+    // or inserted keeps what the clerk typed.
+    void RecarregarAposReconexao() override;
     void FormKeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift) override;
     void FormKeyPress(QObject *Sender, QChar &Key) override;
     void DSDadosStateChange() override;

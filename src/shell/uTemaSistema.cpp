@@ -3,11 +3,13 @@
 #include "lib/core/uLoggerImpl.h"
 #include "lib/core/ui/ModalRunner.h"
 #include "platform/db/Database.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "src/controls/ErrorHandling.h"
 #include "src/data/dmConnection.h"
 #include "src/data/uArquivoConfiguracoes.h"
+#include "src/shell/uInicializacao.h"
 
 TTemaSistema::TTemaSistema() = default;
 
@@ -25,7 +27,13 @@ int TTemaSistema::LerTemaSistema()
     transaction.setDefaultAction(platform::db::Transaction::Action::Rollback);
     database.setDatabaseName(DatabaseServer() + DatabasePath());
 
-    database.open();
+    // The first attachment of the run: a database that cannot be opened is
+    // said here, for the clerk, and ends the program.
+    try {
+        database.open();
+    } catch (const platform::db::DbError &error) {
+        LevantarBancoIndisponivel(error);
+    }
     transaction.start();
     try {
         int tema = 0;
