@@ -128,7 +128,7 @@ qint64 TkxCustomEdit::GetAsInteger() const
 {
     const double value = std::trunc(GetAsFloat());
     if (!std::isfinite(value) || std::fabs(value) >= 9.2e18)
-        throw ERangeError(QStringLiteral("'%1' is not a valid integer value").arg(text()));
+        throw ERangeError(QStringLiteral("Número inteiro inválido: %1").arg(text()));
     return qint64(value);
 }
 
