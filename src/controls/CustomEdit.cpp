@@ -4,6 +4,7 @@
 #include "lib/core/kxFunc.h"
 #include "lib/core/ui/MessageBoxes.h"
 #include "src/controls/ErrorHandling.h"
+#include "src/controls/FieldExit.h"
 #include "src/controls/KeyPreview.h"
 
 #include <QApplication>
@@ -178,8 +179,7 @@ void TkxCustomEdit::focusInEvent(QFocusEvent *event)
 void TkxCustomEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    if (m_exiting || event->reason() == Qt::PopupFocusReason
-        || event->reason() == Qt::ActiveWindowFocusReason)
+    if (m_exiting || !ui::isFieldExit(this, *event))
         return;
     if (!text().isEmpty() && (m_options & foCaptalizeFirst))
         setText(CapitalizeWords(text()));

@@ -25,6 +25,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QSet>
 #include <QToolBar>
 #include <QToolButton>
@@ -1019,6 +1020,16 @@ void TfrmToolBarForm::showEvent(QShowEvent *event)
 
 bool TfrmToolBarForm::event(QEvent *event)
 {
+    if (event->type() == QEvent::WindowStateChange) {
+        // Maximising and restoring hide the window for a moment, and Qt moves
+        // the focus on as if by Tab; the clerk goes on in the same field.
+        QPointer<QWidget> focused = focusWidget();
+        const bool result = QMdiSubWindow::event(event);
+        if (focused && isVisible() && focused->isVisible() && focusWidget() != focused
+            && isAncestorOf(focused))
+            focused->setFocus(Qt::OtherFocusReason);
+        return result;
+    }
     const bool result = QMdiSubWindow::event(event);
     if (event->type() == QEvent::WindowTitleChange && pnlTituloDaJanela)
         pnlTituloDaJanela->SetCaption(windowTitle());
