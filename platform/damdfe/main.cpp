@@ -8,6 +8,7 @@
 #include "platform/damdfe/Output.h"
 #include "platform/damdfe/PreviewWindow.h"
 #include "platform/damdfe/Renderer.h"
+#include "platform/os/QtTranslations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -93,6 +94,7 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mdfe-damdfe"));
+    platform::os::installQtTranslations();
     if (!options) {
         report(QStringLiteral("%1\nmdfe-damdfe --help mostra as opções.").arg(usageError), false);
         return ExitUsage;
