@@ -26,6 +26,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QToolBar>
 #include <QToolButton>
@@ -692,6 +694,38 @@ void TfrmToolBarForm::SetClientSize(int width, int height)
 {
     m_client->setFixedSize(width, height);
     adjustSize();
+}
+
+void TfrmToolBarForm::CaberEm(const QSize &espaco)
+{
+    const QSize moldura = size() - widget()->size();
+    const QSize livre = espaco - moldura;
+    const QSize cliente = m_client->size();
+    if (cliente.width() <= livre.width() && cliente.height() <= livre.height())
+        return;
+    // A form larger than the area shows its client in a scrolled view, so
+    // that the whole window, frame and buttons, stays in sight.
+    if (widget() == m_client) {
+        auto *rolagem = new QScrollArea;
+        rolagem->setObjectName(QStringLiteral("ClientScroll"));
+        rolagem->setFrameShape(QFrame::NoFrame);
+        rolagem->setWidgetResizable(false);
+        setWidget(rolagem);
+        rolagem->setWidget(m_client);
+        // First among the window's children, as the client was: the bound
+        // controls go before the data sources they show.
+        rolagem->lower();
+    }
+    auto *rolagem = static_cast<QScrollArea *>(widget());
+    const int barra = rolagem->verticalScrollBar()->sizeHint().width();
+    QSize visivel = cliente;
+    if (cliente.height() > livre.height())
+        visivel = QSize(cliente.width() + barra, livre.height());
+    if (visivel.width() > livre.width())
+        visivel = QSize(livre.width(),
+                        std::min(livre.height(), visivel.height() + barra));
+    setMinimumSize(0, 0);
+    resize(visivel + moldura);
 }
 
 DataSet *TfrmToolBarForm::GetDataSet() const
