@@ -8,6 +8,7 @@
 #include "platform/damdfe/Output.h"
 #include "platform/damdfe/PreviewWindow.h"
 #include "platform/damdfe/Renderer.h"
+#include "platform/os/QtTranslations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -140,6 +141,7 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mdfe-damdfe"));
+    platform::os::installQtTranslations();
     if (screen == Screen::Fallback
         && QGuiApplication::platformName() == QLatin1String("offscreen")) {
         if (options.needsWindow()) {

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -139,6 +140,17 @@ QString CompleteDateText(const QString &text, const QDate &today, const FormatSe
 {
     if (text.isEmpty() || text.contains(settings.dateSeparator))
         return text;
+    // Digits only: a whole date typed without separators (DDMMYYYY, DDMMYY),
+    // or a day and month (DDMM); a day alone takes the current month.
+    const bool digits = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    if (digits && (text.size() == 4 || text.size() == 6 || text.size() == 8)) {
+        QString date = text.left(2) + settings.dateSeparator + text.mid(2, 2);
+        if (text.size() > 4)
+            date += settings.dateSeparator + text.mid(4);
+        return date;
+    }
     return text + settings.dateSeparator + QString::number(today.month());
 }
 

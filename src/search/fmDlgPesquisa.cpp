@@ -646,8 +646,11 @@ void TfrmDlgPesquisa::posicionar()
         return;
     const int w = width();
     const int h = height();
-    StatusBar1->setGeometry(0, h - kAlturaStatus, w, kAlturaStatus);
-    const int yBotoes = h - kAlturaStatus - 6 - 25;
+    // The panels' font may need more than the classic height: the bar grows
+    // so that they show whole.
+    const int alturaStatus = std::max(kAlturaStatus, StatusBar1->sizeHint().height());
+    StatusBar1->setGeometry(0, h - alturaStatus, w, alturaStatus);
+    const int yBotoes = h - alturaStatus - 6 - 25;
     for (TkxButton *button : {btnOk, btnCancela, btnAjuda})
         button->move(button->x(), yBotoes);
     const int larguraNavegador = std::max(DBNavigator1->sizeHint().width(), 100);

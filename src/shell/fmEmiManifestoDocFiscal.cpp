@@ -16,6 +16,7 @@
 #include "src/controls/DBCtrls.h"
 #include "src/controls/DCPageControl.h"
 #include "src/controls/ErrorHandling.h"
+#include "src/controls/FieldExit.h"
 #include "src/controls/kxDBCtrls.h"
 #include "src/search/fmDlgPesquisaCondutorVeiculo.h"
 #include "src/search/fmDlgPesquisaMDFe.h"
@@ -643,7 +644,8 @@ bool TfrmEmiManifestoDocFiscal::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn && watched == edtNumDoc) {
         EnableSeriesEdit(true);
-    } else if (event->type() == QEvent::FocusOut && watched == edtNumDoc) {
+    } else if (event->type() == QEvent::FocusOut && watched == edtNumDoc
+               && ui::isFieldExit(edtNumDoc, *static_cast<QFocusEvent *>(event))) {
         QWidget *proximo = QApplication::focusWidget();
         ui::runGuarded([&] { edtNumDocExit(proximo); });
     } else if (event->type() == QEvent::FocusOut && watched == edtSerie

@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -202,6 +203,27 @@ TEST_F(Pesquisa, VehicleKindsAndCancel)
     EXPECT_FALSE(TfrmDlgPesquisaVeiculos::Execute(resultado, 2));
     ASSERT_TRUE(resultado);
     EXPECT_EQ(resultado->Count(), 0);
+}
+
+// The status panels at the foot of the dialog show whole, in the fonts the
+// desktop has, and the buttons stay above them.
+TEST_F(Pesquisa, TheStatusPanelsShowWhole)
+{
+    driver->queue([&](QDialog &dialog) {
+        auto &d = static_cast<TfrmDlgPesquisaVeiculos &>(dialog);
+        d.setFont(QFont(d.font().family(), 14));
+        QCoreApplication::processEvents();
+        d.resize(d.width(), d.height() + 1);
+        QCoreApplication::processEvents();
+        const QRect barra = d.StatusBar1->geometry();
+        EXPECT_EQ(barra.bottom(), d.height() - 1);
+        EXPECT_GE(barra.height(), d.StatusBar1->sizeHint().height());
+        EXPECT_LT(d.btnCancela->geometry().bottom(), barra.top());
+        d.btnCancela->Click();
+        QCoreApplication::processEvents();
+    });
+    std::shared_ptr<IBundle> resultado;
+    EXPECT_FALSE(TfrmDlgPesquisaVeiculos::Execute(resultado, 2));
 }
 
 TEST_F(Pesquisa, AnEmptyResultOffersNothingToChooseOrSort)
