@@ -833,10 +833,11 @@ bool TXInplaceEditList::eventFilter(QObject *watched, QEvent *event)
     if (m_listVisible && watched->isWidgetType()
         && (event->type() == QEvent::MouseButtonPress
             || event->type() == QEvent::MouseButtonDblClick)) {
-        auto *w = static_cast<QWidget *>(watched);
-        const bool ours
-            = w == this
-              || (m_activeList && (w == m_activeList.data() || m_activeList->isAncestorOf(w)));
+        // The popup's own menus (the calendar's years) are windows of their
+        // own, so the whole object tree counts, not only the window.
+        bool ours = watched == this;
+        for (QObject *o = watched; o && !ours && m_activeList; o = o->parent())
+            ours = o == m_activeList.data();
         if (!ours)
             GridGuarded([&] { CloseUp(false); });
     }
