@@ -8,6 +8,7 @@
 #include "src/grid/XGridDataLinks.h"
 #include "src/grid/XGridPaint.h"
 #include "src/grid/XGridStyle.h"
+#include "src/grid/XInplaceEdit.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 
@@ -404,7 +405,16 @@ int TXColumn::DefaultWidth()
         return g->DefaultColWidth();
     int overhang = 0;
     const int c = charWidth(&overhang);
-    int w = (c - overhang) * f->displayWidth() + overhang + 4;
+    // A mask shows its literals too: "999.999.999-99" is wider than the
+    // eleven digits it stores.
+    int chars = f->displayWidth();
+    if (!f->editMask().isEmpty())
+        chars = std::max(chars, int(TXEditMask::FromEditMask(f->editMask()).literal.size()));
+    int w = (c - overhang) * chars + overhang + 4;
+    // A column that shows texts for its stored values shows the widest.
+    if (m_pickOptions.Contains(poSelectPickText) && m_pickText)
+        for (const QString &text : *m_pickText)
+            w = std::max(w, g->TextWidth(Font(), text) + 4);
     if (g->Options().Contains(dgTitles) && !g->Options().Contains(dgTitleWidthOff)) {
         const int tw = g->TextWidth(m_title->Font(), m_title->Caption()) + 4;
         w = std::max(w, tw);
@@ -529,7 +539,9 @@ int TXColumn::GetOptimalWidth()
         throw;
     }
     link.setActiveRecord(saved);
-    if (m_showEdit && m_buttonStyle != cbsNone && m_buttonStyle != cbsAuto)
+    // Room for the button of every column whose editor shows one.
+    TXListKind kind = lkPickList;
+    if (CanShowEditor() && g->ColumnEditStyle(this, kind) != esSimple)
         best += g->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     return best;
 }
@@ -1234,6 +1246,10 @@ void TXColumn::Assign(const TXColumn &s)
         m_popupMenu = s.m_popupMenu;
         m_dialogOptions = s.m_dialogOptions;
         m_title->Assign(*s.m_title);
+        m_totalHeader->Assign(*s.m_totalHeader);
+        m_totalValues->Assign(*s.m_totalValues);
+        m_totalFields->Assign(*s.m_totalFields);
+        m_totalFooter->Assign(*s.m_totalFooter);
         m_report->Assign(*s.m_report);
         Changed(true);
     } catch (...) {

@@ -149,11 +149,14 @@ TInplaceEdit::TInplaceEdit(TCustomGrid *grid)
 
 void TInplaceEdit::ApplyTextMargins()
 {
+    // The line edit keeps 2 pixels free at each side itself: the text then
+    // sits where the cell draws it, and a value that fits the cell fits the
+    // editor without scrolling its first characters away.
     const int button = ButtonSpace();
     if (layoutDirection() == Qt::RightToLeft)
-        setTextMargins(2 + button, 0, 2, 0);
+        setTextMargins(button, 0, 0, 0);
     else
-        setTextMargins(2, 0, 2 + button, 0);
+        setTextMargins(0, 0, button, 0);
 }
 
 void TInplaceEdit::UpdateContents()
