@@ -20,6 +20,7 @@
 #include <QStyleOptionButton>
 
 #include <algorithm>
+#include <cmath>
 
 using platform::db::Field;
 using platform::db::FieldType;
@@ -387,11 +388,11 @@ void TXColumn::SetImeName(const QString &name)
 // --- widths ----------------------------------------------------------------------------------
 
 // Width of "0" less the font's overhang; the overhang of a screen font is 0.
-int TXColumn::charWidth(int *overhang) const
+qreal TXColumn::charWidth(int *overhang) const
 {
     if (overhang)
         *overhang = 0;
-    QFontMetrics fm(const_cast<TXColumn *>(this)->Font().Font());
+    QFontMetricsF fm(const_cast<TXColumn *>(this)->Font().Font());
     return fm.horizontalAdvance(QLatin1Char('0'));
 }
 
@@ -404,13 +405,13 @@ int TXColumn::DefaultWidth()
     if (!f)
         return g->DefaultColWidth();
     int overhang = 0;
-    const int c = charWidth(&overhang);
+    const qreal c = charWidth(&overhang);
     // A mask shows its literals too: "999.999.999-99" is wider than the
     // eleven digits it stores.
     int chars = f->displayWidth();
     if (!f->editMask().isEmpty())
         chars = std::max(chars, int(TXEditMask::FromEditMask(f->editMask()).literal.size()));
-    int w = (c - overhang) * chars + overhang + 4;
+    int w = int(std::ceil((c - overhang) * chars)) + overhang + 4;
     // A column that shows texts for its stored values shows the widest.
     if (m_pickOptions.Contains(poSelectPickText) && m_pickText)
         for (const QString &text : *m_pickText)
@@ -437,10 +438,10 @@ void TXColumn::SetWidth(int w)
         Field *f = GetField();
         if (g && f && w > 0) {
             int overhang = 0;
-            const int c = charWidth(&overhang) - overhang;
+            const qreal c = charWidth(&overhang) - overhang;
             int chars;
-            if (c != 0) {
-                chars = (w - overhang - 4 + c / 2) / c;
+            if (c > 0) {
+                chars = int(std::lround((w - overhang - 4) / c));
             } else {
                 const int a = std::max(1, QFontMetrics(Font().Font()).averageCharWidth());
                 chars = (w - overhang - 3 + a / 2) / a;

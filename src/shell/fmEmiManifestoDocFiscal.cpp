@@ -507,6 +507,16 @@ void TfrmEmiManifestoDocFiscal::UpdateActions()
     }
 }
 
+void TfrmEmiManifestoDocFiscal::DSDadosStateChange()
+{
+    TfrmCadDataSet::DSDadosStateChange();
+    // Another manifest is loaded (the data closes first) or a new one begins.
+    using platform::db::DataSetState;
+    const DataSetState state = DSDados->state();
+    if (state == DataSetState::Inactive || state == DataSetState::Insert)
+        gradesmanifesto::VoltarAoInicio(this);
+}
+
 void TfrmEmiManifestoDocFiscal::edtStatusChange()
 {
     edtStatus->setStyleSheet(cor(CorDoStatus(campoAtual("status"))));

@@ -121,6 +121,7 @@ public:
     void actCopiarExecute() override;
     void actColarExecute() override;
     void UpdateActions() override;
+    void DSDadosStateChange() override;
     void FormKeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift) override;
     void FormKeyPress(QObject *Sender, QChar &Key) override;
 

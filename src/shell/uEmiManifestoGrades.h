@@ -33,6 +33,10 @@ QWidget *Criar(QWidget *placeholder, platform::db::DataSource *source);
 // returns the grid, or null.
 QWidget *GradeDe(QWidget *widget);
 
+// Every one of these grids inside the widget goes back to its first column,
+// as a newly loaded manifest is shown.
+void VoltarAoInicio(QWidget *raiz);
+
 // The field name of the grid's selected column (empty without one).
 QString CampoSelecionado(QWidget *grid);
 // Makes the column of that field the selected one; false when the grid
@@ -51,6 +55,11 @@ quint32 CorDaLinhaDoCondutor(const QString &numProtocolo);
 QString TextoDaCelula(QWidget *grid, const QString &campo);
 // The column titles, in order.
 QStringList Titulos(QWidget *grid);
+// The column shown at the grid's left edge (0: the first).
+int ColunaAEsquerda(QWidget *grid);
+// The fields whose columns are narrower than their title or the text the
+// current record shows in them.
+QStringList ColunasCortadas(QWidget *grid);
 // The hint of the grid.
 QString Dica(QWidget *grid);
 

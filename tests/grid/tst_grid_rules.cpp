@@ -16,6 +16,8 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 
+#include <cmath>
+
 using namespace gridtest;
 
 namespace {
@@ -60,10 +62,13 @@ TEST(GridColumns, UnassignedValuesFollowTheFieldAndTheGrid)
     w.field("placa")->setReadOnly(true);
     EXPECT_TRUE(plate->ReadOnly());
 
-    // The default width counts digits of the field's display width.
-    const int zero = QFontMetrics(plate->Font().Font()).horizontalAdvance(QLatin1Char('0'));
+    // The default width holds as many digits as the field's display width,
+    // as the text is laid out (fractional advances add up).
+    const qreal zero = QFontMetricsF(plate->Font().Font()).horizontalAdvance(QLatin1Char('0'));
     w.grid->SetOptions(w.grid->Options().Exclude(dgTitles));
-    EXPECT_EQ(plate->Width(), zero * 8 + 4);
+    EXPECT_EQ(plate->Width(), int(std::ceil(zero * 8)) + 4);
+    EXPECT_GE(plate->Width(),
+              QFontMetrics(plate->Font().Font()).horizontalAdvance(QString(8, QLatin1Char('0'))) + 4);
 
     // Written values stay and are no longer followed.
     tara->SetColor(clRed);
