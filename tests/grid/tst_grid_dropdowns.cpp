@@ -303,8 +303,15 @@ TEST(GridDropDowns, AYearMenuChoiceThatMakesNoDateIsRefused)
     EXPECT_EQ(ui->messageTexts(), QStringList{QStringLiteral("Data inválida: 29/02/2025")});
     EXPECT_EQ(cal->Value().date(), QDate(2024, 2, 29)) << "the date stays";
     EXPECT_TRUE(g.shown(cal));
-    cal->YearMenu()->actions().at(9)->trigger();
+    // Chosen with the mouse: the menu is the calendar's, not a click
+    // elsewhere that would close the popup.
+    QMenu *menu = cal->YearMenu();
+    menu->popup(cal->mapToGlobal(cal->YearRect().center()));
+    QApplication::processEvents();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().at(9)).center());
+    QApplication::processEvents();
     EXPECT_EQ(cal->Value().date(), QDate(2028, 2, 29));
+    EXPECT_TRUE(g.shown(cal));
     g.key(Qt::Key_Return);
     g.post();
     EXPECT_EQ(g.value("emissao").toDate(), QDate(2028, 2, 29));
