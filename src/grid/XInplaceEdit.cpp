@@ -735,9 +735,11 @@ void TXInplaceEditList::DropDown()
         int widest = 0;
         for (int i = 0; i < list->count(); ++i)
             widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->item(i)->text()));
+        // The item view adds its own padding around each text.
+        widest = std::max(widest + 5, list->sizeHintForColumn(0));
         const int frame = list->width() - list->viewport()->width();
-        if (widest + 5 > list->viewport()->width())
-            list->resize(widest + 5 + frame, list->height());
+        if (widest > list->viewport()->width())
+            list->resize(widest + frame, list->height());
     }
     ShowPopup(m_activeList);
 }

@@ -385,9 +385,10 @@ QStringList ColunasCortadas(QWidget *widget)
         return cortadas;
     for (int i = 0; i < g->Columns().Count(); ++i) {
         TXColumn *c = g->Columns()[i];
-        const int largura = std::max(g->TextWidth(c->Title()->Font(), c->Title()->Caption()),
-                                     g->TextWidth(c->Font(), c->GetDisplayText()));
-        if (c->Width() < largura + 4)
+        const int titulo = g->TextWidth(c->Title()->Font(), c->Title()->Caption()) + 4
+                           + 2 * g->GridStyle().TitleColMargin();
+        const int texto = g->TextWidth(c->Font(), c->GetDisplayText()) + 4;
+        if (c->Width() < std::max(titulo, texto))
             cortadas << c->FieldName();
     }
     return cortadas;

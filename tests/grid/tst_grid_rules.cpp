@@ -703,7 +703,8 @@ TEST(GridColumns, TheDefaultWidthFitsTheTitleAndTheMaskedValue)
         const int text = grid->TextWidth(c->Font(), c->GetDisplayText());
         const int title = grid->TextWidth(c->Title()->Font(), c->Title()->Caption());
         EXPECT_GE(c->Width(), text + 4) << c->GetDisplayText().toStdString();
-        EXPECT_GE(c->Width(), title + 4);
+        // The title's text, its margins and the cell's edges.
+        EXPECT_GE(c->Width(), title + 4 + 2 * grid->GridStyle().TitleColMargin());
     }
     EXPECT_EQ(grid->Columns().Items(0)->GetDisplayText(), QStringLiteral("381.729.456-55"));
 
