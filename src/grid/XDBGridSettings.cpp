@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMdiSubWindow>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -138,8 +139,17 @@ QString TXDBGridSettings::EffectiveFileName() const
 QString TXDBGridSettings::DefaultSection()
 {
     if (!m_formNameCached && m_grid) {
-        QWidget *form = m_grid->window();
-        if (form && form != m_grid)
+        // The form is the window that holds the grid, or the widget of the
+        // MDI sub-window it sits in: the main window would give every form's
+        // grid of one name the same section.
+        QWidget *form = nullptr;
+        for (QWidget *w = m_grid->parentWidget(); w; w = w->parentWidget()) {
+            if (w->isWindow() || qobject_cast<QMdiSubWindow *>(w->parentWidget())) {
+                form = w;
+                break;
+            }
+        }
+        if (form)
             m_formName = form->objectName();
         m_formNameCached = true;
     }

@@ -1198,6 +1198,16 @@ void TXCustomDBGrid::SetSelectedIndex(int dataCol)
         SetCol(raw);
 }
 
+void TXCustomDBGrid::ScrollToFirstColumn()
+{
+    const int first = TCustomGrid::FixedCols();
+    if (first >= ColCount())
+        return;
+    if (!m_options.Contains(dgRowSelect) && Col() != first)
+        SetCol(first);
+    SetLeftCol(first);
+}
+
 TXColumn *TXCustomDBGrid::SelectedColumn() const
 {
     const int i = GetSelectedIndex();
@@ -1344,9 +1354,11 @@ void TXCustomDBGrid::LinkUpdateData()
 
 void TXCustomDBGrid::LinkFocusField(Field *field, bool &handled)
 {
+    // Through GoToColumn, so the column handlers run and pending editor
+    // text reaches its field before the focus moves.
     for (int i = 0; i < m_columns->Count(); ++i)
         if (m_columns->Items(i)->GetField() == field)
-            SetSelectedIndex(i);
+            GoToColumn(DataToRawColumn(i), 0);
     if (SelectedField() == field) {
         setFocus();
         if (hasFocus() || !isVisible()) {
@@ -1392,4 +1404,24 @@ void TXCustomDBGrid::SetFillerPopupMenu(QMenu *menu)
 void TXCustomDBGrid::SetIndicatorPopupMenu(QMenu *menu)
 {
     m_indicatorPopupMenu = menu;
+}
+
+bool TXCustomDBGrid::ExecuteAction(TXDataSetAction action)
+{
+    return m_dataLink->ExecuteAction(action);
+}
+
+bool TXCustomDBGrid::UpdateAction(TXDataSetAction action, bool &enabled) const
+{
+    return m_dataLink->UpdateAction(action, enabled);
+}
+
+QMenu *TXCustomDBGrid::PopupMenu() const
+{
+    return m_popupMenu;
+}
+
+void TXCustomDBGrid::SetPopupMenu(QMenu *menu)
+{
+    m_popupMenu = menu;
 }

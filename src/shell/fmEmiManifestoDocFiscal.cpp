@@ -592,6 +592,12 @@ void TfrmEmiManifestoDocFiscal::aplicarSomenteLeitura()
 void TfrmEmiManifestoDocFiscal::DSDadosStateChange()
 {
     TfrmCadDataSet::DSDadosStateChange();
+    // Another manifest is loaded (the data closes first) or a new one begins:
+    // the grids start at their first column.
+    using platform::db::DataSetState;
+    const DataSetState state = DSDados->state();
+    if (state == DataSetState::Inactive || state == DataSetState::Insert)
+        gradesmanifesto::VoltarAoInicio(this);
     DataSet *ds = m_dm && edtNumDoc ? m_dm->cdsDados : nullptr;
     if (ds && ds->active() && ds->state() == platform::db::DataSetState::Insert
         && edtNumDoc->isEnabled())

@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -297,4 +300,33 @@ TEST(GridSettings, TheGridLoadsOnFirstOpeningAndSavesWhenDestroyed)
     EXPECT_EQ(w.grid->Columns().Items(1)->Width(), 33);
     EXPECT_EQ(w.dataSet.recNo(), 1) << "the first record is current after loading";
     EXPECT_FALSE(w.grid->Settings().LoadPending());
+}
+
+TEST(GridSettings, TheDefaultSectionNamesTheFormInsideItsMdiSubWindow)
+{
+    QMainWindow main;
+    main.setObjectName(QStringLiteral("frmMain"));
+    auto *area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    QStringList sections;
+    for (const char *formName : {"frmVeiculos", "frmCondutores"}) {
+        auto *form = new QWidget;
+        form->setObjectName(QString::fromLatin1(formName));
+        auto *panel = new QWidget(form);
+        auto *grid = new TXDBGrid(panel);
+        grid->setObjectName(QStringLiteral("dbgItens"));
+        area->addSubWindow(form);
+        sections << grid->Settings().DefaultSection();
+    }
+    main.show();
+    EXPECT_EQ(sections,
+              (QStringList{QStringLiteral("frmVeiculos.dbgItens"),
+                           QStringLiteral("frmCondutores.dbgItens")}))
+        << "two forms' grids of one name keep their own layouts";
+
+    // A grid placed once its form already sits in the sub-window.
+    QMdiSubWindow *sub = area->subWindowList().first();
+    auto *late = new TXDBGrid(sub->widget());
+    late->setObjectName(QStringLiteral("dbgOutra"));
+    EXPECT_EQ(late->Settings().DefaultSection(), QStringLiteral("frmVeiculos.dbgOutra"));
 }

@@ -742,3 +742,50 @@ TEST_F(EmissaoDoManifesto, EnvioQueASefazNaoConheceLiberaOManifesto)
     EXPECT_EQ(pedidos(authority::service::Consulta), 1);
     EXPECT_EQ(pedidos(authority::service::RecepcaoSinc), 0);
 }
+
+TEST_F(EmissaoDoManifesto, OutroManifestoOuUmNovoComecaAsGradesNaPrimeiraColuna)
+{
+    const int primeiro = novoManifesto(9311);
+    const int segundo = novoManifesto(9312);
+    ASSERT_TRUE(dm().Find(primeiro));
+    ativar();
+    pagina(form->tbsDocVinculados);
+    QWidget *grade = form->Documentos->dbgDocVinculado;
+    ASSERT_EQ(gradesmanifesto::ColunaAEsquerda(grade), 0);
+    auto rolarAoFim = [&] {
+        ASSERT_TRUE(gradesmanifesto::SelecionarCampo(grade, QStringLiteral("npeso_bruto")));
+        QApplication::processEvents();
+        ASSERT_GT(gradesmanifesto::ColunaAEsquerda(grade), 0)
+            << "the last column lies beyond the first page";
+    };
+    rolarAoFim();
+    ASSERT_TRUE(dm().Find(segundo));
+    QApplication::processEvents();
+    EXPECT_EQ(gradesmanifesto::ColunaAEsquerda(grade), 0)
+        << "another manifest starts at the first column";
+
+    rolarAoFim();
+    form->actDataSetInsert->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(gradesmanifesto::ColunaAEsquerda(grade), 0) << "so does a new one";
+}
+
+TEST_F(EmissaoDoManifesto, AsColunasDasGradesCabemSeusTitulosEValores)
+{
+    const int rowId = novoManifesto(9313);
+    ASSERT_TRUE(dm().Find(rowId));
+    ativar();
+    pagina(form->tbsDocVinculados);
+    for (const char *nome : {"dbgDocVinculado", "dbgCondutores", "dbgReboques"}) {
+        SCOPED_TRACE(nome);
+        QWidget *grade = form->findChild<QWidget *>(QLatin1String(nome));
+        ASSERT_NE(grade, nullptr);
+        EXPECT_EQ(gradesmanifesto::ColunasCortadas(grade), QStringList());
+    }
+    EXPECT_EQ(gradesmanifesto::TextoDaCelula(form->findChild<QWidget *>(
+                                                 QStringLiteral("dbgCondutores")),
+                                             QStringLiteral("cpf"))
+                  .size(),
+              14)
+        << "the driver's CPF shows with its mask";
+}
