@@ -18,7 +18,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -230,6 +234,89 @@ TEST_F(EstacaoDeDemonstracao, AFirstOkSavesWithoutARefusalOrAQuestion)
     EXPECT_TRUE(textosDeCaixas().isEmpty()) << relato();
     EXPECT_TRUE(ui().confirmations().isEmpty()) << relato();
     EXPECT_TRUE(ui().messages().isEmpty()) << relato();
+}
+
+// What ./run.sh does to the station file before the program starts.
+class AutoridadeDaDemonstracao : public EstacaoDeDemonstracao
+{
+protected:
+    // demo_authority_start on the demo's build folder, then the stand-in stopped.
+    void iniciarAutoridade()
+    {
+        const QString fonte = QString::fromLocal8Bit(qgetenv("MDFE_SOURCE_DIR"));
+        const QString programa = QCoreApplication::applicationDirPath()
+                                 + QStringLiteral("/../support/authority/authority-standin");
+        const QString destino
+            = m_build.filePath(QStringLiteral("tests/support/authority/authority-standin"));
+        QDir().mkpath(QFileInfo(destino).absolutePath());
+        QFile::link(QFileInfo(programa).canonicalFilePath(), destino);
+        QProcess iniciar;
+        iniciar.setProcessChannelMode(QProcess::MergedChannels);
+        iniciar.start(QStringLiteral("bash"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("source \"$1/scripts/demo-authority.sh\" && "
+                                      "demo_authority_start \"$2\" && demo_authority_stop"),
+                       QStringLiteral("run"), fonte, m_build.path()});
+        ASSERT_TRUE(iniciar.waitForFinished(60000));
+        ASSERT_EQ(iniciar.exitCode(), 0) << iniciar.readAll().toStdString();
+        m_saida = QString::fromUtf8(iniciar.readAll());
+    }
+    QString estacao() const { return m_build.filePath(QStringLiteral("bin/pd_config.ini")); }
+    QByteArray conteudo() const
+    {
+        QFile f(estacao());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QString m_saida;
+};
+
+TEST_F(AutoridadeDaDemonstracao, PointsOnlyTheDemosOwnStationAtTheStandIn)
+{
+    ASSERT_NO_FATAL_FAILURE(iniciarAutoridade());
+    platform::os::IniFile ini(estacao());
+    const QString url = ini.readString(QStringLiteral("WebServices"), QStringLiteral("UrlMDFe"), {});
+    EXPECT_TRUE(url.startsWith(QStringLiteral("https://127.0.0.1:"))) << m_saida.toStdString();
+    EXPECT_EQ(ini.readString(QStringLiteral("WebServices"), QStringLiteral("UrlNFe"), {}), url);
+    EXPECT_TRUE(QFileInfo(ini.readString(QStringLiteral("WebServices"), QStringLiteral("ArquivoCA"), {}))
+                    .isFile());
+    const QString loja = ini.readString(QStringLiteral("Certificados"), QStringLiteral("PastaUsuario"), {});
+    const QString serie = ini.readString(QStringLiteral("NFe"), QStringLiteral("num_serie_cert"), {});
+    EXPECT_EQ(ini.readString(QStringLiteral("NFe"), QStringLiteral("CertificadoCurrentUser"), {}),
+              QStringLiteral("1"));
+    EXPECT_EQ(QDir(loja).entryList({QStringLiteral("*.pfx")}, QDir::Files),
+              QStringList{serie + QStringLiteral(".pfx")});
+
+    // A later run points it at the new stand-in: the address of an earlier one is the demo's.
+    ASSERT_NO_FATAL_FAILURE(iniciarAutoridade());
+    EXPECT_NE(platform::os::IniFile(estacao()).readString(QStringLiteral("NFe"),
+                                                          QStringLiteral("num_serie_cert"), {}),
+              serie);
+
+    // A station that names another authority, or another database, is left as it is.
+    const struct
+    {
+        const char *nome;
+        const char *secao;
+        const char *chave;
+        const char *valor;
+    } alheias[] = {
+        {"another authority", "WebServices", "UrlMDFe", "https://mdfe.autoridade.example.br"},
+        {"another database", "Data Location", "pradelo", "/srv/dados/mdfe.fdb"},
+    };
+    for (const auto &caso : alheias) {
+        SCOPED_TRACE(caso.nome);
+        platform::os::IniFile arquivo(estacao());
+        // Otherwise a station the demo would take.
+        arquivo.writeString(QStringLiteral("WebServices"), QStringLiteral("UrlMDFe"), QString());
+        arquivo.writeString(QStringLiteral("Data Location"), QStringLiteral("pradelo"),
+                        m_build.filePath(QStringLiteral("demo/mdfe.fdb")));
+        arquivo.writeString(QLatin1String(caso.secao), QLatin1String(caso.chave), QLatin1String(caso.valor));
+        const QByteArray antes = conteudo();
+        ASSERT_NO_FATAL_FAILURE(iniciarAutoridade());
+        EXPECT_EQ(conteudo(), antes);
+        EXPECT_TRUE(m_saida.contains(QStringLiteral("the stand-in is not started")))
+            << m_saida.toStdString();
+    }
 }
 
 } // namespace
