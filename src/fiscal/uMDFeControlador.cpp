@@ -740,7 +740,27 @@ void GravarSemInterromper(const std::function<void()> &gravar)
 bool SelecionarCertificado(QString &numSerie, int repositorio)
 {
     VincularComponenteFiscalInterface();
-    return platform::fiscalcom::CertificatePicker().select(numSerie, repositorio);
+    const platform::fiscalcom::ComponentSettings settings = platform::fiscalcom::componentSettings();
+    platform::fiscalcom::CertificatePicker picker(settings);
+    picker.setEmptyStoreMessage(MensagemRepositorioVazio(repositorio, settings));
+    return picker.select(numSerie, repositorio);
+}
+
+QString MensagemRepositorioVazio(int repositorio,
+                                 const platform::fiscalcom::ComponentSettings &settings)
+{
+    const bool usuario = repositorio == 1;
+    return QStringLiteral(
+               "Nenhum certificado digital encontrado no repositório %1\r\n\r\n"
+               "Repositório do usuário: %2 (chave PastaUsuario da seção Certificados)\r\n"
+               "Repositório da máquina: %3 (chave PastaMaquina da seção Certificados)\r\n\r\n"
+               "Está em uso o repositório %4. A chave CertificadoCurrentUser da seção NFe do "
+               "arquivo de configurações da estação (pd_config.ini) escolhe o repositório: 1 "
+               "para o do usuário, 0 (o padrão) para o da máquina.")
+        .arg(usuario ? settings.userStoreFolder : settings.machineStoreFolder,
+             settings.userStoreFolder,
+             settings.machineStoreFolder,
+             usuario ? QStringLiteral("do usuário") : QStringLiteral("da máquina"));
 }
 
 } // namespace uControlador

@@ -691,6 +691,7 @@ void TManifestoDocFiscal::PrintDAMDFE(int rowId,
     params.chave = chave;
     params.iex = true;
     params.email = QString();
+    params.orientacao = OrientacaoDAMDFe(Config()->GetFormaDamdfe());
     params.impressora = impressora;
     params.visualizar = visualizar ? 1 : 0;
     params.copias = copias;

@@ -137,8 +137,15 @@ TEST_F(EstradaDoManifesto, CompostoGravadoEnviadoImpressoComCondutorNovoEEncerra
     ASSERT_TRUE(dm->Find(rowId));
     EXPECT_EQ(dm->cdsDados->fieldByName(QStringLiteral("desc_status"))->asString(),
               QStringLiteral("Encerrado"));
-    // A closed manifest still prints.
+    // A closed manifest still prints, here in the landscape form the settings name.
+    db().execute(QStringLiteral("update tabparam set forma_damdfe = 2"));
+    Config()->Reload();
+    ImpressoraGravada paisagem;
     EXPECT_NO_THROW(dm->PrintDAMDFE(rowId, 1, QStringLiteral("selecionar"), true));
+    EXPECT_TRUE(paisagem.argumentos().contains(QStringLiteral("o=paisagem")))
+        << paisagem.argumentos().join(' ').toStdString();
+    db().execute(QStringLiteral("update tabparam set forma_damdfe = 1"));
+    Config()->Reload();
 }
 
 class EnvioDoManifesto : public ManifestoTest
