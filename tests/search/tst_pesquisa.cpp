@@ -474,7 +474,7 @@ TEST_F(Pesquisa, ManifestsByNumberAndWholeDays)
         EXPECT_EQ(coluna(d, QStringLiteral("documento")), QStringList{QStringLiteral("000000001")})
             << "43 digits";
         pesquisar(d, 1, QStringLiteral("23240311222333000181580010000000011000000019"));
-        EXPECT_TRUE(coluna(d, QStringLiteral("documento")).isEmpty()) << "another key";
+        EXPECT_TRUE(d.ResultadoVazio()) << "another key";
 
         pesquisar(d, 0, QStringLiteral("1"));
         testsupport::gui::saveScreenshot(&d, QStringLiteral("frmDlgPesquisaMDFe"));
