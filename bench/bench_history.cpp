@@ -3,16 +3,20 @@
 // the two times is printed for every operation (goal: 2).
 //
 // Both databases are made from db/schema.sql and db/seed.sql with the
-// registers of the manifest tests, then filled by bulk SQL with a history of
-// five years: two companies (four manifests in five are the first one's),
-// 1 to 30 linked NF-e per manifest over one or two unloading
-// municipalities, a transport unit with its seal on every third document,
-// most manifests closed, some cancelled, a few issued, open or issued in
-// contingency; 300 vehicles and 300 drivers. The one-time database
-// corrections run once, as at the first start of the program. Every
-// operation goes through the program's own code: the manifest module, the
-// search dialogs' criteria and query, the event services, the numbering,
-// the database manager.
+// registers of the manifest tests, then filled by bulk SQL with a history
+// at a steady 30 manifests a day, so that the larger one covers more days
+// (about a month against four and a half years), both ending on the same
+// day: two companies (four manifests in five are the first one's), 1 to 30
+// linked NF-e per manifest over one or two unloading municipalities, a
+// transport unit with its seal on every third document, most manifests
+// closed, some cancelled, a few issued or open, and a handful issued in
+// contingency in the last hours; 300 vehicles and 300 drivers. The
+// one-time database corrections run once, as at the first start of the
+// program. Every operation goes through the program's own code: the
+// manifest module, the search dialogs' criteria and query, the event
+// services, the numbering, the database manager. After the times, the
+// engine's own counts of the rows and pages each operation reads are
+// printed for both sizes.
 //
 // Building the larger database takes a minute or two. Run by hand:
 //     build/bench/bench_history
@@ -22,6 +26,7 @@
 #include "lib/core/uAppCore.h"
 #include "lib/core/uBundle.h"
 #include "platform/db/Database.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/os/Executable.h"
 #include "platform/os/IniFile.h"
@@ -31,6 +36,7 @@
 #include "src/data/kxIBQuery.h"
 #include "src/data/uDatabaseManager.h"
 #include "src/data/uLocalConfig.h"
+#include "src/data/uSequencias.h"
 #include "src/fiscal/uServicosMDFe.h"
 #include "src/search/fmDlgPesquisaCondutorVeiculo.h"
 #include "src/search/fmDlgPesquisaMDFe.h"
@@ -47,6 +53,7 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -55,9 +62,21 @@ namespace {
 constexpr int kPequeno = 1000;
 constexpr int kGrande = 50000;
 constexpr int kLinhasDaTela = 20;
+// A carrier's steady volume: manifests a day, of both companies.
+constexpr int kPorDia = 30;
+// The day both histories end on, and the manifests of its contingency
+// episode.
+const QString kUltimoDia = QStringLiteral("2024-06-28");
+constexpr int kEmContingencia = 6;
 const QString kSemModal = QStringLiteral("35240112345678000195580010999999991999999990");
 
-// The history: one execute block (its ":variables" are its own).
+// The history: one execute block (its ":variables" are its own). It grows
+// as a carrier's does, by days at a steady volume (kPorDia manifests a day,
+// from 06:00 on), and ends on the same day whatever its size: the larger one
+// reaches further back. The last hours are a contingency episode still in
+// progress (the authority down), whose few manifests wait in 'X'; those of
+// earlier episodes were sent when the authority came back. The trips of the
+// last two days are still open.
 QString historico(int manifestos)
 {
     return QStringLiteral(
@@ -67,18 +86,22 @@ QString historico(int manifestos)
                "declare r integer; declare st char(1); declare dh timestamp; "
                "declare chave varchar(44); declare k integer; declare j integer; "
                "declare mun1 integer; declare mun2 integer; declare dv integer; "
-               "declare ut integer; "
+               "declare ut integer; declare atras integer; declare dia date; "
                "begin "
                "while (i < %1) do begin "
                "  id = gen_id(mdfe_idgen, 1); "
                "  if (mod(i, 5) = 4) then begin emp = '2'; n2 = n2 + 1; n = n2; end "
                "  else begin emp = '1'; n1 = n1 + 1; n = n1; end "
+               "  atras = %1 - 1 - i; "
+               "  dia = dateadd(-(atras / %2) day to date '%3'); "
+               "  dh = dateadd((360 + (%2 - 1 - mod(atras, %2)) * 840 / %2) minute to "
+               "       cast(dia as timestamp)); "
                "  r = mod(i * 7919, 100); "
-               "  st = case when r < 85 then 'F' when r < 92 then 'C' when r < 97 then 'E' "
-               "       when r < 99 then 'A' else 'X' end; "
-               "  dh = dateadd(cast(i as bigint) * 2628000 / %1 minute to "
-               "       timestamp '2019-01-02 08:00'); "
-               "  chave = '352401' || iif(emp = '1', '12345678000195', '98765432000198') || "
+               "  st = case when atras < %4 then 'X' when r >= 93 then 'C' when r >= 92 then 'A' "
+               "       when r >= 90 or atras < 2 * %2 then 'E' else 'F' end; "
+               "  chave = '35' || lpad(mod(extract(year from dia), 100), 2, '0') || "
+               "       lpad(extract(month from dia), 2, '0') || "
+               "       iif(emp = '1', '12345678000195', '98765432000198') || "
                "       '58001' || lpad(n, 9, '0') || '1' || lpad(id, 8, '0') || '0'; "
                "  k = iif(i = %1 / 2, 20, 1 + mod(i * 31, 30)); "
                "  insert into mdfe (row_id, acodempresa, acodusuario, estacao_id, modelo, serie, "
@@ -152,7 +175,10 @@ QString historico(int manifestos)
                "  i = i + 1; "
                "end "
                "end")
-        .arg(manifestos);
+        .arg(manifestos)
+        .arg(kPorDia)
+        .arg(kUltimoDia)
+        .arg(kEmContingencia);
 }
 
 // One database and what the operations keep on it.
@@ -196,6 +222,8 @@ struct Base
                               .toDate()
                               .toString(QStringLiteral("dd/MM/yyyy"));
 
+        if (documento.isEmpty() || diaCancelamento.isEmpty())
+            throw Exception(QStringLiteral("the history lacks the manifests the operations use"));
         connection = std::make_unique<TConnection>();
         connection->SetDatabaseName(QStringLiteral("embedded:") + db->path());
         connection->Open();
@@ -345,6 +373,15 @@ void PesquisaCondutor(Base &b)
                                                               mdfesvc::kEmpresa));
 }
 
+// The number a save draws for a new manifest: the same counter, in the
+// module's transaction, as its insert takes it.
+void ProximoNumero(Base &b)
+{
+    TSequencias sequencias(b.dm->qryDados->database(), b.dm->qryDados->transaction());
+    benchmark::DoNotOptimize(sequencias.NextDocNumber(QStringLiteral("58"), 1, 1));
+    b.dm->qryDados->transaction()->rollbackRetaining();
+}
+
 void ChaveEmOutroManifesto(Base &b)
 {
     benchmark::DoNotOptimize(
@@ -365,6 +402,48 @@ void ComandosDaPartida(Base &b)
     TPDDatabaseManager manager(b.connection.get());
     manager.CheckDatabaseVersion(true);
     manager.ApplyCorrections();
+}
+
+// What the engine read for this connection so far: rows (through an index
+// or not) and page fetches. Unlike a time, these hold on a loaded machine.
+struct Leituras
+{
+    qint64 linhas = 0;
+    qint64 paginas = 0;
+};
+
+Leituras leituras(Base &b)
+{
+    platform::db::Database &database = *b.connection->GetDatabase();
+    platform::db::Transaction tr(&database);
+    tr.start();
+    platform::db::Statement st(database, &tr);
+    st.setSql(QStringLiteral(
+        "select r.mon$record_seq_reads + r.mon$record_idx_reads, i.mon$page_fetches "
+        "from mon$attachments a join mon$record_stats r on r.mon$stat_id = a.mon$stat_id "
+        "join mon$io_stats i on i.mon$stat_id = a.mon$stat_id "
+        "where a.mon$attachment_id = current_connection"));
+    st.execute();
+    const Leituras lidas{st.value(0).toLongLong(), st.value(1).toLongLong()};
+    st.close();
+    tr.rollback();
+    return lidas;
+}
+
+// What one run of the operation reads, after a first one that leaves the
+// tables' metadata loaded; the reading of the counters themselves is
+// taken off.
+Leituras leiturasDe(Base &b, void (*operacao)(Base &))
+{
+    operacao(b);
+    const Leituras a = leituras(b);
+    const Leituras vazio = leituras(b);
+    operacao(b);
+    const Leituras d = leituras(b);
+    const qint64 linhasDaLeitura = vazio.linhas - a.linhas;
+    const qint64 paginasDaLeitura = vazio.paginas - a.paginas;
+    return {d.linhas - vazio.linhas - linhasDaLeitura,
+            d.paginas - vazio.paginas - paginasDaLeitura};
 }
 
 struct Registro
@@ -389,6 +468,7 @@ const Registro kOperacoes[] = {
     {"PesquisaEmissao", "manifest search by emission day", PesquisaEmissao},
     {"PesquisaPlaca", "vehicle search by plate", PesquisaPlaca},
     {"PesquisaCondutor", "driver search by name", PesquisaCondutor},
+    {"ProximoNumero", "next number (the draw of a save)", ProximoNumero},
     {"ChaveEmOutroManifesto", "linked key already in another manifest", ChaveEmOutroManifesto},
     {"ComporEGravar", "compose and save a manifest", ComporEGravar},
     {"ComandosDaPartida", "start-up statements (version, corrections)", ComandosDaPartida},
@@ -399,6 +479,9 @@ const Registro kOperacoes[] = {
 int main(int argc, char **argv)
 {
     qputenv("MDFE_SOURCE_DIR", MDFE_SOURCE_DIR);
+    // No window is shown: the program runs without a display too.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir programa;
     platform::os::setExecutablePath(programa.filePath(QStringLiteral("mdfe")));
@@ -436,6 +519,19 @@ int main(int argc, char **argv)
                           2.0});
     }
     const int rc = benchratio::run(argc, argv, razoes);
+    // The engine's own counts of one run of each operation: what stays flat
+    // here reads only what it returns.
+    std::printf("\n%-60s %21s %21s\n", "rows read / page fetches, one run", "1,000", "50,000");
+    for (const Registro &r : kOperacoes) {
+        const Leituras p = leiturasDe(base(kPequeno), r.operacao);
+        const Leituras g = leiturasDe(base(kGrande), r.operacao);
+        std::printf("%-60s %10lld / %8lld %10lld / %8lld\n",
+                    r.rotulo,
+                    static_cast<long long>(p.linhas),
+                    static_cast<long long>(p.paginas),
+                    static_cast<long long>(g.linhas),
+                    static_cast<long long>(g.paginas));
+    }
     for (auto &[manifestos, b] : g_bases) {
         b->dm.reset();
         b->leitura.reset();
