@@ -503,6 +503,9 @@ int main(int argc, char **argv)
     for (auto &[manifestos, b] : g_bases) {
         b->usar();
         TPDDatabaseManager(b->connection.get()).ApplyCorrections();
+        // The clerk's manifest is open, as after a save: a reload in any
+        // order of the benchmarks has it to refresh.
+        AbrirPorNumero(*b);
     }
 
     std::vector<benchratio::Ratio> razoes;
