@@ -438,6 +438,15 @@ StatementType Statement::type()
     return m_type;
 }
 
+QString Statement::plan()
+{
+    prepare();
+    fb::Status status;
+    const char *text = m_statement->getPlan(status.get(), false);
+    status.check();
+    return text ? QString::fromUtf8(text).trimmed() : QString();
+}
+
 void Statement::close()
 {
     m_cursorLost = false;

@@ -117,6 +117,9 @@ public:
     bool isPrepared() const { return m_statement != nullptr; }
     void unprepare();
     StatementType type();
+    // The server's plan of the prepared statement ("PLAN (M INDEX (...))"),
+    // empty for a statement without one.
+    QString plan();
 
     void execute();
     // Fetches the next row; false (and eof() true) after the last.

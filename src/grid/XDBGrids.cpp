@@ -165,6 +165,11 @@ void TXCustomDBGrid::Initialize()
     QObject::connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
         GridGuarded([&] { VerticalScrollAction(action); });
     });
+    // The thumb's position on release: a tracking bar has already taken it
+    // as its value while dragged, so Qt reports no move then.
+    QObject::connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
+        GridGuarded([&] { VerticalScrollAction(QAbstractSlider::SliderMove); });
+    });
     m_hintControl = new TXGridHintControl(this);
     // Leaving the grid (or its editor) for another control settles the cell.
     QObject::connect(qApp, &QApplication::focusChanged, this,

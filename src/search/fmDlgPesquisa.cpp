@@ -193,6 +193,9 @@ TfrmDlgPesquisa::TfrmDlgPesquisa(QWidget *parent)
     Query1->setObjectName(QStringLiteral("Query1"));
     Query1->setDatabase(database);
     Query1->setTransaction(IBTransaction1);
+    // A search may match the whole history: the grid gets its first screen
+    // and the rest is read as the user scrolls to it.
+    Query1->setFetchOnDemand(true);
     Query1->beforeOpen = [this](platform::db::DataSet &ds) {
         Query1BeforeOpen(ds);
     };

@@ -584,8 +584,10 @@ int TManifestoDocFiscal::CountContingency()
 {
     IConsultaPtr query
         = ConsultaFactory()->NewConsultaOn(qryDados->database(), qryDados->transaction());
+    // Only the status index may serve it: the day index reads the whole
+    // history, and the optimizer picks it whenever the statistics are stale.
     query->GetSQL().SetText(QStringLiteral(
-        "select count(*) from mdfe where status = :status and dh_lancamento >= :dt_ini"));
+        "select count(*) from mdfe where status = :status and dh_lancamento + 0 >= :dt_ini"));
     query->ParamByName(QStringLiteral("status")).setAsString(QStringLiteral("X"));
     query->ParamByName(QStringLiteral("dt_ini"))
         .setAsDateTime(QDateTime(StrToDate(QStringLiteral("1/1/2010")), QTime(0, 0)));

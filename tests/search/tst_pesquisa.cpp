@@ -525,6 +525,19 @@ TEST_F(Pesquisa, ManifestsByNumberAndWholeDays)
         pesquisar(d, 0, QStringLiteral("1"));
         EXPECT_EQ(coluna(d, QStringLiteral("documento")), QStringList{QStringLiteral("000000001")})
             << "company 2's number 1 is not listed";
+
+        // The whole key, exactly as long as the column, and its beginning.
+        pesquisar(d, 1, QStringLiteral("23240311222333000181580010000000011000000010"));
+        EXPECT_EQ(coluna(d, QStringLiteral("documento")), QStringList{QStringLiteral("000000001")});
+        pesquisar(d, 1, QStringLiteral("2324031122"));
+        EXPECT_EQ(coluna(d, QStringLiteral("documento")), QStringList{QStringLiteral("000000001")});
+        pesquisar(d, 1, QStringLiteral("2324031122233300018158001000000001100000001"));
+        EXPECT_EQ(coluna(d, QStringLiteral("documento")), QStringList{QStringLiteral("000000001")})
+            << "43 digits";
+        pesquisar(d, 1, QStringLiteral("23240311222333000181580010000000011000000019"));
+        EXPECT_TRUE(d.ResultadoVazio()) << "another key";
+
+        pesquisar(d, 0, QStringLiteral("1"));
         testsupport::gui::saveScreenshot(&d, QStringLiteral("frmDlgPesquisaMDFe"));
         ok(d);
     });
