@@ -144,8 +144,9 @@ TEST_F(Historico, ManifestSearchesReadThroughAnIndex)
         SCOPED_TRACE(std::to_string(caso.campo) + " \"" + caso.texto + "\": " + plan.toStdString());
         EXPECT_TRUE(plan.contains(QLatin1String(caso.indice)));
         EXPECT_FALSE(plan.contains(QLatin1String("NATURAL")));
-        if (caso.semOrdenar)
+        if (caso.semOrdenar) {
             EXPECT_FALSE(plan.contains(QLatin1String("SORT")));
+        }
     }
 }
 
