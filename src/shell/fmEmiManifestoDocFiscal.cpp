@@ -545,6 +545,19 @@ void TfrmEmiManifestoDocFiscal::UpdateActions()
     actEncerrar->setEnabled(a.Encerrar);
     actIncCondutor->setEnabled(a.IncCondutor);
     actCancelar->setEnabled(a.Cancelar);
+    if (!m_fimDoPrazo) {
+        m_fimDoPrazo = new QTimer(this);
+        m_fimDoPrazo->setSingleShot(true);
+        connect(m_fimDoPrazo, &QTimer::timeout, this, [this] {
+            ui::runGuarded([this] { UpdateActions(); });
+        });
+    }
+    if (a.Cancelar) {
+        const qint64 restante = TRelogioFiscal::Agora().msecsTo(s.dhEmissao.addSecs(24 * 3600));
+        m_fimDoPrazo->start(int(qBound<qint64>(0, restante, 24 * 3600 * 1000LL)) + 1);
+    } else {
+        m_fimDoPrazo->stop();
+    }
     if (!a.ExcluirPermitido)
         actDataSetDelete->setEnabled(false);
     atualizarAvisoEnvio();

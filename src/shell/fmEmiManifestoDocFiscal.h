@@ -18,6 +18,7 @@
 #include "src/controls/fmCadDataSet.h"
 
 #include <QDateTime>
+#include <QTimer>
 #include <QVariant>
 
 #include <functional>
@@ -200,6 +201,8 @@ private:
     platform::db::DataSource *m_dsSeguro = nullptr;
     bool m_ocupado = false;
     bool m_somenteLeitura = false;
+    // Turns the cancel button off when the 24 hours of the manifest shown end.
+    QTimer *m_fimDoPrazo = nullptr;
     // The module's own hook, run after the form's right check.
     std::function<void(platform::db::DataSet &)> m_antesDeIncluir;
     int m_geracaoAviso = 0;

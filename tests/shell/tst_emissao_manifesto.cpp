@@ -743,6 +743,59 @@ TEST_F(EmissaoDoManifesto, EnvioQueASefazNaoConheceLiberaOManifesto)
     EXPECT_EQ(pedidos(authority::service::RecepcaoSinc), 0);
 }
 
+// The form reads the fiscal clock: the cancel button goes off when the 24
+// hours end, and a click that comes after them (the button still lit from
+// before) opens no dialog.
+TEST_F(EmissaoDoManifesto, CancelarSoDentroDas24HorasDoRelogioFiscal)
+{
+    const int rowId = novoManifesto(9314);
+    const QDateTime emissao(QDate(2024, 3, 9), QTime(10, 15, 30));
+    db().execute(QStringLiteral("update mdfe set status = 'E', chave_acesso = ?, dh_emissao = ? "
+                                "where row_id = ?"),
+                 {QStringLiteral("33240312345678000199580010000000011000000017"), emissao, rowId});
+    QDateTime agora = emissao.addSecs(24 * 3600 - 1);
+    TRelogioFiscal::SetAgora([&agora] { return agora; });
+    struct Restaurar
+    {
+        ~Restaurar() { TRelogioFiscal::SetAgora({}); }
+    } restaurar;
+    ASSERT_TRUE(dm().Find(rowId));
+    int dialogos = 0;
+    TfrmEmiManifestoDocFiscal::DialogosEvento().Cancelamento = [&](const QString &, const QString &) {
+        ++dialogos;
+    };
+
+    form->UpdateActions();
+    EXPECT_TRUE(form->actCancelar->isEnabled()) << "23:59:59 after the emission";
+    EXPECT_TRUE(form->btnConsEncer->isEnabled());
+
+    // The mouse reaches the still lit button just after the end: the click
+    // checks again.
+    agora = emissao.addSecs(24 * 3600);
+    form->btnConsEncer->click();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogos, 0) << "24 whole hours have passed";
+    EXPECT_FALSE(form->actCancelar->isEnabled());
+    EXPECT_EQ(ultimoErro(), QString());
+    // Closing and adding a driver know no such window.
+    EXPECT_TRUE(form->actEncerrar->isEnabled());
+    EXPECT_TRUE(form->actIncCondutor->isEnabled());
+
+    // Left alone on the screen, the button goes off when the time ends.
+    agora = emissao.addMSecs(24 * 3600 * 1000LL - 300);
+    form->UpdateActions();
+    ASSERT_TRUE(form->actCancelar->isEnabled());
+    agora = emissao.addSecs(24 * 3600);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->actCancelar->isEnabled(); }, 3000));
+
+    agora = emissao.addSecs(3600);
+    form->UpdateActions();
+    ASSERT_TRUE(form->actCancelar->isEnabled());
+    form->btnConsEncer->click();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogos, 1);
+}
+
 TEST_F(EmissaoDoManifesto, OutroManifestoOuUmNovoComecaAsGradesNaPrimeiraColuna)
 {
     const int primeiro = novoManifesto(9311);
