@@ -14,14 +14,17 @@
 #include "src/shell/fmDlgAlterarSenha.h"
 #include "src/shell/fmDlgEscolhaCliente.h"
 #include "src/shell/fmDlgLogon.h"
+#include "src/shell/fmDlgPesquisaUsuario.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/Screenshot.h"
+#include "tests/support/gui/SearchDialog.h"
 #include "tests/support/net/SmtpStub.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QTest>
+#include <QToolButton>
 
 using programa::ProgramaTest;
 using testsupport::gui::ModalDriverScope;
@@ -466,6 +469,124 @@ TEST_F(Logon, CancelledChooserLeavesTheIndex)
     int indice = 5;
     EXPECT_FALSE(ChooseCustomerPersonalization(indice));
     EXPECT_EQ(indice, 5);
+}
+
+// Every way out but OK: nothing is looked up on the way (an unknown code
+// left towards Cancel raises no box), nobody is logged on, nothing recorded.
+TEST_F(Logon, EveryWayOutButOkLeavesWithoutLookingUpOrLoggingOn)
+{
+    const struct
+    {
+        const char *nome;
+        std::function<void(TfrmDlgLogon &)> sair;
+    } casos[] = {
+        {"clique em Cancela",
+         [](TfrmDlgLogon &d) {
+             QTest::mouseClick(d.btnCancela, Qt::LeftButton);
+         }},
+        {"Esc no código", [](TfrmDlgLogon &d) { QTest::keyClick(d.edtCodigo, Qt::Key_Escape); }},
+        {"botão de fechar", [](TfrmDlgLogon &d) { QTest::mouseClick(d.spdFechar, Qt::LeftButton); }},
+        {"fechar a janela", [](TfrmDlgLogon &d) { d.close(); }},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ui().clearRecord();
+        const qsizetype antes = log().size();
+        ModalDriverScope driver;
+        bool fechou = false;
+        driver->queue([&](QDialog &dialog) {
+            auto &d = static_cast<TfrmDlgLogon &>(dialog);
+            d.edtCodigo->setFocus();
+            QTest::keyClicks(d.edtCodigo, QStringLiteral("77"));
+            caso.sair(d);
+            QApplication::processEvents();
+            fechou = !d.isVisible();
+        });
+
+        EXPECT_FALSE(ExecutarLogon());
+
+        EXPECT_TRUE(fechou);
+        ASSERT_EQ(driver->shown().size(), 1);
+        EXPECT_EQ(driver->shown().first().result, ui::mrCancel);
+        EXPECT_TRUE(textosDeCaixas().isEmpty()) << textosDeCaixas().join('\n').toStdString();
+        EXPECT_TRUE(log().mid(antes).filter(QStringLiteral("Usuario não cadastrado")).isEmpty());
+        EXPECT_TRUE(log().mid(antes).filter(QStringLiteral("logon")).isEmpty())
+            << log().mid(antes).join('\n').toStdString();
+        EXPECT_TRUE(colunaDaConexao("mon_username").isEmpty());
+    }
+}
+
+// F3 in the code field and the search button open the operator search over
+// active operators only; the chosen one fills code and name, and leaving the
+// field then looks him up. F3 elsewhere or with a modifier opens nothing.
+TEST_F(Logon, TheSearchFillsCodeAndNameWithActiveOperatorsOnly)
+{
+    for (const char *linha : {"(21, 'ZULMIRA ATIVA', '1', 'F', 'U')",
+                              "(22, 'ZULEIDE INATIVA', '1', 'T', 'U')",
+                              "(23, 'ZULUS GRUPO', '1', 'F', 'G')"})
+        banco().execute(QStringLiteral("insert into usuarios (acodusuario, anomeusuario, "
+                                       "acodempresa, inativo, tipo) values ")
+                        + QLatin1String(linha));
+    struct Restaurar
+    {
+        ~Restaurar()
+        {
+            banco().execute(
+                QStringLiteral("delete from usuarios where acodusuario in (21, 22, 23)"));
+        }
+    } restaurar;
+    const struct
+    {
+        const char *nome;
+        std::function<void(TfrmDlgLogon &)> pesquisar;
+    } casos[] = {
+        {"F3 no código", [](TfrmDlgLogon &d) { QTest::keyClick(d.edtCodigo, Qt::Key_F3); }},
+        {"botão de pesquisa",
+         [](TfrmDlgLogon &d) { QTest::mouseClick(d.spdFindUsuario, Qt::LeftButton); }},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ui().clearRecord();
+        ModalDriverScope driver;
+        QStringList listados;
+        driver->queue([&](QDialog &dialog) {
+            auto &d = static_cast<TfrmDlgLogon &>(dialog);
+            d.edtCodigo->setFocus();
+            // Neither a modified F3 nor F3 in the password searches.
+            QTest::keyClick(d.edtCodigo, Qt::Key_F3, Qt::ShiftModifier);
+            QTest::keyClick(d.edtCodigo, Qt::Key_F3, Qt::ControlModifier);
+            EXPECT_EQ(QApplication::focusWidget(), d.edtCodigo);
+            caso.pesquisar(d);
+            // The closed search hands activation back to the logon.
+            d.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+            EXPECT_EQ(d.edtCodigo->text(), QStringLiteral("21"));
+            EXPECT_EQ(d.edtNomeUsuario->text(), QStringLiteral("ZULMIRA ATIVA"));
+            // Leaving the field looks the chosen operator up.
+            d.edtSenha->setFocus();
+            EXPECT_EQ(QApplication::focusWidget(), d.edtSenha);
+            EXPECT_TRUE(d.hypAlterarSenha->isEnabled());
+            QTest::keyClick(d.edtSenha, Qt::Key_F3);
+        });
+        driver->queue([&](QDialog &dialog) {
+            auto *pesquisa = dynamic_cast<TfrmDlgPesquisaUsuario *>(&dialog);
+            ASSERT_NE(pesquisa, nullptr) << dialog.metaObject()->className();
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Pesquisa Usuario"));
+            testsupport::gui::pesquisar(*pesquisa, 1, QStringLiteral("ZUL"));
+            listados = testsupport::gui::colunaDoResultado(*pesquisa, QStringLiteral("anomeusuario"));
+            pesquisa->btnOk->Click();
+        });
+
+        EXPECT_FALSE(ExecutarLogon());
+
+        EXPECT_EQ(listados, QStringList{QStringLiteral("ZULMIRA ATIVA")});
+        // The logon and one search: the modified F3s and the F3 in the
+        // password opened nothing.
+        ASSERT_EQ(driver->shown().size(), 2);
+        // Recorded as each closes: the search first.
+        EXPECT_EQ(driver->shown().at(0).result, ui::mrOk);
+        EXPECT_TRUE(textosDeCaixas().isEmpty()) << textosDeCaixas().join('\n').toStdString();
+    }
 }
 
 TEST_F(Logon, TerminationRequestedCancelsTheLogon)
