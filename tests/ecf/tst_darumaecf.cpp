@@ -543,16 +543,26 @@ TEST_F(DarumaTest, WarningsAreShownOnlyWhenTheOperatorCanSeeThem)
         bool tef;
         bool cupomAberto;
         bool mostra;
+        bool interativo = false;
+        bool exibirAvisos = true;
     } casos[] = {
         {"aviso 2", 2, false, false, true},
         {"aviso 1", 1, false, false, false},
         {"em modo TEF", 2, true, false, false},
         {"com cupom aberto", 2, false, true, false},
+        // The switch is ExibirAvisos, not the repeat question's Interativo:
+        // an interactive station sees no box per item of an open receipt.
+        {"interativo com cupom aberto", 2, false, true, false, true},
+        {"interativo sem cupom", 2, false, false, true, true},
+        {"avisos desligados pelo chamador", 2, false, false, false, false, false},
+        {"avisos desligados, interativo", 2, false, false, false, true, false},
     };
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.name);
         ecfvendors::reset();
         auto ecf = Criar();
+        ecf->SetInterativo(caso.interativo);
+        ecf->SetExibirAvisos(caso.exibirAvisos);
         if (caso.tef)
             ecf->EntrarModoTEF();
         if (caso.cupomAberto)

@@ -1,10 +1,13 @@
 #include "lib/ecf/uEcfDrivers.h"
 
+#include "lib/core/uAppCore.h"
 #include "lib/ecf/uBematechEcfImpl.h"
 #include "lib/ecf/uDarumaEcfImpl.h"
 #include "lib/ecf/uEcfFramework.h"
 #include "lib/ecf/uElginEcfImpl.h"
 #include "tests/ecf/EcfDriverFixture.h"
+
+#include <QRegularExpression>
 
 using namespace ecftest;
 using ecfvendors::Fake;
@@ -187,5 +190,69 @@ TEST_F(EcfDriversTest, AMissingLibraryIsNamedInTheError)
             EXPECT_EQ(e.message(), caso.mensagem);
         }
         EXPECT_TRUE(ecfvendors::loadedLibraries().isEmpty());
+    }
+}
+
+// Both sell operations of every driver refuse a unit price outside
+// 0 .. 99.999,99 (a tolerance of 0.0001 at each end) before the printer is
+// asked anything, and sell one inside it.
+TEST_F(EcfDriversTest, EveryDriverRefusesAUnitPriceOutOfRangeBeforeThePrinter)
+{
+    const struct
+    {
+        const char *nome;
+        qint64 escalado; // four decimals
+        bool aceito;
+        const char *impresso;
+    } precos[] = {
+        {"um centavo negativo", -100, false, nullptr},
+        {"zero", 0, true, "0,00"},
+        {"um centavo", 100, true, "0,01"},
+        {"99.999,99", 999999900, true, "99999,99"},
+        {"99.999,9999 (a tolerância)", 999999999, false, nullptr},
+        {"100.000,00", 1000000000, false, nullptr},
+        {"um milhão", 10000000000LL, false, nullptr},
+    };
+    const struct
+    {
+        const char *nome;
+        std::function<void(TCustomECF &, Currency)> vender;
+    } operacoes[] = {
+        {"VenderItem",
+         [](TCustomECF &ecf, Currency preco) {
+             ecf.VenderItem("1", "Item", 0, 1, 1, "UN", preco, 0, Dinheiro(0), false);
+         }},
+        {"VenderItemAliquotaTexto",
+         [](TCustomECF &ecf, Currency preco) {
+             ecf.VenderItemAliquotaTexto("1", "Item", 0, "01", 1, "UN", preco, 0, Dinheiro(0), false);
+         }},
+    };
+    for (const Driver &driver : Drivers()) {
+        driver.instalar(pasta);
+        const std::shared_ptr<TCustomECF> ecf = driver.criar();
+        ecf->AbrirPorta(QStringLiteral("COM1"));
+        for (const auto &operacao : operacoes) {
+            for (const auto &preco : precos) {
+                SCOPED_TRACE(std::string(driver.name) + ", " + operacao.nome + ", " + preco.nome);
+                Limpar();
+                QString erro;
+                try {
+                    operacao.vender(*ecf, Currency::fromScaled(preco.escalado));
+                } catch (const uAppCore::EArgumentoInvalido &e) {
+                    erro = e.message();
+                }
+                if (preco.aceito) {
+                    EXPECT_EQ(erro, QString());
+                    const QStringList vendas =
+                        Chamadas().filter(QRegularExpression(QStringLiteral("Vende|Vender")));
+                    ASSERT_EQ(vendas.size(), 1) << Chamadas().join('\n').toStdString();
+                    EXPECT_TRUE(vendas.first().contains(u'|' + QLatin1String(preco.impresso) + u'|'))
+                        << vendas.first().toStdString();
+                } else {
+                    EXPECT_EQ(erro, QStringLiteral("Valor unitário fora da faixa 0,01 .. 99.999,99"));
+                    EXPECT_TRUE(Chamadas().isEmpty()) << Chamadas().join('\n').toStdString();
+                }
+            }
+        }
     }
 }
