@@ -5,6 +5,7 @@
 #include "src/controls/DCImageList.h"
 #include "src/controls/DCPageControl.h"
 #include "src/controls/DCResources.h"
+#include "tests/support/gui/LayoutChecks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -798,5 +799,42 @@ TEST(DCPageControlGallery, ScreenshotOfTheFamily)
     EXPECT_TRUE(scrolled->RightButton()->Visible() || scrolled->LeftButton()->Visible());
     EXPECT_TRUE(bottom->RightButton()->Visible());
     EXPECT_TRUE(top->CloseButton()->Visible());
+
+    // What the picture must show: every control and its active page whole,
+    // every tab shown wide enough for its caption (and image), the edit
+    // buttons inside their panel, no control or text cut.
+    for (TDCPageControl *pc : {top, scrolled, bottom, left}) {
+        SCOPED_TRACE(pc->ActivePage()->Caption().toStdString());
+        EXPECT_TRUE(window.rect().contains(pc->geometry()));
+        EXPECT_TRUE(pc->ActivePage()->isVisible());
+        EXPECT_TRUE(pc->rect().contains(pc->ActivePage()->geometry()));
+        EXPECT_FALSE(pc->TabsRect().intersects(pc->ActivePage()->geometry()));
+        // A strip that scrolls may end in a tab cut short with an ellipsis
+        // before its scroll button; every tab before it is whole.
+        int ultima = -1;
+        for (int i = 0; i < pc->PageCount(); ++i)
+            if (!pc->Page(i)->TabRect().isEmpty())
+                ultima = i;
+        const bool rola = pc->RightButton()->Visible() || pc->LeftButton()->Visible();
+        int mostradas = 0;
+        for (int i = 0; i < pc->PageCount(); ++i) {
+            TDCCustomPage *page = pc->Page(i);
+            if (page->TabRect().isEmpty() || (rola && i == ultima && page != pc->ActivePage()))
+                continue;
+            ++mostradas;
+            const int imagem = pc->Images() && page->ImageIndex() >= 0 ? 16 + 5 : 0;
+            const int texto = captionWidth(*pc, testsupport::gui::visibleText(page->Caption()));
+            EXPECT_GE(page->TabRect().width(), imagem + texto)
+                << page->Caption().toStdString() << " is cut";
+            EXPECT_TRUE(pc->TabsRect().intersects(page->TabRect()));
+        }
+        EXPECT_GE(mostradas, 3);
+    }
+    EXPECT_TRUE(top->ActivePage()->findChild<QLineEdit *>()->isVisible());
+    for (int i = 0; i < panel->list->GetCount(); ++i)
+        EXPECT_TRUE(panel->rect().contains(panel->list->GetButton(i)->BoundsRect()))
+            << panel->list->GetButton(i)->Caption().toStdString();
+    EXPECT_EQ(testsupport::gui::clippedChildren(&window).join(u'\n').toStdString(), "");
+    EXPECT_EQ(testsupport::gui::cutTexts(&window).join(u'\n').toStdString(), "");
     screenshot(window, QStringLiteral("pagecontrol-gallery"));
 }

@@ -1,6 +1,7 @@
 // ctest-labels: gui
-// Every control of this library in one dialog, for the eye: the screenshot
-// "gallery.png" is written when MDFE_SCREENSHOTS names a folder.
+// Every control of this library in one dialog, checked as the eye would
+// check it; the screenshot "gallery.png" is written when MDFE_SCREENSHOTS
+// names a folder.
 
 #include "src/controls/CustomEdit.h"
 #include "src/controls/DBCtrls.h"
@@ -13,14 +14,14 @@
 
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/DataSource.h"
+#include "tests/support/gui/LayoutChecks.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/QtPrinters.h"
 #include "tests/support/gui/Screenshot.h"
 
-#include <QFileInfo>
+#include <QApplication>
 #include <QHeaderView>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -200,26 +201,62 @@ public:
     ui::DataSetTableModel model;
 };
 
+// What the picture shows: every control whole and apart from the others,
+// no caption cut, the banner above and the buttons below them, and the
+// data-aware controls on the first vehicle.
 TEST(Gallery, EveryControlInOneDialog)
 {
-    QTemporaryDir fallback;
-    const bool asked = !testsupport::gui::screenshotFolder().isEmpty();
-    if (!asked)
-        qputenv("MDFE_SCREENSHOTS", fallback.path().toLocal8Bit());
-
     testsupport::gui::ModalDriverScope driver;
     auto gallery = TfrmDlgGeneric::Create<Gallery>();
-    QString written;
+    bool olhou = false;
     driver->queue([&](QDialog &dialog) {
-        written = testsupport::gui::saveScreenshot(&dialog, QStringLiteral("gallery"));
+        QApplication::processEvents();
+        olhou = true;
+        EXPECT_EQ(testsupport::gui::clippedChildren(&dialog).join(u'\n').toStdString(), "");
+        EXPECT_EQ(testsupport::gui::cutTexts(&dialog).join(u'\n').toStdString(), "");
+
+        // The gallery's own controls (the dialog's frame aside) stand apart,
+        // between the banner and the button bar.
+        const QWidget *banner = gallery->findChild<QWidget *>(QStringLiteral("shpBehind"));
+        const QWidget *ok = gallery->findChild<QWidget *>(QStringLiteral("btnOk"));
+        ASSERT_TRUE(ok);
+        QList<const QWidget *> controles;
+        for (const QWidget *w : dialog.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisible() || w->isWindow() || !w->objectName().isEmpty())
+                continue;
+            controles << w;
+        }
+        ASSERT_GE(controles.size(), 25);
+        for (qsizetype i = 0; i < controles.size(); ++i) {
+            const QRect r = controles.at(i)->geometry();
+            const QString nome = QString::fromLatin1(controles.at(i)->metaObject()->className());
+            if (banner) {
+                EXPECT_GT(r.top(), banner->geometry().bottom()) << nome.toStdString();
+            }
+            EXPECT_LT(r.bottom(), ok->geometry().top()) << nome.toStdString();
+            for (qsizetype j = i + 1; j < controles.size(); ++j)
+                EXPECT_FALSE(r.intersects(controles.at(j)->geometry()))
+                    << nome.toStdString() << " over "
+                    << controles.at(j)->metaObject()->className();
+        }
+
+        EXPECT_EQ(dialog.findChild<ui::DbEdit *>()->text(), QStringLiteral("ABC1D23"));
+        EXPECT_EQ(dialog.findChild<ui::DbLookupComboBox *>()->currentText(),
+                  QStringLiteral("São Paulo"));
+        EXPECT_TRUE(dialog.findChild<ui::DbCheckBox *>()->isChecked());
+        EXPECT_EQ(dialog.findChild<ui::DbMemo *>()->toPlainText(), QStringLiteral("Observação"));
+        EXPECT_EQ(dialog.findChild<TkxDbValueCombobox *>()->currentText(),
+                  QStringLiteral("03 - Granelera"));
+        const auto *grade = dialog.findChild<QTableView *>();
+        EXPECT_EQ(grade->model()->rowCount(), 3);
+        int colunas = 0;
+        for (int c = 0; c < grade->model()->columnCount(); ++c)
+            colunas += grade->columnWidth(c);
+        EXPECT_LE(colunas, grade->viewport()->width()) << "every column in view";
+        testsupport::gui::saveScreenshot(&dialog, QStringLiteral("gallery"));
     });
     gallery->ShowModal();
-    if (!asked)
-        qunsetenv("MDFE_SCREENSHOTS");
-
-    ASSERT_FALSE(written.isEmpty());
-    EXPECT_TRUE(QFileInfo(written).size() > 0);
-    EXPECT_EQ(QFileInfo(written).fileName(), QStringLiteral("gallery.png"));
+    EXPECT_TRUE(olhou);
 }
 
 } // namespace

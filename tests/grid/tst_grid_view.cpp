@@ -263,7 +263,54 @@ TEST(GridView, ScreenshotOfTwoLevelHeaderCheckBoxFrozenColumnAndSelectedRows)
     }
     w.dataSet.setRecNo(4);
     g.setFocus();
-    w.grab();
+    const QImage img = w.grab();
     EXPECT_EQ(g.SelectedRows().Count(), 3);
+
+    // What the picture must show. Every caption of the last title row fits
+    // its column.
+    const QFontMetrics titulo(g.TitleFont().Font());
+    const int linhaDeTitulo = g.TitleOffset() - 1;
+    int mostradas = 0;
+    for (size_t i = 0; i < g.ShowingColumns().size(); ++i) {
+        const TXColumn *c = g.ShowingColumns().at(i);
+        const QRect celula = g.CellRect(g.DataToRawColumn(c->Index()), linhaDeTitulo);
+        if (celula.isEmpty())
+            continue;
+        ++mostradas;
+        EXPECT_LE(titulo.horizontalAdvance(c->Title()->Caption()), celula.width())
+            << c->Title()->Caption().toStdString() << " is cut";
+        EXPECT_LE(titulo.height(), celula.height());
+    }
+    EXPECT_GE(mostradas, 5);
+    // The group's title sits in the first title row over exactly its two
+    // columns, which keep their own captions below it.
+    const int colPlaca = g.DataToRawColumn(cols.Items(2)->Index());
+    const int colProprietario = g.DataToRawColumn(cols.Items(3)->Index());
+    const QRect placa = g.CellRect(colPlaca, linhaDeTitulo);
+    const QRect proprietario = g.CellRect(colProprietario, linhaDeTitulo);
+    EXPECT_EQ(cols.Items(2)->FieldName(), QStringLiteral("placa"));
+    EXPECT_EQ(cols.Items(3)->FieldName(), QStringLiteral("proprietario"));
+    EXPECT_GT(proprietario.left(), placa.right());
+    EXPECT_LE(proprietario.left() - placa.right(), 2) << "side by side under one title";
+    EXPECT_LT(g.CellRect(colPlaca, 0).top(), placa.top());
+    EXPECT_LE(titulo.horizontalAdvance(QStringLiteral("Veículo")),
+              proprietario.right() - placa.left());
+    // The three selected rows share one colour, which the current and the
+    // other rows do not have.
+    // Read at the plate cell's right end, past its short text.
+    const auto corDaLinha = [&](int registro) {
+        const QRect r = g.CellRect(colPlaca, g.DataToRawRow(registro - 1));
+        return img.pixel(r.right() - 3, r.center().y());
+    };
+    const QRgb selecionada = corDaLinha(2);
+    EXPECT_EQ(corDaLinha(3), selecionada);
+    EXPECT_EQ(corDaLinha(5), selecionada);
+    EXPECT_NE(corDaLinha(1), selecionada);
+    EXPECT_NE(corDaLinha(6), selecionada);
+    // Every column, the check boxes last, is in view.
+    const int colAtivo = g.DataToRawColumn(g.ShowingColumns().back()->Index());
+    EXPECT_EQ(g.ShowingColumns().back()->FieldName(), QStringLiteral("ativo"));
+    EXPECT_FALSE(g.CellRect(colAtivo, g.DataToRawRow(0)).isEmpty()) << "the last column is in view";
+    EXPECT_LE(g.CellRect(colAtivo, linhaDeTitulo).right(), g.viewport()->width());
     screenshot(w.window, QStringLiteral("grid-overview"));
 }
