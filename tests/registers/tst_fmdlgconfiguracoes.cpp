@@ -20,6 +20,7 @@
 #include "src/registers/fmDlgConfiguracoes.h"
 #include "src/registers/uMapaConfiguracoes.h"
 #include "tests/registers/SuiteFixture.h"
+#include "tests/support/gui/LayoutChecks.h"
 #include "tests/support/gui/Screenshot.h"
 #include "tests/support/services/ServicesDatabase.h"
 
@@ -848,29 +849,443 @@ TEST_F(DlgConfiguracoes, TheEmailQuotationModelsShowWhatPrintingReads)
     EXPECT_EQ(controle<QComboBox>(d, "cboModeloServiceOrcamentoEmail")->currentIndex(), 1);
 }
 
-TEST_F(DlgConfiguracoes, ScreenshotsOfEveryPage)
+// Leaving a numeric field checks its range at both ends; a refusal names
+// the range. Every field of each range is run, so a field left without its
+// check shows here.
+TEST_F(DlgConfiguracoes, FieldExitRangeChecksAtTheirEnds)
+{
+    auto &d = abrirTudo();
+    const QString ate100 = QStringLiteral("Valor inválido. Deve ser informado um valor entre 0 e 100.");
+    const QString ate365 = QStringLiteral("Valor inválido. Deve ser informado um valor entre 0 e 365.");
+    const QString ate15 = QStringLiteral("Valor inválido. Deve ser informado um valor entre 1 e 15.");
+    struct Faixa
+    {
+        QStringList campos;
+        QList<std::pair<double, bool>> valores; // value, accepted
+        QString mensagem;
+    };
+    const QList<Faixa> faixas = {
+        {{"edtJurosMora", "edtAliqCredICMSSN", "edtMaiorDescUnit", "edtMaiorDescGlobal",
+          "edtComissaoPrazo", "edtComissaoVista", "edtPIS", "edtCOFINS", "edtIRPJ",
+          "edtContribuicaoSocial", "edtDespesas", "edtPerdas", "edtDesconto", "edtAliqBaseIBSUF",
+          "edtAliqBaseCBS", "edtAliqBaseIBSMun"},
+         {{-0.01, false}, {0, true}, {50.5, true}, {100, true}, {100.01, false}, {1000, false}},
+         ate100},
+        {{"edtDiasLimiteVendaProdDesat"}, {{-1, false}, {0, true}, {365, true}, {366, false}}, ate365},
+        {{"edtDiasValidadeCotacao"}, {{0, false}, {1, true}, {12, true}, {15, true}, {16, false}}, ate15},
+    };
+    for (const Faixa &faixa : faixas) {
+        for (const QString &nome : faixa.campos) {
+            auto *campo = d.findChild<TkxCustomEdit *>(nome);
+            ASSERT_NE(campo, nullptr) << nome.toStdString();
+            ASSERT_TRUE(campo->OnExit) << nome.toStdString() << " has no exit check";
+            for (const auto &[valor, aceito] : faixa.valores) {
+                SCOPED_TRACE(nome.toStdString() + " = " + std::to_string(valor));
+                campo->SetAsFloat(valor);
+                EXPECT_EQ(falhaAo([&] { campo->OnExit(campo); }), aceito ? QString() : faixa.mensagem);
+            }
+        }
+    }
+
+    // Pieces for the cash price (a whole number): never negative, and above
+    // zero while the option is on; both show "Vendas".
+    auto *pecas = controle<TkxCustomEdit>(d, "edtQtdePecasParaDesconto");
+    auto *porPecas = controle<QCheckBox>(d, "chkDescontoPorPecas");
+    const QString opcao = QStringLiteral(
+        "\r\nOpção: Usar preço de à vista no pedido se a quantidade total for maior ou igual a...");
+    const QString negativo =
+        QStringLiteral("Valor inválido. Informe um valor positivo e tente novamente.") + opcao;
+    const QString zero = QStringLiteral("Valor inválido. Informe um valor positivo diferente de "
+                                        "0(zero) e tente novamente.")
+                         + opcao;
+    const struct
+    {
+        bool marcado;
+        double valor;
+        QString mensagem;
+    } casosPecas[] = {
+        {false, -1, negativo}, {false, 0, {}}, {false, 1, {}}, {false, 3, {}},
+        {true, -1, negativo},  {true, 0, zero}, {true, 1, {}},  {true, 3, {}},
+    };
+    for (const auto &caso : casosPecas) {
+        SCOPED_TRACE(std::to_string(caso.marcado) + " " + std::to_string(caso.valor));
+        porPecas->setChecked(caso.marcado);
+        pecas->SetAsFloat(caso.valor);
+        d.pgcConfiguracoes->SetActivePage(d.tbsGeral);
+        EXPECT_EQ(falhaAo([&] { pecas->OnExit(pecas); }), caso.mensagem);
+        if (!caso.mensagem.isEmpty()) {
+            EXPECT_EQ(d.pgcConfiguracoes->ActivePage(), d.tbsVendas);
+        }
+    }
+}
+
+// OK's checks of folders and the QR-code address, each at
+// the value that just passes and the one that just fails: a refusal or a
+// declined question keeps the dialog open on its page and field with
+// nothing stored; an accepted one stores.
+TEST_F(DlgConfiguracoes, OkChecksFoldersAndTheQrCodeQuestion)
+{
+    const QString pastaExistente = pasta(QStringLiteral("xml"));
+    const QString pastaAusente = m_pastas.filePath(QStringLiteral("nao-existe"));
+    const QString naoExiste = QStringLiteral(" informada não existe neste computador. Deseja "
+                                             "continuar mesmo assim?");
+    enum Resposta { Nenhuma, Sim, Nao };
+    const struct
+    {
+        const char *nome;
+        std::function<void(TfrmDlgConfiguracoes &)> preparar;
+        Resposta resposta;     // to the question, when one is asked
+        const char *texto;     // the refusal or the question; null: silent
+        const char *titulo;    // the question's caption; null: a refusal
+        bool grava;
+        const char *pagina;    // shown with the field focused
+        const char *campo;
+    } casos[] = {
+        {"backup sem pasta",
+         [](TfrmDlgConfiguracoes &d) {
+             d.findChild<QCheckBox *>(QStringLiteral("chkFazerBackup"))->setChecked(true);
+             d.findChild<TkxEdit *>(QStringLiteral("edtPastaBackup"))->setText(QStringLiteral("  "));
+         },
+         Nenhuma, "A opção \"Realizar backup ao sair do sistema\" requer um diretório válido. "
+                  "Verifique e tente novamente.", nullptr, false, "tbsGeral", "edtPastaBackup"},
+        {"backup com pasta",
+         [](TfrmDlgConfiguracoes &d) {
+             d.findChild<QCheckBox *>(QStringLiteral("chkFazerBackup"))->setChecked(true);
+         },
+         Nenhuma, nullptr, nullptr, true, nullptr, nullptr},
+        {"pasta de XML do MDF-e ausente",
+         [&](TfrmDlgConfiguracoes &d) {
+             d.findChild<TkxEdit *>(QStringLiteral("edtPastaXMLWSMDFe"))->setText(pastaAusente);
+         },
+         Nenhuma, "A pasta de armazenamento dos XMLs de comunicação do MDF-e com a SEFAZ é "
+                  "inválida. Verifique e tente novamente", nullptr, false, "tbsFaturamento",
+         "edtPastaXMLWSMDFe"},
+        {"pasta de XML do MDF-e existente",
+         [&](TfrmDlgConfiguracoes &d) {
+             d.findChild<TkxEdit *>(QStringLiteral("edtPastaXMLWSMDFe"))->setText(pastaExistente);
+         },
+         Nenhuma, nullptr, nullptr, true, nullptr, nullptr},
+        {"pasta de XML da NF-e ausente, Não",
+         [&](TfrmDlgConfiguracoes &d) {
+             d.findChild<TkxEdit *>(QStringLiteral("edtPastaXMLWSNFe"))->setText(pastaAusente);
+         },
+         Nao, "A pasta de armazenamento dos XMLs de comunicação da NF-e com a SEFAZ", 
+         "Armazenanento de XML da NF-e", false, "tbsFaturamento", "edtPastaXMLWSNFe"},
+        {"pasta de XML da NF-e ausente, Sim",
+         [&](TfrmDlgConfiguracoes &d) {
+             d.findChild<TkxEdit *>(QStringLiteral("edtPastaXMLWSNFe"))->setText(pastaAusente);
+         },
+         Sim, "A pasta de armazenamento dos XMLs de comunicação da NF-e com a SEFAZ",
+         "Armazenanento de XML da NF-e", true, nullptr, nullptr},
+        {"pasta de XML da NFC-e ausente, Não",
+         [&](TfrmDlgConfiguracoes &d) {
+             d.findChild<TkxEdit *>(QStringLiteral("edtPastaXMLWSNFCe"))->setText(pastaAusente);
+         },
+         Nao, "A pasta de armazenamento dos XMLs de comunicação da NFC-e com a SEFAZ",
+         "Armazenanento de XML da NFC-e", false, "tbsFaturamento", "edtPastaXMLWSNFCe"},
+        {"pasta de XML da NFC-e existente",
+         [&](TfrmDlgConfiguracoes &d) {
+             d.findChild<TkxEdit *>(QStringLiteral("edtPastaXMLWSNFCe"))->setText(pastaExistente);
+         },
+         Nenhuma, nullptr, nullptr, true, nullptr, nullptr},
+        {"pasta de XML do MF-e ausente",
+         [&](TfrmDlgConfiguracoes &d) {
+             d.findChild<TkxEdit *>(QStringLiteral("edtPastaXMLCFe"))->setText(pastaAusente);
+         },
+         Nenhuma, "A pasta de armazenamento dos XMLs de comunicação do MF-e com o integrador é "
+                  "inválida. Verifique e tente novamente", nullptr, false, "tbsFaturamento",
+         "edtPastaXMLCFe"},
+        // "Configure it now?": Yes stays on the field, No saves.
+        {"QR-Code em branco, Sim",
+         [](TfrmDlgConfiguracoes &d) {
+             d.findChild<TkxEdit *>(QStringLiteral("edtWebserviceConsultaMDFeQRCode"))->setText(QStringLiteral(" "));
+         },
+         Sim, "A URL de consulta do MDF-e pelo QR-Code é inválida. Deseja configurár agora?",
+         "QR-Code MDF-e", false, "tbsFaturamento", "edtWebserviceConsultaMDFeQRCode"},
+        {"QR-Code em branco, Não",
+         [](TfrmDlgConfiguracoes &d) {
+             d.findChild<TkxEdit *>(QStringLiteral("edtWebserviceConsultaMDFeQRCode"))->clear();
+         },
+         Nao, "A URL de consulta do MDF-e pelo QR-Code é inválida. Deseja configurár agora?",
+         "QR-Code MDF-e", true, nullptr, nullptr},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        auto &d = abrirTudo();
+        valoresValidos(d);
+        d.findChild<TkxEdit *>(QStringLiteral("edtServidorSMTPGeral"))->setText(QStringLiteral("smtp.caso"));
+        caso.preparar(d);
+        d.pgcConfiguracoes->SetActivePage(d.tbsReformaTributaria);
+        // The QR question is asked through ConfirmarSimNao, the others
+        // through message boxes.
+        const bool confirmacao = caso.titulo && QByteArray(caso.titulo) == "QR-Code MDF-e";
+        if (caso.resposta != Nenhuma) {
+            if (confirmacao)
+                ui().queueConfirmation(caso.resposta == Sim);
+            else
+                ui().queueMessageBoxAnswer(caso.resposta == Sim ? ui::mrYes : ui::mrNo);
+        }
+        execute(QStringLiteral("update tabparam set smtpserver_geral = 'smtp.antes'"));
+        tr()->commitRetaining();
+        m_config->Reload();
+
+        EXPECT_EQ(ok(d), caso.grava) << relato();
+
+        EXPECT_EQ(scalar(QStringLiteral("select smtpserver_geral from tabparam")).toString(),
+                  caso.grava ? QStringLiteral("smtp.caso") : QStringLiteral("smtp.antes"));
+        if (caso.titulo) {
+            QString perguntado;
+            QString titulo;
+            if (confirmacao && !ui().confirmations().isEmpty()) {
+                perguntado = ui().confirmations().first().text;
+                titulo = ui().confirmations().first().caption;
+            } else if (!confirmacao && !ui().messageBoxes().isEmpty()) {
+                perguntado = ui().messageBoxes().first().text;
+                titulo = ui().messageBoxes().first().caption;
+                EXPECT_EQ(ui().messageBoxes().first().defaultResult, ui::mrNo);
+                EXPECT_TRUE(perguntado.endsWith(naoExiste)) << perguntado.toStdString();
+            }
+            EXPECT_TRUE(perguntado.startsWith(QString::fromUtf8(caso.texto))) << relato();
+            EXPECT_EQ(titulo, QString::fromUtf8(caso.titulo));
+            if (!caso.grava) {
+                EXPECT_TRUE(ui().messageTexts().isEmpty()) << "a declined question stops silently";
+            }
+        } else if (caso.texto) {
+            ASSERT_EQ(ui().messageBoxes().size(), 1) << relato();
+            EXPECT_EQ(ui().messageBoxes().first().text, QString::fromUtf8(caso.texto));
+        } else {
+            EXPECT_TRUE(ui().messageBoxes().isEmpty()) << relato();
+        }
+        if (caso.pagina) {
+            EXPECT_EQ(d.pgcConfiguracoes->ActivePage()->objectName(), QLatin1String(caso.pagina));
+            ASSERT_NE(d.focusWidget(), nullptr);
+            EXPECT_EQ(d.focusWidget()->objectName(), QLatin1String(caso.campo));
+        }
+        ui().clearRecord();
+    }
+}
+
+TEST_F(DlgConfiguracoes, OkChecksTheWmsServerAddress)
+{
+    const QString esquema = QStringLiteral("O EndPoint do Servidor Wms deve começar com http:// ou https://");
+    const QString dominio = QStringLiteral("O EndPoint do Servidor Wms deve conter um domínio válido, localhost ou IP.");
+    const QString malFormado = QStringLiteral("O EndPoint do Servidor Wms está mal formado.");
+    const QString chave = QStringLiteral("A Api Key de acesso ao Servidor Wms não foi informado "
+                                         "corretamente. Verifique e tente novamente");
+    const QString semIntegracao = QStringLiteral(
+        "se o sistema não tiver integrado com o servidor WMS. Verifique e tente novamente");
+    const struct
+    {
+        const char *nome;
+        bool integrado;
+        QString endereco;
+        QString apiKey;
+        const char *marcado; // a WMS option checked without the integration
+        QString mensagem;     // empty: stored
+        const char *campo;
+    } casos[] = {
+        {"sem esquema", true, "wms.local", "k", nullptr, esquema, "edtEndPointWms"},
+        {"ftp", true, "ftp://wms.local", "k", nullptr, esquema, "edtEndPointWms"},
+        {"esquema sem servidor", true, "http://", "k", nullptr, dominio, "edtEndPointWms"},
+        {"servidor com espaço", true, "http://wms local/api", "k", nullptr, malFormado, "edtEndPointWms"},
+        {"porta não numérica", true, "http://wms.local:80a", "k", nullptr, malFormado, "edtEndPointWms"},
+        {"sem chave", true, "https://10.0.0.1:8443/api", "  ", nullptr, chave, "edtApiKeyWms"},
+        {"endereço por IP com porta", true, " https://10.0.0.1:8443/api/v1 ", "k", nullptr, {}, nullptr},
+        {"localhost", true, "http://localhost", "k", nullptr, {}, nullptr},
+        {"domínio", true, "https://wms.empresa.com.br/", "k", nullptr, {}, nullptr},
+        {"fotos sem integração", false, "", "", "chkUsaFotosServidorWms",
+         QStringLiteral("Não é possivel configurar o uso do servidor de fotos/imagens ") + semIntegracao,
+         "chkUsaFotosServidorWms"},
+        {"separação sem integração", false, "", "", "chkTemSeparacaoMercadoriasWms",
+         QStringLiteral("Não é possivel configurar o separação de mercadorias remota ") + semIntegracao,
+         "chkTemSeparacaoMercadoriasWms"},
+        {"conferência sem integração", false, "", "", "chkTemConferenciaMercadoriasWms",
+         QStringLiteral("Não é possivel configurar a conferência de mercadorias remota ") + semIntegracao,
+         "chkTemConferenciaMercadoriasWms"},
+        {"nada do WMS", false, "lixo", "", nullptr, {}, nullptr},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        auto &d = abrirTudo();
+        valoresValidos(d);
+        controle<QCheckBox>(d, "chkTemIntegracaoWms")->setChecked(caso.integrado);
+        controle<TkxEdit>(d, "edtEndPointWms")->setText(caso.endereco);
+        controle<TkxEdit>(d, "edtApiKeyWms")->setText(caso.apiKey);
+        for (const char *nome : {"chkUsaFotosServidorWms", "chkTemSeparacaoMercadoriasWms",
+                                 "chkTemConferenciaMercadoriasWms"})
+            controle<QCheckBox>(d, nome)->setChecked(caso.marcado && QByteArray(nome) == caso.marcado);
+
+        EXPECT_EQ(ok(d), caso.mensagem.isEmpty()) << relato();
+
+        if (caso.mensagem.isEmpty()) {
+            EXPECT_TRUE(ui().messageBoxes().isEmpty()) << relato();
+        } else {
+            ASSERT_EQ(ui().messageBoxes().size(), 1) << relato();
+            EXPECT_EQ(ui().messageBoxes().first().text, caso.mensagem);
+            ASSERT_NE(d.focusWidget(), nullptr);
+            EXPECT_EQ(d.focusWidget()->objectName(), QLatin1String(caso.campo));
+        }
+        ui().clearRecord();
+    }
+}
+
+// The bank-slip template is asked about after the row was written: "No"
+// leaves the database, the settings and the station file as they were.
+TEST_F(DlgConfiguracoes, TheBankSlipTemplateQuestionAndTheNoPath)
+{
+    const QString texto = m_pastas.filePath(QStringLiteral("boleto.txt"));
+    {
+        QFile f(texto);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const struct
+    {
+        const char *nome;
+        QString arquivo; // empty: the valid one
+        int resposta;    // -1: no question
+        bool grava;
+    } casos[] = {
+        {"arquivo ausente, Não", m_pastas.filePath(QStringLiteral("sumiu.fr3")), ui::mrNo, false},
+        {"extensão errada, Não", texto, ui::mrNo, false},
+        {"extensão em maiúsculas", {}, -1, true},
+        {"arquivo ausente, Sim", m_pastas.filePath(QStringLiteral("sumiu.fr3")), ui::mrYes, true},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        auto &d = abrirTudo();
+        valoresValidos(d);
+        execute(QStringLiteral("update tabparam set smtpserver_geral = 'smtp.antes'"));
+        tr()->commitRetaining();
+        m_config->Reload();
+        const QString copiasAntes = estacao().readString(QStringLiteral("MDFe"),
+                                                         QStringLiteral("QtdeCopias_DAMDFE"),
+                                                         QStringLiteral("<sem>"));
+        d.findChild<TkxEdit *>(QStringLiteral("edtServidorSMTPGeral"))->setText(QStringLiteral("smtp.novo"));
+        d.findChild<TkxEdit *>(QStringLiteral("edtNumCopiasDAMDFE"))->SetAsInteger(7);
+        const QString arquivo = caso.arquivo.isEmpty() ? modeloBoleto() : caso.arquivo;
+        controle<TkxEdit>(d, "edtArquivoBoletoFastResport")->setText(arquivo);
+        if (caso.resposta >= 0)
+            ui().queueMessageBoxAnswer(caso.resposta);
+
+        EXPECT_EQ(ok(d), caso.grava) << relato();
+
+        if (caso.resposta < 0) {
+            EXPECT_TRUE(ui().messageBoxes().isEmpty()) << relato();
+        } else {
+            ASSERT_EQ(ui().messageBoxes().size(), 1) << relato();
+            const auto &pergunta = ui().messageBoxes().first();
+            EXPECT_EQ(pergunta.text, QStringLiteral("Arquivo (") + arquivo
+                                         + QStringLiteral(") para impressão do boleto não localizado "
+                                                          "ou é inválido\r\nDeseja continuar mesmo assim?"));
+            EXPECT_EQ(pergunta.caption, QStringLiteral("Validar configurações"));
+            EXPECT_EQ(pergunta.defaultResult, ui::mrNo);
+        }
+        EXPECT_EQ(scalar(QStringLiteral("select smtpserver_geral from tabparam")).toString(),
+                  caso.grava ? QStringLiteral("smtp.novo") : QStringLiteral("smtp.antes"));
+        EXPECT_EQ(Config()->GetEmailAccountGeral().GetSmtpServer(),
+                  caso.grava ? QStringLiteral("smtp.novo") : QStringLiteral("smtp.antes"));
+        EXPECT_EQ(estacao().readString(QStringLiteral("MDFe"), QStringLiteral("QtdeCopias_DAMDFE"),
+                                       QStringLiteral("<sem>")),
+                  caso.grava ? QStringLiteral("7") : copiasAntes);
+        if (!caso.grava) {
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(d.pgcConfiguracoes->ActivePage(), d.tbsFinanceiro);
+            ASSERT_NE(d.focusWidget(), nullptr);
+            EXPECT_EQ(d.focusWidget()->objectName(), QStringLiteral("edtArquivoBoletoFastResport"));
+            EXPECT_TRUE(ui().messageTexts().isEmpty()) << "a silent stop";
+        }
+        ui().clearRecord();
+    }
+}
+
+// Turning "Permite lançar NF de entrada sem pedido de compra" on and off
+// writes one system event each; an OK that leaves it writes none.
+TEST_F(DlgConfiguracoes, ThePurchaseOrderOptionLeavesOneEventPerChange)
+{
+    const auto eventos = [this] {
+        QStringList textos;
+        const QVariant n = scalar(QStringLiteral(
+            "select count(*) from log_sys where tipo = 2 and observacoes like 'Configurações: Opc%'"));
+        for (const char *fim : {"FOI MARCADA", "FOI DESMARCADA"}) {
+            const int k = scalar(QStringLiteral("select count(*) from log_sys where tipo = 2 and "
+                                                "observacoes = :t"),
+                                 {{QStringLiteral("t"),
+                                   QStringLiteral("Configurações: Opcão \"Permite lançar NF de "
+                                                  "entrada sem pedido de compra\": ")
+                                       + QLatin1String(fim)}})
+                              .toInt();
+            textos << QStringLiteral("%1 %2").arg(QLatin1String(fim)).arg(k);
+        }
+        textos << QStringLiteral("total %1").arg(n.toInt());
+        return textos;
+    };
+    execute(QStringLiteral("update tabparam set perm_lan_nf_sem_ped_comp = 'F'"));
+    tr()->commitRetaining();
+    m_config->Reload();
+    const struct
+    {
+        bool marcar;
+        QStringList esperado;
+    } passos[] = {
+        {true, {"FOI MARCADA 1", "FOI DESMARCADA 0", "total 1"}},
+        {true, {"FOI MARCADA 1", "FOI DESMARCADA 0", "total 1"}},
+        {false, {"FOI MARCADA 1", "FOI DESMARCADA 1", "total 2"}},
+        {false, {"FOI MARCADA 1", "FOI DESMARCADA 1", "total 2"}},
+    };
+    for (const auto &passo : passos) {
+        SCOPED_TRACE(passo.marcar);
+        auto &d = abrirTudo();
+        valoresValidos(d);
+        controle<QCheckBox>(d, "chkPermiteLancarNFEntSemPedCompra")->setChecked(passo.marcar);
+        ASSERT_TRUE(ok(d)) << relato();
+        EXPECT_EQ(eventos(), passo.esperado);
+    }
+}
+
+// Each page as the administrator sees it, and the long ones scrolled to
+// their end: nothing sticks out of its panel, no caption is cut, and the
+// contents need no sideways scrolling.
+TEST_F(DlgConfiguracoes, EveryPageShowsWholeControlsAndCaptions)
 {
     auto &d = abrirTudo();
     valoresValidos(d);
+    const auto olhar = [&d](const QString &foto) {
+        QApplication::processEvents();
+        EXPECT_EQ(testsupport::gui::clippedChildren(&d).join(u'\n').toStdString(), "");
+        EXPECT_EQ(testsupport::gui::cutTexts(&d).join(u'\n').toStdString(), "");
+        testsupport::gui::saveScreenshot(&d, QStringLiteral("fmDlgConfiguracoes-") + foto);
+    };
     for (TDCPage *p : {d.tbsGeral, d.tbsPreferencias, d.tbsCompras, d.tbsVendas, d.tbsFaturamento,
                        d.tbsFinanceiro, d.tbsEmail, d.tbsReformaTributaria, d.tbsCustomizacao}) {
+        SCOPED_TRACE(p->objectName().toStdString());
         d.pgcConfiguracoes->SetActivePage(p);
-        QApplication::processEvents();
-        testsupport::gui::saveScreenshot(&d, QStringLiteral("fmDlgConfiguracoes-") + p->objectName());
+        EXPECT_TRUE(p->isVisible());
+        EXPECT_TRUE(d.pgcConfiguracoes->rect().contains(p->geometry()));
+        for (QScrollArea *area : p->findChildren<QScrollArea *>())
+            EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << "no sideways scrolling";
+        olhar(p->objectName());
     }
-    // The long pages, scrolled to their end.
+    int longas = 0;
     for (QScrollArea *area : d.findChildren<QScrollArea *>()) {
         TDCPage *pagina = nullptr;
         for (QWidget *w = area; w && !pagina; w = w->parentWidget())
             pagina = qobject_cast<TDCPage *>(w);
         if (!pagina || area->verticalScrollBar()->maximum() == 0)
             continue;
+        SCOPED_TRACE(pagina->objectName().toStdString());
+        ++longas;
         d.pgcConfiguracoes->SetActivePage(pagina);
         area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-        QApplication::processEvents();
-        testsupport::gui::saveScreenshot(&d, QStringLiteral("fmDlgConfiguracoes-") + pagina->objectName()
-                                                 + QStringLiteral("-fim"));
+        // The last control of the page comes fully into view.
+        const QWidget *conteudo = area->widget();
+        int fundo = 0;
+        for (const QWidget *w : conteudo->findChildren<QWidget *>())
+            if (w->isVisibleTo(conteudo))
+                fundo = qMax(fundo, w->mapTo(conteudo, QPoint(0, w->height())).y());
+        EXPECT_LE(fundo + conteudo->y(), area->viewport()->height());
+        olhar(pagina->objectName() + QStringLiteral("-fim"));
     }
+    EXPECT_GE(longas, 1);
 }
 
 } // namespace
