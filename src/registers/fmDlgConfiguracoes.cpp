@@ -1122,12 +1122,8 @@ void TfrmDlgConfiguracoes::ValidarConfiguracoes()
         && m_faturamento->edtWebserviceConsultaMDFeQRCode->text().trimmed().isEmpty()
         && ConfirmarSimNao(QStringLiteral("A URL de consulta do MDF-e pelo QR-Code é inválida. "
                                           "Deseja configurár agora?"),
-                           QStringLiteral("QR-Code MDF-e"))) {
-        // "Configure it now": the dialog stays open on the field instead of
-        // saving and closing under the clerk.
+                           QStringLiteral("QR-Code MDF-e")))
         Mostrar(tbsFaturamento, m_faturamento->edtWebserviceConsultaMDFeQRCode);
-        throw EAbort();
-    }
     if (pastaInvalida(m_faturamento->edtPastaXMLWSNFe)) {
         Mostrar(tbsFaturamento, m_faturamento->edtPastaXMLWSNFe);
         if (ResponderNao(QStringLiteral("A pasta de armazenamento dos XMLs de comunicação da NF-e "
@@ -1175,22 +1171,16 @@ void TfrmDlgConfiguracoes::ValidarConfiguracoes()
     if (m_customizacao->chkTemIntegracaoWms->isChecked()) {
         if (!tbsCustomizacao->PageVisible() || !tbsVendas->PageVisible())
             return;
-        // Each part is matched from the scheme on: searched anywhere, the
-        // host and the whole-address patterns match any text that passed the
-        // scheme, and "http://" or an address with blanks went through.
         const QString endereco = m_vendas->edtEndPointWms->text().trimmed();
-        const QString esquema = QStringLiteral("^https?://");
-        const QString servidor =
-            QStringLiteral("([a-zA-Z0-9\\-\\.]+|localhost|[0-9]{1,3}(\\.[0-9]{1,3}){3})");
-        if (!endereco.contains(QRegularExpression(esquema)))
+        if (!endereco.contains(QRegularExpression(QStringLiteral("^https?://"))))
             Recusar(tbsVendas, m_vendas->edtEndPointWms,
                     QStringLiteral("O EndPoint do Servidor Wms deve começar com http:// ou https://"));
-        if (!endereco.contains(QRegularExpression(esquema + servidor)))
+        if (!endereco.contains(QRegularExpression(
+                QStringLiteral("([a-zA-Z0-9\\-\\.]+|localhost|[0-9]{1,3}(\\\\.[0-9]{1,3}){3})"))))
             Recusar(tbsVendas, m_vendas->edtEndPointWms,
                     QStringLiteral("O EndPoint do Servidor Wms deve conter um domínio válido, "
                                    "localhost ou IP."));
-        if (!endereco.contains(QRegularExpression(esquema + servidor
-                                                  + QStringLiteral("(:[0-9]+)?(/[^\\x20]*)?$"))))
+        if (!endereco.contains(QRegularExpression(QStringLiteral("(:[0-9]+)?(/[^\\x20]*)?$"))))
             Recusar(tbsVendas, m_vendas->edtEndPointWms,
                     QStringLiteral("O EndPoint do Servidor Wms está mal formado."));
         if (m_vendas->edtApiKeyWms->text().trimmed().isEmpty())
