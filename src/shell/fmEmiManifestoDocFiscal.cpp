@@ -27,6 +27,7 @@
 #include "src/data/dmConnection.h"
 #include "src/data/dmEmpresas.h"
 #include "src/data/dmUsuarios.h"
+#include "src/data/uDesfazer.h"
 #include "src/fiscal/uMDFeProxy.h"
 #include "src/fiscal/uMDFeUtils.h"
 #include "src/shell/dmManifestoDocFiscal.h"
@@ -97,12 +98,7 @@ const QString kAvisoEnvioPendente
 // the clerk sees.
 void desfazerSemEncobrir(platform::db::Transaction &tr)
 {
-    try {
-        tr.rollbackRetaining();
-    } catch (...) {
-        GetLogger()->Error(QStringLiteral("Falha ao desfazer as alterações da operação: %1")
-                               .arg(ui::exceptionMessage(std::current_exception())));
-    }
+    DesfazerSemEncobrir([&tr] { tr.rollbackRetaining(); });
 }
 
 // The engine's own words for an error the clerk sees in Portuguese.
