@@ -41,6 +41,7 @@ TEST_F(Inicializacao, MissingStationFileEndsWithExitCodeOne)
     QFile::remove(arquivoEstacao());
     const int antes
         = banco().scalar(QStringLiteral("select count(*) from mon_attachments")).toInt();
+    QCoreApplication::setApplicationName(QStringLiteral("mdfe"));
 
     EXPECT_EQ(ExecutarPrograma(passosSemJanelas([] { return true; })), 1);
 
@@ -48,6 +49,9 @@ TEST_F(Inicializacao, MissingStationFileEndsWithExitCodeOne)
     EXPECT_EQ(ui().messageBoxes().first().text,
               QStringLiteral("Arquivo de configurações (pd_config.ini) não encontrado"));
     EXPECT_EQ(ui().messageBoxes().first().icon, ui::MessageIcon::Error);
+    // The first box of a run already carries the program's title.
+    EXPECT_EQ(ui().messageBoxes().first().caption,
+              QStringLiteral("MDF-e - Emissão de Documentos Fiscais"));
     EXPECT_EQ(banco().scalar(QStringLiteral("select count(*) from mon_attachments")).toInt(),
               antes);
 }
