@@ -634,3 +634,21 @@ void TFornecedores::dspDadosAfterUpdateRecord(platform::db::DataSet *source,
     }
     }
 }
+
+// --- process-wide instance ------------------------------------------------------------
+
+namespace {
+TFornecedores *g_instanciaFornecedores = nullptr;
+}
+
+TFornecedores *Fornecedores()
+{
+    return g_instanciaFornecedores;
+}
+
+TFornecedores *SetFornecedores(TFornecedores *instance)
+{
+    TFornecedores *previous = g_instanciaFornecedores;
+    g_instanciaFornecedores = instance;
+    return previous;
+}
