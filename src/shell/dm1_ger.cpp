@@ -16,6 +16,7 @@
 #include "platform/os/Host.h"
 #include "src/controls/ColorUtil.h"
 #include "src/controls/ErrorHandling.h"
+#include "src/controls/fmAjuda.h"
 #include "src/data/IConsulta.h"
 #include "src/data/dmConfig.h"
 #include "src/data/dmConnection.h"
@@ -439,7 +440,10 @@ void Tdm1::ConfigurarAplicacao()
     TAplicacao &aplicacao = Aplicacao();
     aplicacao.HintColor = ui::toQColor(0xDFFFFF);
     aplicacao.HintHidePause = 8000;
-    aplicacao.HelpFile = AddTrailingBackslash(GetExeFolder()) + QStringLiteral("pradelo.hlp");
+    // The help is a folder of pages beside the executable, shown by the
+    // program's own help window.
+    aplicacao.HelpFile = AddTrailingBackslash(GetExeFolder()) + QStringLiteral("help/");
+    SetSistemaAjuda([](int contexto) { MostrarAjudaTopico(Aplicacao().HelpFile, contexto); });
 }
 
 void Tdm1::UsuarioChanged()

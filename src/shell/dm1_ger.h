@@ -78,7 +78,8 @@ public:
     static void ApplicationEvents1Exception(const std::exception_ptr &error);
     // Hints at most 200 pixels wide.
     static void ApplicationEvents1ShowHint(THintInfo &info);
-    // Hint colour, hint hide pause and help file of the application.
+    // Hint colour, hint hide pause and help folder of the application, and
+    // the help system the Ajuda buttons call.
     static void ConfigurarAplicacao();
     // The users object loaded an operator's rights.
     void UsuarioChanged();

@@ -17,6 +17,7 @@
 #include "src/controls/DCPageControl.h"
 #include "src/controls/ErrorHandling.h"
 #include "src/controls/FieldExit.h"
+#include "src/controls/fmAjuda.h"
 #include "src/controls/kxDBCtrls.h"
 #include "src/search/fmDlgPesquisaCondutorVeiculo.h"
 #include "src/search/fmDlgPesquisaMDFe.h"
@@ -166,6 +167,7 @@ TfrmEmiManifestoDocFiscal::TfrmEmiManifestoDocFiscal(QWidget *parent)
     , m_status(std::make_unique<Status>())
 {
     setWindowTitle(QStringLiteral("Emissão de Manifesto Eletrônico de Documentos Fiscais"));
+    HelpContext = hcEmissaoMDFe;
     m_dm = TBizObj::New<TManifestoDocFiscal>(nullptr);
     SetBizObj(m_dm.get());
 
