@@ -205,7 +205,7 @@ QByteArray SoapClient::post(const QString &url, const QString &action, const QBy
                 curl_easy_setopt(probe, CURLOPT_CONNECT_ONLY, 1L);
                 curl_easy_setopt(probe,
                                  CURLOPT_SSLVERSION,
-                                 CURL_SSLVERSION_TLSv1_2 | CURL_SSLVERSION_MAX_TLSv1_2);
+                                 long(CURL_SSLVERSION_TLSv1_2) | long(CURL_SSLVERSION_MAX_TLSv1_2));
                 curl_easy_setopt(probe, CURLOPT_SSL_VERIFYPEER, 1L);
                 curl_easy_setopt(probe, CURLOPT_SSL_VERIFYHOST, 2L);
                 if (!caBundle.isEmpty())

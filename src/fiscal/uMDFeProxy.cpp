@@ -270,6 +270,28 @@ std::optional<TAutorizacaoRecuperada> ResolverMDFeAssinados(IMDFeControlador &co
     return std::nullopt;
 }
 
+namespace {
+
+// Failures that leave no doubt the batch never reached the authority: its
+// address did not resolve, nothing accepted the connection, the secure
+// channel was never set up, or the certificate could not even be offered.
+// Such a signing can never be authorised and holds nothing back.
+bool NuncaChegouAAutoridade(const platform::fiscalcom::ComponentError &e)
+{
+    using platform::fiscalcom::FailureCause;
+    switch (e.cause()) {
+    case FailureCause::NameNotFound:
+    case FailureCause::ConnectionRefused:
+    case FailureCause::ServerNotTrusted:
+    case FailureCause::Certificate:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 int TMDFeProxy::SendMDFe(const TMDFe &document, int &lote, QString &xml, TmdfeRetornoEnvio &retorno)
 {
     TConfig &config = ConfigMDFe();
@@ -374,7 +396,11 @@ int TMDFeProxy::SendLot(const QString &chave,
             autorizado = recuperar(chave);
         else if (!autorizado)
             naoAutorizado();
-    } catch (const platform::fiscalcom::ComponentError &) {
+    } catch (const platform::fiscalcom::ComponentError &e) {
+        if (NuncaChegouAAutoridade(e)) {
+            naoAutorizado();
+            throw;
+        }
         if (!recuperar(chave))
             throw;
         autorizado = true;

@@ -15,6 +15,7 @@
 #include "tests/support/gui/QtPrinters.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/ui/ScriptedUserInterface.h"
+#include "tests/support/logging/CapturingAppender.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -39,17 +40,7 @@ QApplication *mdfeMakeTestApplication(int &argc, char **argv)
 
 namespace {
 
-class CapturingAppender : public IAppender
-{
-public:
-    void Configure(IConfiguration &) override {}
-    void Append(const ILoggingEvent &event) override
-    {
-        lines.append(LogLevelToStr(event.GetLevel()) + QLatin1Char(' ') + event.GetMessage());
-    }
-    void SetThreshold(TLogLevel) override {}
-    QStringList lines;
-};
+using testsupport::CapturingAppender;
 
 // An object whose event handler raises what it is told to.
 class Raiser : public QObject

@@ -24,6 +24,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/os/Executable.h"
 #include "tests/support/db/TestDatabase.h"
+#include "tests/support/logging/CapturingAppender.h"
 #include "tests/support/ui/ScriptedUserInterface.h"
 
 #include <QFile>
@@ -38,6 +39,8 @@
 using testsupport::db::DatabaseTest;
 
 namespace {
+
+using testsupport::CapturingAppender;
 
 // The process-wide settings row over a fresh connection to the suite's
 // database, with a station file beside a pretend executable.
@@ -990,18 +993,9 @@ TEST_F(Contingency, FailuresReachTheCallerAndChangeNothing)
     EXPECT_EQ(modeRows()[0][1].toInt(), 0);
 }
 
-class CapturingAppender : public IAppender
-{
-public:
-    void Configure(IConfiguration &) override {}
-    void Append(const ILoggingEvent &event) override { lines << event.GetMessage(); }
-    void SetThreshold(TLogLevel) override {}
-    QStringList lines;
-};
-
 TEST_F(Contingency, FailureAfterTheSwitchIsLoggedNotRaised)
 {
-    auto appender = std::make_shared<CapturingAppender>();
+    auto appender = std::make_shared<CapturingAppender>(false);
     GetLogger()->GetAppenders().Add(appender);
     m_config->SetOnChange([](QObject *) {
         throw Exception(QStringLiteral("Falha no aviso da troca"));

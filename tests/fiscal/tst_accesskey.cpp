@@ -5,12 +5,15 @@
 #include "lib/core/uLogAppenders.h"
 #include "lib/core/uLoggerImpl.h"
 #include "src/fiscal/uMDFeUtils.h"
+#include "tests/support/logging/CapturingAppender.h"
 
 #include <QCryptographicHash>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using testsupport::CapturingAppender;
 
 const QString WorkedKey = QStringLiteral("35240312345678000195580010000001241012345677");
 
@@ -304,18 +307,6 @@ TEST(QrCode, AddressForNormalAndContingencyEmission)
         }
     }
 }
-
-class CapturingAppender : public IAppender
-{
-public:
-    void Configure(IConfiguration &) override {}
-    void Append(const ILoggingEvent &event) override
-    {
-        lines.append(LogLevelToStr(event.GetLevel()) + QLatin1Char(' ') + event.GetMessage());
-    }
-    void SetThreshold(TLogLevel) override {}
-    QStringList lines;
-};
 
 TEST(QrCode, AddressIsTracedAtDebugLevel)
 {

@@ -18,6 +18,7 @@
 #include "tests/support/authority/SignatureCheck.h"
 #include "tests/support/mdfedoc/MDFeSamples.h"
 #include "tests/support/ui/ScriptedUserInterface.h"
+#include "tests/support/logging/CapturingAppender.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,8 @@ namespace fx = platform::fiscalcom::xml;
 namespace svc = authority::service;
 
 namespace {
+
+using testsupport::CapturingAppender;
 
 const QString kStamp = QStringLiteral("20240305T140709000");
 const QString kCnpj = QStringLiteral("12345678000195");
@@ -56,15 +59,6 @@ QByteArray readFile(const QString &path)
         return QByteArrayLiteral("<ausente>");
     return f.readAll();
 }
-
-class CapturingAppender : public IAppender
-{
-public:
-    void Configure(IConfiguration &) override {}
-    void Append(const ILoggingEvent &event) override { lines << event.GetMessage(); }
-    void SetThreshold(TLogLevel) override {}
-    QStringList lines;
-};
 
 // Replies chosen by the test, for answers the transport itself never gives.
 class CannedWebService : public platform::fiscalcom::MdfeWebService
@@ -264,7 +258,7 @@ TEST_F(ControladorMdfeTest, SendsTheFullRoadManifestAndKeepsEveryFile)
 TEST_F(ControladorMdfeTest, NothingIsWrittenWhenFilesAreOffButEachFileIsTraced)
 {
     auto logger = GetLogger();
-    auto capture = std::make_shared<CapturingAppender>();
+    auto capture = std::make_shared<CapturingAppender>(false);
     logger->GetAppenders().Add(capture);
     logger->SetLevel(LogLevel::All);
     logger->SetStackTraceEnabled(true);
@@ -612,7 +606,7 @@ TEST_F(ControladorMdfeTest, RefusedConnectionRaisesTheComponentErrorInEveryOpera
 TEST_F(ControladorMdfeTest, AcceptedReplyReachesTheCallerWhenItsFileCannotBeWritten)
 {
     auto logger = GetLogger();
-    auto capture = std::make_shared<CapturingAppender>();
+    auto capture = std::make_shared<CapturingAppender>(false);
     logger->GetAppenders().Add(capture);
     auto c = controlador();
 
@@ -831,7 +825,7 @@ TEST_F(ControladorMdfeTest, CpfOrCnpjIsChosenByItsDigits)
 TEST_F(ControladorMdfeTest, OpenManifestQueryTraceDiffersBetweenTheClasses)
 {
     auto logger = GetLogger();
-    auto capture = std::make_shared<CapturingAppender>();
+    auto capture = std::make_shared<CapturingAppender>(false);
     logger->GetAppenders().Add(capture);
     logger->SetLevel(LogLevel::All);
     logger->SetStackTraceEnabled(true);
@@ -1236,7 +1230,7 @@ TEST_F(ControladorMdfeTest, ModalValidation)
     broken.replace(QRegularExpression(QStringLiteral("<RNTRC>[0-9]*</RNTRC>")),
                    QStringLiteral("<RNTRC>ABCD1234</RNTRC>"));
     ResetLogger();
-    auto log = std::make_shared<CapturingAppender>();
+    auto log = std::make_shared<CapturingAppender>(false);
     GetLogger()->GetAppenders().Add(log);
     try {
         c->ValidarModal(broken);

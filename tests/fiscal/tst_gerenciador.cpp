@@ -11,6 +11,7 @@
 #include "src/fiscal/uGerenciadorMDFe.h"
 #include "src/fiscal/uMDFeProxy.h"
 #include "tests/support/mdfesvc/ServicosFixture.h"
+#include "tests/support/logging/CapturingAppender.h"
 
 #include <QDir>
 
@@ -24,6 +25,8 @@ using mdfesvc::ConfiguracaoMDFe;
 namespace svc = authority::service;
 
 namespace {
+
+using testsupport::CapturingAppender;
 
 const QString kSemContato = QStringLiteral(
     "Não foi possível contatar o serviço remoto. Verifique sua conexão com a internet.");
@@ -170,18 +173,6 @@ TEST_F(GerenciadorTest, ComponentFailureIsShownAndReportedAsNoContact)
     EXPECT_FALSE(ui->statusWindows().first()->open);
     EXPECT_FALSE(ui->waitCursor());
 }
-
-class CapturingAppender : public IAppender
-{
-public:
-    void Configure(IConfiguration &) override {}
-    void Append(const ILoggingEvent &event) override
-    {
-        lines.append(LogLevelToStr(event.GetLevel()) + QLatin1Char(' ') + event.GetMessage());
-    }
-    void SetThreshold(TLogLevel) override {}
-    QStringList lines;
-};
 
 TEST_F(GerenciadorTest, CertificateHintOnlyWhenTheCertificateIsTheCause)
 {

@@ -7,6 +7,7 @@
 #include "lib/core/uConstantes.h"
 #include "lib/core/uProductImages.h"
 #include "platform/fiscalcom/ComponentError.h"
+#include "platform/fiscalcom/ComponentSettings.h"
 #include "platform/os/SafeFile.h"
 #include "src/data/dmEmpresas.h"
 #include "src/data/uLocalConfig.h"
@@ -452,6 +453,33 @@ TEST_F(LostReplyTest, OriginalErrorStandsUnlessTheSituationShowsThisDocument)
                  platform::fiscalcom::ComponentError);
     EXPECT_EQ(intocado.nProt, QStringLiteral("intocado"));
     EXPECT_FALSE(server().manifest(outro->infMDFe.ID));
+}
+
+TEST_F(LostReplyTest, ASendThatNeverReachedTheAuthorityHoldsNothingBack)
+{
+    // Nothing listens at the address: the batch certainly never left, so
+    // its signing is settled at once and the next send needs no situation
+    // query to go ahead.
+    auto manifesto = mdfesvc::manifestoRodoviario(1401);
+    const QString chave = manifesto->infMDFe.ID;
+    const platform::fiscalcom::ComponentSettings antes = platform::fiscalcom::componentSettings();
+    platform::fiscalcom::ComponentSettings fechado = antes;
+    fechado.mdfeUrlBase = QStringLiteral("https://127.0.0.1:9");
+    platform::fiscalcom::setComponentSettings(fechado);
+    try {
+        enviar(*manifesto);
+        ADD_FAILURE() << "no exception";
+    } catch (const platform::fiscalcom::ComponentError &e) {
+        EXPECT_EQ(e.cause(), platform::fiscalcom::FailureCause::ConnectionRefused);
+    }
+    platform::fiscalcom::setComponentSettings(antes);
+    EXPECT_TRUE(MDFeAssinadosDoManifesto(IdentidadeMDFe(chave)).isEmpty());
+
+    server().clearRequests();
+    const Envio envio = enviar(*manifesto);
+    expectAutorizado(envio, chave, envio.xml);
+    EXPECT_EQ(consultas(), 0);
+    EXPECT_EQ(envios(), 1);
 }
 
 TEST_F(LostReplyTest, NothingIsSentWhenTheDocumentCannotBeKept)
