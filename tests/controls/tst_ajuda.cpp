@@ -52,8 +52,9 @@ TEST_F(Ajuda, EveryContextHasItsPageAndSection)
         ASSERT_TRUE(pagina.open(QIODevice::ReadOnly));
         const QString html = QString::fromUtf8(pagina.readAll());
         const QString secao = topico.section(QLatin1Char('#'), 1);
-        if (!secao.isEmpty())
+        if (!secao.isEmpty()) {
             EXPECT_TRUE(html.contains(QStringLiteral("id=\"%1\"").arg(secao)));
+        }
     }
     EXPECT_TRUE(TopicoAjuda(9999).isEmpty());
 }
