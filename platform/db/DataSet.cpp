@@ -1,6 +1,7 @@
 #include "platform/db/DataSet.h"
 
 #include "platform/db/DataSource.h"
+#include "platform/db/DbError.h"
 
 #include <algorithm>
 #include <cstring>
@@ -1091,6 +1092,28 @@ void DataSet::beginInsert(bool appendMode)
         afterScroll(*this);
 }
 
+void DataSet::checkOperation(const std::function<void()> &operation, const ErrorNotify &onError)
+{
+    for (;;) {
+        try {
+            operation();
+            return;
+        } catch (const Exception &e) {
+            // Only the data set's and the server's errors: an abort or a
+            // handler's own refusal passes unchanged.
+            if (!onError || (!dynamic_cast<const DataSetError *>(&e)
+                             && !dynamic_cast<const DbError *>(&e)))
+                throw;
+            DataAction action = DataAction::Fail;
+            onError(*this, e, action);
+            if (action == DataAction::Fail)
+                throw;
+            if (action == DataAction::Abort)
+                throw EAbort();
+        }
+    }
+}
+
 void DataSet::checkRequiredFields()
 {
     for (Field *f : m_fieldList) {
@@ -1137,7 +1160,6 @@ void DataSet::post()
     const bool wasModified = m_modified;
     if (beforePost)
         beforePost(*this);
-    checkRequiredFields();
 
     std::shared_ptr<Row> row;
     UpdateKind kind = UpdateKind::Modify;
@@ -1145,7 +1167,12 @@ void DataSet::post()
     if (m_state == DataSetState::Insert) {
         kind = UpdateKind::Insert;
         row = m_newRow;
-        storeRow(kind, *row, m_buffer);
+        checkOperation(
+            [&] {
+                checkRequiredFields();
+                storeRow(kind, *row, m_buffer);
+            },
+            onPostError);
         row->values = m_buffer;
         int pos = std::clamp(m_insertPos, 0, int(m_rows->rows.size()));
         m_rows->rows.insert(m_rows->rows.begin() + pos, row);
@@ -1156,8 +1183,15 @@ void DataSet::post()
         for (const auto &r : m_rows->rows)
             if (r.get() == current)
                 row = r;
-        if (row && row->values != m_buffer) {
-            storeRow(kind, *row, m_buffer);
+        const bool changed = row && row->values != m_buffer;
+        checkOperation(
+            [&] {
+                checkRequiredFields();
+                if (changed)
+                    storeRow(kind, *row, m_buffer);
+            },
+            onPostError);
+        if (changed) {
             logChange(ChangeLog::Kind::Modify, m_rows, row, 0);
             if (row->status == UpdateStatus::Unmodified) {
                 row->original = row->values;
@@ -1254,7 +1288,7 @@ void DataSet::deleteRecord()
             row = m_rows->rows[i];
             pos = int(i);
         }
-    storeRow(UpdateKind::Delete, *row, row->values);
+    checkOperation([&] { storeRow(UpdateKind::Delete, *row, row->values); }, onDeleteError);
     if (row->status == UpdateStatus::Inserted) {
         logChange(ChangeLog::Kind::RemoveInserted, m_rows, row, pos);
         m_rows->rows.erase(m_rows->rows.begin() + pos);

@@ -12,17 +12,21 @@
 //            BeforeScroll, [state Insert], OnNewRecord, AfterInsert, AfterScroll
 //   edit     BeforeEdit, [master to Edit], [state Edit], AfterEdit
 //   post     [bound controls write], [details post], BeforePost,
-//            [required check], [store], [state Browse], AfterPost
+//            [required check, store: OnPostError], [state Browse], AfterPost
 //   cancel   [details settle], BeforeCancel, [state Browse], AfterCancel;
 //            cancelling an insert adds BeforeScroll after BeforeCancel and
 //            AfterScroll after AfterCancel (the cursor goes back to a row)
-//   delete   [browse check], BeforeDelete, BeforeScroll, [remove],
-//            AfterDelete, AfterScroll
+//   delete   [browse check], BeforeDelete, BeforeScroll, [store: OnDeleteError],
+//            [remove], AfterDelete, AfterScroll
 //   scroll   [browse check], BeforeScroll, [move], AfterScroll (also when
 //            the cursor cannot move any further)
 //   field    OnValidate (new value visible), [store], OnChange, [modified,
 //            calculated fields], data sources' field change
 // A failure in any Before event or in OnNewRecord leaves the state as it was.
+// A database error (the data set's own or the server's) of the bracketed
+// step goes to OnPostError or OnDeleteError first: Fail (the default) raises
+// it, Abort ends the post or delete silently (EAbort), Retry runs the step
+// again; the record stays as it was, in edit for a post.
 
 #include "platform/db/DataSetError.h"
 #include "platform/db/Field.h"
@@ -57,6 +61,9 @@ enum class DataEvent {
     FocusControl,    // info: the field whose control should take the focus
 };
 
+// What a post or delete does after its error event.
+enum class DataAction { Fail, Abort, Retry };
+
 enum LocateOption : unsigned { CaseInsensitive = 0x1, PartialKey = 0x2 };
 using LocateOptions = unsigned;
 
@@ -67,6 +74,7 @@ class DataSet : public QObject
 
 public:
     using Notify = std::function<void(DataSet &)>;
+    using ErrorNotify = std::function<void(DataSet &, const Exception &, DataAction &)>;
 
     explicit DataSet(QObject *parent = nullptr);
     ~DataSet() override;
@@ -222,6 +230,7 @@ public:
     Notify beforeDelete, afterDelete, beforeScroll, afterScroll;
     Notify beforeRefresh, afterRefresh;
     Notify onNewRecord, onCalcFields;
+    ErrorNotify onPostError, onDeleteError;
 
     // Sends an event to the data sources (suppressed while controls are
     // disabled, replaced by one DataSetChange when they are enabled again).
@@ -254,6 +263,8 @@ protected:
     std::shared_ptr<ChangeLog> changeLog() const;
 
     void checkActive() const;
+    // Runs a store step; a database error goes through the error event.
+    void checkOperation(const std::function<void()> &operation, const ErrorNotify &onError);
     // Shows each row with a pending change (deleted ones included) to the
     // fields in turn, without moving the cursor, and calls visit.
     void visitChanges(const std::function<void(Row &)> &visit);

@@ -488,8 +488,10 @@ void TfrmVDOPreview::SaveToFile(const QString &fileName) const
     if (!file.open(QIODevice::WriteOnly))
         throw EFCreateError(
             QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    // The text as the printers get it: the single-byte code page of the
+    // printed text, which the text editors of a clerk's desk read too.
     for (const TVDOPreviewPage &page : m_pages)
-        file.write(page.Text.toUtf8());
+        file.write(TVDODmPrinter::EncodeText(page.Text));
     if (!file.commit())
         throw EFCreateError(
             QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));

@@ -37,6 +37,19 @@ QString messageOf(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
+platform::db::DataAction paraAcaoDoDataSet(TfrmCadDataSet::TDataAction acao)
+{
+    switch (acao) {
+    case TfrmCadDataSet::daAbort:
+        return platform::db::DataAction::Abort;
+    case TfrmCadDataSet::daRetry:
+        return platform::db::DataAction::Retry;
+    case TfrmCadDataSet::daFail:
+        break;
+    }
+    return platform::db::DataAction::Fail;
+}
+
 } // namespace
 
 class TfrmCadDataSet::FindButtonRef
@@ -65,6 +78,22 @@ TfrmCadDataSet::TfrmCadDataSet(QWidget *parent)
     };
     tblDados->beforeDelete = [this](platform::db::DataSet &ds) {
         tblDadosBeforeDelete(ds);
+    };
+    // The table's own error events: a post or delete made any way (tool bar,
+    // grid, navigator, Ctrl+Enter, the close question) meets the same messages.
+    tblDados->onPostError = [this](platform::db::DataSet &ds,
+                                   const Exception &e,
+                                   platform::db::DataAction &action) {
+        TDataAction acao = daFail;
+        tblDadosPostError(ds, e, acao);
+        action = paraAcaoDoDataSet(acao);
+    };
+    tblDados->onDeleteError = [this](platform::db::DataSet &ds,
+                                     const Exception &e,
+                                     platform::db::DataAction &action) {
+        TDataAction acao = daFail;
+        tblDadosDeleteError(ds, e, acao);
+        action = paraAcaoDoDataSet(acao);
     };
     DSDados->setDataSet(tblDados);
     DSDados->onStateChange = [this](platform::db::DataSource &) {
@@ -102,6 +131,8 @@ TfrmCadDataSet::~TfrmCadDataSet()
     tblDados->afterPost = nullptr;
     tblDados->afterDelete = nullptr;
     tblDados->beforeDelete = nullptr;
+    tblDados->onPostError = nullptr;
+    tblDados->onDeleteError = nullptr;
     DSDados->onStateChange = nullptr;
 }
 
@@ -185,36 +216,4 @@ void TfrmCadDataSet::tblDadosPostError(platform::db::DataSet &,
     else
         ExibirAviso(messageOf(E));
     Action = daAbort;
-}
-
-void TfrmCadDataSet::naTabela(const std::function<void()> &acao,
-                              void (TfrmCadDataSet::*erro)(platform::db::DataSet &,
-                                                           const std::exception &,
-                                                           TDataAction &))
-{
-    if (GetDataSet() != tblDados) {
-        acao();
-        return;
-    }
-    try {
-        acao();
-    } catch (const platform::db::DbError &e) {
-        TDataAction action = daFail;
-        (this->*erro)(*tblDados, e, action);
-        if (action == daAbort)
-            throw EAbort();
-        throw;
-    }
-}
-
-void TfrmCadDataSet::actDataSetPostExecute()
-{
-    naTabela([this] { TfrmToolBarForm::actDataSetPostExecute(); },
-             &TfrmCadDataSet::tblDadosPostError);
-}
-
-void TfrmCadDataSet::actDataSetDeleteExecute()
-{
-    naTabela([this] { TfrmToolBarForm::actDataSetDeleteExecute(); },
-             &TfrmCadDataSet::tblDadosDeleteError);
 }

@@ -8,7 +8,8 @@
 //    connection's default transaction), and a post refreshes the rows (not
 //    while cached updates are pending: they would be lost);
 //  - a delete asks "Quer realmente excluí-lo dos arquivos?" first;
-//  - a post or delete the database refuses shows a warning and is dropped
+//  - a post or delete the database refuses, however it was made (tool bar,
+//    grid, Ctrl+Enter, the close question), shows a warning and is dropped
 //    (the record stays in edit after a refused post): a duplicate key
 //    "Há um outro registro com o mesmo código" with the server's message on
 //    a second line, a row in use by other tables "Não é possível excluir
@@ -73,11 +74,6 @@ public:
     virtual void
     tblDadosPostError(platform::db::DataSet &DataSet, const std::exception &E, TDataAction &Action);
 
-    // On tblDados these route a refused post or delete through the error
-    // handlers above.
-    void actDataSetPostExecute() override;
-    void actDataSetDeleteExecute() override;
-
     // The connection was made again after it was lost (TConnection::
     // Reconectada, delivered once the action that met the loss is over):
     // rows shown are read again from the database; a record being edited or
@@ -92,13 +88,6 @@ protected:
 
 private:
     class FindButtonRef;
-
-    // Runs a tool-bar action; on tblDados a database error goes to the
-    // table's error handler, which may drop it (silent abort).
-    void naTabela(const std::function<void()> &acao,
-                  void (TfrmCadDataSet::*erro)(platform::db::DataSet &,
-                                               const std::exception &,
-                                               TDataAction &));
 
     std::unique_ptr<FindButtonRef> m_findButton;
     TDataSetBizObj *m_bizObj = nullptr;

@@ -1,7 +1,9 @@
 #include "src/controls/fmDlgOkCancelHelp.h"
 
 #include "lib/core/ui/ModalRunner.h"
+#include "src/controls/ErrorHandling.h"
 #include "src/controls/KeyPreview.h"
+#include "src/controls/fmAjuda.h"
 #include "src/controls/kxButton.h"
 
 namespace {
@@ -29,6 +31,10 @@ TfrmDlgOkCancelHelp::TfrmDlgOkCancelHelp(QWidget *parent)
     btnCancela->SetModalResult(ui::mrCancel);
     btnAjuda = new TkxButton(QStringLiteral("Ajuda"), this);
     btnAjuda->setObjectName(QStringLiteral("btnAjuda"));
+    connect(btnAjuda, &TkxButton::clicked, this, ui::guarded([this] {
+                if (HelpContext != 0)
+                    AbrirAjuda(HelpContext);
+            }));
     placeButtons();
 }
 

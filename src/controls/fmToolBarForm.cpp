@@ -12,6 +12,7 @@
 #include "platform/db/Transaction.h"
 #include "src/controls/ErrorHandling.h"
 #include "src/controls/KeyPreview.h"
+#include "src/controls/fmAjuda.h"
 #include "src/controls/fmDlgGeneric.h"
 #include "src/controls/kxCtrls.h"
 #include "src/data/dmImageLists.h"
@@ -240,12 +241,6 @@ namespace {
 
 const QColor kToolBarColor(195, 195, 195);
 
-std::function<void(int)> &helpSystem()
-{
-    static std::function<void(int)> system;
-    return system;
-}
-
 // The tool-bar images: the start-up's lists, or the program's own copy
 // before there are any (a form made without the start-up, as in tests).
 const TImageLists &toolBarImages()
@@ -423,7 +418,7 @@ private:
 
 void TfrmToolBarForm::SetHelpSystem(std::function<void(int)> system)
 {
-    helpSystem() = std::move(system);
+    SetSistemaAjuda(std::move(system));
 }
 
 TfrmToolBarForm::TfrmToolBarForm(QWidget *parent)
@@ -866,8 +861,8 @@ void TfrmToolBarForm::tbFecharClick()
 
 void TfrmToolBarForm::tbAjudaClick()
 {
-    if (HelpType == htContext && helpSystem())
-        helpSystem()(HelpContext);
+    if (HelpType == htContext)
+        AbrirAjuda(HelpContext);
 }
 
 void TfrmToolBarForm::actDataSetInsertExecute()

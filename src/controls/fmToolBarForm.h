@@ -191,7 +191,8 @@ public:
     THelpType HelpType = htContext;
     int HelpContext = 0;
     // Where the Ajuda button sends the help context (the shell's help
-    // system); without one, nothing happens.
+    // system, shared with the dialogs: SetSistemaAjuda of fmAjuda.h);
+    // without one, nothing happens.
     static void SetHelpSystem(std::function<void(int helpContext)> helpSystem);
 
     // The data set of DSDados, or null.

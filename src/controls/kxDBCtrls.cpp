@@ -131,7 +131,8 @@ void TkxDbValueCombobox::keyPressEvent(QKeyEvent *event)
         link().reset();
         if (QLineEdit *edit = lineEdit())
             edit->selectAll();
-        event->ignore();
+        // Dropped here: passed on, the same Esc would also cancel the dialog.
+        event->accept();
         return;
     }
     const QString text = event->text();

@@ -16,6 +16,7 @@
 #include "src/data/dmConfig.h"
 #include "src/data/dmConnection.h"
 #include "src/data/dmEmpresas.h"
+#include "src/data/uDesfazer.h"
 #include "src/data/uImpressoraConfig.h"
 #include "src/data/uLocalConfig.h"
 #include "src/data/uSequencias.h"
@@ -190,7 +191,7 @@ TVersaoBanco TPDDatabaseManager::GetDatabaseVersion()
         }
         query->Close();
     } catch (...) {
-        m_session->Commit();
+        DesfazerSemEncobrir([this] { m_session->Commit(); });
         throw;
     }
     m_session->Commit();
@@ -342,7 +343,7 @@ void TPDDatabaseManager::UpdateProgramCatalogue()
         Progress(QString());
     } catch (...) {
         if (transaction.inTransaction())
-            m_session->Rollback();
+            DesfazerSemEncobrir([this] { m_session->Rollback(); });
         Progress(QString());
         throw;
     }
@@ -398,7 +399,7 @@ void TPDDatabaseManager::ApplyCorrections()
             st.close();
         } catch (...) {
             if (propria && transaction.inTransaction())
-                m_session->Rollback();
+                DesfazerSemEncobrir([this] { m_session->Rollback(); });
             throw;
         }
         if (propria)
@@ -468,9 +469,12 @@ void TPDDatabaseManager::OnPrivateConnection(
         transaction->commit();
     } catch (...) {
         if (transaction->inTransaction())
-            transaction->rollback();
-        transaction.reset();
-        database->close();
+            DesfazerSemEncobrir([&] { transaction->rollback(); });
+        // Nor may the closing hide it.
+        DesfazerSemEncobrir([&] {
+            transaction.reset();
+            database->close();
+        });
         Progress(QString());
         throw;
     }
@@ -502,7 +506,7 @@ void TPDDatabaseManager::OnSession(int code,
         m_session->Commit();
     } catch (...) {
         if (transaction.inTransaction())
-            m_session->Rollback();
+            DesfazerSemEncobrir([this] { m_session->Rollback(); });
         Progress(QString());
         throw;
     }

@@ -44,6 +44,12 @@ QString CaminhoProgramaDAMDFe(const QString &pasta, const QString &programa)
     return AddTrailingBackslash(pasta.trimmed()) + nome;
 }
 
+bool ProgramaDAMDFeUsaPasta(const QString &programa)
+{
+    const QString nome = programa.trimmed();
+    return nome.isEmpty() || !QFileInfo(nome).isAbsolute();
+}
+
 QString OrientacaoDAMDFe(int formaDamdfe)
 {
     // Portrait is the program's own default: only landscape needs saying,

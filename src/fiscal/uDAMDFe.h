@@ -29,6 +29,9 @@ struct TImprimirDAMDFeParams
 // The program the settings name: an explicit program (relative to the folder
 // unless absolute) or "mdfe-damdfe" in the folder.
 QString CaminhoProgramaDAMDFe(const QString &pasta, const QString &programa);
+// False when the program is named by its full path: the folder then plays no
+// part in printing.
+bool ProgramaDAMDFeUsaPasta(const QString &programa);
 
 // Raises uAppCore::EArgumentoInvalido when the program's folder does not exist
 // ("A pasta do aplicativo UniDANFE não está definida ou é inválida"), the xml

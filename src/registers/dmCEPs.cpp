@@ -164,3 +164,21 @@ void TCEPS::GravarCepWeb(const ICepInfo &info)
         throw;
     }
 }
+
+// --- process-wide instance ------------------------------------------------------------
+
+namespace {
+TCEPS *g_instanciaCEPS = nullptr;
+}
+
+TCEPS *CEPS()
+{
+    return g_instanciaCEPS;
+}
+
+TCEPS *SetCEPS(TCEPS *instance)
+{
+    TCEPS *previous = g_instanciaCEPS;
+    g_instanciaCEPS = instance;
+    return previous;
+}

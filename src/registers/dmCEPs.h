@@ -58,3 +58,9 @@ private:
     std::shared_ptr<ICepInfo> ConsultarWeb(const QString &cep);
     void GravarCepWeb(const ICepInfo &info);
 };
+
+// The process-wide instance the start-up makes and frees at exit (not
+// owned here); null outside that time.
+TCEPS *CEPS();
+// Sets the process-wide instance; returns the previous one.
+TCEPS *SetCEPS(TCEPS *instance);

@@ -526,3 +526,21 @@ void TClientes::dspDadosAfterUpdateRecord(platform::db::DataSet *,
                        QStringLiteral("cliente_id"),
                        delta.fieldByName(QStringLiteral("acodcliente"))->oldValue());
 }
+
+// --- process-wide instance ------------------------------------------------------------
+
+namespace {
+TClientes *g_instanciaClientes = nullptr;
+}
+
+TClientes *Clientes()
+{
+    return g_instanciaClientes;
+}
+
+TClientes *SetClientes(TClientes *instance)
+{
+    TClientes *previous = g_instanciaClientes;
+    g_instanciaClientes = instance;
+    return previous;
+}

@@ -85,3 +85,9 @@ private:
 
     bool m_pularValidacao = false;
 };
+
+// The process-wide instance the start-up makes and frees at exit (not
+// owned here); null outside that time.
+TClientes *Clientes();
+// Sets the process-wide instance; returns the previous one.
+TClientes *SetClientes(TClientes *instance);

@@ -185,3 +185,21 @@ void TContas::qryDadosAfterDelete(platform::db::DataSet &dataSet)
         throw EAbort();
     }
 }
+
+// --- process-wide instance ------------------------------------------------------------
+
+namespace {
+TContas *g_instanciaContas = nullptr;
+}
+
+TContas *Contas()
+{
+    return g_instanciaContas;
+}
+
+TContas *SetContas(TContas *instance)
+{
+    TContas *previous = g_instanciaContas;
+    g_instanciaContas = instance;
+    return previous;
+}

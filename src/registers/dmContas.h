@@ -67,3 +67,9 @@ protected:
 private:
     void qryDadosBeforePost();
 };
+
+// The process-wide instance the start-up makes and frees at exit (not
+// owned here); null outside that time.
+TContas *Contas();
+// Sets the process-wide instance; returns the previous one.
+TContas *SetContas(TContas *instance);

@@ -8,6 +8,7 @@
 #include "platform/db/Transaction.h"
 #include "src/data/dmConfig.h"
 #include "src/data/dmEmpresas.h"
+#include "src/data/uDesfazer.h"
 #include "src/data/uEventos.h"
 #include "src/registers/dmContas.h"
 #include "src/registers/dmContasContabeis.h"
@@ -285,7 +286,7 @@ void TFornecedores::Save()
         TPessoasSuite::Save();
     } catch (...) {
         if (propria && transaction->inTransaction())
-            transaction->rollback();
+            DesfazerSemEncobrir([transaction] { transaction->rollback(); });
         throw;
     }
     if (propria && transaction->inTransaction())
@@ -632,4 +633,22 @@ void TFornecedores::dspDadosAfterUpdateRecord(platform::db::DataSet *source,
         break;
     }
     }
+}
+
+// --- process-wide instance ------------------------------------------------------------
+
+namespace {
+TFornecedores *g_instanciaFornecedores = nullptr;
+}
+
+TFornecedores *Fornecedores()
+{
+    return g_instanciaFornecedores;
+}
+
+TFornecedores *SetFornecedores(TFornecedores *instance)
+{
+    TFornecedores *previous = g_instanciaFornecedores;
+    g_instanciaFornecedores = instance;
+    return previous;
 }

@@ -98,3 +98,9 @@ private:
 
     int m_filtroTipos = 15;
 };
+
+// The process-wide instance the start-up makes and frees at exit (not
+// owned here); null outside that time.
+TFornecedores *Fornecedores();
+// Sets the process-wide instance; returns the previous one.
+TFornecedores *SetFornecedores(TFornecedores *instance);

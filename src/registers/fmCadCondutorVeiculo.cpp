@@ -5,6 +5,7 @@
 #include "lib/core/uAppCore.h"
 #include "src/controls/CustomEdit.h"
 #include "src/controls/DBCtrls.h"
+#include "src/controls/fmAjuda.h"
 #include "src/search/fmDlgPesquisaCondutorVeiculo.h"
 #include "src/registers/dmCondutorVeiculo.h"
 
@@ -20,6 +21,7 @@ TfrmCadCondutorVeiculo::TfrmCadCondutorVeiculo(QWidget *parent)
     : TfrmCadMDFe(kChave, parent)
 {
     setObjectName(QStringLiteral("frmCadCondutorVeiculo"));
+    HelpContext = hcCadCondutores;
     setWindowTitle(QStringLiteral("Cadastro de condutor de veículo"));
 
     auto *container = new QWidget;

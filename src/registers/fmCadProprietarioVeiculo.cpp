@@ -8,6 +8,7 @@
 #include "platform/db/Field.h"
 #include "src/controls/CustomEdit.h"
 #include "src/controls/DBCtrls.h"
+#include "src/controls/fmAjuda.h"
 #include "src/registers/dmProprietarioVeiculo.h"
 #include "src/registers/fmDlgPesquisaProprietarioVeiculo.h"
 
@@ -23,6 +24,7 @@ TfrmCadProprietarioVeiculo::TfrmCadProprietarioVeiculo(QWidget *parent)
     : TfrmCadMDFe(kChave, parent)
 {
     setObjectName(QStringLiteral("frmCadProprietarioVeiculo"));
+    HelpContext = hcCadProprietarios;
     setWindowTitle(QStringLiteral("Cadastro do Proprietário de Veículo "));
 
     auto *container = new QWidget;

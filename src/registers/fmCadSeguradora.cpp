@@ -5,6 +5,7 @@
 #include "lib/core/uTypes.h"
 #include "src/controls/CustomEdit.h"
 #include "src/controls/DBCtrls.h"
+#include "src/controls/fmAjuda.h"
 #include "src/search/fmDlgPesquisaSeguradora.h"
 #include "src/registers/dmSeguradora.h"
 
@@ -20,6 +21,7 @@ TfrmCadSeguradora::TfrmCadSeguradora(QWidget *parent)
     : TfrmCadMDFe(kChave, parent)
 {
     setObjectName(QStringLiteral("frmCadSeguradora"));
+    HelpContext = hcCadSeguradoras;
     setWindowTitle(QStringLiteral("Cadastro de Seguradoras"));
 
     auto *container = new QWidget;

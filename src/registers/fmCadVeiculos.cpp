@@ -10,6 +10,7 @@
 #include "src/controls/CustomEdit.h"
 #include "src/controls/DBCtrls.h"
 #include "src/controls/ErrorHandling.h"
+#include "src/controls/fmAjuda.h"
 #include "src/controls/kxDBCtrls.h"
 #include "src/search/fmDlgPesquisaVeiculos.h"
 #include "src/registers/dmProprietarioVeiculo.h"
@@ -34,6 +35,7 @@ TfrmCadVeiculos::TfrmCadVeiculos(QWidget *parent)
     : TfrmCadMDFe(kChave, parent)
 {
     setObjectName(QStringLiteral("frmCadVeiculos"));
+    HelpContext = hcCadVeiculos;
     setWindowTitle(QStringLiteral("Cadastro de veículos"));
 
     auto *container = new QWidget;

@@ -3,6 +3,7 @@
 #include "lib/core/uAppCore.h"
 #include "lib/core/ui/ModalResult.h"
 #include "src/controls/ErrorHandling.h"
+#include "src/controls/fmAjuda.h"
 #include "src/controls/kxButton.h"
 #include "src/data/uImpressoraConfig.h"
 #include "src/data/uLocalConfig.h"
@@ -130,6 +131,7 @@ TfrmDlgConfigImpressoras::TfrmDlgConfigImpressoras(QWidget *parent)
     fmeImpressora = ui->fmeImpressora;
     lblAviso = ui->lblAviso;
     setWindowTitle(QStringLiteral("Configuração de Impressoras"));
+    HelpContext = hcConfigImpressoras;
 
     cboFinalidade->addItems(FinalidadesImpressora());
     cboFinalidade->setCurrentIndex(-1);

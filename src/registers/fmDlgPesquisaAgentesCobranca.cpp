@@ -1,6 +1,7 @@
 #include "src/registers/fmDlgPesquisaAgentesCobranca.h"
 
 #include "lib/core/uBundle.h"
+#include "src/controls/fmAjuda.h"
 
 #include <QComboBox>
 
@@ -8,6 +9,7 @@ TfrmDlgPesquisaAgentesCobranca::TfrmDlgPesquisaAgentesCobranca(QWidget *parent)
     : TfrmDlgPesquisaCodDesc(parent)
 {
     setObjectName(QStringLiteral("frmDlgPesquisaAgentesCobranca"));
+    HelpContext = hcPesquisaAgentesCobranca;
     setWindowTitle(QStringLiteral("Pesquisa de agentes de cobrança"));
     cboCampo->clear();
     cboCampo->addItems({QStringLiteral("Código"), QStringLiteral("Nome")});

@@ -6,6 +6,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "src/controls/CustomEdit.h"
+#include "src/controls/fmAjuda.h"
 #include "src/search/SearchGrid.h"
 #include "src/data/kxIBQuery.h"
 #include "src/grid/XGraphics.h"
@@ -39,6 +40,7 @@ TfrmDlgPesquisaForn::TfrmDlgPesquisaForn(QWidget *parent)
     , m_configuracao(TConfiguration::Create())
 {
     setObjectName(QStringLiteral("frmDlgPesquisaForn"));
+    HelpContext = hcPesquisaFornecedores;
     setWindowTitle(QStringLiteral("Pesquisa Fornecedor, Fabricante, Representante..."));
     cboCampo->clear();
     cboCampo->addItems({QStringLiteral("Codigo"),

@@ -5,6 +5,7 @@
 #include "platform/db/Field.h"
 #include "src/controls/CustomEdit.h"
 #include "src/controls/DBCtrls.h"
+#include "src/controls/fmAjuda.h"
 #include "src/data/kxIBQuery.h"
 
 #include <QComboBox>
@@ -26,6 +27,7 @@ TfrmDlgPesquisaInventarios::TfrmDlgPesquisaInventarios(QWidget *parent)
     : TfrmDlgPesquisaCodDesc(parent)
 {
     setObjectName(QStringLiteral("frmDlgPesquisaInventarios"));
+    HelpContext = hcPesquisaInventarios;
     setWindowTitle(QStringLiteral("Pesquisa de Inventários"));
     Query1->Conditions.clear();
     Query1->FieldList = QStringLiteral("*");

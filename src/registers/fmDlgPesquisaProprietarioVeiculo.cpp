@@ -6,22 +6,25 @@
 #include "lib/core/uBundle.h"
 #include "platform/db/DataSet.h"
 #include "src/controls/CustomEdit.h"
+#include "src/controls/fmAjuda.h"
 #include "src/data/dmEmpresas.h"
 #include "src/registers/uCamposMDFe.h"
 
 #include <QComboBox>
 
 TfrmDlgPesquisaProprietarioVeiculo::TfrmDlgPesquisaProprietarioVeiculo(QWidget *parent)
-    : TfrmDlgPesquisa(parent)
+    : TfrmDlgPesquisaPessoa(parent)
     , m_detalhe(std::make_unique<Ui::DetalheProprietarioVeiculo>())
 {
     setObjectName(QStringLiteral("frmDlgPesquisaProprietarioVeiculo"));
+    HelpContext = hcPesquisaProprietarios;
     setWindowTitle(QStringLiteral("Pesquisa de proprietário do veículo"));
     cboCampo->clear();
     cboCampo->addItems({QStringLiteral("Codigo"),
                         QStringLiteral("Nome"),
                         QStringLiteral("CPF / CNPJ"),
                         QStringLiteral("RNTRC")});
+    cboCampo->setCurrentIndex(1);
     DefinirColunas({{QStringLiteral("codigo"), QStringLiteral("Código"), 50},
                     {QStringLiteral("nome"), QStringLiteral("Nome"), 200},
                     {QStringLiteral("cpf_cnpj"), QStringLiteral("CPF / CNPJ"), 120},
@@ -29,14 +32,20 @@ TfrmDlgPesquisaProprietarioVeiculo::TfrmDlgPesquisaProprietarioVeiculo(QWidget *
                     {QStringLiteral("uf"), QStringLiteral("UF"), 30},
                     {QStringLiteral("rntrc"), QStringLiteral("RNTRC"), 70}});
     m_detalhe->setupUi(pnlDetalhe);
-    edtCodigo = m_detalhe->edtCodigo;
-    edtNome = m_detalhe->edtNome;
+    // The base's code and name above the owner's other columns.
+    lblCodigo->setText(QStringLiteral("Código:"));
+    lblCodigo->setGeometry(0, 0, 50, 14);
+    lblCodigo->setBuddy(edtCodigo);
+    edtCodigo->setGeometry(0, 15, 50, 21);
+    lblNome->setText(QStringLiteral("Nome:"));
+    lblNome->setGeometry(56, 0, 300, 14);
+    lblNome->setBuddy(edtNome);
+    edtNome->setGeometry(56, 15, 300, 21);
     edtCPF_CNPJ = m_detalhe->edtCPF_CNPJ;
     edtIE = m_detalhe->edtIE;
     edtRNTRC = m_detalhe->edtRNTRC;
     edtUF = m_detalhe->edtUF;
-    LigarDetalhe(edtCodigo, QStringLiteral("codigo"));
-    LigarDetalhe(edtNome, QStringLiteral("nome"));
+    LigarDetalhes(QStringLiteral("codigo"), QStringLiteral("nome"));
     LigarDetalhe(edtCPF_CNPJ, QStringLiteral("cpf_cnpj"));
     LigarDetalhe(edtIE, QStringLiteral("ie"));
     LigarDetalhe(edtRNTRC, QStringLiteral("rntrc"));
@@ -46,12 +55,6 @@ TfrmDlgPesquisaProprietarioVeiculo::TfrmDlgPesquisaProprietarioVeiculo(QWidget *
 }
 
 TfrmDlgPesquisaProprietarioVeiculo::~TfrmDlgPesquisaProprietarioVeiculo() = default;
-
-void TfrmDlgPesquisaProprietarioVeiculo::FormCreate()
-{
-    cboCampo->setCurrentIndex(1);
-    TfrmDlgPesquisa::FormCreate();
-}
 
 TCriteriosPesquisa TfrmDlgPesquisaProprietarioVeiculo::Criterios(int campo,
                                                                  const QString &texto,
@@ -72,14 +75,6 @@ TCriteriosPesquisa TfrmDlgPesquisaProprietarioVeiculo::Criterios(int campo,
         ordens[campo]);
 }
 
-void TfrmDlgPesquisaProprietarioVeiculo::AntesPesquisar()
-{
-    if (cboCampo->currentIndex() == 0 && edtWhat->text().trimmed().isEmpty()) {
-        ExibirAviso(QStringLiteral("Digite o código a pesquisar"));
-        throw EAbort();
-    }
-}
-
 void TfrmDlgPesquisaProprietarioVeiculo::MontarCriterios()
 {
     DefinirCriterios(Criterios(cboCampo->currentIndex(), edtWhat->text(), CodigoEmpresaAtual()));
@@ -87,7 +82,7 @@ void TfrmDlgPesquisaProprietarioVeiculo::MontarCriterios()
 
 void TfrmDlgPesquisaProprietarioVeiculo::Query1AfterOpen(platform::db::DataSet &DataSet)
 {
-    TfrmDlgPesquisa::Query1AfterOpen(DataSet);
+    TfrmDlgPesquisaPessoa::Query1AfterOpen(DataSet);
     if (!DataSet.isEmpty())
         AjustarMascaraCpfCnpj(DataSet.findField(QStringLiteral("cpf_cnpj")));
 }

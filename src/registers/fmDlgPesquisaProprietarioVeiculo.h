@@ -1,19 +1,19 @@
 #pragma once
 
-// The owner search ("Pesquisa de proprietário do veículo"): the current
-// company's vehicle owners by code, name, CPF/CNPJ or RNTRC, used by the
-// owner and vehicle registers. The texts are prefix searches ("%" is a wild
-// card); a code search needs a code ("Digite o código a pesquisar"). The
-// CPF/CNPJ column shows the CPF or the CNPJ mask after the first row's
-// value.
+// The owner search ("Pesquisa de proprietário do veículo"), a person
+// search: the current company's vehicle owners by code, name, CPF/CNPJ or
+// RNTRC, used by the owner and vehicle registers. The texts are prefix
+// searches ("%" is a wild card); a code search needs a code ("Digite o
+// código a pesquisar", from the person-search base). The CPF/CNPJ column
+// shows the CPF or the CNPJ mask after the first row's value.
 
-#include "src/search/fmDlgPesquisa.h"
+#include "src/registers/fmDlgPesquisaPessoa.h"
 
 namespace Ui {
 class DetalheProprietarioVeiculo;
 }
 
-class TfrmDlgPesquisaProprietarioVeiculo : public TfrmDlgPesquisa
+class TfrmDlgPesquisaProprietarioVeiculo : public TfrmDlgPesquisaPessoa
 {
     Q_OBJECT
 
@@ -21,8 +21,7 @@ public:
     explicit TfrmDlgPesquisaProprietarioVeiculo(QWidget *parent = nullptr);
     ~TfrmDlgPesquisaProprietarioVeiculo() override;
 
-    ui::DbEdit *edtCodigo = nullptr;
-    ui::DbEdit *edtNome = nullptr;
+    // edtCodigo and edtNome are the person-search base's.
     ui::DbEdit *edtCPF_CNPJ = nullptr;
     ui::DbEdit *edtIE = nullptr;
     ui::DbEdit *edtRNTRC = nullptr;
@@ -35,12 +34,9 @@ public:
     // On Ok: "codigo" (integer) and "nome".
     static bool Execute(std::shared_ptr<IBundle> &Resultado);
 
-    void AntesPesquisar() override;
     void MontarCriterios() override;
     void Query1AfterOpen(platform::db::DataSet &DataSet) override;
 
-protected:
-    void FormCreate() override;
 
 private:
     std::unique_ptr<Ui::DetalheProprietarioVeiculo> m_detalhe;

@@ -5,6 +5,7 @@
 #include "platform/db/Field.h"
 #include "src/controls/CustomEdit.h"
 #include "src/controls/DBCtrls.h"
+#include "src/controls/fmAjuda.h"
 #include "src/data/kxIBQuery.h"
 
 #include <QComboBox>
@@ -28,6 +29,7 @@ TfrmDlgPesquisaVendedor::TfrmDlgPesquisaVendedor(QWidget *parent)
     : TfrmDlgPesquisaPessoa(parent)
 {
     setObjectName(QStringLiteral("frmDlgPesquisaVendedor"));
+    HelpContext = hcPesquisaVendedores;
     setWindowTitle(QStringLiteral("Pesquisa Vendedor/Corretor"));
     cboCampo->clear();
     cboCampo->addItems({QStringLiteral("Codigo"),

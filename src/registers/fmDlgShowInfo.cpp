@@ -2,6 +2,8 @@
 
 #include "ui_fmDlgShowInfo.h"
 
+#include "src/controls/fmAjuda.h"
+
 #include <QPlainTextEdit>
 
 TfrmDlgShowInfo::TfrmDlgShowInfo(QWidget *parent)
@@ -11,6 +13,7 @@ TfrmDlgShowInfo::TfrmDlgShowInfo(QWidget *parent)
     m_ui->setupUi(this);
     lblInformacoes = m_ui->lblInformacoes;
     memInformacoes = m_ui->memInformacoes;
+    HelpContext = hcInformacoes;
 }
 
 TfrmDlgShowInfo::~TfrmDlgShowInfo() = default;

@@ -14,6 +14,7 @@
 #include "src/controls/DBCtrls.h"
 #include "src/controls/ErrorHandling.h"
 #include "src/controls/KeyPreview.h"
+#include "src/controls/fmAjuda.h"
 #include "src/controls/kxButton.h"
 #include "src/data/dmConnection.h"
 #include "src/data/kxIBQuery.h"
@@ -160,6 +161,7 @@ TfrmDlgPesquisa::TfrmDlgPesquisa(QWidget *parent)
 {
     m_ui->setupUi(this);
     setWindowTitle(QStringLiteral("frmDlgPesquisa"));
+    HelpContext = hcPesquisa;
     Label7 = m_ui->Label7;
     Label8 = m_ui->Label8;
     cboCampo = m_ui->cboCampo;

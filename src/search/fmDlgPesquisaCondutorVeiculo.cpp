@@ -2,6 +2,7 @@
 
 #include "lib/core/uBundle.h"
 #include "src/controls/CustomEdit.h"
+#include "src/controls/fmAjuda.h"
 #include "src/data/dmEmpresas.h"
 
 #include <QComboBox>
@@ -10,6 +11,7 @@ TfrmDlgPesquisaCondutorVeiculo::TfrmDlgPesquisaCondutorVeiculo(QWidget *parent)
     : TfrmDlgPesquisa(parent)
 {
     setObjectName(QStringLiteral("frmDlgPesquisaCondutorVeiculo"));
+    HelpContext = hcPesquisaCondutores;
     setWindowTitle(QStringLiteral("Pesquisa de condutor de veículo"));
     cboCampo->clear();
     cboCampo->addItems({QStringLiteral("Código"), QStringLiteral("Nome"), QStringLiteral("CPF")});

@@ -6,6 +6,7 @@
 #include "lib/core/uAppCore.h"
 #include "lib/core/uBundle.h"
 #include "src/controls/CustomEdit.h"
+#include "src/controls/fmAjuda.h"
 #include "src/data/dmEmpresas.h"
 
 #include <QComboBox>
@@ -42,6 +43,7 @@ TfrmDlgPesquisaMDFe::TfrmDlgPesquisaMDFe(QWidget *parent)
     , m_detalhe(std::make_unique<Ui::DetalheMDFe>())
 {
     setObjectName(QStringLiteral("frmDlgPesquisaMDFe"));
+    HelpContext = hcPesquisaMDFe;
     setWindowTitle(QStringLiteral("Pesquisa de MDF-e"));
     cboCampo->clear();
     cboCampo->addItems({QStringLiteral("Documento"),

@@ -3,6 +3,7 @@
 #include "lib/core/uBundle.h"
 #include "lib/core/uConstantes.h"
 #include "src/controls/CustomEdit.h"
+#include "src/controls/fmAjuda.h"
 #include "src/controls/frPeriodo.h"
 #include "src/controls/kxButton.h"
 #include "src/data/kxIBQuery.h"
@@ -125,6 +126,7 @@ TfrmDlgPesquisaNotaSaida::TfrmDlgPesquisaNotaSaida(QWidget *parent)
     : TfrmDlgPesquisa(parent)
 {
     setObjectName(QStringLiteral("frmDlgPesquisaNotaSaida"));
+    HelpContext = hcPesquisaNotas;
     setWindowTitle(QStringLiteral("Pesquisa Notas Fiscais de Saída"));
     cboCampo->clear();
     cboCampo->addItems({QStringLiteral("Nº Nota"),

@@ -2,6 +2,7 @@
 
 #include "lib/core/uBundle.h"
 #include "src/controls/CustomEdit.h"
+#include "src/controls/fmAjuda.h"
 
 #include <QComboBox>
 
@@ -9,6 +10,7 @@ TfrmDlgPesquisaSeguradora::TfrmDlgPesquisaSeguradora(QWidget *parent)
     : TfrmDlgPesquisa(parent)
 {
     setObjectName(QStringLiteral("frmDlgPesquisaSeguradora"));
+    HelpContext = hcPesquisaSeguradoras;
     setWindowTitle(QStringLiteral("Pesquisa Seguradoras"));
     cboCampo->clear();
     cboCampo->addItems({QStringLiteral("Código"), QStringLiteral("Nome"), QStringLiteral("CNPJ")});

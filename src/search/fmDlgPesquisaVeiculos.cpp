@@ -4,6 +4,7 @@
 
 #include "lib/core/uBundle.h"
 #include "src/controls/CustomEdit.h"
+#include "src/controls/fmAjuda.h"
 #include "src/data/dmEmpresas.h"
 
 #include <QComboBox>
@@ -26,6 +27,7 @@ TfrmDlgPesquisaVeiculos::TfrmDlgPesquisaVeiculos(QWidget *parent)
     , m_detalhe(std::make_unique<Ui::DetalheVeiculos>())
 {
     setObjectName(QStringLiteral("frmDlgPesquisaVeiculos"));
+    HelpContext = hcPesquisaVeiculos;
     setWindowTitle(QStringLiteral("Pesquisa de Veículos"));
     cboCampo->clear();
     cboCampo->addItems(

@@ -16,6 +16,7 @@
 #include "platform/os/Host.h"
 #include "src/controls/ColorUtil.h"
 #include "src/controls/ErrorHandling.h"
+#include "src/controls/fmAjuda.h"
 #include "src/data/IConsulta.h"
 #include "src/data/dmConfig.h"
 #include "src/data/dmConnection.h"
@@ -26,6 +27,10 @@
 #include "src/data/uDatabaseManager.h"
 #include "src/data/uLocalConfig.h"
 #include "src/fiscal/uDAMDFe.h"
+#include "src/registers/dmCEPs.h"
+#include "src/registers/dmClientes.h"
+#include "src/registers/dmContas.h"
+#include "src/registers/dmFornecedores.h"
 #include "src/registers/dmUtilities.h"
 #include "src/shell/Splash.h"
 #include "src/shell/dmEstacoes.h"
@@ -63,9 +68,33 @@ void SetMonAttachmentId(int id)
     g_monAttachmentId = id;
 }
 
+namespace {
+
+template<class T>
+TRegistroGlobal registroGlobal(const char *nome, T *(*definir)(T *), T *(*atual)())
+{
+    return {QString::fromLatin1(nome),
+            [definir] {
+                std::shared_ptr<T> registro = TBizObj::New<T>(nullptr);
+                definir(registro.get());
+                return std::static_pointer_cast<QObject>(registro);
+            },
+            [definir, atual](QObject *registro) {
+                if (atual() == registro)
+                    definir(nullptr);
+            }};
+}
+
+} // namespace
+
 const std::vector<TRegistroGlobal> &RegistrosGlobais()
 {
-    static const std::vector<TRegistroGlobal> registros;
+    static const std::vector<TRegistroGlobal> registros{
+        registroGlobal<TContas>("TContas", &SetContas, &Contas),
+        registroGlobal<TCEPS>("TCEPS", &SetCEPS, &CEPS),
+        registroGlobal<TFornecedores>("TFornecedores", &SetFornecedores, &Fornecedores),
+        registroGlobal<TClientes>("TClientes", &SetClientes, &Clientes),
+    };
     return registros;
 }
 
@@ -287,7 +316,12 @@ void Tdm1::VerificarImpressorDANFE()
         return;
     SetSplashMessage(QStringLiteral("Verificando existência do aplicativo impressor de NF-e"));
     const QString pasta = GetLocalConfig().GetPastaUNIDANFE();
-    if (pasta.trimmed().isEmpty()) {
+    const QString programaEstacao = GetLocalConfig().GetProgramaDAMDFE();
+    // A program named by its full path (the one built with the application,
+    // by default) is printed with whatever the folder says: a blank one is
+    // no fault then.
+    const bool usaPasta = ProgramaDAMDFeUsaPasta(programaEstacao);
+    if (usaPasta && pasta.trimmed().isEmpty()) {
         GetLogger()->Warn(QStringLiteral("Pasta do UniDANFE não foi informada"));
         ui::messageBox(
             QStringLiteral(
@@ -299,13 +333,15 @@ void Tdm1::VerificarImpressorDANFE()
     }
     // The program the DAMDFE is printed with: the station's own, or the one
     // built with the application, in that folder.
-    const QString programa = CaminhoProgramaDAMDFe(pasta, GetLocalConfig().GetProgramaDAMDFE());
+    const QString programa = CaminhoProgramaDAMDFe(pasta, programaEstacao);
     if (QFileInfo(programa).isFile())
         return;
-    GetLogger()->Warn(QStringLiteral("unidanfe.exe não localizado na pasta \"%s\""), {pasta});
+    // The folder named is where the program was looked for.
+    const QString onde = usaPasta ? pasta : QFileInfo(programa).absolutePath();
+    GetLogger()->Warn(QStringLiteral("unidanfe.exe não localizado na pasta \"%s\""), {onde});
     ui::messageBox(Format(QStringLiteral("O aplicativo de impressão de NF-e \rnão foi localizado "
                                          "no diretório especificado (%s)."),
-                          {pasta}),
+                          {onde}),
                    QStringLiteral("Impressor NF-e"),
                    ui::MessageButtons::Ok,
                    ui::MessageIcon::Question);
@@ -319,8 +355,10 @@ void Tdm1::DataModuleDestroy()
     RegistrarDesconexao();
 
     // Each object leaves its process-wide variable before it goes.
-    while (!m_registros.empty())
+    while (!m_registros.empty()) {
+        RegistrosGlobais()[m_registros.size() - 1].soltar(m_registros.back().get());
         m_registros.pop_back();
+    }
     if (m_config && Config() == m_config.get())
         SetConfig(nullptr);
     m_config.reset();
@@ -402,7 +440,10 @@ void Tdm1::ConfigurarAplicacao()
     TAplicacao &aplicacao = Aplicacao();
     aplicacao.HintColor = ui::toQColor(0xDFFFFF);
     aplicacao.HintHidePause = 8000;
-    aplicacao.HelpFile = AddTrailingBackslash(GetExeFolder()) + QStringLiteral("pradelo.hlp");
+    // The help is a folder of pages beside the executable, shown by the
+    // program's own help window.
+    aplicacao.HelpFile = AddTrailingBackslash(GetExeFolder()) + QStringLiteral("help/");
+    SetSistemaAjuda([](int contexto) { MostrarAjudaTopico(Aplicacao().HelpFile, contexto); });
 }
 
 void Tdm1::UsuarioChanged()

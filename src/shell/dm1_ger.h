@@ -36,15 +36,17 @@ class TUsuarios;
 struct THintInfo;
 
 // A register of the suite that the start-up makes for the whole run (step
-// 12): a name for the log and the function that makes it. Made in the order
-// of the list, freed in reverse at shutdown.
+// 12): criar makes it and sets its process-wide variable, soltar clears that
+// variable when it still names the object. Made in the order of the list,
+// freed in reverse at shutdown.
 struct TRegistroGlobal
 {
     QString nome;
     std::function<std::shared_ptr<QObject>()> criar;
+    std::function<void(QObject *)> soltar;
 };
-// The list the start-up makes: the customers', suppliers', postal codes' and
-// accounts' registers join here as they are built.
+// TContas, TCEPS, TFornecedores and TClientes, in that order (Contas(),
+// CEPS(), Fornecedores() and Clientes() while the program runs).
 const std::vector<TRegistroGlobal> &RegistrosGlobais();
 
 class Tdm1 : public QObject
@@ -76,7 +78,8 @@ public:
     static void ApplicationEvents1Exception(const std::exception_ptr &error);
     // Hints at most 200 pixels wide.
     static void ApplicationEvents1ShowHint(THintInfo &info);
-    // Hint colour, hint hide pause and help file of the application.
+    // Hint colour, hint hide pause and help folder of the application, and
+    // the help system the Ajuda buttons call.
     static void ConfigurarAplicacao();
     // The users object loaded an operator's rights.
     void UsuarioChanged();

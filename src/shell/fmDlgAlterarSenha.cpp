@@ -3,6 +3,7 @@
 #include "lib/core/kxDialogs.h"
 #include "lib/core/ui/ModalResult.h"
 #include "src/controls/CustomEdit.h"
+#include "src/controls/fmAjuda.h"
 #include "src/controls/kxButton.h"
 #include "src/controls/kxCtrls.h"
 
@@ -32,6 +33,7 @@ TfrmDlgAlterarSenha::TfrmDlgAlterarSenha(QWidget *parent)
     : TfrmDlgOkCancelHelpApp(parent)
 {
     setObjectName(QStringLiteral("frmDlgAlterarSenha"));
+    HelpContext = hcAlteracaoSenha;
     setWindowTitle(QStringLiteral("Alteração de Senha"));
     resize(330, 190);
     campo(this,

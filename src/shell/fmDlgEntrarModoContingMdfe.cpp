@@ -2,12 +2,14 @@
 
 #include "lib/core/ui/ModalResult.h"
 #include "src/controls/CustomEdit.h"
+#include "src/controls/fmAjuda.h"
 #include "src/controls/kxCtrls.h"
 
 TfrmDlgEntrarModoContingMdfe::TfrmDlgEntrarModoContingMdfe(QWidget *parent)
     : TfrmDlgOkCancelHelp(parent)
 {
     setObjectName(QStringLiteral("frmDlgEntrarModoContingMdfe"));
+    HelpContext = hcModoContingencia;
     setWindowTitle(QStringLiteral("Entrar em modo de contingência"));
     resize(492, 94);
     Label1

@@ -1,6 +1,7 @@
 #include "src/shell/fmDlgEscolhaCliente.h"
 
 #include "lib/core/ui/ModalResult.h"
+#include "src/controls/fmAjuda.h"
 #include "src/controls/kxCtrls.h"
 #include "src/data/dmConfig.h"
 
@@ -18,6 +19,7 @@ TfrmDlgEscolhaCliente::TfrmDlgEscolhaCliente(QWidget *parent)
     : TfrmDlgOkCancelHelpApp(parent)
 {
     setObjectName(QStringLiteral("frmDlgEscolhaCliente"));
+    HelpContext = hcEscolhaCliente;
     setWindowTitle(QStringLiteral("Personalização de Clientes"));
     resize(360, 122);
     Label1 = new TkxLabel(QStringLiteral("Cliente:"), this);

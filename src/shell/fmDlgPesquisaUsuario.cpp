@@ -3,6 +3,7 @@
 #include "lib/core/uBundle.h"
 #include "platform/db/Field.h"
 #include "src/controls/CustomEdit.h"
+#include "src/controls/fmAjuda.h"
 #include "src/data/kxIBQuery.h"
 
 #include <QComboBox>
@@ -11,6 +12,7 @@ TfrmDlgPesquisaUsuario::TfrmDlgPesquisaUsuario(QWidget *parent)
     : TfrmDlgPesquisaPessoa(parent)
 {
     setObjectName(QStringLiteral("frmDlgPesquisaUsuario"));
+    HelpContext = hcPesquisaUsuarios;
     setWindowTitle(QStringLiteral("Pesquisa Usuario"));
     DefinirColunas({{QStringLiteral("ACODUSUARIO"), QStringLiteral("Cód."), 50},
                     {QStringLiteral("ANOMEUSUARIO"), QStringLiteral("Nome"), 330}});

@@ -17,6 +17,7 @@
 #include "src/controls/DCPageControl.h"
 #include "src/controls/ErrorHandling.h"
 #include "src/controls/FieldExit.h"
+#include "src/controls/fmAjuda.h"
 #include "src/controls/kxDBCtrls.h"
 #include "src/search/fmDlgPesquisaCondutorVeiculo.h"
 #include "src/search/fmDlgPesquisaMDFe.h"
@@ -27,6 +28,7 @@
 #include "src/data/dmConnection.h"
 #include "src/data/dmEmpresas.h"
 #include "src/data/dmUsuarios.h"
+#include "src/data/uDesfazer.h"
 #include "src/fiscal/uMDFeProxy.h"
 #include "src/fiscal/uMDFeUtils.h"
 #include "src/shell/dmManifestoDocFiscal.h"
@@ -97,12 +99,7 @@ const QString kAvisoEnvioPendente
 // the clerk sees.
 void desfazerSemEncobrir(platform::db::Transaction &tr)
 {
-    try {
-        tr.rollbackRetaining();
-    } catch (...) {
-        GetLogger()->Error(QStringLiteral("Falha ao desfazer as alterações da operação: %1")
-                               .arg(ui::exceptionMessage(std::current_exception())));
-    }
+    DesfazerSemEncobrir([&tr] { tr.rollbackRetaining(); });
 }
 
 // The engine's own words for an error the clerk sees in Portuguese.
@@ -170,6 +167,7 @@ TfrmEmiManifestoDocFiscal::TfrmEmiManifestoDocFiscal(QWidget *parent)
     , m_status(std::make_unique<Status>())
 {
     setWindowTitle(QStringLiteral("Emissão de Manifesto Eletrônico de Documentos Fiscais"));
+    HelpContext = hcEmissaoMDFe;
     m_dm = TBizObj::New<TManifestoDocFiscal>(nullptr);
     SetBizObj(m_dm.get());
 

@@ -11,6 +11,7 @@
 #include "platform/os/Executable.h"
 #include "src/controls/ErrorHandling.h"
 #include "src/controls/ExtCtrls.h"
+#include "src/controls/fmAjuda.h"
 #include "src/controls/fmDlgGeneric.h"
 #include "src/controls/fmToolBarForm.h"
 #include "src/controls/kxCtrls.h"
@@ -28,8 +29,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -41,7 +40,6 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -330,7 +328,7 @@ void TfrmMain::CriarMenus()
     ligar(mnuAjudaConteudo, &TfrmMain::mnuAjudaConteudoClick);
     mnuAjudaProcurar
         = acao(mnuAjuda, "mnuAjudaProcurar", QStringLiteral("&Procurar Ajuda Sobre..."));
-    ligar(mnuAjudaProcurar, &TfrmMain::mnuAjudaConteudoClick);
+    ligar(mnuAjudaProcurar, &TfrmMain::mnuAjudaProcurarClick);
     mnuAjudaComoUsar = acao(mnuAjuda, "mnuAjudaComoUsar", QStringLiteral("&Como Usar a Ajuda"));
     mnuAjudaTutorial = acao(mnuAjuda, "mnuAjudaTutorial", QStringLiteral("Tutorial"));
     mnuAjudaTutorial->setVisible(false);
@@ -687,12 +685,12 @@ void TfrmMain::mnuAjudaSobreClick()
 
 void TfrmMain::mnuAjudaConteudoClick()
 {
-    const QString arquivo = Aplicacao().HelpFile;
-    if (arquivo.isEmpty() || !QFileInfo(arquivo).isFile())
-        throw Exception(QStringLiteral("Arquivo de ajuda não encontrado: %1").arg(arquivo));
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(arquivo)))
-        throw Exception(
-            QStringLiteral("Não foi possível abrir o arquivo de ajuda %1").arg(arquivo));
+    MostrarAjudaConteudo(Aplicacao().HelpFile);
+}
+
+void TfrmMain::mnuAjudaProcurarClick()
+{
+    ProcurarAjuda(Aplicacao().HelpFile);
 }
 
 void TfrmMain::mnuEntrarEmContingenciaClick()

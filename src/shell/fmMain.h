@@ -71,7 +71,9 @@ public:
     void mnuMostrarPainelClick();
     void spdClosePainelFavoritosClick();
     void mnuJanelasFecharTodasClick();
+    // The help folder's contents, and its index with the search field.
     void mnuAjudaConteudoClick();
+    void mnuAjudaProcurarClick();
     void mnuAjudaSobreClick();
     void mnuOpcoesClick();
     void mnuAlterarNumeracaoMDFeClick();

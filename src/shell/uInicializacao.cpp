@@ -94,6 +94,8 @@ void SetTemaSistema(int value)
 int ExecutarPrograma(const TPassosPrograma &passos)
 {
     LiberarAoSair liberar;
+    // Before anything can fail: every box of the run is captioned with it.
+    QCoreApplication::setApplicationName(kTitulo);
     try {
         // 4, 5
         if (passos.CarregarConfiguracao)
@@ -107,7 +109,6 @@ int ExecutarPrograma(const TPassosPrograma &passos)
         // 7, 8
         if (passos.MostrarSplash)
             passos.MostrarSplash(TemaSistema());
-        QCoreApplication::setApplicationName(kTitulo);
 
         // 9
         auto *dm1 = Aplicacao().Adotar(std::make_unique<Tdm1>());

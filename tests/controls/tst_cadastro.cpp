@@ -136,6 +136,47 @@ TEST_F(CadDataSet, ADuplicateCodeIsRefusedWithTheServersMessageAndTheRecordStays
     EXPECT_EQ(t->recordCount(), 4) << "and the rows are read again";
 }
 
+// A grid, a navigator or Ctrl+Enter post and delete on the table itself;
+// the close question's Yes posts too. Each meets the same messages.
+TEST_F(CadDataSet, APostOrDeleteMadeAnyOtherWayMeetsTheSameMessages)
+{
+    database().execute(
+        QStringLiteral("insert into situacoes_uso (id, codigo_situacao) values (1, 2)"));
+    QPointer<CadastroSimples> form = abrir<CadastroSimples>();
+    TkxIBQuery *t = form->tblDados;
+    const QString duplicado
+        = QStringLiteral("Há um outro registro com o mesmo código\r\nMens. Orig.: ");
+
+    t->append();
+    t->fieldByName(QStringLiteral("codigo"))->setValue(1);
+    t->fieldByName(QStringLiteral("adescricao"))->setValue(QStringLiteral("NOVA"));
+    EXPECT_THROW(t->post(), EAbort) << "dropped silently once the clerk was told";
+    ASSERT_EQ(avisos().size(), 1);
+    EXPECT_TRUE(avisos().first().startsWith(duplicado)) << avisos().first().toStdString();
+    EXPECT_EQ(t->state(), DataSetState::Insert);
+    EXPECT_EQ(t->fieldByName(QStringLiteral("adescricao"))->asString(), QStringLiteral("NOVA"));
+
+    // The close question's Yes: the warning, and the window stays with the record.
+    ui().queueMessageBoxAnswer(ui::mrYes);
+    EXPECT_FALSE(form->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(form.isNull());
+    ASSERT_EQ(avisos().size(), 2);
+    EXPECT_TRUE(avisos().last().startsWith(duplicado));
+    EXPECT_EQ(t->state(), DataSetState::Insert);
+    t->cancel();
+
+    ASSERT_TRUE(t->locate(QStringLiteral("codigo"), 2));
+    ui().queueConfirmation(true);
+    EXPECT_THROW(t->deleteRecord(), EAbort);
+    EXPECT_EQ(avisos().last(),
+              QStringLiteral("Não é possível excluir este registro. Ele está sendo usado em "
+                             "outras tabelas"));
+    EXPECT_EQ(t->recordCount(), 3);
+    EXPECT_EQ(t->fieldByName(QStringLiteral("codigo"))->asInteger(), 2);
+    EXPECT_EQ(committed().size(), 3) << "nothing reached the table";
+}
+
 TEST_F(CadDataSet, DeletingAsksAndARowInUseStays)
 {
     database().execute(

@@ -3,6 +3,9 @@
 
 #include "src/controls/kxDBCtrls.h"
 
+#include "lib/core/ui/ModalRunner.h"
+#include "src/controls/fmDlgOkCancelHelp.h"
+
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/DataSource.h"
@@ -128,6 +131,29 @@ TEST_F(ValueCombo, EscapeRestoresAndAReadOnlyDataSetKeepsItsValue)
     emit combo->activated(0);
     EXPECT_EQ(combo->currentText(), QStringLiteral("B"));
     EXPECT_EQ(field(), QStringLiteral("2"));
+}
+
+TEST_F(ValueCombo, EscapeInADialogUndoesTheChoiceAndKeepsTheDialogOpen)
+{
+    TfrmDlgOkCancelHelp dialog;
+    combo->setParent(&dialog);
+    combo->move(10, 10);
+    combo->SetStyle(csDropDownList);
+    ASSERT_TRUE(testsupport::gui::showActive(&dialog));
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("C"));
+
+    QTest::keyClick(combo, Qt::Key_Escape);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("B"));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), int(ui::mrCancel));
+    // A second Esc is the combo's too: the choice stays undone, the dialog open.
+    QTest::keyClick(combo, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    table.post();
+    EXPECT_EQ(field(), QStringLiteral("2"));
+    combo->setParent(&form);
 }
 
 class TDBCtrlGrid : public QWidget

@@ -226,12 +226,14 @@ TEST_F(PreviewTest, SavingWritesEveryPageTextOneAfterTheOther)
     printer.PrintLn(0, QStringLiteral("Primeira"));
     printer.Print(3, QStringLiteral("página"));
     printer.NewPage(1);
-    printer.PrintLn(1, QStringLiteral("Segunda"));
+    printer.PrintLn(1, QStringLiteral("Segunda: R$ 5 ou € 1"));
     printer.EndDoc(true);
     QFile file(fileName);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(file.readAll()),
-              QStringLiteral("Primeira\r\n   página") + QStringLiteral(" Segunda\r\n"));
+    // The printed text's single-byte code page, not UTF-8: "á" is one byte,
+    // and so is the euro sign (0x80 of that code page).
+    EXPECT_EQ(file.readAll(),
+              QByteArray("Primeira\r\n   p\xE1gina") + QByteArray(" Segunda: R$ 5 ou \x80 1\r\n"));
 }
 
 TEST_F(PreviewTest, FileThatCannotBeWrittenRaisesAndTheCursorComesBack)

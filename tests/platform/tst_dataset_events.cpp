@@ -3,6 +3,7 @@
 
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/DataSource.h"
+#include "platform/db/DbError.h"
 
 #include <gtest/gtest.h>
 
@@ -335,6 +336,131 @@ TEST(DataSetEvents, FieldLinkWritesPendingTextOnPost)
     EXPECT_EQ(shown, QStringLiteral("item 2"));
     r.source.setAutoEdit(false);
     EXPECT_FALSE(link.edit());
+}
+
+// A data set that writes at once and whose server refuses the first
+// `refusals` stores.
+class RefusingDataSet : public ClientDataSet
+{
+public:
+    int refusals = 0;
+    QStringList *log = nullptr;
+
+protected:
+    void storeRow(UpdateKind kind, Row &row, const QVector<QVariant> &values) override
+    {
+        if (log)
+            *log << QStringLiteral("Store");
+        if (refusals > 0) {
+            --refusals;
+            throw DbError(DbError::Category::UniqueViolation, QStringLiteral("duplicate"));
+        }
+        ClientDataSet::storeRow(kind, row, values);
+    }
+};
+
+// The error events: where they come in the order, and what each answer does.
+TEST(DataSetEvents, PostAndDeleteErrorsGoThroughTheirEvents)
+{
+    struct Case
+    {
+        const char *name;
+        bool deleting;
+        DataAction answer;
+        QStringList expected;
+        DataSetState after;
+        int rowsAfter;
+    };
+    const Case cases[] = {
+        {"post fails", false, DataAction::Fail,
+         {"BeforePost", "Store", "PostError", "Raised"}, DataSetState::Edit, 2},
+        {"post aborts", false, DataAction::Abort,
+         {"BeforePost", "Store", "PostError", "Aborted"}, DataSetState::Edit, 2},
+        {"post retries", false, DataAction::Retry,
+         {"BeforePost", "Store", "PostError", "Store", "AfterPost"}, DataSetState::Browse, 2},
+        {"delete fails", true, DataAction::Fail,
+         {"BeforeDelete", "BeforeScroll", "Store", "DeleteError", "Raised"},
+         DataSetState::Browse, 2},
+        {"delete aborts", true, DataAction::Abort,
+         {"BeforeDelete", "BeforeScroll", "Store", "DeleteError", "Aborted"},
+         DataSetState::Browse, 2},
+        {"delete retries", true, DataAction::Retry,
+         {"BeforeDelete", "BeforeScroll", "Store", "DeleteError", "Store", "AfterDelete",
+          "AfterScroll"},
+         DataSetState::Browse, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList log;
+        RefusingDataSet ds;
+        ds.createDataSet(itemDefs());
+        ds.appendRecord({1, QStringLiteral("one")});
+        ds.appendRecord({2, QStringLiteral("two")});
+        ds.mergeChangeLog();
+        ds.first();
+        ds.log = &log;
+        ds.refusals = 1;
+        for (auto [event, name] : {std::pair{&ds.beforePost, "BeforePost"},
+                                   {&ds.afterPost, "AfterPost"},
+                                   {&ds.beforeDelete, "BeforeDelete"},
+                                   {&ds.afterDelete, "AfterDelete"},
+                                   {&ds.beforeScroll, "BeforeScroll"},
+                                   {&ds.afterScroll, "AfterScroll"}})
+            *event = [&log, name](DataSet &) { log << QLatin1String(name); };
+        const auto answer = [&log, &c](const char *name) {
+            return [&log, &c, name](DataSet &, const Exception &e, DataAction &action) {
+                EXPECT_EQ(action, DataAction::Fail) << "Fail unless the handler says otherwise";
+                EXPECT_EQ(e.message(), QStringLiteral("duplicate"));
+                log << QLatin1String(name);
+                action = c.answer;
+            };
+        };
+        ds.onPostError = answer("PostError");
+        ds.onDeleteError = answer("DeleteError");
+        try {
+            if (c.deleting) {
+                ds.deleteRecord();
+            } else {
+                ds.edit();
+                ds.fieldByName(QStringLiteral("name"))->setAsString(QStringLiteral("changed"));
+                ds.post();
+            }
+        } catch (const EAbort &) {
+            log << QStringLiteral("Aborted");
+        } catch (const DbError &) {
+            log << QStringLiteral("Raised");
+        }
+        EXPECT_EQ(log, c.expected) << log.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(ds.state(), c.after);
+        EXPECT_EQ(ds.recordCount(), c.rowsAfter);
+        if (!c.deleting) {
+            EXPECT_EQ(ds.fieldByName(QStringLiteral("name"))->asString(),
+                      QStringLiteral("changed"))
+                << "the clerk's text stays";
+        }
+    }
+}
+
+TEST(DataSetEvents, ARequiredFieldLeftEmptyIsAPostErrorButAnAbortIsNot)
+{
+    Recorder r;
+    r.fill(1);
+    r.ds.fieldByName(QStringLiteral("name"))->setRequired(true);
+    QStringList seen;
+    r.ds.onPostError = [&](DataSet &, const Exception &e, DataAction &action) {
+        seen << e.message();
+        action = DataAction::Abort;
+    };
+    r.ds.append();
+    r.ds.fieldByName(QStringLiteral("id"))->setAsInteger(2);
+    EXPECT_THROW(r.ds.post(), EAbort);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(r.ds.state(), DataSetState::Insert);
+
+    // A Before event's own refusal is no database error: it passes unchanged.
+    r.ds.beforePost = [](DataSet &) { throw Exception(QStringLiteral("refused")); };
+    EXPECT_THROW(r.ds.post(), Exception);
+    EXPECT_EQ(seen.size(), 1);
 }
 
 } // namespace

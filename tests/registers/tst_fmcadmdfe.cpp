@@ -548,6 +548,11 @@ TEST_F(CadastrosMDFeForm, VeiculoComProprietarioReboqueEPerguntaDoRenavam)
         d.btnPesquisar->Click();
         EXPECT_EQ(d.Query1->recordCount(), 1);
         EXPECT_EQ(d.edtCPF_CNPJ->text(), QStringLiteral("111.444.777-35"));
+        // A person search: the base's code and name edits show the owner.
+        TfrmDlgPesquisaPessoa &pessoa = d;
+        EXPECT_EQ(pessoa.edtCodigo->text(), QStringLiteral("7"));
+        EXPECT_EQ(pessoa.edtNome->text(), QStringLiteral("DONO DESTA EMPRESA"));
+        EXPECT_TRUE(pessoa.edtCodigo->isVisible() && pessoa.edtNome->isVisible());
         testsupport::gui::saveScreenshot(&d, QStringLiteral("frmDlgPesquisaProprietarioVeiculo"));
         d.btnOk->Click();
     });

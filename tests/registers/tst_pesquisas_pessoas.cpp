@@ -7,6 +7,7 @@
 
 #include "src/registers/fmDlgPesquisaForn.h"
 #include "src/registers/fmDlgPesquisaInventarios.h"
+#include "src/registers/fmDlgPesquisaProprietarioVeiculo.h"
 #include "src/registers/fmDlgPesquisaVendedor.h"
 #include "src/registers/uServicosConfiguracao.h"
 
@@ -89,6 +90,7 @@ TEST_P(CriteriosPesquisas, DaoACondicaoSeusValoresEAOrdem)
 using F = TfrmDlgPesquisaForn;
 using V = TfrmDlgPesquisaVendedor;
 using I = TfrmDlgPesquisaInventarios;
+using P = TfrmDlgPesquisaProprietarioVeiculo;
 
 INSTANTIATE_TEST_SUITE_P(
     Tabela,
@@ -174,6 +176,38 @@ INSTANTIATE_TEST_SUITE_P(
                      "(inativo = :crit1)",
                      {"F"},
                      "o.anome"},
+        // Vehicle owners: the current company, then the field (prefix searches
+        // on the stored digits and letters).
+        CasoCriterio{"ProprietarioCodigo",
+                     [] { return P::Criterios(0, " 7 ", QStringLiteral("1")); },
+                     "(o.acodempresa = :crit1) and (o.codigo = :crit2)",
+                     {"1", 7},
+                     "o.codigo"},
+        CasoCriterio{"ProprietarioNomeEmMaiusculas",
+                     [] { return P::Criterios(1, "joão", QStringLiteral("1")); },
+                     "(o.acodempresa = :crit1) and (o.nome like :crit2)",
+                     {"1", "JOÃO%"},
+                     "o.nome"},
+        CasoCriterio{"ProprietarioCpfCnpjPeloInicio",
+                     [] { return P::Criterios(2, "111444", QStringLiteral("2")); },
+                     "(o.acodempresa = :crit1) and (o.cpf_cnpj like :crit2)",
+                     {"2", "111444%"},
+                     "o.cpf_cnpj"},
+        CasoCriterio{"ProprietarioCnpjAlfanumericoEmMaiusculas",
+                     [] { return P::Criterios(2, "12abc", QStringLiteral("1")); },
+                     "(o.acodempresa = :crit1) and (o.cpf_cnpj like :crit2)",
+                     {"1", "12ABC%"},
+                     "o.cpf_cnpj"},
+        CasoCriterio{"ProprietarioRntrcComCoringa",
+                     [] { return P::Criterios(3, "%0012", QStringLiteral("1")); },
+                     "(o.acodempresa = :crit1) and (o.rntrc like :crit2)",
+                     {"1", "%0012"},
+                     "o.rntrc"},
+        CasoCriterio{"ProprietarioRntrcEmBrancoListaTodos",
+                     [] { return P::Criterios(3, "", QStringLiteral("1")); },
+                     "(o.acodempresa = :crit1) and (o.rntrc like :crit2)",
+                     {"1", "%"},
+                     "o.rntrc"},
         // Inventories.
         CasoCriterio{"InventarioCodigo",
                      [] { return I::Criterios(0, "12", QString()); },
@@ -198,6 +232,9 @@ TEST(CriteriosPesquisasErros, CampoForaDaListaOuCodigoQueNaoENumero)
 {
     EXPECT_THROW(F::Criterios(4, "x", *todosOsTipos()), uAppCore::EOperacaoInvalida);
     EXPECT_THROW(V::Criterios(4, "x", 1), uAppCore::EOperacaoInvalida);
+    EXPECT_THROW(P::Criterios(4, "x", QStringLiteral("1")), uAppCore::EOperacaoInvalida);
+    EXPECT_THROW(P::Criterios(-1, "x", QStringLiteral("1")), uAppCore::EOperacaoInvalida);
+    EXPECT_THROW(P::Criterios(0, "7a", QStringLiteral("1")), Exception);
     EXPECT_THROW(I::Criterios(0, "12a", QString()), Exception);
     EXPECT_THROW(F::Criterios(0, "abc", *todosOsTipos()), Exception);
 }

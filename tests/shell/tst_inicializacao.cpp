@@ -8,9 +8,14 @@
 #include "lib/core/kxFunc.h"
 #include "lib/core/uConstantes.h"
 #include "platform/os/Host.h"
+#include "src/registers/dmCEPs.h"
+#include "src/registers/dmClientes.h"
+#include "src/registers/dmContas.h"
+#include "src/registers/dmFornecedores.h"
 #include "src/shell/dmEstacoes.h"
 #include "src/shell/uTemaSistema.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -41,6 +46,7 @@ TEST_F(Inicializacao, MissingStationFileEndsWithExitCodeOne)
     QFile::remove(arquivoEstacao());
     const int antes
         = banco().scalar(QStringLiteral("select count(*) from mon_attachments")).toInt();
+    QCoreApplication::setApplicationName(QStringLiteral("mdfe"));
 
     EXPECT_EQ(ExecutarPrograma(passosSemJanelas([] { return true; })), 1);
 
@@ -48,6 +54,9 @@ TEST_F(Inicializacao, MissingStationFileEndsWithExitCodeOne)
     EXPECT_EQ(ui().messageBoxes().first().text,
               QStringLiteral("Arquivo de configurações (pd_config.ini) não encontrado"));
     EXPECT_EQ(ui().messageBoxes().first().icon, ui::MessageIcon::Error);
+    // The first box of a run already carries the program's title.
+    EXPECT_EQ(ui().messageBoxes().first().caption,
+              QStringLiteral("MDF-e - Emissão de Documentos Fiscais"));
     EXPECT_EQ(banco().scalar(QStringLiteral("select count(*) from mon_attachments")).toInt(),
               antes);
 }
@@ -274,6 +283,11 @@ TEST_F(Inicializacao, AFullRunRecordsTheAttachmentAndItsEnd)
         ASSERT_NE(Empresas(), nullptr);
         ASSERT_NE(Usuarios(), nullptr);
         ASSERT_NE(ImageLists(), nullptr);
+        // The suite's registers, each in its process-wide variable.
+        ASSERT_NE(Contas(), nullptr);
+        ASSERT_NE(CEPS(), nullptr);
+        ASSERT_NE(Fornecedores(), nullptr);
+        ASSERT_NE(Clientes(), nullptr);
     };
     passos.LacoDeMensagens = [&] {
         ++laco;
@@ -303,6 +317,14 @@ TEST_F(Inicializacao, AFullRunRecordsTheAttachmentAndItsEnd)
     EXPECT_EQ(Connection(), nullptr);
     EXPECT_EQ(Config(), nullptr);
     EXPECT_EQ(Usuarios(), nullptr);
+    EXPECT_EQ(Contas(), nullptr);
+    EXPECT_EQ(CEPS(), nullptr);
+    EXPECT_EQ(Fornecedores(), nullptr);
+    EXPECT_EQ(Clientes(), nullptr);
+    QStringList registros;
+    for (const TRegistroGlobal &registro : RegistrosGlobais())
+        registros << registro.nome;
+    EXPECT_EQ(registros, QStringList({"TContas", "TCEPS", "TFornecedores", "TClientes"}));
 }
 
 TEST_F(Inicializacao, AFailedStartUpStillRecordsTheEndOfTheRun)
@@ -453,7 +475,11 @@ struct CasoImpressor
     const char *serie;    // certificate serial of the station
     const char *pasta;    // NFe.PastaUNIDANFE; nullptr: the default folder
     Programa programa;    // where the printing program is
-    const char *mensagem; // nullptr: no warning; %1 the folder as stored
+    const char *mensagem; // nullptr: no warning; %1 the folder named
+    // MDFe.ProgramaDAMDFE; nullptr: the default (the program built with the
+    // application, beside the executable, by its full path)
+    const char *programaEstacao = nullptr;
+    bool nomeiaPastaDoExecutavel = false; // %1 is the executable's folder
 };
 
 class ImpressorDANFE : public Inicializacao, public ::testing::WithParamInterface<CasoImpressor>
@@ -482,6 +508,10 @@ TEST_P(ImpressorDANFE, AMissingPrintingProgramIsAWarningOnly)
     }
     if (!pasta.isNull())
         escreverEstacao(QStringLiteral("NFe"), QStringLiteral("PastaUNIDANFE"), pasta);
+    if (caso.programaEstacao)
+        escreverEstacao(QStringLiteral("MDFe"),
+                        QStringLiteral("ProgramaDAMDFE"),
+                        QString::fromLatin1(caso.programaEstacao));
 
     EXPECT_TRUE(iniciarDm1());
 
@@ -492,8 +522,10 @@ TEST_P(ImpressorDANFE, AMissingPrintingProgramIsAWarningOnly)
     }
     ASSERT_EQ(ui().messageBoxes().size(), 1);
     const auto &caixa = ui().messageBoxes().first();
-    EXPECT_EQ(caixa.text,
-              QString::fromUtf8(caso.mensagem).arg(GetLocalConfig().GetPastaUNIDANFE()));
+    const QString pastaNomeada = caso.nomeiaPastaDoExecutavel
+                                     ? QDir(this->pasta()).absolutePath()
+                                     : GetLocalConfig().GetPastaUNIDANFE();
+    EXPECT_EQ(caixa.text, QString::fromUtf8(caso.mensagem).arg(pastaNomeada));
     EXPECT_EQ(caixa.caption, QStringLiteral("Impressor NF-e"));
     EXPECT_EQ(caixa.buttons, ui::MessageButtons::Ok);
 }
@@ -514,14 +546,34 @@ INSTANTIATE_TEST_SUITE_P(
                       "/opt/sem-impressor",
                       Programa::Nenhum,
                       "O aplicativo de impressão de NF-e \rnão foi localizado no diretório "
-                      "especificado (%1)."},
+                      "especificado (%1).",
+                      "imprimir-damdfe"},
+        // The default program does not live in the folder: the message names
+        // where it was looked for.
+        CasoImpressor{"ProgramaPadraoAusente",
+                      "T",
+                      "1A2B",
+                      "/opt/sem-impressor",
+                      Programa::Nenhum,
+                      "O aplicativo de impressão de NF-e \rnão foi localizado no diretório "
+                      "especificado (%1).",
+                      nullptr,
+                      true},
         CasoImpressor{"PastaEmBranco",
                       "T",
                       "1A2B",
                       "  ",
                       Programa::Nenhum,
                       "O diretorio da localização do aplicativo de impressão de NF-e não foi "
-                      "informado"}),
+                      "informado",
+                      "imprimir-damdfe"},
+        // Printing does not use a folder the program is not in.
+        CasoImpressor{"PastaEmBrancoSemUso",
+                      "T",
+                      "1A2B",
+                      "  ",
+                      Programa::BesideTheProgram,
+                      nullptr}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 TEST_F(Inicializacao, RightsOfTheOperatorAdjustTheDisplayOptions)
