@@ -2,12 +2,17 @@
 
 #include "lib/core/uLoggerImpl.h"
 #include "lib/core/ui/ModalRunner.h"
-#include "platform/db/Database.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "src/controls/ErrorHandling.h"
 #include "src/data/dmConnection.h"
-#include "src/data/uArquivoConfiguracoes.h"
+#include "src/shell/dm1_ger.h"
+
+namespace {
+
+std::unique_ptr<TConnection> g_conexao;
+
+} // namespace
 
 TTemaSistema::TTemaSistema() = default;
 
@@ -15,22 +20,21 @@ TTemaSistema::~TTemaSistema() = default;
 
 int TTemaSistema::LerTemaSistema()
 {
-    platform::db::Database database;
-    platform::db::Transaction transaction(&database);
-    database.setParams(TConnection::DatabaseParams());
-    database.setDefaultTransaction(&transaction);
+    LiberarConexao();
+    std::unique_ptr<TConnection> conexao = NovaConexaoDaInicializacao();
+    conexao->Open();
+    platform::db::Transaction transaction(conexao->GetDatabase());
     transaction.setParams({QStringLiteral("read_committed"),
                            QStringLiteral("rec_version"),
                            QStringLiteral("nowait")});
     transaction.setDefaultAction(platform::db::Transaction::Action::Rollback);
-    database.setDatabaseName(DatabaseServer() + DatabasePath());
+    g_conexao = std::move(conexao);
 
-    database.open();
     transaction.start();
     try {
         int tema = 0;
         {
-            platform::db::Statement query(database, &transaction);
+            platform::db::Statement query(*g_conexao->GetDatabase(), &transaction);
             query.setSql(QStringLiteral("select tema_sistema from tabparam"));
             query.execute();
             if (!query.eof() && !query.value(0).isNull())
@@ -50,4 +54,14 @@ int TTemaSistema::LerTemaSistema()
         ui::requestTermination();
         return 0;
     }
+}
+
+std::unique_ptr<TConnection> TTemaSistema::TomarConexao()
+{
+    return std::move(g_conexao);
+}
+
+void TTemaSistema::LiberarConexao()
+{
+    g_conexao.reset();
 }
