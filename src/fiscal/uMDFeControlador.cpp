@@ -266,7 +266,11 @@ std::unique_ptr<platform::fiscalcom::MdfeWebService> TMDFe_Controlador102::Obter
 
 QString TMDFe_Controlador102::AssinarXml(const QString &xml)
 {
-    auto documento = PrepararDocumento(xml, true);
+    return AssinarDocumento(PrepararDocumento(xml, true));
+}
+
+QString TMDFe_Controlador102::AssinarDocumento(std::unique_ptr<XmlDocument> documento)
+{
     documento->sign(QStringLiteral("infMDFe"), m_numSerie, m_repositorio);
     const QString assinado = QString::fromUtf8(documento->xml());
     GravarArquivoXml(Format(QStringLiteral("%s-pre-mdfe.xml"), {CarimboTempo()}), assinado);
@@ -276,7 +280,23 @@ QString TMDFe_Controlador102::AssinarXml(const QString &xml)
 
 QString TMDFe_Controlador102::AssinarMDFe(const TMDFe &document)
 {
-    return AssinarXml(document.GerarXml());
+    // The document goes to the signer as the tree it is built in, not as a
+    // text written out to be read back; a tree that only the parser can
+    // settle goes as text, as every document did.
+    const std::unique_ptr<TXmlBuilder> montado = document.MontarXml();
+    if (!montado)
+        return AssinarXml(document.GerarXml());
+    fx::DocPtr arvore(montado->BuildDocument());
+    if (!arvore)
+        return AssinarXml(montado->GetXml(true));
+    auto documento = std::make_unique<XmlDocument>(DocumentFamily::Mdfe, m_settings);
+    documento->adopt(std::move(arvore),
+                     QStringLiteral("<?xml version=\"%1\" encoding=\"%2\"?>")
+                         .arg(montado->Version(), montado->Encoding())
+                         .toUtf8());
+    documento->setSchemaFolder(m_pastaSchemas);
+    documento->setVersion(3);
+    return AssinarDocumento(std::move(documento));
 }
 
 bool TMDFe_Controlador102::ValidarXml(const QString &xml)

@@ -149,6 +149,9 @@ protected:
 
     std::unique_ptr<platform::fiscalcom::XmlDocument> PrepararDocumento(const QString &xml,
                                                                         bool pastaAntes = false);
+    // Signs a prepared manifest, keeps a copy when asked to and keeps the
+    // signed document for the send that follows.
+    QString AssinarDocumento(std::unique_ptr<platform::fiscalcom::XmlDocument> documento);
 
 private:
     TXmlDocument EnviarEvento(const QString &tpEvento,
