@@ -361,10 +361,10 @@ QByteArray cabecMsg(const char *element, const QString &serviceNamespace, const 
            + element + ">";
 }
 
-QByteArray withoutDeclaration(const QByteArray &xml)
+qsizetype declarationLength(QByteArrayView xml)
 {
     // Only the first 200 bytes are looked at: a declaration is never longer.
-    const QByteArrayView head = QByteArrayView(xml).first(std::min<qsizetype>(xml.size(), 200));
+    const QByteArrayView head = xml.first(std::min<qsizetype>(xml.size(), 200));
     auto blank = [](char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
     };
@@ -372,14 +372,20 @@ QByteArray withoutDeclaration(const QByteArray &xml)
     while (i < head.size() && blank(head[i]))
         ++i;
     if (!head.sliced(i).startsWith("<?xml"))
-        return xml;
+        return 0;
     const qsizetype question = head.indexOf('?', i + 5);
     if (question < 0 || question + 1 >= head.size() || head[question + 1] != '>')
-        return xml;
+        return 0;
     i = question + 2;
     while (i < head.size() && blank(head[i]))
         ++i;
-    return xml.mid(i);
+    return i;
+}
+
+QByteArray withoutDeclaration(const QByteArray &xml)
+{
+    const qsizetype start = declarationLength(xml);
+    return start == 0 ? xml : xml.mid(start);
 }
 
 QByteArray
@@ -444,7 +450,7 @@ struct CompressorDeleter
 
 } // namespace
 
-QByteArray gzipBase64(const QByteArray &bytes)
+QByteArray gzipBase64(QByteArrayView bytes)
 {
     thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
         libdeflate_alloc_compressor(kGzipLevel));

@@ -178,6 +178,14 @@ private:
         std::unique_ptr<platform::fiscalcom::XmlDocument> documento;
     };
     DocumentoAssinado m_ultimoAssinado;
+    // The lot being sent and its UTF-8 bytes, which the signed document
+    // already holds: the text is not encoded again to go out.
+    struct LoteEmEnvio
+    {
+        QString texto;
+        QByteArray bytes;
+    };
+    LoteEmEnvio m_loteEmEnvio;
 };
 
 class TMDFe_Controlador103 : public TMDFe_Controlador102
