@@ -32,4 +32,9 @@ if [ -x scripts/x11-display.sh ]; then
   fi
 fi
 cd "$build_dir"
-ctest --output-on-failure -j "${MDFE_JOBS:-$(nproc)}" --timeout 600 "$@"
+# The real-window tests wait on a display, a window manager and typed input:
+# they run after the others, one at a time, on an otherwise quiet machine.
+status=0
+ctest --output-on-failure -j "${MDFE_JOBS:-$(nproc)}" --timeout 600 -LE x11 "$@" || status=$?
+ctest --output-on-failure --timeout 600 -L x11 --no-tests=ignore "$@" || status=$?
+exit "$status"

@@ -574,6 +574,11 @@ CREATE INDEX ix_mdfe_documento ON mdfe (documento, serie);
 CREATE INDEX ix_mdfe_status ON mdfe (status, dh_lancamento);
 CREATE INDEX ix_mdfe_dh_lancamento ON mdfe (dh_lancamento);
 CREATE INDEX ix_mdfe_dh_emissao ON mdfe (dh_emissao);
+CREATE INDEX ix_mdfe_dh_encerramento ON mdfe (dh_encerramento);
+CREATE INDEX ix_mdfe_dh_cancelamento ON mdfe (dh_cancelamento);
+-- The manifest search lists the newest numbers first: read in this index's
+-- order, its first screen comes without sorting the whole history.
+CREATE DESCENDING INDEX ix_mdfe_documento_desc ON mdfe (documento);
 
 CREATE TABLE mdfe_mun_carrega (
     row_id         INTEGER NOT NULL,
@@ -584,6 +589,10 @@ CREATE TABLE mdfe_mun_carrega (
         ON DELETE CASCADE
 );
 
+-- Every detail table is read by its parent key in row_id order; an index
+-- on both keeps an open of one manifest from walking the whole table.
+CREATE INDEX ix_mdfe_mun_carrega_pai ON mdfe_mun_carrega (mdfe_row_id, row_id);
+
 CREATE TABLE mdfe_inf_percurso (
     row_id       INTEGER NOT NULL,
     mdfe_row_id  INTEGER NOT NULL,
@@ -593,6 +602,8 @@ CREATE TABLE mdfe_inf_percurso (
         ON DELETE CASCADE
 );
 
+CREATE INDEX ix_mdfe_inf_percurso_pai ON mdfe_inf_percurso (mdfe_row_id, row_id);
+
 CREATE TABLE mdfe_mun_descarrega (
     row_id         INTEGER NOT NULL,
     mdfe_row_id    INTEGER NOT NULL,
@@ -601,6 +612,8 @@ CREATE TABLE mdfe_mun_descarrega (
     CONSTRAINT fk_mdfe_mun_descarrega FOREIGN KEY (mdfe_row_id) REFERENCES mdfe (row_id)
         ON DELETE CASCADE
 );
+
+CREATE INDEX ix_mdfe_mun_descarrega_pai ON mdfe_mun_descarrega (mdfe_row_id, row_id);
 
 -- modelo_documento: "55" NF-e, "57" CT-e, "58" MDF-e.
 CREATE TABLE mdfe_doc_vinculado (
@@ -617,6 +630,7 @@ CREATE TABLE mdfe_doc_vinculado (
         REFERENCES mdfe_mun_descarrega (row_id) ON DELETE CASCADE
 );
 
+CREATE INDEX ix_mdfe_doc_vinculado_pai ON mdfe_doc_vinculado (mdfe_mun_descarrega_row_id, row_id);
 CREATE INDEX ix_mdfe_doc_vinculado_chave ON mdfe_doc_vinculado (chave_acesso);
 
 CREATE TABLE mdfe_unidade_transp (
@@ -630,6 +644,8 @@ CREATE TABLE mdfe_unidade_transp (
         REFERENCES mdfe_doc_vinculado (row_id) ON DELETE CASCADE
 );
 
+CREATE INDEX ix_mdfe_unidade_transp_pai ON mdfe_unidade_transp (mdfe_doc_vinculado_row_id, row_id);
+
 CREATE TABLE mdfe_lacre_unidade_transp (
     row_id                      INTEGER NOT NULL,
     mdfe_unidade_transp_row_id  INTEGER NOT NULL,
@@ -638,6 +654,9 @@ CREATE TABLE mdfe_lacre_unidade_transp (
     CONSTRAINT fk_mdfe_lacre_unidade_transp FOREIGN KEY (mdfe_unidade_transp_row_id)
         REFERENCES mdfe_unidade_transp (row_id) ON DELETE CASCADE
 );
+
+CREATE INDEX ix_mdfe_lacre_unid_transp_pai
+    ON mdfe_lacre_unidade_transp (mdfe_unidade_transp_row_id, row_id);
 
 CREATE TABLE mdfe_unidade_carga (
     row_id                      INTEGER NOT NULL,
@@ -650,6 +669,8 @@ CREATE TABLE mdfe_unidade_carga (
         REFERENCES mdfe_unidade_transp (row_id) ON DELETE CASCADE
 );
 
+CREATE INDEX ix_mdfe_unidade_carga_pai ON mdfe_unidade_carga (mdfe_unidade_transp_row_id, row_id);
+
 CREATE TABLE mdfe_lacre_unidade_carga (
     row_id                     INTEGER NOT NULL,
     mdfe_unidade_carga_row_id  INTEGER NOT NULL,
@@ -658,6 +679,9 @@ CREATE TABLE mdfe_lacre_unidade_carga (
     CONSTRAINT fk_mdfe_lacre_unidade_carga FOREIGN KEY (mdfe_unidade_carga_row_id)
         REFERENCES mdfe_unidade_carga (row_id) ON DELETE CASCADE
 );
+
+CREATE INDEX ix_mdfe_lacre_unid_carga_pai
+    ON mdfe_lacre_unidade_carga (mdfe_unidade_carga_row_id, row_id);
 
 CREATE TABLE mdfe_produtos_perigosos (
     row_id                     INTEGER NOT NULL,
@@ -673,6 +697,9 @@ CREATE TABLE mdfe_produtos_perigosos (
         REFERENCES mdfe_doc_vinculado (row_id) ON DELETE CASCADE
 );
 
+CREATE INDEX ix_mdfe_produtos_perigosos_pai
+    ON mdfe_produtos_perigosos (mdfe_doc_vinculado_row_id, row_id);
+
 CREATE TABLE mdfe_aut_download (
     row_id       INTEGER NOT NULL,
     mdfe_row_id  INTEGER NOT NULL,
@@ -682,6 +709,8 @@ CREATE TABLE mdfe_aut_download (
         ON DELETE CASCADE
 );
 
+CREATE INDEX ix_mdfe_aut_download_pai ON mdfe_aut_download (mdfe_row_id, row_id);
+
 CREATE TABLE mdfe_lacres (
     row_id        INTEGER NOT NULL,
     mdfe_row_id   INTEGER NOT NULL,
@@ -690,6 +719,8 @@ CREATE TABLE mdfe_lacres (
     CONSTRAINT fk_mdfe_lacres FOREIGN KEY (mdfe_row_id) REFERENCES mdfe (row_id)
         ON DELETE CASCADE
 );
+
+CREATE INDEX ix_mdfe_lacres_pai ON mdfe_lacres (mdfe_row_id, row_id);
 
 -- veiculo_tipo_rodado "01".."06"; veiculo_tipo_carroceria "00".."05";
 -- prop_veiculo_tipo_proprietario 0, 1, 2.
@@ -719,6 +750,7 @@ CREATE TABLE mdfe_modal_rodoviario (
         ON DELETE CASCADE
 );
 
+CREATE INDEX ix_mdfe_modal_rodoviario_pai ON mdfe_modal_rodoviario (mdfe_row_id, row_id);
 CREATE INDEX ix_mdfe_modal_rodo_placa ON mdfe_modal_rodoviario (veiculo_placa);
 
 CREATE TABLE mdfe_modal_rodo_reboque (
@@ -743,6 +775,8 @@ CREATE TABLE mdfe_modal_rodo_reboque (
         REFERENCES mdfe_modal_rodoviario (row_id) ON DELETE CASCADE
 );
 
+CREATE INDEX ix_mdfe_modal_rodo_reboque_pai
+    ON mdfe_modal_rodo_reboque (mdfe_modal_rodo_row_id, row_id);
 CREATE INDEX ix_mdfe_rodo_reboque_placa ON mdfe_modal_rodo_reboque (placa);
 
 CREATE TABLE mdfe_vale_pedagio (
@@ -756,6 +790,8 @@ CREATE TABLE mdfe_vale_pedagio (
     CONSTRAINT fk_mdfe_vale_pedagio FOREIGN KEY (mdfe_modal_rodo_row_id)
         REFERENCES mdfe_modal_rodoviario (row_id) ON DELETE CASCADE
 );
+
+CREATE INDEX ix_mdfe_vale_pedagio_pai ON mdfe_vale_pedagio (mdfe_modal_rodo_row_id, row_id);
 
 -- Drivers added by the driver-inclusion event keep the event's
 -- registration time, protocol and reply.
@@ -774,6 +810,8 @@ CREATE TABLE mdfe_modal_rodo_condutor (
         REFERENCES mdfe_modal_rodoviario (row_id) ON DELETE CASCADE
 );
 
+CREATE INDEX ix_mdfe_modal_rodo_condutor_pai
+    ON mdfe_modal_rodo_condutor (mdfe_modal_rodo_row_id, row_id);
 CREATE INDEX ix_mdfe_modal_rodo_condutor_cpf ON mdfe_modal_rodo_condutor (cpf);
 
 CREATE TABLE mdfe_modal_rodo_ciot (
@@ -786,6 +824,8 @@ CREATE TABLE mdfe_modal_rodo_ciot (
         REFERENCES mdfe_modal_rodoviario (row_id) ON DELETE CASCADE
 );
 
+CREATE INDEX ix_mdfe_modal_rodo_ciot_pai ON mdfe_modal_rodo_ciot (mdfe_modal_rodo_row_id, row_id);
+
 CREATE TABLE mdfe_modal_rodo_contratante (
     row_id                  INTEGER NOT NULL,
     mdfe_modal_rodo_row_id  INTEGER NOT NULL,
@@ -795,6 +835,9 @@ CREATE TABLE mdfe_modal_rodo_contratante (
         REFERENCES mdfe_modal_rodoviario (row_id) ON DELETE CASCADE
 );
 
+CREATE INDEX ix_mdfe_rodo_contratante_pai
+    ON mdfe_modal_rodo_contratante (mdfe_modal_rodo_row_id, row_id);
+
 CREATE TABLE mdfe_modal_rodo_lacres (
     row_id                  INTEGER NOT NULL,
     mdfe_modal_rodo_row_id  INTEGER NOT NULL,
@@ -803,6 +846,9 @@ CREATE TABLE mdfe_modal_rodo_lacres (
     CONSTRAINT fk_mdfe_modal_rodo_lacres FOREIGN KEY (mdfe_modal_rodo_row_id)
         REFERENCES mdfe_modal_rodoviario (row_id) ON DELETE CASCADE
 );
+
+CREATE INDEX ix_mdfe_modal_rodo_lacres_pai
+    ON mdfe_modal_rodo_lacres (mdfe_modal_rodo_row_id, row_id);
 
 -- responsavel: 0 issuer, 1 contractor (company CNPJ), 2 other. An insurer
 -- named by a manifest cannot be deleted.
@@ -820,6 +866,8 @@ CREATE TABLE mdfe_seguro (
         REFERENCES mdfe_seguradora (row_id)
 );
 
+CREATE INDEX ix_mdfe_seguro_pai ON mdfe_seguro (mdfe_row_id, row_id);
+
 CREATE TABLE mdfe_seguro_averbacao (
     row_id              INTEGER NOT NULL,
     mdfe_seguro_row_id  INTEGER NOT NULL,
@@ -828,6 +876,8 @@ CREATE TABLE mdfe_seguro_averbacao (
     CONSTRAINT fk_mdfe_seguro_averbacao FOREIGN KEY (mdfe_seguro_row_id)
         REFERENCES mdfe_seguro (row_id) ON DELETE CASCADE
 );
+
+CREATE INDEX ix_mdfe_seguro_averbacao_pai ON mdfe_seguro_averbacao (mdfe_seguro_row_id, row_id);
 
 -- ---------------------------------------------------------------------------
 -- Suite registers: banks, sellers, classes, customers, suppliers, accounts

@@ -137,16 +137,19 @@ FROM (
 -- is the station file's "MDFe" "pasta_schemas", whose default is the package
 -- shipped with the program (schemas/). The QR code printed on the manifest
 -- points at the authority's public consultation, which serves every state and
--- both environments (the text's tpAmb tells them apart).
+-- both environments (the text's tpAmb tells them apart). The suite's other
+-- settings hold values the configuration dialog accepts as they stand: the
+-- NFC-e state is the company's, a quotation is valid for 7 days, and the
+-- NFC-e consultation addresses stay blank until someone types them.
 -- ---------------------------------------------------------------------------
 
 INSERT INTO tabparam (acodempresa, ver_major, ver_minor, ver_build, cod_cliente, tema_sistema,
                       uf, ambiente, serie_nfe, layout_nfe, emite_nfe, gravar_xml_ws,
-                      nfce_ambiente, nfce_serie,
+                      nfce_ambiente, nfce_serie, nfce_uf_sefaz, dias_validade_cotacao,
                       tem_emissao_mdfe, ambiente_mdfe, serie_mdfe, layout_mdfe,
                       modo_emissao_mdfe, forma_damdfe, mdfe_ws_cons_qrcode)
 VALUES ('1', 3, 0, 1, 0, 0,
         'CE', 2, 1, 5, 'F', 'F',
-        2, 1,
+        2, 1, 'CE', 7,
         'T', 2, 1, 3,
         0, 1, 'https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode');

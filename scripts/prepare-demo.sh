@@ -49,11 +49,30 @@ fi
 # stop every send on it: fill it where it is still empty.
 printf "update tabparam set mdfe_ws_cons_qrcode = 'https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode' where coalesce(trim(mdfe_ws_cons_qrcode), '') = '';\ncommit;\n" \
   | isql-fb -q -b -user PRADELO "$db" > /dev/null 2>&1 || true
+# Older demo databases lacked values the configuration dialog insists on.
+printf "update tabparam set nfce_uf_sefaz = uf where coalesce(trim(nfce_uf_sefaz), '') = '';\nupdate tabparam set dias_validade_cotacao = 7 where coalesce(dias_validade_cotacao, 0) not between 1 and 15;\ncommit;\n" \
+  | isql-fb -q -b -user PRADELO "$db" > /dev/null 2>&1 || true
 
+# The demo makes no backup on leaving and prints no bank slips: the
+# configuration dialog would otherwise ask for a backup folder and a slip
+# template first. Station files of earlier demos get the same.
+# shellcheck disable=SC1091
+source scripts/demo-authority.sh
 if [ ! -f "$ini" ]; then
   cat > "$ini" <<INI
 [Data Location]
 pradelo=$db
 servername=embedded
+fazer_bck_aosair=0
+
+[Boletos]
+ArquivoBoletoFastReport=
 INI
+elif [ "$(demo_ini_get "$ini" "Data Location" pradelo)" = "$db" ]; then
+  if ! grep -qi '^fazer_bck_aosair=' "$ini"; then
+    demo_ini_set "$ini" "Data Location" fazer_bck_aosair 0
+  fi
+  if ! grep -qi '^ArquivoBoletoFastReport=' "$ini"; then
+    demo_ini_set "$ini" Boletos ArquivoBoletoFastReport ""
+  fi
 fi

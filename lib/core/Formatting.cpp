@@ -1268,14 +1268,14 @@ Currency Currency::fromDouble(double value)
     Decimal d = decimalFromDouble(value);
     if (d.special != Decimal::None || d.exponent > 15)
         throw EConvertError(
-            QStringLiteral("'%1' is not a valid currency value").arg(FloatToStr(value)));
+            QStringLiteral("Valor monetário inválido: %1").arg(FloatToStr(value)));
     d.roundToDecimals(4);
     qint64 scaled = 0;
     for (int i = 0; i < d.exponent + 4; ++i) {
         if (__builtin_mul_overflow(scaled, 10, &scaled)
             || __builtin_add_overflow(scaled, d.digitAt(i) - '0', &scaled))
             throw EConvertError(
-                QStringLiteral("'%1' is not a valid currency value").arg(FloatToStr(value)));
+                QStringLiteral("Valor monetário inválido: %1").arg(FloatToStr(value)));
     }
     return Currency{d.negative ? -scaled : scaled};
 }
@@ -1482,7 +1482,7 @@ int StrToInt(const QString &text)
 {
     int value = 0;
     if (!TryStrToInt(text, value))
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw EConvertError(QStringLiteral("Número inteiro inválido: %1").arg(text));
     return value;
 }
 
@@ -1490,7 +1490,7 @@ qint64 StrToInt64(const QString &text)
 {
     qint64 value = 0;
     if (!TryStrToInt64(text, value))
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw EConvertError(QStringLiteral("Número inteiro inválido: %1").arg(text));
     return value;
 }
 
@@ -1543,7 +1543,7 @@ double StrToFloat(const QString &text, const FormatSettings &settings)
 {
     double value = 0;
     if (!TryStrToFloat(text, value, settings))
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        throw EConvertError(QStringLiteral("Valor numérico inválido: %1").arg(text));
     return value;
 }
 
@@ -1567,7 +1567,7 @@ QDate StrToDate(const QString &text, const FormatSettings &settings)
 {
     QDate value;
     if (!TryStrToDate(text, value, settings))
-        throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+        throw EConvertError(QStringLiteral("Data inválida: %1").arg(text));
     return value;
 }
 
@@ -1596,6 +1596,6 @@ QDateTime StrToDateTime(const QString &text, const FormatSettings &settings)
 {
     QDateTime value;
     if (!TryStrToDateTime(text, value, settings))
-        throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+        throw EConvertError(QStringLiteral("Data e hora inválidas: %1").arg(text));
     return value;
 }

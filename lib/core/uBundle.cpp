@@ -103,7 +103,7 @@ bool strToBool(const QString &text)
 {
     bool value = false;
     if (!tryStrToBool(text, value))
-        throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
+        throw EConvertError(QStringLiteral("Valor lógico inválido: %1").arg(text));
     return value;
 }
 

@@ -355,7 +355,9 @@ void TFileAppender::DoAppend(const ILoggingEvent &event)
     // lock: another process creating the same log at the same moment must
     // neither be truncated nor get a second mark in the middle of the file.
     QFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // A new log is the owner's only: it records keys, names and documents.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw EFOpenError(
             QStringLiteral("Cannot open file \"%1\". %2").arg(m_fileName, file.errorString()));
     // Other processes writing the same log wait for this record to be complete.

@@ -73,7 +73,7 @@ double numberOf(const TCampoValidado &campo)
     const double value = campo.Value.toDouble(&ok);
     if (!ok) {
         throw EConvertError(
-            QStringLiteral("'%1' is not a valid floating point value").arg(campo.Text));
+            QStringLiteral("Valor numérico inválido: %1").arg(campo.Text));
     }
     return value;
 }

@@ -84,16 +84,16 @@ int OffsetSeconds(const QString &text)
 
     const QChar sign = suffix.at(0);
     if (sign != u'+' && sign != u'-')
-        throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+        throw EConvertError(QStringLiteral("Data e hora inválidas: %1").arg(text));
     QString digits = suffix.mid(1);
     digits.remove(u':');
     if ((digits.size() != 2 && digits.size() != 4)
         || !std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c.isDigit(); }))
-        throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+        throw EConvertError(QStringLiteral("Data e hora inválidas: %1").arg(text));
     const int hours = digits.left(2).toInt();
     const int minutes = digits.size() == 4 ? digits.mid(2, 2).toInt() : 0;
     if (hours > 23 || minutes > 59)
-        throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+        throw EConvertError(QStringLiteral("Data e hora inválidas: %1").arg(text));
     const int seconds = (hours * 60 + minutes) * 60;
     return sign == u'-' ? -seconds : seconds;
 }

@@ -1,9 +1,9 @@
 #include "lib/core/uXMLUtils.h"
 
 #include "lib/core/uAppCore.h"
+#include "platform/os/SafeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -406,13 +406,9 @@ QString TXMLUtils::ExtractNFeXml(const QString &xml)
 void TXMLUtils::SaveStringToFile(const QString &text, const QString &fileName)
 {
     // Written beside and renamed over the old file, so a failed write never
-    // leaves a half file or loses the one that was there.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw EFCreateError(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+    // leaves a half file or loses the one that was there; a full disk is an
+    // error, not an empty file under the final name.
+    const QString error = platform::os::writeFileDurably(fileName, text.toUtf8());
+    if (!error.isEmpty())
+        throw EFCreateError(error);
 }

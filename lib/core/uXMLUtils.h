@@ -107,7 +107,10 @@ public:
     // of the NF-e namespace.
     static QString ExtractNFeXml(const QString &xml);
     // Creates (or replaces) the file and writes the text as UTF-8: no byte
-    // order mark, nothing added. Raises EFCreateError naming the file.
+    // order mark, nothing added. The write is checked to the last byte and
+    // flushed to the disk before the file takes its name (a new file is the
+    // owner's only, 0600); a full disk or any short write raises
+    // EFCreateError naming the file, and the file that was there stays.
     static void SaveStringToFile(const QString &text, const QString &fileName);
 
     // The text parsed with libxml2, which never fetches anything from outside

@@ -142,7 +142,7 @@ Currency Centavos(const QString &digitos)
 {
     Currency valor;
     if (!CentavosEmMoeda(digitos, valor))
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(digitos));
+        throw EConvertError(QStringLiteral("Número inteiro inválido: %1").arg(digitos));
     return valor;
 }
 

@@ -120,6 +120,14 @@ void readRoad(xmlNode *rodo, RoadModal &road)
     for (xmlNode *n : children(antt, "infCIOT"))
         road.ciots << Ciot{text(n, "CIOT"), text(n, "CNPJ"), text(n, "CPF")};
     xmlNode *vale = child(antt, "valePed");
+    // The road modal of layout 1.00 keeps the RNTRC, the CIOT and the toll
+    // vouchers directly under rodo, without infANTT.
+    if (!antt) {
+        road.rntrc = text(rodo, "RNTRC");
+        for (xmlNode *n : children(rodo, "CIOT"))
+            road.ciots << Ciot{text(n), {}, {}};
+        vale = child(rodo, "valePed");
+    }
     for (xmlNode *n : children(vale, "disp"))
         road.tollVouchers << TollVoucher{text(n, "CNPJForn"),
                                          text(n, "CNPJPg"),

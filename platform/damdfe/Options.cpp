@@ -37,6 +37,13 @@ Options::Target Options::target() const
     return pdf.isEmpty() ? Target::Printer : Target::None;
 }
 
+bool Options::needsWindow() const
+{
+    return target() == Target::Preview
+           || (target() == Target::Printer
+               && printer.value_or(QString()).compare(kSelectPrinter, Qt::CaseInsensitive) == 0);
+}
+
 Options parseOptions(const QStringList &arguments)
 {
     Options options;
@@ -75,6 +82,15 @@ Options parseOptions(const QStringList &arguments)
             options.pdf = value;
         } else if (key == QLatin1String("iex")) {
             options.errorWindow = toInt(key, value) != 0;
+        } else if (key == QLatin1String("o")) {
+            const QString orientation = value.trimmed().toLower();
+            if (orientation == QLatin1String("paisagem"))
+                options.landscape = true;
+            else if (orientation != QLatin1String("retrato"))
+                throw UsageError(
+                    QStringLiteral("Orientação inválida na opção o: \"%1\" (informe retrato ou "
+                                   "paisagem)")
+                        .arg(value));
         } else {
             throw UsageError(QStringLiteral("Opção desconhecida: \"%1\"").arg(argument));
         }
@@ -88,7 +104,7 @@ QString usageText()
 {
     return QStringLiteral(
         "Uso: mdfe-damdfe a=<arquivo> [p=<cópias>] [v=<0|1>] [i=<impressora>|i=selecionar]\n"
-        "                 [e=<arquivo.pdf>] [iex=<0|n>]\n"
+        "                 [e=<arquivo.pdf>] [iex=<0|n>] [o=<retrato|paisagem>]\n"
         "  a    o mdfeProc autorizado (ou o MDFe emitido em contingência)\n"
         "  p    número de cópias, de 1 a 999 (padrão 1)\n"
         "  v    diferente de 0: abre a visualização, de onde se imprime\n"
@@ -96,6 +112,7 @@ QString usageText()
         "       vazio: a impressora padrão\n"
         "  e    grava o DAMDFE nesse arquivo PDF\n"
         "  iex  0: erros só na saída de erro; outro valor: também numa janela\n"
+        "  o    orientação da folha: retrato (padrão) ou paisagem\n"
         "Sem v, i nem e, o DAMDFE vai para a impressora padrão.\n");
 }
 

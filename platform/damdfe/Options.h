@@ -9,6 +9,7 @@
 //   e=<file>     write the DAMDFE as a PDF file
 //   iex=<n>      0: errors only on standard error (the caller reports them);
 //                other values: errors also in a message window
+//   o=<name>     "retrato" (portrait, the default) or "paisagem" (landscape)
 // Without v, i or e the DAMDFE goes to the default printer.
 
 #include <QString>
@@ -28,11 +29,14 @@ struct Options
     std::optional<QString> printer; // given, possibly empty (the default printer)
     QString pdf;
     bool errorWindow = false;
+    bool landscape = false;
     bool help = false;
 
     // What the run does after writing the PDF (if asked).
     enum class Target { None, Preview, Printer };
     Target target() const;
+    // The preview or the print dialog: a run that cannot go on without a screen.
+    bool needsWindow() const;
 };
 
 // Raises UsageError for an unknown, repeated or malformed option, a missing

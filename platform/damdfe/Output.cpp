@@ -26,7 +26,7 @@ void writePdf(const Renderer &renderer, const Manifest &manifest, const QString 
                               .arg(path, file.errorString()));
     {
         QPdfWriter writer(&file);
-        writer.setPageLayout(Renderer::pageLayout());
+        writer.setPageLayout(renderer.pageLayout());
         writer.setResolution(600);
         writer.setTitle(QStringLiteral("DAMDFE %1").arg(manifest.key));
         writer.setCreator(QStringLiteral("mdfe-damdfe"));
@@ -37,9 +37,10 @@ void writePdf(const Renderer &renderer, const Manifest &manifest, const QString 
                               .arg(path, file.errorString()));
 }
 
-void preparePrinter(QPrinter &printer, const Manifest &manifest, int copies)
+void preparePrinter(QPrinter &printer, const Renderer &renderer, const Manifest &manifest,
+                    int copies)
 {
-    printer.setPageLayout(Renderer::pageLayout());
+    printer.setPageLayout(renderer.pageLayout());
     printer.setFullPage(true);
     printer.setDocName(QStringLiteral("DAMDFE %1").arg(manifest.key));
     printer.setCreator(QStringLiteral("mdfe-damdfe"));
@@ -58,7 +59,7 @@ bool printDamdfe(const Renderer &renderer, const Manifest &manifest, const Optio
     QPrinter printer(QPrinter::HighResolution);
     const QString name = options.printer.value_or(QString());
     if (name.compare(kSelectPrinter, Qt::CaseInsensitive) == 0) {
-        preparePrinter(printer, manifest, options.copies);
+        preparePrinter(printer, renderer, manifest, options.copies);
         if (autoClose())
             return false;
         QPrintDialog dialog(&printer);
@@ -80,7 +81,7 @@ bool printDamdfe(const Renderer &renderer, const Manifest &manifest, const Optio
                                                            : available.join(QStringLiteral(", "))));
         }
         printer.setPrinterName(chosen);
-        preparePrinter(printer, manifest, options.copies);
+        preparePrinter(printer, renderer, manifest, options.copies);
     }
     if (!printer.isValid())
         throw OutputError(

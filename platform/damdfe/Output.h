@@ -22,9 +22,10 @@ void writePdf(const Renderer &renderer, const Manifest &manifest, const QString 
 // printer at all, or when the job fails.
 bool printDamdfe(const Renderer &renderer, const Manifest &manifest, const Options &options);
 
-// A printer set up for the DAMDFE: A4, the document's own margins, the
-// job named after the key, the copies asked for.
-void preparePrinter(QPrinter &printer, const Manifest &manifest, int copies);
+// A printer set up for the DAMDFE: A4 in the renderer's orientation, the
+// document's own margins, the job named after the key, the copies asked for.
+void preparePrinter(QPrinter &printer, const Renderer &renderer, const Manifest &manifest,
+                    int copies);
 
 // Renders on a printer already chosen, making the copies itself when the
 // print system cannot. Raises OutputError.

@@ -29,7 +29,7 @@ PreviewWindow::PreviewWindow(const Renderer &renderer, const Manifest &manifest,
     setWindowTitle(QStringLiteral("DAMDFE - MDF-e %1 série %2").arg(manifest.number, manifest.series));
     if (!printerName.isEmpty() && QPrinterInfo::availablePrinterNames().contains(printerName))
         m_printer->setPrinterName(printerName);
-    preparePrinter(*m_printer, manifest, copies);
+    preparePrinter(*m_printer, renderer, manifest, copies);
 
     m_preview = new QPrintPreviewWidget(m_printer.get(), this);
     m_preview->setViewMode(QPrintPreviewWidget::SinglePageView);

@@ -16,14 +16,15 @@ namespace platform::damdfe {
 
 namespace {
 
-// Page geometry in millimetres.
-constexpr double kPageWidth = 210.0;
-constexpr double kPageHeight = 297.0;
+// Page geometry in millimetres. The layout is drawn on the width of a
+// portrait A4 page; on a landscape page the sheet stretches it across, so
+// every box keeps its proportions and the text gets the room.
+constexpr double kPortraitWidth = 210.0;
+constexpr double kPortraitHeight = 297.0;
 constexpr double kMargin = 7.0;
-constexpr double kWidth = kPageWidth - 2 * kMargin;
+constexpr double kWidth = kPortraitWidth - 2 * kMargin;
 constexpr double kHeaderHeight = 70.0;
 constexpr double kBodyTop = kMargin + kHeaderHeight + 2.0;
-constexpr double kBodyBottom = kPageHeight - kMargin;
 constexpr double kPad = 0.8;
 constexpr double kLine = 0.2;
 
@@ -64,16 +65,27 @@ const QFont &headingFont()
 class Sheet
 {
 public:
-    Sheet(QPainter &painter, QPaintDevice &device)
+    Sheet(QPainter &painter, QPaintDevice &device, bool landscape)
         : p(painter)
         , dev(device)
         , k(device.logicalDpiX() / 25.4)
+        , sx(landscape ? (kPortraitHeight - 2 * kMargin) / kWidth : 1.0)
+        , pageWidth(landscape ? kPortraitHeight : kPortraitWidth)
+        , pageHeight(landscape ? kPortraitWidth : kPortraitHeight)
     {}
 
+    // A box of the layout on the page.
     QRectF px(double x, double y, double w, double h) const
+    {
+        return QRectF((kMargin + (x - kMargin) * sx) * k, y * k, w * sx * k, h * k);
+    }
+    // A box in page millimetres, outside the layout.
+    QRectF mm(double x, double y, double w, double h) const
     {
         return QRectF(x * k, y * k, w * k, h * k);
     }
+
+    double bodyBottom() const { return pageHeight - kMargin; }
 
     double lineHeight(const QFont &f) const { return QFontMetricsF(f, &dev).height() / k; }
 
@@ -83,7 +95,7 @@ public:
         const QFontMetricsF fm(f, &dev);
         if (text.isEmpty())
             return fm.height() / k;
-        const QRectF r = fm.boundingRect(QRectF(0, 0, w * k, 1e7), Qt::TextWordWrap, text);
+        const QRectF r = fm.boundingRect(QRectF(0, 0, w * sx * k, 1e7), Qt::TextWordWrap, text);
         return std::max(r.height(), fm.height()) / k;
     }
 
@@ -104,7 +116,7 @@ public:
         p.setPen(Qt::black);
         p.drawText(px(x, y, w, h),
                    int(align | Qt::AlignVCenter),
-                   fm.elidedText(text, Qt::ElideRight, w * k));
+                   fm.elidedText(text, Qt::ElideRight, w * sx * k));
     }
 
     void box(double x, double y, double w, double h, const QColor &fill = QColor())
@@ -118,7 +130,10 @@ public:
 
     QPainter &p;
     QPaintDevice &dev;
-    double k;
+    double k;  // device pixels per millimetre
+    double sx; // page millimetres per layout millimetre across
+    double pageWidth;
+    double pageHeight;
 };
 
 struct Row
@@ -584,7 +599,7 @@ struct Placed
 };
 using Page = std::vector<Placed>;
 
-std::vector<Page> paginate(const std::vector<Row> &rows)
+std::vector<Page> paginate(const std::vector<Row> &rows, double bodyBottom)
 {
     std::vector<Page> pages(1);
     double y = kBodyTop;
@@ -594,7 +609,7 @@ std::vector<Page> paginate(const std::vector<Row> &rows)
         double need = rows[i].height;
         for (int j = i; j + 1 < n && rows[j].keepWithNext; ++j)
             need += rows[j + 1].height;
-        if (y + need > kBodyBottom && !pages.back().empty()) {
+        if (y + need > bodyBottom && !pages.back().empty()) {
             pages.emplace_back();
             y = kBodyTop;
             const int group = rows[i].group;
@@ -621,6 +636,7 @@ std::vector<Page> paginate(const std::vector<Row> &rows)
 struct Renderer::Private
 {
     Manifest manifest;
+    bool landscape = false;
     BarcodeShape keyBars;
     BarcodeShape qr;
 
@@ -742,7 +758,8 @@ void Renderer::Private::paintHeader(Sheet &s, int page, int pages) const
                m.protocol.received.isEmpty()
                    ? m.protocol.number
                    : QStringLiteral("%1 - %2").arg(m.protocol.number,
-                                                   formatDateTime(m.protocol.received)),
+                                                   formatDateTimeIn(m.protocol.received,
+                                                                    m.issued)),
                Qt::AlignHCenter);
     } else {
         s.line(kMargin, py, controlWidth, 4.5, font(9, true),
@@ -757,10 +774,13 @@ void Renderer::Private::paintHeader(Sheet &s, int page, int pages) const
         s.text(qrX + 2, y, qrBox - 4, controlHeight, font(6), QStringLiteral("QR Code não informado"),
                Qt::AlignCenter | Qt::TextWordWrap);
     } else {
-        const double side = std::min(qrBox, controlHeight) - 3;
+        // Square on the page whatever the sheet's stretch.
+        const QRectF box = s.px(qrX, y, qrBox, controlHeight);
+        const double side = std::min(box.width(), box.height()) - 3 * s.k;
         s.p.save();
         s.p.setRenderHint(QPainter::Antialiasing, false);
-        paintBarcode(s.p, qr, s.px(qrX + (qrBox - side) / 2, y + (controlHeight - side) / 2, side, side));
+        paintBarcode(s.p, qr,
+                     QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side));
         s.p.restore();
     }
 }
@@ -768,14 +788,14 @@ void Renderer::Private::paintHeader(Sheet &s, int page, int pages) const
 void Renderer::Private::paintWatermark(Sheet &s) const
 {
     s.p.save();
-    s.p.translate(s.px(kPageWidth / 2, kPageHeight / 2 + 20, 0, 0).topLeft());
+    s.p.translate(s.mm(s.pageWidth / 2, s.pageHeight / 2 + 20, 0, 0).topLeft());
     s.p.rotate(-35);
     s.p.setPen(QColor(120, 120, 120, 90));
     s.p.setFont(font(50, true));
-    s.p.drawText(s.px(-150, -25, 300, 25), Qt::AlignHCenter | Qt::AlignBottom,
+    s.p.drawText(s.mm(-150, -25, 300, 25), Qt::AlignHCenter | Qt::AlignBottom,
                  QStringLiteral("SEM VALOR FISCAL"));
     s.p.setFont(font(16, true));
-    s.p.drawText(s.px(-150, 1, 300, 10), Qt::AlignHCenter | Qt::AlignTop,
+    s.p.drawText(s.mm(-150, 1, 300, 10), Qt::AlignHCenter | Qt::AlignTop,
                  QStringLiteral("AMBIENTE DE HOMOLOGAÇÃO"));
     s.p.restore();
 }
@@ -783,9 +803,9 @@ void Renderer::Private::paintWatermark(Sheet &s) const
 void Renderer::Private::paintPages(QPainter &painter, QPaintDevice &device,
                                    const std::function<void()> &newPage) const
 {
-    Sheet sheet(painter, device);
+    Sheet sheet(painter, device, landscape);
     const std::vector<Row> rows = buildBody(sheet, manifest);
-    const std::vector<Page> pages = paginate(rows);
+    const std::vector<Page> pages = paginate(rows, sheet.bodyBottom());
     for (size_t i = 0; i < pages.size(); ++i) {
         if (i > 0)
             newPage();
@@ -797,10 +817,11 @@ void Renderer::Private::paintPages(QPainter &painter, QPaintDevice &device,
     }
 }
 
-Renderer::Renderer(const Manifest &manifest)
+Renderer::Renderer(const Manifest &manifest, Orientation orientation)
     : d(std::make_unique<Private>())
 {
     d->manifest = manifest;
+    d->landscape = orientation == Orientation::Landscape;
     d->keyBars = code128(manifest.key.toLatin1());
     if (!manifest.qrCode.isEmpty())
         d->qr = qrCode(manifest.qrCode.toUtf8());
@@ -826,9 +847,11 @@ void Renderer::render(QPagedPaintDevice &device, int copies) const
         throw OutputError(QStringLiteral("Não foi possível concluir a impressão do DAMDFE"));
 }
 
-QPageLayout Renderer::pageLayout()
+QPageLayout Renderer::pageLayout() const
 {
-    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+    return QPageLayout(QPageSize(QPageSize::A4),
+                       d->landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0),
                        QPageLayout::Millimeter);
 }
 

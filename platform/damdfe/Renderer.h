@@ -18,8 +18,10 @@ struct Manifest;
 class Renderer
 {
 public:
+    enum class Orientation { Portrait, Landscape };
+
     // Encodes the bar and QR codes; raises OutputError when they cannot be.
-    explicit Renderer(const Manifest &manifest);
+    explicit Renderer(const Manifest &manifest, Orientation orientation = Orientation::Portrait);
     ~Renderer();
     Renderer(const Renderer &) = delete;
     Renderer &operator=(const Renderer &) = delete;
@@ -29,8 +31,8 @@ public:
     // device cannot be painted on.
     void render(QPagedPaintDevice &device, int copies = 1) const;
 
-    // A4 portrait; the DAMDFE keeps its own margins.
-    static QPageLayout pageLayout();
+    // A4 in the orientation asked for; the DAMDFE keeps its own margins.
+    QPageLayout pageLayout() const;
 
 private:
     struct Private;

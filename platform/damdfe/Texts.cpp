@@ -2,8 +2,11 @@
 
 #include "platform/damdfe/Manifest.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
+
+#include <optional>
 
 namespace platform::damdfe {
 
@@ -118,6 +121,37 @@ QString formatDateTime(const QString &value)
         out += QLatin1Char(':') + (m.captured(6).isEmpty() ? QStringLiteral("00") : m.captured(6));
     }
     return out;
+}
+
+namespace {
+
+// The offset a date and time of the standard is written in, in seconds;
+// nothing when it names none.
+std::optional<int> writtenOffset(const QString &value)
+{
+    static const QRegularExpression zone(
+        QStringLiteral("T\\d{2}:\\d{2}(?::\\d{2})?(?:\\.\\d+)?(Z|([+-])(\\d{2}):?(\\d{2}))$"));
+    const auto m = zone.match(value.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    if (m.captured(1) == QLatin1String("Z"))
+        return 0;
+    const int seconds = m.captured(3).toInt() * 3600 + m.captured(4).toInt() * 60;
+    return m.captured(2) == QLatin1String("-") ? -seconds : seconds;
+}
+
+} // namespace
+
+QString formatDateTimeIn(const QString &value, const QString &reference)
+{
+    const std::optional<int> from = writtenOffset(value);
+    const std::optional<int> to = writtenOffset(reference);
+    if (!from || !to || *from == *to)
+        return formatDateTime(value);
+    const QDateTime moment = QDateTime::fromString(value.trimmed(), Qt::ISODate);
+    if (!moment.isValid())
+        return formatDateTime(value);
+    return moment.toOffsetFromUtc(*to).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
 QString formatCep(const QString &cep)

@@ -24,6 +24,10 @@ QString formatDecimal(const QString &value, int decimals);
 // "05/03/2024". The clock time is the document's own; anything else is
 // returned as written.
 QString formatDateTime(const QString &value);
+// A moment of the standard shown at the offset `reference` is written in, so
+// that the authority's times read on the same clock as the manifest's own;
+// as formatDateTime when either names no offset.
+QString formatDateTimeIn(const QString &value, const QString &reference);
 QString formatCep(const QString &cep);
 
 // "<code> - <name>", or the code alone when the standard has no such code.

@@ -8,6 +8,7 @@
 #include "platform/damdfe/Output.h"
 #include "platform/damdfe/PreviewWindow.h"
 #include "platform/damdfe/Renderer.h"
+#include "platform/os/QtTranslations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <optional>
 
 using namespace platform::damdfe;
 
@@ -42,7 +42,9 @@ void saveScreenshot(QWidget &window, const QString &key)
 int run(QApplication &app, const Options &options)
 {
     const Manifest manifest = readManifestFile(options.file);
-    const Renderer renderer(manifest);
+    const Renderer renderer(manifest,
+                            options.landscape ? Renderer::Orientation::Landscape
+                                              : Renderer::Orientation::Portrait);
     if (!options.pdf.isEmpty())
         writePdf(renderer, manifest, options.pdf);
     switch (options.target()) {
@@ -67,6 +69,37 @@ int run(QApplication &app, const Options &options)
     return ExitOk;
 }
 
+// How the run meets the screen, chosen before the application object exists:
+// Qt aborts the process when the platform it was told to use cannot start.
+enum class Screen {
+    None,     // nothing is shown: the offscreen platform, no display needed
+    Given,    // the platform the environment names (QT_QPA_PLATFORM)
+    Fallback, // the desktop's display if it answers, otherwise none
+    Missing,  // a window is needed and there is no display to show it on
+};
+
+Screen chooseScreen(const Options &options)
+{
+    const bool window = options.needsWindow() || options.errorWindow;
+    if (!window)
+        return Screen::None;
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return Screen::Given;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return options.needsWindow() ? Screen::Missing : Screen::None;
+    return Screen::Fallback;
+}
+
+QString noScreenMessage(const Options &options)
+{
+    return QStringLiteral("Não há tela disponível para %1: a variável DISPLAY não está definida "
+                          "ou o servidor gráfico não responde. Sem tela, use e=<arquivo.pdf> para "
+                          "gravar o PDF ou i=<impressora> para imprimir.")
+        .arg(options.target() == Options::Target::Preview
+                 ? QStringLiteral("a visualização do DAMDFE")
+                 : QStringLiteral("o diálogo de impressão do DAMDFE"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -75,36 +108,56 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
 
-    std::optional<Options> options;
-    QString usageError;
+    Options options;
     try {
         options = parseOptions(arguments);
     } catch (const UsageError &e) {
-        usageError = e.message();
+        report(QStringLiteral("%1\nmdfe-damdfe --help mostra as opções.").arg(e.message()), false);
+        return ExitUsage;
     }
-    if (options && options->help) {
+    if (options.help) {
         std::fputs(usageText().toLocal8Bit().constData(), stdout);
         return ExitOk;
     }
-    // Writing a PDF needs no screen: such a run works without a display.
-    if (options && options->target() == Options::Target::None && !options->errorWindow
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+
+    const Screen screen = chooseScreen(options);
+    switch (screen) {
+    case Screen::None:
+        // A run that shows nothing never reaches for a display, whatever the
+        // environment names.
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        options.errorWindow = false;
+        break;
+    case Screen::Given:
+        break;
+    case Screen::Fallback:
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "wayland;offscreen"
+                                                                          : "xcb;offscreen");
+        break;
+    case Screen::Missing:
+        report(noScreenMessage(options), false);
+        return ExitUnexpected;
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mdfe-damdfe"));
-    if (!options) {
-        report(QStringLiteral("%1\nmdfe-damdfe --help mostra as opções.").arg(usageError), false);
-        return ExitUsage;
+    platform::os::installQtTranslations();
+    if (screen == Screen::Fallback
+        && QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        if (options.needsWindow()) {
+            report(noScreenMessage(options), false);
+            return ExitUnexpected;
+        }
+        options.errorWindow = false;
     }
     try {
-        return run(app, *options);
+        return run(app, options);
     } catch (const Error &e) {
-        report(e.message(), options->errorWindow);
+        report(e.message(), options.errorWindow);
         return e.code();
     } catch (const std::exception &e) {
         report(QStringLiteral("Erro inesperado ao imprimir o DAMDFE: %1").arg(QString::fromUtf8(e.what())),
-               options->errorWindow);
+               options.errorWindow);
         return ExitUnexpected;
     }
 }

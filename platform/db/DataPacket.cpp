@@ -35,6 +35,26 @@ void checkCount(const QDataStream &in, quint64 count, qint64 minimumSize)
         invalidPacket();
 }
 
+// Sizes a field of the type can have. An exact decimal keeps its digits in
+// 64 bits, so at most 18 of them, and text comes from database columns of
+// at most 32,765 characters; anything beyond is damage, which would
+// otherwise overflow the field's conversions and the widths shown.
+bool sizeFits(FieldType type, qint32 size, qint32 precision)
+{
+    constexpr qint32 maxDecimalDigits = 18;
+    constexpr qint32 maxTextLength = 32767;
+    if (size < 0 || precision < 0)
+        return false;
+    switch (type) {
+    case FieldType::BCD:
+        return size <= maxDecimalDigits && precision <= maxDecimalDigits;
+    case FieldType::String:
+        return size <= maxTextLength;
+    default:
+        return true;
+    }
+}
+
 void writeDefs(QDataStream &out, const FieldDefs &defs)
 {
     out << quint32(defs.size());
@@ -66,6 +86,8 @@ FieldDefs readDefs(QDataStream &in, int depth)
             >> d.displayLabel >> d.editMask >> d.displayFormat >> d.editFormat >> d.origin;
         if (type < int(FieldType::Unknown) || type > int(FieldType::DataSet))
             throw DataSetError(QStringLiteral("Invalid data packet"));
+        if (!sizeFits(FieldType(type), size, precision))
+            invalidPacket();
         d.type = FieldType(type);
         d.size = size;
         d.precision = precision;

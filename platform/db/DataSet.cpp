@@ -175,6 +175,9 @@ void DataSet::open()
     m_newRow.reset();
     m_modified = false;
     m_state = DataSetState::Browse;
+    // An index orders every row.
+    if (!m_indexFields.empty())
+        fetchUntil(-1);
     rebuildView(0);
     setCursor(m_view.empty() ? -1 : 0);
     m_bof = true;
@@ -227,6 +230,24 @@ void DataSet::refreshData(FieldDefs &defs, std::shared_ptr<RowSet> &rows)
     openData(defs, rows);
 }
 
+void DataSet::fetchRows(RowSet &, int) {}
+
+void DataSet::fetchUntil(int count)
+{
+    if (!m_rows || m_dataSetField)
+        return;
+    static const unsigned bit[] = {ShowUnmodified, ShowModified, ShowInserted, ShowDeleted};
+    while (moreRows() && (count < 0 || int(m_view.size()) < count)) {
+        const size_t before = m_rows->rows.size();
+        fetchRows(*m_rows, count < 0 ? -1 : count - int(m_view.size()));
+        if (m_rows->rows.size() == before)
+            break;
+        for (size_t i = before; i < m_rows->rows.size(); ++i)
+            if (m_statusFilter & bit[int(m_rows->rows[i]->status)])
+                m_view.push_back(m_rows->rows[i].get());
+    }
+}
+
 void DataSet::refresh()
 {
     checkActive();
@@ -251,7 +272,10 @@ void DataSet::refresh()
     }
     m_rows = rows ? rows : std::make_shared<RowSet>();
     normalizeRows(m_defs, *m_rows);
+    if (!m_indexFields.empty())
+        fetchUntil(-1);
     rebuildView(0);
+    fetchUntil(keep + 1);
     setCursor(m_view.empty() ? -1 : std::min<int>(keep, int(m_view.size()) - 1));
     m_bof = m_cursor <= 0;
     m_eof = m_view.empty();
@@ -719,6 +743,7 @@ void DataSet::scrollTo(int index, DataEvent event, bool bof, bool eof)
 void DataSet::setRecNo(int recNo)
 {
     checkActive();
+    fetchUntil(recNo);
     if (recNo < 1 || recNo > int(m_view.size()) || recNo == m_cursor + 1)
         return;
     checkBrowseMode();
@@ -736,6 +761,7 @@ void DataSet::last()
 {
     checkActive();
     checkBrowseMode();
+    fetchUntil(-1);
     scrollTo(int(m_view.size()) - 1, DataEvent::DataSetChange, m_view.empty(), true);
 }
 
@@ -755,6 +781,8 @@ int DataSet::moveBy(int distance)
     checkBrowseMode();
     if (beforeScroll)
         beforeScroll(*this);
+    if (distance > 0 && !m_eof)
+        fetchUntil(m_cursor + distance + 1);
     int moved = 0;
     const int size = int(m_view.size());
     if ((distance > 0 && !m_eof) || (distance < 0 && !m_bof)) {
@@ -883,6 +911,10 @@ bool DataSet::locate(const QString &keyFields, const QVariant &values, LocateOpt
     checkBrowseMode();
     const auto keys = fieldsFromNames(keyFields);
     int at = matchRow(keys, toList(values, keys.size()), options);
+    if (at < 0 && moreRows()) {
+        fetchUntil(-1);
+        at = matchRow(keys, toList(values, keys.size()), options);
+    }
     if (at < 0)
         return false;
     scrollTo(at, DataEvent::DataSetScroll);
@@ -896,6 +928,10 @@ DataSet::lookup(const QString &keyFields, const QVariant &values, const QString 
         return {};
     const auto keys = fieldsFromNames(keyFields);
     int at = matchRow(keys, toList(values, keys.size()), 0);
+    if (at < 0 && moreRows()) {
+        const_cast<DataSet *>(this)->fetchUntil(-1);
+        at = matchRow(keys, toList(values, keys.size()), 0);
+    }
     if (at < 0)
         return {};
     const Row *row = m_view[size_t(at)];
@@ -1000,6 +1036,9 @@ void DataSet::beginInsert(bool appendMode)
     checkActive();
     checkBrowseMode();
     checkCanModify();
+    // An appended row comes after every row, read or not.
+    if (appendMode)
+        fetchUntil(-1);
     if (beforeInsert)
         beforeInsert(*this);
     if (beforeScroll)
@@ -1330,6 +1369,8 @@ void DataSet::setIndexFieldNames(const QString &names)
     checkBrowseMode();
     m_indexFieldNames = names;
     m_indexFields = std::move(fields);
+    if (!m_indexFields.empty())
+        fetchUntil(-1);
     Row *row = currentRow();
     rebuildView(row ? row->id : 0);
     dataEvent(DataEvent::DataSetChange);

@@ -118,6 +118,8 @@ public:
     bool bof() const { return m_bof; }
     bool eof() const { return m_eof; }
     bool isEmpty() const;
+    // The rows the data set holds: for one that reads its rows as they are
+    // needed, those read so far (last() reads the rest).
     int recordCount() const;
     // 1-based position of the active record (of a record shown through a
     // data link's window: its own); -1 while inserting or empty.
@@ -231,6 +233,13 @@ protected:
     virtual void closeData() {}
     // Reload for refresh(); the default closes and reopens the data.
     virtual void refreshData(FieldDefs &defs, std::shared_ptr<RowSet> &rows);
+    // A data set that reads its rows as they are needed (openData gave only
+    // the first ones) answers whether rows remain unread, and appends the
+    // next ones to rows: at least count of them, or every one when count is
+    // negative, fewer only at the end. The cursor, a bound grid's window, a
+    // search or an index make the data set ask for what they reach.
+    virtual bool moreRows() const { return false; }
+    virtual void fetchRows(RowSet &rows, int count);
     // Called before a posted or deleted row is stored in memory: a data set
     // that writes at once does it here and may raise to refuse.
     virtual void storeRow(UpdateKind kind, Row &row, const QVector<QVariant> &newValues);
@@ -255,6 +264,8 @@ private:
     friend class DataLink;
 
     void checkCanModify() const;
+    // Reads rows until the view holds count of them (all for a negative count).
+    void fetchUntil(int count);
     void setState(DataSetState state);
     void bindFields();
     void rebuildView(quint64 keepId);

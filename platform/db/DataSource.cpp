@@ -155,6 +155,9 @@ void DataLink::updateRecord()
 void DataLink::setBufferCount(int count)
 {
     m_bufferCount = std::max(count, 1);
+    // A grid that grows shows the rows that fill it.
+    if (DataSet *ds = dataSet(); ds && m_active)
+        ds->fetchUntil(m_first + m_bufferCount);
     adjustWindow(false);
 }
 

@@ -267,7 +267,7 @@ void Database::attachOrCreate(bool create)
         m_beforeConnect();
     const QByteArray dpb = buildDpb(m_params, create);
     const QByteArray file = resolveName(m_databaseName).toLocal8Bit();
-    fb::Status status;
+    fb::Status status(this);
     Firebird::IAttachment *att = nullptr;
     if (create)
         att = fb::provider()->createDatabase(
@@ -283,6 +283,7 @@ void Database::attachOrCreate(bool create)
             reinterpret_cast<const unsigned char *>(dpb.constData()));
     status.check();
     m_attachment = att;
+    m_lost = false;
     if (m_afterConnect)
         m_afterConnect();
 }
@@ -302,8 +303,10 @@ void Database::createDatabase()
 
 void Database::close()
 {
-    if (!isConnected())
+    if (!isConnected()) {
+        m_lost = false;
         return;
+    }
     if (m_beforeDisconnect)
         m_beforeDisconnect();
     forgetKept();
@@ -314,7 +317,7 @@ void Database::close()
         if (t->inTransaction())
             t->endQuietly(t->defaultAction());
     }
-    fb::Status status;
+    fb::Status status(this);
     m_attachment->detach(status.get());
     if (status.failed()) {
         // The connection is gone either way; drop our reference.
@@ -322,8 +325,57 @@ void Database::close()
         status.clear();
     }
     m_attachment = nullptr;
+    // Closed on purpose: nothing to recover at the next use.
+    m_lost = false;
     if (m_afterDisconnect)
         m_afterDisconnect();
+}
+
+void Database::noteLost()
+{
+    if (m_attachment)
+        m_lost = true;
+}
+
+void Database::recoverIfLost()
+{
+    if (!m_reconnectWhenLost || !m_lost)
+        return;
+    if (m_attachment)
+        abandonLost();
+    attachOrCreate(false);
+    emit reattached();
+}
+
+void Database::abandonLost()
+{
+    // Nothing of a lost attachment can be ended properly. Kept statements
+    // stay (a caller may be using one right now); like every statement they
+    // only lose their handles and prepare again on the next use.
+    if (m_beforeDisconnect) {
+        try {
+            m_beforeDisconnect();
+        } catch (...) {
+        }
+    }
+    for (Statement *s : std::as_const(m_statements))
+        s->abandonHandles();
+    const QList<Transaction *> transactions = m_transactions;
+    for (Transaction *t : transactions) {
+        if (t->inTransaction())
+            t->endQuietly(Transaction::Action::Rollback);
+    }
+    fb::Status status(this);
+    m_attachment->detach(status.get());
+    if (status.failed())
+        m_attachment->release();
+    m_attachment = nullptr;
+    if (m_afterDisconnect) {
+        try {
+            m_afterDisconnect();
+        } catch (...) {
+        }
+    }
 }
 
 void Database::dropDatabase()
@@ -337,7 +389,7 @@ void Database::dropDatabase()
         if (t->inTransaction())
             t->endQuietly(Transaction::Action::Rollback);
     }
-    fb::Status status;
+    fb::Status status(this);
     m_attachment->dropDatabase(status.get());
     status.check();
     m_attachment = nullptr;

@@ -84,6 +84,24 @@ public:
     void close();
     bool isConnected() const { return m_attachment != nullptr; }
 
+    // With this on, a connection that was lost (the server restarted or
+    // went away) is attached again at its next use, instead of failing every
+    // use until the program restarts: the handles of the lost attachment are
+    // let go (work not committed was lost with it), a new attachment is made,
+    // the after-connect handler runs and reattached() is emitted. Statements
+    // and transactions stay valid objects; statements prepare again and
+    // transactions must be started again (the after-connect handler starts
+    // the default one). Off by default.
+    void setReconnectWhenLost(bool on) { m_reconnectWhenLost = on; }
+    bool reconnectWhenLost() const { return m_reconnectWhenLost; }
+    // Called before each use by statements and transactions: after one of
+    // this connection's calls failed because the connection was lost, the
+    // lost attachment is replaced as said above. Raises the connection error
+    // while the server cannot be reached, and tries again at the next use.
+    void recoverIfLost();
+    // A call reported the connection lost (fb::Status::check).
+    void noteLost();
+
     // Creates the database file (default character set = lc_ctype) and
     // leaves the connection open. The after-connect handler runs.
     void createDatabase();
@@ -117,11 +135,16 @@ public:
     Firebird::IAttachment *attachment() const;
     QList<Transaction *> transactions() const;
 
+signals:
+    // A lost connection was attached again (recoverIfLost).
+    void reattached();
+
 private:
     friend class Transaction;
     friend class Statement;
 
     void attachOrCreate(bool create);
+    void abandonLost();
     void forgetKept();
     void registerTransaction(Transaction *transaction);
     void unregisterTransaction(Transaction *transaction);
@@ -137,6 +160,8 @@ private:
     mutable std::optional<Charset> m_charset;
     std::unordered_map<QString, std::unique_ptr<Statement>> m_kept;
     quint64 m_keptGeneration = 0;
+    bool m_reconnectWhenLost = false;
+    bool m_lost = false;
     QHash<QString, QStringList> m_primaryKeys;
     std::function<void()> m_beforeConnect;
     std::function<void()> m_afterConnect;

@@ -23,7 +23,7 @@ DbError::DbError(Category category,
 
 namespace {
 
-QList<int> codesOf(const ISC_STATUS *vector)
+QList<int> codesOf(const ISC_STATUS *vector, int *systemError)
 {
     QList<int> codes;
     const ISC_STATUS *p = vector;
@@ -37,6 +37,11 @@ QList<int> codesOf(const ISC_STATUS *vector)
             break;
         case isc_arg_cstring:
             p += 2;
+            break;
+        case isc_arg_unix:
+            if (*systemError == 0)
+                *systemError = static_cast<int>(*p);
+            ++p;
             break;
         case isc_arg_warning:
             // Warnings follow the errors; they do not describe the failure.
@@ -64,7 +69,8 @@ QString messageOf(const ISC_STATUS *vector)
 DbError DbError::fromStatusVector(const intptr_t *vector)
 {
     const auto *status = reinterpret_cast<const ISC_STATUS *>(vector);
-    const QList<int> codes = codesOf(status);
+    int systemError = 0;
+    const QList<int> codes = codesOf(status, &systemError);
     char state[6] = {};
     fb_sqlstate(state, status);
     const QString sqlState = QString::fromLatin1(state);
@@ -72,9 +78,71 @@ DbError DbError::fromStatusVector(const intptr_t *vector)
     QString message = messageOf(status);
     if (message.isEmpty())
         message = QStringLiteral("Erro do banco de dados (código %1)").arg(codes.value(0));
+    QString engineMessage;
+    if (connectionLost(codes)) {
+        engineMessage = message;
+        message = connectionLostMessage();
+    }
     DbError error(categorize(codes, sqlState), message, codes.value(0), sqlCode, sqlState);
     error.m_codes = codes;
+    error.m_systemError = systemError;
+    error.m_engineMessage = engineMessage;
     return error;
+}
+
+bool DbError::connectionLost() const
+{
+    return connectionLost(m_codes);
+}
+
+bool DbError::connectionLost(const QList<int> &codes)
+{
+    // Not the database file's own faults (missing, locked, damaged): those
+    // a new attachment does not mend.
+    for (const ISC_STATUS code : {isc_network_error,
+                                  isc_net_read_err,
+                                  isc_net_write_err,
+                                  isc_lost_db_connection,
+                                  isc_conn_lost,
+                                  isc_att_shutdown}) {
+        if (codes.contains(static_cast<int>(code)))
+            return true;
+    }
+    return false;
+}
+
+bool DbError::connectionLost(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const DbError &e) {
+        return e.connectionLost();
+    } catch (...) {
+        return false;
+    }
+}
+
+QString DbError::engineMessageOf(const std::exception_ptr &error)
+{
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const DbError &e) {
+        return e.engineMessage();
+    } catch (...) {
+        return {};
+    }
+}
+
+QString DbError::connectionLostMessage()
+{
+    return QStringLiteral(
+        "A conexão com o servidor de banco de dados foi perdida. Verifique se o servidor e a "
+        "rede estão funcionando e repita a operação: o sistema se reconecta sem precisar ser "
+        "reiniciado.");
 }
 
 DbError::Category DbError::categorize(const QList<int> &codes, const QString &sqlState)

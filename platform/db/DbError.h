@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 
 namespace platform::db {
 
@@ -52,6 +53,23 @@ public:
     // The legacy SQLCODE (negative) and the five-character SQLSTATE.
     int sqlCode() const { return m_sqlCode; }
     const QString &sqlState() const { return m_sqlState; }
+    // The operating system's error number the engine reported (errno of a
+    // failed open or lock), 0 when there was none.
+    int systemError() const { return m_systemError; }
+    // The engine's own text when message() says the same for the clerk in
+    // Portuguese; otherwise empty. Logs want both.
+    const QString &engineMessage() const { return m_engineMessage; }
+
+    // The attachment is gone (the server went away, restarted or shut it
+    // down): only a new attachment helps. message() then says so in
+    // Portuguese and what to do.
+    bool connectionLost() const;
+    static bool connectionLost(const QList<int> &codes);
+    // True when error holds a DbError whose connection was lost.
+    static bool connectionLost(const std::exception_ptr &error);
+    static QString connectionLostMessage();
+    // engineMessage() of a DbError held by error, else empty.
+    static QString engineMessageOf(const std::exception_ptr &error);
 
     // Builds the error from a Firebird status vector (ISC_STATUS array).
     static DbError fromStatusVector(const intptr_t *vector);
@@ -66,6 +84,8 @@ private:
     int m_sqlCode;
     QString m_sqlState;
     QList<int> m_codes;
+    int m_systemError = 0;
+    QString m_engineMessage;
 };
 
 } // namespace platform::db

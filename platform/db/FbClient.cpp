@@ -1,6 +1,8 @@
 #include "platform/db/FbClient.h"
 
+#include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
 
 namespace platform::db::fb {
 
@@ -24,8 +26,9 @@ Firebird::IUtil *util()
     return instance;
 }
 
-Status::Status()
-    : m_status(master()->getStatus())
+Status::Status(Database *database)
+    : m_database(database)
+    , m_status(master()->getStatus())
     , m_wrapper(m_status)
 {}
 
@@ -45,6 +48,8 @@ void Status::check()
         return;
     DbError error = DbError::fromStatusVector(m_wrapper.getErrors());
     m_wrapper.init();
+    if (m_database && error.connectionLost())
+        m_database->noteLost();
     throw error;
 }
 

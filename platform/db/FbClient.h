@@ -6,6 +6,10 @@
 
 #include <firebird/Interface.h>
 
+namespace platform::db {
+class Database;
+}
+
 namespace platform::db::fb {
 
 Firebird::IMaster *master();
@@ -18,7 +22,9 @@ Firebird::IUtil *util();
 class Status
 {
 public:
-    Status();
+    // database: the connection the calls go to; check() tells it when an
+    // error says the connection was lost (Database::recoverIfLost).
+    explicit Status(Database *database = nullptr);
     ~Status();
     Status(const Status &) = delete;
     Status &operator=(const Status &) = delete;
@@ -29,6 +35,7 @@ public:
     void clear() { m_wrapper.init(); }
 
 private:
+    Database *m_database;
     Firebird::IStatus *m_status;
     Firebird::CheckStatusWrapper m_wrapper;
 };

@@ -31,10 +31,33 @@ int bcdScale(const Field &f)
     return f.size() > 0 ? f.size() : 4;
 }
 
-[[noreturn]] void convertError(const QString &text, const char *what)
+enum class ConvertKind { Integer, Float, Boolean, Date, Time, DateTime };
+
+// The clerk reads these where a typed value does not convert.
+[[noreturn]] void convertError(const QString &text, ConvertKind kind)
 {
-    throw EConvertError(
-        QStringLiteral("'%1' is not a valid %2 value").arg(text, QLatin1String(what)));
+    QString message;
+    switch (kind) {
+    case ConvertKind::Integer:
+        message = QStringLiteral("Número inteiro inválido: %1");
+        break;
+    case ConvertKind::Float:
+        message = QStringLiteral("Valor numérico inválido: %1");
+        break;
+    case ConvertKind::Boolean:
+        message = QStringLiteral("Valor lógico inválido: %1");
+        break;
+    case ConvertKind::Date:
+        message = QStringLiteral("Data inválida: %1");
+        break;
+    case ConvertKind::Time:
+        message = QStringLiteral("Hora inválida: %1");
+        break;
+    case ConvertKind::DateTime:
+        message = QStringLiteral("Data e hora inválidas: %1");
+        break;
+    }
+    throw EConvertError(message.arg(text));
 }
 
 // Exact decimal text ("-12.345", "1e3" refused) to an integer scaled by 10^scale,
@@ -138,12 +161,17 @@ QDateTime parseDateTimeText(const QString &text, bool &ok)
                                     "yyyy-MM-ddTHH:mm:ss.zzz",
                                     "yyyy-MM-ddTHH:mm:ss",
                                     "yyyy-MM-dd HH:mm:ss",
-                                    "yyyy-MM-dd"};
+                                    "yyyy-MM-dd",
+                                    // typed as digits only
+                                    "ddMMyyyy",
+                                    "ddMMyy"};
     const QString t = text.trimmed();
     for (const char *f : formats) {
         QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
         if (dt.isValid()) {
-            if (QLatin1String(f) == QLatin1String("dd/MM/yy") && dt.date().year() < 1950)
+            if ((QLatin1String(f) == QLatin1String("dd/MM/yy")
+                 || QLatin1String(f) == QLatin1String("ddMMyy"))
+                && dt.date().year() < 1950)
                 dt = dt.addYears(100);
             ok = true;
             return dt;
@@ -451,7 +479,7 @@ int Field::asInteger() const
     // A value beyond 32 bits is refused, never wrapped.
     const qint64 v = asLargeInt();
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        throw DataSetError(QStringLiteral("%1 is not a valid integer value for field '%2'")
+        throw DataSetError(QStringLiteral("%1 não é um número inteiro válido para o campo '%2'")
                                .arg(v)
                                .arg(displayName()));
     return int(v);
@@ -468,7 +496,7 @@ qint64 Field::asLargeInt() const
         bool ok = false;
         qint64 v = raw.toString().trimmed().toLongLong(&ok);
         if (!ok)
-            convertError(raw.toString(), "integer");
+            convertError(raw.toString(), ConvertKind::Integer);
         return v;
     }
     if (m_type == FieldType::Float)
@@ -491,7 +519,7 @@ double Field::asFloat() const
             d = t.toDouble(&ok);
         }
         if (!ok)
-            convertError(v.toString(), "floating point");
+            convertError(v.toString(), ConvertKind::Float);
         return d;
     }
     return v.toDouble();
@@ -519,7 +547,7 @@ qint64 Field::asCurrency() const
     if (m_type == FieldType::String || m_type == FieldType::Memo) {
         qint64 out = 0;
         if (!parseScaled(raw.toString(), 4, out))
-            convertError(raw.toString(), "floating point");
+            convertError(raw.toString(), ConvertKind::Float);
         return out;
     }
     if (m_type == FieldType::Float)
@@ -540,7 +568,7 @@ bool Field::asBoolean() const
     if (raw.typeId() == QMetaType::QString) {
         bool b = false;
         if (!parseBool(raw.toString(), b))
-            convertError(raw.toString(), "boolean");
+            convertError(raw.toString(), ConvertKind::Boolean);
         return b;
     }
     return raw.toBool();
@@ -562,7 +590,7 @@ QDateTime Field::asDateTime() const
         bool ok = false;
         QDateTime dt = parseDateTimeText(raw.toString(), ok);
         if (!ok)
-            convertError(raw.toString(), "date and time");
+            convertError(raw.toString(), ConvertKind::DateTime);
         return dt;
     }
     default:
@@ -695,11 +723,11 @@ QVariant Field::convertForStore(const QVariant &value) const
             bool ok = false;
             v = t.toLongLong(&ok);
             if (!ok)
-                convertError(value.toString(), "integer");
+                convertError(value.toString(), ConvertKind::Integer);
         } else if (id == QMetaType::Double || id == QMetaType::Float) {
             double d = value.toDouble();
             if (!std::isfinite(d) || std::fabs(d) > 9.2e18)
-                convertError(value.toString(), "integer");
+                convertError(value.toString(), ConvertKind::Integer);
             v = std::llround(d);
         } else if (id == QMetaType::Bool) {
             v = value.toBool() ? 1 : 0;
@@ -709,7 +737,7 @@ QVariant Field::convertForStore(const QVariant &value) const
             bool ok = false;
             v = value.toLongLong(&ok);
             if (!ok)
-                convertError(value.toString(), "integer");
+                convertError(value.toString(), ConvertKind::Integer);
         }
         if (m_type == FieldType::LargeInt)
             return QVariant(qlonglong(v));
@@ -717,8 +745,8 @@ QVariant Field::convertForStore(const QVariant &value) const
         const qint64 hi = m_type == FieldType::Smallint ? 32767 : std::numeric_limits<int>::max();
         if (v < lo || v > hi)
             throw DataSetError(
-                QStringLiteral(
-                    "%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
+                QStringLiteral("%1 não é um valor válido para o campo '%2'. Os valores permitidos "
+                               "vão de %3 a %4")
                     .arg(v)
                     .arg(displayName())
                     .arg(lo)
@@ -731,7 +759,7 @@ QVariant Field::convertForStore(const QVariant &value) const
                 return {};
             bool b = false;
             if (!parseBool(value.toString(), b))
-                convertError(value.toString(), "boolean");
+                convertError(value.toString(), ConvertKind::Boolean);
             return b;
         }
         return value.toBool();
@@ -744,13 +772,13 @@ QVariant Field::convertForStore(const QVariant &value) const
             bool ok = false;
             double d = t.toDouble(&ok);
             if (!ok)
-                convertError(value.toString(), "floating point");
+                convertError(value.toString(), ConvertKind::Float);
             return d;
         }
         bool ok = false;
         double d = value.toDouble(&ok);
         if (!ok)
-            convertError(value.toString(), "floating point");
+            convertError(value.toString(), ConvertKind::Float);
         return d;
     }
     case FieldType::BCD: {
@@ -760,11 +788,11 @@ QVariant Field::convertForStore(const QVariant &value) const
             if (value.toString().trimmed().isEmpty())
                 return {};
             if (!parseScaled(value.toString(), scale, out))
-                convertError(value.toString(), "floating point");
+                convertError(value.toString(), ConvertKind::Float);
         } else if (id == QMetaType::Double || id == QMetaType::Float) {
             double d = value.toDouble();
             if (!std::isfinite(d))
-                convertError(value.toString(), "floating point");
+                convertError(value.toString(), ConvertKind::Float);
             out = std::llround(d * double(pow10(scale)));
         } else if (id == QMetaType::Bool) {
             out = value.toBool() ? pow10(scale) : 0;
@@ -775,7 +803,7 @@ QVariant Field::convertForStore(const QVariant &value) const
             bool ok = false;
             qint64 v = value.toLongLong(&ok);
             if (!ok)
-                convertError(value.toString(), "floating point");
+                convertError(value.toString(), ConvertKind::Float);
             out = v * pow10(scale);
         }
         return QVariant(qlonglong(out));
@@ -791,10 +819,10 @@ QVariant Field::convertForStore(const QVariant &value) const
             bool ok = false;
             QDateTime dt = parseDateTimeText(value.toString(), ok);
             if (!ok)
-                convertError(value.toString(), "date");
+                convertError(value.toString(), ConvertKind::Date);
             return dt.date();
         }
-        convertError(value.toString(), "date");
+        convertError(value.toString(), ConvertKind::Date);
     }
     case FieldType::Time: {
         if (id == QMetaType::QTime)
@@ -811,7 +839,7 @@ QVariant Field::convertForStore(const QVariant &value) const
                     return time;
             }
         }
-        convertError(value.toString(), "time");
+        convertError(value.toString(), ConvertKind::Time);
     }
     case FieldType::DateTime: {
         if (id == QMetaType::QDateTime)
@@ -824,10 +852,10 @@ QVariant Field::convertForStore(const QVariant &value) const
             bool ok = false;
             QDateTime dt = parseDateTimeText(value.toString(), ok);
             if (!ok)
-                convertError(value.toString(), "date and time");
+                convertError(value.toString(), ConvertKind::DateTime);
             return dt;
         }
-        convertError(value.toString(), "date and time");
+        convertError(value.toString(), ConvertKind::DateTime);
     }
     case FieldType::Blob:
         if (isText)
@@ -920,7 +948,7 @@ QVariant Field::parseText(const QString &text) const
             ok = parseScaled(normal, bcdScale(*this), dummy);
         }
         if (!ok)
-            convertError(t, "floating point");
+            convertError(t, ConvertKind::Float);
         return normal;
     }
     case FieldType::Smallint:
@@ -939,7 +967,7 @@ QVariant Field::parseText(const QString &text) const
                 t = stripped;
         }
         if (!ok)
-            convertError(text, "integer");
+            convertError(text, ConvertKind::Integer);
         return t;
     }
     default:

@@ -606,13 +606,55 @@ FieldDefs levelDefs(QueryDataSet &query)
     return defs;
 }
 
+// Every detail below query, each after its master.
+void collectDetails(QueryDataSet &query, std::vector<QueryDataSet *> &out)
+{
+    for (QueryDataSet *detail : query.detailQueries()) {
+        out.push_back(detail);
+        collectDetails(*detail, out);
+    }
+}
+
+// While a packet is read, the details of the tree follow no master: each is
+// opened here once per row of its master, and none is read again because a
+// master above it moved, opened or closed. Afterwards they are closed (the
+// deepest first, so that no other one hears it), instead of showing the
+// rows of whichever master row was read last.
+class QuietDetails
+{
+public:
+    explicit QuietDetails(QueryDataSet &query)
+    {
+        collectDetails(query, m_details);
+        for (QueryDataSet *detail : m_details) {
+            m_follows.push_back(detail->followsMaster());
+            detail->setFollowsMaster(false);
+        }
+    }
+    ~QuietDetails()
+    {
+        for (std::size_t i = m_details.size(); i-- > 0;) {
+            try {
+                m_details[i]->close();
+            } catch (...) {
+                // Closing only lets go of a cursor; the packet is read.
+            }
+            m_details[i]->setFollowsMaster(m_follows[i]);
+        }
+    }
+    QuietDetails(const QuietDetails &) = delete;
+    QuietDetails &operator=(const QuietDetails &) = delete;
+
+private:
+    std::vector<QueryDataSet *> m_details;
+    std::vector<bool> m_follows;
+};
+
 std::shared_ptr<RowSet> levelRows(QueryDataSet &query)
 {
     auto set = std::make_shared<RowSet>();
     const auto &details = query.detailQueries();
     const int dataCount = int(query.fieldDefs().size());
-    // With the controls off the details do not hear the master move, so
-    // each one is read again here for every master row.
     query.disableControls();
     try {
         for (query.first(); !query.eof(); query.next()) {
@@ -656,6 +698,7 @@ QueryDataSet &DataSetProvider::prepareQuery(const QString &commandText, const Pa
 DataPacket DataSetProvider::getData(const QString &commandText, const ParamList &params)
 {
     QueryDataSet &query = prepareQuery(commandText, params);
+    QuietDetails quiet(query);
     query.close();
     query.open();
     DataPacket packet;

@@ -196,7 +196,7 @@ void QueryDataSet::setDataSource(DataSource *source)
 
 void QueryDataSet::masterChanged()
 {
-    if (!active() || !m_masterSource || !m_masterSource->dataSet())
+    if (!m_followsMaster || !active() || !m_masterSource || !m_masterSource->dataSet())
         return;
     // Also for a new master record: its parameters are null and the detail
     // shows nothing instead of the rows of the record it was on.
@@ -281,22 +281,51 @@ void QueryDataSet::openData(FieldDefs &defs, std::shared_ptr<RowSet> &rows)
     for (const Column &c : m_statement->columns())
         defs.push_back(fieldDefFor(c));
     rows = std::make_shared<RowSet>();
+    m_openDefs = defs;
+    readRows(*rows, m_fetchOnDemand ? kFetchPacket : -1);
+}
+
+void QueryDataSet::readRows(RowSet &rows, int count)
+{
+    const FieldDefs &defs = m_openDefs;
     try {
-        // execute() has already fetched the first row.
-        for (; !m_statement->eof(); m_statement->next()) {
+        // The cursor always stands on the next row to take: execute() has
+        // already fetched the first one.
+        for (int taken = 0; !m_statement->eof() && (count < 0 || taken < count); ++taken) {
             auto row = std::make_shared<Row>();
             row->id = Row::nextId();
             const QVariantList &values = m_statement->row();
             row->values.resize(qsizetype(defs.size()));
             for (size_t i = 0; i < defs.size(); ++i)
                 row->values[qsizetype(i)] = Field::fromDb(defs[i], values.value(qsizetype(i)));
-            rows->rows.push_back(std::move(row));
+            rows.rows.push_back(std::move(row));
+            m_statement->next();
         }
     } catch (...) {
         m_statement->close();
         throw;
     }
-    m_statement->close();
+    if (m_statement->eof())
+        m_statement->close();
+}
+
+bool QueryDataSet::moreRows() const
+{
+    return m_statement && m_statement->isOpen() && !m_statement->eof();
+}
+
+void QueryDataSet::fetchRows(RowSet &rows, int count)
+{
+    if (moreRows())
+        readRows(rows, count < 0 ? -1 : std::max(count, kFetchPacket));
+}
+
+void QueryDataSet::setFetchOnDemand(bool on)
+{
+    if (on == m_fetchOnDemand)
+        return;
+    close();
+    m_fetchOnDemand = on;
 }
 
 void QueryDataSet::closeData()

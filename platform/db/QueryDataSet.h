@@ -2,7 +2,8 @@
 
 // A data set over one SQL statement: opening runs the statement in its
 // transaction (starting it when it is not active) and fetches every row into
-// memory; the fields are made from the columns the server describes.
+// memory, or only the first ones with fetchOnDemand(); the fields are made
+// from the columns the server describes.
 // Changing the SQL text closes the data set and re-reads the named
 // parameters; a parameter whose name survives keeps its value.
 //
@@ -87,6 +88,21 @@ public:
     DataSource *dataSource() const { return m_masterSource; }
     void setDataSource(DataSource *source);
     const std::vector<QueryDataSet *> &detailQueries() const { return m_detailQueries; }
+    // Off: the detail no longer re-reads when its master moves, opens or
+    // closes; a reader that walks a query tree itself (the provider) opens
+    // each detail once per master row instead.
+    bool followsMaster() const { return m_followsMaster; }
+    void setFollowsMaster(bool follows) { m_followsMaster = follows; }
+
+    // On: opening reads only the first rows and keeps the cursor open in
+    // the query's transaction; the rest are read as the cursor, a bound grid
+    // or a search reaches them (a list of any length opens in the same time
+    // when the server can deliver it in its order without sorting it all).
+    // Off (the default): every row is read at once.
+    bool fetchOnDemand() const { return m_fetchOnDemand; }
+    void setFetchOnDemand(bool on);
+    // Rows read in one go on demand.
+    static constexpr int kFetchPacket = 100;
 
     bool cachedUpdates() const { return m_cachedUpdates; }
     void setCachedUpdates(bool on);
@@ -112,6 +128,8 @@ public:
 protected:
     void openData(FieldDefs &defs, std::shared_ptr<RowSet> &rows) override;
     void closeData() override;
+    bool moreRows() const override;
+    void fetchRows(RowSet &rows, int count) override;
     void storeRow(UpdateKind kind, Row &row, const QVector<QVariant> &newValues) override;
     void rowStored(UpdateKind kind, const std::shared_ptr<Row> &row) override;
 
@@ -132,6 +150,13 @@ private:
     std::unique_ptr<MasterLink> m_masterLink;
     QPointer<QueryDataSet> m_masterQuery;
     std::vector<QueryDataSet *> m_detailQueries;
+    bool m_followsMaster = true;
+    // Appends up to count rows (all for a negative count) from the open
+    // cursor, and closes it after the last.
+    void readRows(RowSet &rows, int count);
+
+    FieldDefs m_openDefs; // the columns of the open cursor
+    bool m_fetchOnDemand = false;
     bool m_cachedUpdates = false;
     UpdateSql *m_updateObject = nullptr;
 };

@@ -41,7 +41,7 @@ QTime decodeTime(ISC_TIME time)
 
 QByteArray readBlob(Database &db, Transaction &tr, ISC_QUAD id)
 {
-    fb::Status status;
+    fb::Status status(&db);
     fb::Ref<Firebird::IBlob> blob(
         db.attachment()->openBlob(status.get(), tr.handle(), &id, 0, nullptr));
     status.check();
@@ -63,7 +63,7 @@ QByteArray readBlob(Database &db, Transaction &tr, ISC_QUAD id)
 
 ISC_QUAD writeBlob(Database &db, Transaction &tr, const QByteArray &data)
 {
-    fb::Status status;
+    fb::Status status(&db);
     ISC_QUAD id{};
     fb::Ref<Firebird::IBlob> blob(
         db.attachment()->createBlob(status.get(), tr.handle(), &id, 0, nullptr));
@@ -188,8 +188,10 @@ void Statement::setTransaction(Transaction *transaction)
     m_transaction = transaction;
 }
 
-Transaction &Statement::activeTransaction() const
+Transaction &Statement::activeTransaction(bool recover) const
 {
+    if (recover && m_database)
+        m_database->recoverIfLost();
     Transaction *tr = transaction();
     if (!tr)
         throw DbError(DbError::Category::Usage, QStringLiteral("O comando não tem transação"));
@@ -250,7 +252,7 @@ void Statement::prepare()
         throw DbError(DbError::Category::Usage, QStringLiteral("O comando SQL está vazio"));
     Transaction &tr = activeTransaction();
     const QByteArray text = encodeText(m_rewritten, m_database->charset(), QStringLiteral("SQL"));
-    fb::Status status;
+    fb::Status status(m_database);
     Firebird::IStatement *stmt
         = m_database->attachment()->prepare(status.get(),
                                             tr.handle(),
@@ -419,7 +421,7 @@ void Statement::unprepare()
         m_outMeta = nullptr;
     }
     if (m_statement) {
-        fb::Status status;
+        fb::Status status(m_database);
         m_statement->free(status.get());
         if (status.failed())
             m_statement->release();
@@ -433,16 +435,33 @@ void Statement::releaseHandles()
     unprepare();
 }
 
+void Statement::abandonHandles()
+{
+    const bool open = m_cursor != nullptr && !m_eof;
+    unprepare();
+    m_cursorLost = open;
+}
+
 StatementType Statement::type()
 {
     prepare();
     return m_type;
 }
 
+QString Statement::plan()
+{
+    prepare();
+    fb::Status status;
+    const char *text = m_statement->getPlan(status.get(), false);
+    status.check();
+    return text ? QString::fromUtf8(text).trimmed() : QString();
+}
+
 void Statement::close()
 {
+    m_cursorLost = false;
     if (m_cursor) {
-        fb::Status status;
+        fb::Status status(m_database);
         m_cursor->close(status.get());
         if (status.failed())
             m_cursor->release();
@@ -457,7 +476,7 @@ void Statement::execute()
     close();
     Transaction &tr = activeTransaction();
     prepare();
-    fb::Status status;
+    fb::Status status(m_database);
 
     // The message carries each value in the type it has on our side; the
     // server converts to the column's type. Nulls and blobs follow the
@@ -691,13 +710,21 @@ void Statement::execute()
 
 bool Statement::next()
 {
+    if (m_cursorLost) {
+        m_cursorLost = false;
+        m_row.clear();
+        m_eof = true;
+        throw DbError(DbError::Category::Connection,
+                      DbError::connectionLostMessage(),
+                      static_cast<int>(isc_lost_db_connection));
+    }
     if (!m_cursor || m_eof) {
         // The single row of an execute procedure or "returning" is gone.
         m_row.clear();
         m_eof = true;
         return false;
     }
-    fb::Status status;
+    fb::Status status(m_database);
     const int rc = m_cursor->fetchNext(status.get(), m_outBuffer.data());
     status.check();
     if (rc == Firebird::IStatus::RESULT_NO_DATA) {
@@ -719,7 +746,7 @@ void Statement::fetchRow()
 
 QVariant Statement::decode(int index)
 {
-    fb::Status status;
+    fb::Status status(m_database);
     const auto idx = static_cast<unsigned>(index);
     const unsigned offset = m_outMeta->getOffset(status.get(), idx);
     const unsigned nullOffset = m_outMeta->getNullOffset(status.get(), idx);
@@ -789,7 +816,7 @@ QVariant Statement::decode(int index)
         return decodeText(bytes, m_database->charset());
     }
     case SQL_BLOB: {
-        const QByteArray data = readBlob(*m_database, activeTransaction(), read(ISC_QUAD{}));
+        const QByteArray data = readBlob(*m_database, activeTransaction(false), read(ISC_QUAD{}));
         if (c.type == SqlType::TextBlob)
             return decodeText(data, m_database->charset());
         return data;

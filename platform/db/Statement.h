@@ -117,6 +117,9 @@ public:
     bool isPrepared() const { return m_statement != nullptr; }
     void unprepare();
     StatementType type();
+    // The server's plan of the prepared statement ("PLAN (M INDEX (...))"),
+    // empty for a statement without one.
+    QString plan();
 
     void execute();
     // Fetches the next row; false (and eof() true) after the last.
@@ -144,9 +147,14 @@ public:
 private:
     friend class Database;
     void releaseHandles();
+    // The connection was lost: handles go, and a cursor that was open says
+    // so at its next fetch instead of seeming to end.
+    void abandonHandles();
     void fetchRow();
     QVariant decode(int index);
-    Transaction &activeTransaction() const;
+    // recover: a lost connection is attached again first (only where no
+    // handle of this statement is in use).
+    Transaction &activeTransaction(bool recover = true) const;
 
     QPointer<Database> m_database;
     QPointer<Transaction> m_transaction;
@@ -163,6 +171,7 @@ private:
     QList<Column> m_columns;
     QVariantList m_row;
     bool m_eof = true;
+    bool m_cursorLost = false;
     qint64 m_rowsAffected = 0;
     StatementType m_type = StatementType::Unknown;
 

@@ -95,6 +95,13 @@ QByteArray Transaction::buildTpb(const QStringList &params)
 
 void Transaction::start()
 {
+    if (m_database && !inTransaction()) {
+        m_database->recoverIfLost();
+        // The new attachment's own handler may have started this one (the
+        // default transaction does so).
+        if (inTransaction())
+            return;
+    }
     if (inTransaction())
         throw DbError(DbError::Category::Transaction, QStringLiteral("A transação já está ativa"));
     if (!m_database)
@@ -102,7 +109,7 @@ void Transaction::start()
                       QStringLiteral("A transação não tem banco de dados"));
     const QByteArray tpb = buildTpb(m_params);
     Firebird::IAttachment *att = m_database->attachment();
-    fb::Status status;
+    fb::Status status(m_database);
     Firebird::ITransaction *handle
         = att->startTransaction(status.get(),
                                 static_cast<unsigned>(tpb.size()),
@@ -122,7 +129,7 @@ void Transaction::end(Action action)
 {
     if (!m_handle)
         throw notActive();
-    fb::Status status;
+    fb::Status status(m_database);
     switch (action) {
     case Action::Commit:
         m_handle->commit(status.get());

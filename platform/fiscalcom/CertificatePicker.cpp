@@ -35,8 +35,10 @@ bool CertificatePicker::select(QString &serial, int storeCode) const
     if (certificates.isEmpty()) {
         prompter().inform(
             caption,
-            QStringLiteral("Nenhum certificado digital encontrado no repositório %1")
-                .arg(store.folder()));
+            m_emptyStoreMessage.isEmpty()
+                ? QStringLiteral("Nenhum certificado digital encontrado no repositório %1")
+                      .arg(store.folder())
+                : m_emptyStoreMessage);
         return false;
     }
     const QStringList headers = {QStringLiteral("Emitido para"), QStringLiteral("CNPJ/CPF"),

@@ -19,8 +19,14 @@ public:
     // user cancelled or the store holds none (the user is told so).
     bool select(QString &serial, int storeCode) const;
 
+    // What the user is told when the store holds no certificate, instead of
+    // the bare "none found in <folder>": the caller knows where the stores
+    // are configured.
+    void setEmptyStoreMessage(const QString &message) { m_emptyStoreMessage = message; }
+
 private:
     ComponentSettings m_settings;
+    QString m_emptyStoreMessage;
 };
 
 } // namespace platform::fiscalcom

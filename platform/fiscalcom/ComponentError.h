@@ -7,6 +7,8 @@
 
 #include "lib/core/Exception.h"
 
+#include <QByteArray>
+
 namespace platform::fiscalcom {
 
 // What made a component operation fail, so that a caller gives the advice
@@ -46,6 +48,23 @@ public:
 private:
     FailureCause m_cause = FailureCause::Other;
     QString m_detail;
+};
+
+// A reply document that came whole but carries no status code (cStat): it
+// cannot be read as an answer, though the authority may have acted on the
+// request. The document is kept for callers that must show or store it.
+class ReplyWithoutStatus : public ComponentError
+{
+public:
+    ReplyWithoutStatus(const QString &message, const QByteArray &reply)
+        : ComponentError(message)
+        , m_reply(reply)
+    {}
+
+    const QByteArray &reply() const { return m_reply; }
+
+private:
+    QByteArray m_reply;
 };
 
 } // namespace platform::fiscalcom

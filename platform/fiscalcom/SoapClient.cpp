@@ -208,7 +208,7 @@ QByteArray SoapClient::post(const QString &url, const QString &action, const QBy
                 curl_easy_setopt(probe, CURLOPT_CONNECT_ONLY, 1L);
                 curl_easy_setopt(probe,
                                  CURLOPT_SSLVERSION,
-                                 CURL_SSLVERSION_TLSv1_2 | CURL_SSLVERSION_MAX_TLSv1_2);
+                                 long(CURL_SSLVERSION_TLSv1_2) | long(CURL_SSLVERSION_MAX_TLSv1_2));
                 curl_easy_setopt(probe, CURLOPT_SSL_VERIFYPEER, 1L);
                 curl_easy_setopt(probe, CURLOPT_SSL_VERIFYHOST, 2L);
                 if (!caBundle.isEmpty())
@@ -425,9 +425,10 @@ unwrapSoapReply(const QByteArray &response, const char *documentNamespace, const
             QStringLiteral("A resposta do serviço %1 não traz o documento de retorno").arg(url));
     }
     if (!xml::findElement(reply, "cStat")) {
-        throw ComponentError(
+        throw ReplyWithoutStatus(
             QStringLiteral("A resposta do serviço %1 não traz o código de status (cStat)")
-                .arg(url));
+                .arg(url),
+            xml::serialiseElement(reply));
     }
     return xml::serialiseElement(reply);
 }

@@ -1,8 +1,10 @@
 #include "src/controls/Application.h"
 
 #include "lib/core/ui/ModalRunner.h"
+#include "platform/os/QtTranslations.h"
 #include "src/controls/DCCpuInfo.h"
 #include "src/controls/ErrorHandling.h"
+#include "src/controls/WheelFocus.h"
 
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -15,6 +17,8 @@ Application::Application(int &argc, char **argv)
 {
     SetupFloatingPoint();
     DCCpuInfo();
+    installEventFilter(new WheelFocusFilter(this));
+    platform::os::installQtTranslations();
 }
 
 Application::~Application() = default;

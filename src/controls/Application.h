@@ -7,7 +7,9 @@
 //
 // Constructing it also does what the program's start-up units do before any
 // window exists: the floating-point set-up and the processor identification
-// (src/controls/DCCpuInfo.h).
+// (src/controls/DCCpuInfo.h), Qt's own texts in Portuguese
+// (platform/os/QtTranslations.h), and the wheel reaching combo and spin boxes
+// only when they have the focus (src/controls/WheelFocus.h).
 //
 //     ui::Application app(argc, argv);
 //     ... start-up ...

@@ -4,6 +4,7 @@
 #include "lib/core/kxFunc.h"
 #include "lib/core/ui/MessageBoxes.h"
 #include "src/controls/ErrorHandling.h"
+#include "src/controls/FieldExit.h"
 #include "src/controls/KeyPreview.h"
 
 #include <QApplication>
@@ -128,7 +129,7 @@ qint64 TkxCustomEdit::GetAsInteger() const
 {
     const double value = std::trunc(GetAsFloat());
     if (!std::isfinite(value) || std::fabs(value) >= 9.2e18)
-        throw ERangeError(QStringLiteral("'%1' is not a valid integer value").arg(text()));
+        throw ERangeError(QStringLiteral("Número inteiro inválido: %1").arg(text()));
     return qint64(value);
 }
 
@@ -178,8 +179,7 @@ void TkxCustomEdit::focusInEvent(QFocusEvent *event)
 void TkxCustomEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    if (m_exiting || event->reason() == Qt::PopupFocusReason
-        || event->reason() == Qt::ActiveWindowFocusReason)
+    if (m_exiting || !ui::isFieldExit(this, *event))
         return;
     if (!text().isEmpty() && (m_options & foCaptalizeFirst))
         setText(CapitalizeWords(text()));

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -58,6 +59,15 @@ QString FloatToEditText(double value, int decimals, const FormatSettings &settin
                        settings);
 }
 
+namespace {
+
+bool fitsInteger(double value)
+{
+    return std::isfinite(value) && std::fabs(value) < 9.2e18;
+}
+
+} // namespace
+
 double EditTextValue(const QString &text, TEditType style, const FormatSettings &settings)
 {
     const double value = TextToFloat(text, style, settings);
@@ -69,6 +79,10 @@ QString EditFormOf(TEditType style, const QString &text, int decimals, const For
     const double value = EditTextValue(text, style, settings);
     switch (style) {
     case esInteger:
+        // A number past 64 bits stays as typed: the conversion would make it
+        // another number.
+        if (!fitsInteger(value))
+            return text;
         return QString::number(qint64(std::trunc(value)));
     case esFloat:
         return FloatToStr(value, settings);
@@ -102,6 +116,8 @@ QString DisplayFormOf(TEditType style,
         return FormatDateTime(dateFormat, QDateTime(date, QTime(0, 0)), settings);
     }
     case esInteger:
+        if (!fitsInteger(value))
+            return text;
         return Format(QStringLiteral("%.") + QString::number(decimals) + QLatin1Char('d'),
                       {qint64(std::trunc(value))}, settings);
     case esFloat:
@@ -124,6 +140,17 @@ QString CompleteDateText(const QString &text, const QDate &today, const FormatSe
 {
     if (text.isEmpty() || text.contains(settings.dateSeparator))
         return text;
+    // Digits only: a whole date typed without separators (DDMMYYYY, DDMMYY),
+    // or a day and month (DDMM); a day alone takes the current month.
+    const bool digits = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    if (digits && (text.size() == 4 || text.size() == 6 || text.size() == 8)) {
+        QString date = text.left(2) + settings.dateSeparator + text.mid(2, 2);
+        if (text.size() > 4)
+            date += settings.dateSeparator + text.mid(4);
+        return date;
+    }
     return text + settings.dateSeparator + QString::number(today.month());
 }
 

@@ -69,7 +69,9 @@ QString DisplayFormOf(TEditType style,
                       const FormatSettings &settings = FormatSettings::brazilian());
 
 // A typed day without a date separator gets the separator and the month of
-// today ("15" in December: "15/12"); anything else is kept.
+// today ("15" in December: "15/12"); digits typed as a whole date get their
+// separators ("15022024": "15/02/2024", "150224": "15/02/24", "1502":
+// "15/02"); anything else is kept.
 QString CompleteDateText(const QString &text,
                          const QDate &today,
                          const FormatSettings &settings = FormatSettings::brazilian());

@@ -6,6 +6,7 @@
 #include "platform/db/Field.h"
 #include "src/controls/DataSetTableModel.h"
 #include "src/controls/ErrorHandling.h"
+#include "src/controls/FieldExit.h"
 #include "src/controls/KeyPreview.h"
 
 #include <QApplication>
@@ -308,6 +309,8 @@ void DbEdit::focusInEvent(QFocusEvent *event)
 void DbEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
+    if (!isFieldExit(this, *event))
+        return;
     if (!writeOnExit([this] { selectAll(); }))
         return;
     m_focused = false;
@@ -389,7 +392,8 @@ void DbMemo::insertFromMimeData(const QMimeData *source)
 void DbMemo::focusOutEvent(QFocusEvent *event)
 {
     QPlainTextEdit::focusOutEvent(event);
-    writeOnExit([this] { selectAll(); });
+    if (isFieldExit(this, *event))
+        writeOnExit([this] { selectAll(); });
 }
 
 // --- DbCheckBox ------------------------------------------------------------------------------------
@@ -495,7 +499,8 @@ void DbCheckBox::keyPressEvent(QKeyEvent *event)
 void DbCheckBox::focusOutEvent(QFocusEvent *event)
 {
     QCheckBox::focusOutEvent(event);
-    writeOnExit({});
+    if (isFieldExit(this, *event))
+        writeOnExit({});
 }
 
 // --- DbRadioGroup ----------------------------------------------------------------------------------
@@ -605,8 +610,7 @@ bool DbRadioGroup::eventFilter(QObject *watched, QEvent *event)
 {
     // Leaving the group (not moving between its buttons) writes the record.
     if (event->type() == QEvent::FocusOut) {
-        QWidget *next = QApplication::focusWidget();
-        if (!next || (next != this && !isAncestorOf(next)))
+        if (isFieldExit(this, *static_cast<QFocusEvent *>(event)))
             writeOnExit();
         return QGroupBox::eventFilter(watched, event);
     }
@@ -642,8 +646,7 @@ void DbRadioGroup::keyPressEvent(QKeyEvent *event)
 void DbRadioGroup::focusOutEvent(QFocusEvent *event)
 {
     QGroupBox::focusOutEvent(event);
-    QWidget *next = QApplication::focusWidget();
-    if (!next || !isAncestorOf(next))
+    if (isFieldExit(this, *event))
         writeOnExit({});
 }
 

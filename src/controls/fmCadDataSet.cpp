@@ -81,6 +81,19 @@ TfrmCadDataSet::TfrmCadDataSet(QWidget *parent)
                 if (m_onPesquisa)
                     m_onPesquisa();
             }));
+    if (TConnection *connection = Connection())
+        connect(connection,
+                &TConnection::Reconectada,
+                this,
+                ui::guarded([this] { RecarregarAposReconexao(); }),
+                Qt::QueuedConnection);
+}
+
+void TfrmCadDataSet::RecarregarAposReconexao()
+{
+    platform::db::DataSet *ds = DSDados->dataSet();
+    if (ds && ds->state() == platform::db::DataSetState::Browse)
+        ds->refresh();
 }
 
 TfrmCadDataSet::~TfrmCadDataSet()

@@ -78,6 +78,13 @@ public:
     void actDataSetPostExecute() override;
     void actDataSetDeleteExecute() override;
 
+    // The connection was made again after it was lost (TConnection::
+    // Reconectada, delivered once the action that met the loss is over):
+    // rows shown are read again from the database; a record being edited or
+    // inserted stays as the clerk typed it, to be saved on the new
+    // connection.
+    virtual void RecarregarAposReconexao();
+
 protected:
     // The connection's default transaction (tblDados' when there is no
     // process-wide connection).

@@ -86,6 +86,8 @@ TfrmDlgStatus::TfrmDlgStatus(QWidget *parent)
     kxLabel1->SetShadowColor(kTitleShadow);
     kxLabel1->SetShadowDepth(1);
     kxLabel1->SetCaption(QStringLiteral("Pradelo - Emissor de MDF-e"));
+    // Window lists and task bars name the window by its title, not the strip.
+    setWindowTitle(kxLabel1->Caption());
     kxLabel1->move(8, (34 - kxLabel1->height()) / 2);
 
     Bevel1 = new TBevel(this);

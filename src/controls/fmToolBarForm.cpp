@@ -25,6 +25,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QToolBar>
 #include <QToolButton>
@@ -693,6 +696,38 @@ void TfrmToolBarForm::SetClientSize(int width, int height)
     adjustSize();
 }
 
+void TfrmToolBarForm::CaberEm(const QSize &espaco)
+{
+    const QSize moldura = size() - widget()->size();
+    const QSize livre = espaco - moldura;
+    const QSize cliente = m_client->size();
+    if (cliente.width() <= livre.width() && cliente.height() <= livre.height())
+        return;
+    // A form larger than the area shows its client in a scrolled view, so
+    // that the whole window, frame and buttons, stays in sight.
+    if (widget() == m_client) {
+        auto *rolagem = new QScrollArea;
+        rolagem->setObjectName(QStringLiteral("ClientScroll"));
+        rolagem->setFrameShape(QFrame::NoFrame);
+        rolagem->setWidgetResizable(false);
+        setWidget(rolagem);
+        rolagem->setWidget(m_client);
+        // First among the window's children, as the client was: the bound
+        // controls go before the data sources they show.
+        rolagem->lower();
+    }
+    auto *rolagem = static_cast<QScrollArea *>(widget());
+    const int barra = rolagem->verticalScrollBar()->sizeHint().width();
+    QSize visivel = cliente;
+    if (cliente.height() > livre.height())
+        visivel = QSize(cliente.width() + barra, livre.height());
+    if (visivel.width() > livre.width())
+        visivel = QSize(livre.width(),
+                        std::min(livre.height(), visivel.height() + barra));
+    setMinimumSize(0, 0);
+    resize(visivel + moldura);
+}
+
 DataSet *TfrmToolBarForm::GetDataSet() const
 {
     return DSDados ? DSDados->dataSet() : nullptr;
@@ -1019,6 +1054,16 @@ void TfrmToolBarForm::showEvent(QShowEvent *event)
 
 bool TfrmToolBarForm::event(QEvent *event)
 {
+    if (event->type() == QEvent::WindowStateChange) {
+        // Maximising and restoring hide the window for a moment, and Qt moves
+        // the focus on as if by Tab; the clerk goes on in the same field.
+        QPointer<QWidget> focused = focusWidget();
+        const bool result = QMdiSubWindow::event(event);
+        if (focused && isVisible() && focused->isVisible() && focusWidget() != focused
+            && isAncestorOf(focused))
+            focused->setFocus(Qt::OtherFocusReason);
+        return result;
+    }
     const bool result = QMdiSubWindow::event(event);
     if (event->type() == QEvent::WindowTitleChange && pnlTituloDaJanela)
         pnlTituloDaJanela->SetCaption(windowTitle());

@@ -154,6 +154,9 @@ public:
     // form's client size.
     QWidget *Client() const { return m_client; }
     void SetClientSize(int width, int height);
+    // Makes the window fit a space (the document area) when it is larger:
+    // the client then scrolls inside the window.
+    void CaberEm(const QSize &espaco);
 
     // --- components -------------------------------------------------------------------------
     TkxLabel *pnlTituloDaJanela = nullptr;

@@ -5,6 +5,7 @@
 #include "platform/db/Field.h"
 #include "src/controls/DBCtrls.h"
 #include "src/controls/ErrorHandling.h"
+#include "src/controls/FieldExit.h"
 #include "src/controls/KeyPreview.h"
 
 #include <QApplication>
@@ -173,7 +174,7 @@ void TkxDbValueCombobox::hidePopup()
 void TkxDbValueCombobox::focusOutEvent(QFocusEvent *event)
 {
     QComboBox::focusOutEvent(event);
-    if (event->reason() == Qt::PopupFocusReason)
+    if (!ui::isFieldExit(this, *event))
         return;
     writeOnExit([this] {
         if (QLineEdit *edit = lineEdit())

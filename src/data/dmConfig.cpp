@@ -351,8 +351,13 @@ void TConfig::UpdateCodCliente(int value)
         IBSQL2->execSQL();
         IBTransaction1->commitRetaining();
     } catch (...) {
-        if (IBTransaction1->inTransaction())
-            IBTransaction1->rollbackRetaining();
+        // A rollback that fails too (the connection is gone) must not hide
+        // the error that led here.
+        try {
+            if (IBTransaction1->inTransaction())
+                IBTransaction1->rollbackRetaining();
+        } catch (...) {
+        }
         throw;
     }
     m_tabParam->refresh();
@@ -442,8 +447,11 @@ void GravarContingenciaMDFe(TConfig &config,
         query->Execute();
         transaction->commitRetaining();
     } catch (...) {
-        if (transaction && transaction->inTransaction())
-            transaction->rollbackRetaining();
+        try {
+            if (transaction && transaction->inTransaction())
+                transaction->rollbackRetaining();
+        } catch (...) {
+        }
         throw;
     }
     // The switch is committed: what fails now (showing it) must not tell

@@ -92,6 +92,8 @@ TConnection::TConnection(QObject *owner)
     IBTransaction1->setParams(DefaultSessionParams());
     Database1->setAfterConnect([this] { DatabaseAfterConnect(); });
     Database1->setBeforeDisconnect([this] { DatabaseBeforeDisconnect(); });
+    Database1->setReconnectWhenLost(true);
+    connect(Database1, &Database::reattached, this, &TConnection::Reconectada);
 }
 
 TConnection::~TConnection()
@@ -154,8 +156,16 @@ void TConnection::DatabaseAfterConnect()
 
 void TConnection::DatabaseBeforeDisconnect()
 {
-    if (IBTransaction1->inTransaction())
-        IBTransaction1->rollback();
+    if (IBTransaction1->inTransaction()) {
+        try {
+            IBTransaction1->rollback();
+        } catch (const DbError &error) {
+            // Nothing to roll back on a connection that is gone; the
+            // disconnection still has to happen.
+            if (!error.connectionLost())
+                throw;
+        }
+    }
     m_defaultSession.reset();
 }
 

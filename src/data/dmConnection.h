@@ -10,7 +10,8 @@
 // character set ISO8859_1; with the embedded engine (a database name whose
 // server part is "embedded") no password is checked. IBTransaction1 uses
 // "read_committed", "rec_version", "nowait" until the start-up replaces
-// them, and ends implicitly with commit-retaining.
+// them, and ends implicitly with commit-retaining. A connection lost under
+// the program is made again at its next use (Reconectada).
 
 #include "src/data/IConnectionSession.h"
 
@@ -67,6 +68,13 @@ public:
 
     platform::db::Database *const Database1;
     platform::db::Transaction *const IBTransaction1;
+
+signals:
+    // A connection lost under the program (a server restarted or out of
+    // reach) was made again at its next use: a new attachment and a new
+    // default transaction; what was not committed went with the old one.
+    // Open windows reload what they show from the database.
+    void Reconectada();
 
 private:
     void DatabaseAfterConnect();

@@ -362,6 +362,7 @@ const QList<TPDDatabaseManager::Correcao> &TPDDatabaseManager::Correcoes()
         {26, &TPDDatabaseManager::Correcao26}, {27, &TPDDatabaseManager::Correcao27},
         {30, &TPDDatabaseManager::Correcao30}, {31, &TPDDatabaseManager::Correcao31},
         {32, &TPDDatabaseManager::Correcao32}, {33, &TPDDatabaseManager::Correcao33},
+        {34, &TPDDatabaseManager::Correcao34},
     };
     return list;
 }
@@ -996,4 +997,110 @@ void TPDDatabaseManager::Correcao32()
 void TPDDatabaseManager::Correcao33()
 {
     ExcluirArquivosColunas(33, {QStringLiteral("ConPagamentos.col")});
+}
+
+namespace {
+
+// The indexes a manifest history needs, for databases made before they were
+// in db/schema.sql (keep the two alike).
+struct IndiceHistorico
+{
+    const char *nome;
+    const char *definicao;
+};
+
+const IndiceHistorico kIndicesHistorico[] = {
+    {"IX_MDFE_DH_ENCERRAMENTO", "INDEX ix_mdfe_dh_encerramento ON mdfe (dh_encerramento)"},
+    {"IX_MDFE_DH_CANCELAMENTO", "INDEX ix_mdfe_dh_cancelamento ON mdfe (dh_cancelamento)"},
+    {"IX_MDFE_DOCUMENTO_DESC", "DESCENDING INDEX ix_mdfe_documento_desc ON mdfe (documento)"},
+    {"IX_MDFE_MUN_CARREGA_PAI",
+     "INDEX ix_mdfe_mun_carrega_pai ON mdfe_mun_carrega (mdfe_row_id, row_id)"},
+    {"IX_MDFE_INF_PERCURSO_PAI",
+     "INDEX ix_mdfe_inf_percurso_pai ON mdfe_inf_percurso (mdfe_row_id, row_id)"},
+    {"IX_MDFE_MUN_DESCARREGA_PAI",
+     "INDEX ix_mdfe_mun_descarrega_pai ON mdfe_mun_descarrega (mdfe_row_id, row_id)"},
+    {"IX_MDFE_DOC_VINCULADO_PAI",
+     "INDEX ix_mdfe_doc_vinculado_pai ON mdfe_doc_vinculado (mdfe_mun_descarrega_row_id, "
+     "row_id)"},
+    {"IX_MDFE_UNIDADE_TRANSP_PAI",
+     "INDEX ix_mdfe_unidade_transp_pai ON mdfe_unidade_transp (mdfe_doc_vinculado_row_id, "
+     "row_id)"},
+    {"IX_MDFE_LACRE_UNID_TRANSP_PAI",
+     "INDEX ix_mdfe_lacre_unid_transp_pai ON mdfe_lacre_unidade_transp "
+     "(mdfe_unidade_transp_row_id, row_id)"},
+    {"IX_MDFE_UNIDADE_CARGA_PAI",
+     "INDEX ix_mdfe_unidade_carga_pai ON mdfe_unidade_carga (mdfe_unidade_transp_row_id, "
+     "row_id)"},
+    {"IX_MDFE_LACRE_UNID_CARGA_PAI",
+     "INDEX ix_mdfe_lacre_unid_carga_pai ON mdfe_lacre_unidade_carga "
+     "(mdfe_unidade_carga_row_id, row_id)"},
+    {"IX_MDFE_PRODUTOS_PERIGOSOS_PAI",
+     "INDEX ix_mdfe_produtos_perigosos_pai ON mdfe_produtos_perigosos "
+     "(mdfe_doc_vinculado_row_id, row_id)"},
+    {"IX_MDFE_AUT_DOWNLOAD_PAI",
+     "INDEX ix_mdfe_aut_download_pai ON mdfe_aut_download (mdfe_row_id, row_id)"},
+    {"IX_MDFE_LACRES_PAI", "INDEX ix_mdfe_lacres_pai ON mdfe_lacres (mdfe_row_id, row_id)"},
+    {"IX_MDFE_MODAL_RODOVIARIO_PAI",
+     "INDEX ix_mdfe_modal_rodoviario_pai ON mdfe_modal_rodoviario (mdfe_row_id, row_id)"},
+    {"IX_MDFE_MODAL_RODO_REBOQUE_PAI",
+     "INDEX ix_mdfe_modal_rodo_reboque_pai ON mdfe_modal_rodo_reboque "
+     "(mdfe_modal_rodo_row_id, row_id)"},
+    {"IX_MDFE_VALE_PEDAGIO_PAI",
+     "INDEX ix_mdfe_vale_pedagio_pai ON mdfe_vale_pedagio (mdfe_modal_rodo_row_id, row_id)"},
+    {"IX_MDFE_MODAL_RODO_CONDUTOR_PAI",
+     "INDEX ix_mdfe_modal_rodo_condutor_pai ON mdfe_modal_rodo_condutor "
+     "(mdfe_modal_rodo_row_id, row_id)"},
+    {"IX_MDFE_MODAL_RODO_CIOT_PAI",
+     "INDEX ix_mdfe_modal_rodo_ciot_pai ON mdfe_modal_rodo_ciot (mdfe_modal_rodo_row_id, "
+     "row_id)"},
+    {"IX_MDFE_RODO_CONTRATANTE_PAI",
+     "INDEX ix_mdfe_rodo_contratante_pai ON mdfe_modal_rodo_contratante "
+     "(mdfe_modal_rodo_row_id, row_id)"},
+    {"IX_MDFE_MODAL_RODO_LACRES_PAI",
+     "INDEX ix_mdfe_modal_rodo_lacres_pai ON mdfe_modal_rodo_lacres (mdfe_modal_rodo_row_id, "
+     "row_id)"},
+    {"IX_MDFE_SEGURO_PAI", "INDEX ix_mdfe_seguro_pai ON mdfe_seguro (mdfe_row_id, row_id)"},
+    {"IX_MDFE_SEGURO_AVERBACAO_PAI",
+     "INDEX ix_mdfe_seguro_averbacao_pai ON mdfe_seguro_averbacao (mdfe_seguro_row_id, "
+     "row_id)"},
+};
+
+} // namespace
+
+void TPDDatabaseManager::Correcao34()
+{
+    // Firebird keeps an index's selectivity as it was when the index was
+    // made (an empty table, for a database made from the schema) until told
+    // otherwise; a history grown since then is planned as if it were empty.
+    OnPrivateConnection(
+        34,
+        QStringLiteral("Inicialização: Criando os índices do histórico de MDF-e e recalculando "
+                       "suas estatísticas"),
+        QStringLiteral("Inicialização: Índices do histórico de MDF-e atualizados (comitando "
+                       "alterações)"),
+        [](Database &database, Transaction &transaction) {
+            QStringList existentes;
+            {
+                Statement st(database, &transaction);
+                st.setSql(QStringLiteral(
+                    "select trim(rdb$index_name) from rdb$indices where rdb$relation_name "
+                    "starting with 'MDFE' and coalesce(rdb$system_flag, 0) = 0 and "
+                    "coalesce(rdb$index_inactive, 0) = 0"));
+                for (st.execute(); !st.eof(); st.next())
+                    existentes << st.value(0).toString();
+                st.close();
+            }
+            // A name read from the catalogue, quoted as the catalogue spells it.
+            for (const QString &nome : existentes)
+                Exec(database,
+                     transaction,
+                     QStringLiteral("SET STATISTICS INDEX \"%1\"")
+                         .arg(QString(nome).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
+            // A new index gets its statistics as it is built, at the commit.
+            for (const IndiceHistorico &indice : kIndicesHistorico)
+                if (!existentes.contains(QLatin1String(indice.nome)))
+                    Exec(database,
+                         transaction,
+                         QStringLiteral("CREATE ") + QLatin1String(indice.definicao));
+        });
 }

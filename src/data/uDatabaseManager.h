@@ -132,6 +132,7 @@ private:
     void Correcao31();
     void Correcao32();
     void Correcao33();
+    void Correcao34();
     void ExcluirArquivosColunas(int code, const QStringList &files);
     void ApagarProgramas(const QStringList &keys);
 

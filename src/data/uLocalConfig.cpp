@@ -22,7 +22,7 @@ QString withSlash(QString folder)
 
 // Texts of the station file are read up to this length, as the platform's
 // profile routines return them.
-constexpr int kMaxValueLength = 2047;
+constexpr int kMaxValueLength = TLocalConfig::MaxValueLength;
 
 std::unique_ptr<TLocalConfig> &instance()
 {
@@ -156,6 +156,13 @@ void TLocalConfig::WriteInteger(const QString &name, int value)
 void TLocalConfig::WriteString(const QString &name, const QString &value)
 {
     const Address a = split(name);
+    if (value.size() > kMaxValueLength)
+        throw EValorLongoDemais(
+            QStringLiteral("O valor de %1 tem %2 caracteres; o arquivo de configuração da estação "
+                           "guarda até %3")
+                .arg(name)
+                .arg(value.size())
+                .arg(kMaxValueLength));
     m_iniFile->writeString(a.section, a.key, value);
 }
 

@@ -13,7 +13,8 @@
 // integer that is true when not 0; integers are written in decimal and read
 // as decimal or, after "0x", hexadecimal; floats are read with the decimal
 // comma; a text that does not convert reads the default. Texts are read up
-// to 2047 characters.
+// to 2047 characters, and a longer one is refused on writing rather than
+// read back cut.
 
 #include "lib/core/Exception.h"
 #include "lib/core/uBundle.h"
@@ -53,6 +54,8 @@ class TImpressoraServiceOSTecnicaBobinaConfig;
 
 // A broken internal rule, such as a setting name without section or key.
 MDFE_DECLARE_EXCEPTION(EAssertionFailed, Exception);
+// A text too long for the station file to give back whole.
+MDFE_DECLARE_EXCEPTION(EValorLongoDemais, Exception);
 
 // Folder of the running program, with its trailing "/".
 QString ProgramFolder();
@@ -120,7 +123,10 @@ public:
     // A write the file system refuses raises platform::os::IniFileError.
     void WriteBool(const QString &name, bool value);
     void WriteInteger(const QString &name, int value);
+    // A text longer than MaxValueLength raises EValorLongoDemais and leaves
+    // the file as it was.
     void WriteString(const QString &name, const QString &value);
+    static constexpr int MaxValueLength = 2047;
     // Defaults from the defaults table; a Boolean or integer name without an
     // entry raises the table's EConvertError, a text one reads as empty.
     bool ReadBoolDef(const QString &name) const;

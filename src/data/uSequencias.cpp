@@ -10,7 +10,11 @@
 #include "src/data/dmEmpresas.h"
 #include "src/data/uNFCeConfig.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThread>
+
+#include <algorithm>
 
 using platform::db::Database;
 using platform::db::Transaction;
@@ -44,9 +48,10 @@ TConfig &Settings()
 }
 
 // Runs a statement that moves a counter. Another workstation holding the
-// same counter row makes a "nowait" transaction fail at once; one that is
-// creating the row in its open transaction makes the same creation here
-// fail on the row's key. Either way the error keeps its category and codes
+// same counter row makes a "nowait" transaction fail at once (a "wait" one
+// that may not read past its uncommitted version, with a read conflict);
+// one that is creating the row in its open transaction makes the same
+// creation here fail on the row's key. Either way the error keeps its category and codes
 // and says in words what happened.
 template<typename Run>
 void OnCounter(const QString &counter, Run run)
@@ -55,6 +60,7 @@ void OnCounter(const QString &counter, Run run)
         run();
     } catch (const platform::db::DbError &error) {
         if (error.category() != platform::db::DbError::Category::LockConflict
+            && error.category() != platform::db::DbError::Category::Deadlock
             && error.category() != platform::db::DbError::Category::UniqueViolation)
             throw;
         platform::db::DbError clear = error;
@@ -63,6 +69,37 @@ void OnCounter(const QString &counter, Run run)
                            "trabalho. Aguarde alguns instantes e tente novamente.\r\n%2")
                 .arg(counter, error.message()));
         throw clear;
+    }
+}
+
+// Takes a number, trying again when another workstation holds the counter:
+// its save ends in a moment, and a clerk should not see a conflict that
+// waiting a little would have solved. The pauses are short and random, so
+// that stations meeting on the same row do not meet again at the same
+// instant; after the last try the conflict goes up with its message. Each
+// try starts over (a failed statement leaves nothing behind in the
+// transaction), so a counter row another station has just created is read,
+// not created twice.
+template<typename Run>
+auto Retrying(Run run) -> decltype(run())
+{
+    // A station saving manifest after manifest holds the row for most of
+    // each save: the tries must be enough to meet the moments between, and
+    // the pauses short enough to meet them (about five seconds at most).
+    constexpr int kTries = 30;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return run();
+        } catch (const platform::db::DbError &error) {
+            const bool conflict
+                = error.category() == platform::db::DbError::Category::LockConflict
+                  || error.category() == platform::db::DbError::Category::Deadlock
+                  || error.category() == platform::db::DbError::Category::UniqueViolation;
+            if (!conflict || attempt == kTries)
+                throw;
+            const int ceiling = std::min(10 << std::min(attempt, 5), 250);
+            QThread::msleep(ulong(QRandomGenerator::global()->bounded(5, ceiling + 1)));
+        }
     }
 }
 
@@ -142,7 +179,9 @@ int CountDocumentRows(IConsulta &query, const DocTable &t, int serie, int ambien
             "select count(*) from %1 where ambiente = :ambiente and num_serie = :num_serie")
             .arg(t.table));
     BindAmbienteSerie(query, ambiente, serie);
-    query.Open();
+    // A "wait" transaction that must not read past an uncommitted version
+    // meets the other station already here.
+    OnCounter(t.table, [&] { query.Open(); });
     const int count = IntValue(query.Fields().at(0)->value());
     query.Close();
     return count;
@@ -158,6 +197,13 @@ void InsertDocumentRow(IConsulta &query, const DocTable &t, int serie, int ambie
     OnCounter(t.table, [&] { query.Execute(); });
 }
 
+int DocumentNumberOnce(Database *database,
+                       Transaction *transaction,
+                       const DocTable &t,
+                       int serie,
+                       int ambiente,
+                       int increment);
+
 int DocumentNumber(Database *database,
                    Transaction *transaction,
                    const DocTable &t,
@@ -169,6 +215,18 @@ int DocumentNumber(Database *database,
     // manifests that can never be sent.
     if (&t == &MDFeDocTable())
         ValidarAmbienteMDFe(ambiente);
+    return Retrying([&] {
+        return DocumentNumberOnce(database, transaction, t, serie, ambiente, increment);
+    });
+}
+
+int DocumentNumberOnce(Database *database,
+                       Transaction *transaction,
+                       const DocTable &t,
+                       int serie,
+                       int ambiente,
+                       int increment)
+{
     IConsultaPtr query = ConsultaFactory()->NewConsultaOn(database, transaction);
     if (CountDocumentRows(*query, t, serie, ambiente) == 0)
         InsertDocumentRow(*query, t, serie, ambiente, 0);
@@ -250,12 +308,17 @@ int TSequencias::NextValue(const QString &column, int increment)
 {
     const QString col = CheckedColumn(column);
     const QString company = CurrentCompanyCode();
+    return Retrying([&] { return NextValueOnce(col, company, increment); });
+}
+
+int TSequencias::NextValueOnce(const QString &col, const QString &company, int increment)
+{
     IConsultaPtr query = ConsultaFactory()->NewConsultaOn(m_database, m_transaction);
 
     query->GetSQL().SetText(
         QStringLiteral("select count(*) from ultimos_numeros where acodempresa = :acodempresa"));
     query->ParamByName(QStringLiteral("acodempresa")).setAsString(company);
-    query->Open();
+    OnCounter(QStringLiteral("ultimos_numeros"), [&] { query->Open(); });
     const int count = IntValue(query->Fields().at(0)->value());
     query->Close();
 
@@ -334,11 +397,13 @@ int TSequencias::GetSequenceValue(const QString &name, const QString &companyCod
     query->ParamByName(QStringLiteral("acodempresa")).setAsString(companyCode);
     query->ParamByName(QStringLiteral("nome")).setAsString(name);
     query->ParamByName(QStringLiteral("incremento")).setAsInteger(increment);
-    OnCounter(name, [&] { query->Open(); });
-    const int value
-        = query->IsEmpty() ? 0 : IntValue(query->GetFieldValue(QStringLiteral("valor")));
-    query->Close();
-    return value;
+    return Retrying([&] {
+        OnCounter(name, [&] { query->Open(); });
+        const int value
+            = query->IsEmpty() ? 0 : IntValue(query->GetFieldValue(QStringLiteral("valor")));
+        query->Close();
+        return value;
+    });
 }
 
 int TSequencias::IncrementValue(const QString &column, int unused, int increment)

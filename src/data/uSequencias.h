@@ -9,8 +9,11 @@
 // every counter moves inside that transaction and the caller decides when it
 // commits. A number drawn on a transaction that is rolled back is given back.
 // Two workstations drawing from the same counter meet on the row lock of the
-// update: with a "nowait" transaction the second one fails at once with a
-// lock conflict (platform::db::DbError, LockConflict), with "wait" it waits.
+// update (or on the key of a counter row both create): taking a number tries
+// again, up to thirty times, after a short random pause, and only when the other
+// workstation still holds the row does it fail with a lock conflict
+// (platform::db::DbError, LockConflict) whose message says so. With "wait"
+// the statement itself waits first.
 
 #include <QString>
 #include <QVariant>
@@ -107,6 +110,7 @@ public:
     platform::db::Transaction *transaction() const { return m_transaction; }
 
 private:
+    int NextValueOnce(const QString &col, const QString &company, int increment);
     int SetLot(const QString &name, const QVariant &company, int value, const QString &failure);
     QString CounterOfModel(const QString &model) const;
 

@@ -44,6 +44,13 @@ QString CaminhoProgramaDAMDFe(const QString &pasta, const QString &programa)
     return AddTrailingBackslash(pasta.trimmed()) + nome;
 }
 
+QString OrientacaoDAMDFe(int formaDamdfe)
+{
+    // Portrait is the program's own default: only landscape needs saying,
+    // so a program without the option still prints the usual form.
+    return formaDamdfe == 2 ? QStringLiteral("paisagem") : QString();
+}
+
 void ImprimirDAMDFe(const TImprimirDAMDFeParams &params)
 {
     const QString programa = CaminhoProgramaDAMDFe(params.pasta, params.programa);
@@ -83,6 +90,8 @@ void ImprimirDAMDFe(const TImprimirDAMDFeParams &params)
         argumentos << QStringLiteral("v=%1").arg(params.visualizar);
     else
         argumentos << QStringLiteral("i=%1").arg(params.impressora);
+    if (!params.orientacao.isEmpty())
+        argumentos << QStringLiteral("o=%1").arg(params.orientacao);
     if (!params.email.isEmpty())
         argumentos << QStringLiteral("e=%1").arg(params.email);
     argumentos << (params.iex ? QStringLiteral("iex=0") : QStringLiteral("iex=123"));

@@ -20,6 +20,9 @@ struct TImprimirDAMDFeParams
     quint8 visualizar = 1; // v= when not 0 ...
     QString impressora;    // ... otherwise i= (the printer, unquoted)
     QString email;         // e= when not empty (our program writes a PDF file there)
+    // o= when not empty: "paisagem" for the landscape form (settings column
+    // forma_damdfe); empty: the program's own default, portrait.
+    QString orientacao;
     bool iex = true;       // iex=0 when set, iex=123 otherwise
 };
 
@@ -36,5 +39,10 @@ QString CaminhoProgramaDAMDFe(const QString &pasta, const QString &programa);
 // The document is written to a private temporary folder as
 // "<chave>-mdfe.xml" and is removed whatever happens. The program receives
 // the arguments a=<file>, p=<copias>, v=<visualizar> or i=<impressora>,
-// e=<email> when given, and iex=0 or iex=123, each as one argument.
+// o=<orientacao> and e=<email> when given, and iex=0 or iex=123, each as one
+// argument.
 void ImprimirDAMDFe(const TImprimirDAMDFeParams &params);
+
+// The orientation option of the settings' DAMDFE form (1 "Retrato",
+// 2 "Paisagem"): "paisagem" for landscape, empty otherwise.
+QString OrientacaoDAMDFe(int formaDamdfe);

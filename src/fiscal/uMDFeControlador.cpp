@@ -92,6 +92,21 @@ public:
     Rastro &operator=(const Rastro &) = delete;
 };
 
+// The reply of a service as text. One without any cStat is still the
+// authority's document: it is returned, so that it is kept with the other
+// communication files and refused by the reader as an invalid reply
+// (EMDFeRespostaInvalida), like any other reply that cannot be read.
+template<typename Chamada>
+QString respostaDoServico(Chamada chamada)
+{
+    try {
+        return QString::fromUtf8(pelaRede(std::move(chamada)));
+    } catch (const platform::fiscalcom::ReplyWithoutStatus &e) {
+        GetLogger()->Warn(e.message());
+        return QString::fromUtf8(e.reply());
+    }
+}
+
 TDateTime dataHoraResposta(const QString &text)
 {
     if (text.trimmed().isEmpty())
@@ -322,8 +337,8 @@ QString TMDFe_Controlador102::EnviarLote(int lote, const QString &xml)
     GravarArquivoXml(Format(QStringLiteral("%s-%15.15d-env-lot.xml"), {CarimboTempo(), lote}), xml);
     const QByteArray bytes
         = m_loteEmEnvio.texto.isSharedWith(xml) ? m_loteEmEnvio.bytes : xml.toUtf8();
-    const QString resposta = QString::fromUtf8(
-        pelaRede([&] { return ObterWebService()->recepcao(kVersao, bytes); }));
+    const QString resposta
+        = respostaDoServico([&] { return ObterWebService()->recepcao(kVersao, bytes); });
     GravarRespostaXml(Format(QStringLiteral("%s-%15.15d-lot.xml"), {CarimboTempo(), lote}),
                       resposta);
     if (resposta.trimmed().isEmpty() || !resposta.startsWith(QLatin1Char('<')))
@@ -415,8 +430,8 @@ TXmlDocument TMDFe_Controlador102::ConsultarSituacao(const QString &chave)
     auto documento = PrepararDocumento(builder.GetXml(true));
     GravarArquivoXml(Format(QStringLiteral("%s-%s-ped-mdfe-sit.xml"), {CarimboTempo(), chave}),
                      QString::fromUtf8(documento->xml()));
-    const QString resposta = QString::fromUtf8(
-        pelaRede([&] { return ObterWebService()->consSit(kVersao, documento->xml()); }));
+    const QString resposta
+        = respostaDoServico([&] { return ObterWebService()->consSit(kVersao, documento->xml()); });
     GravarArquivoXml(Format(QStringLiteral("%s-%s-ret-mdfe-sit.xml"), {CarimboTempo(), chave}),
                      resposta);
     return CarregarXml(resposta);
@@ -549,8 +564,8 @@ TXmlDocument TMDFe_Controlador102::EnviarEvento(const QString &tpEvento,
     documento->sign(QStringLiteral("infEvento"), m_numSerie, m_repositorio);
     const QString assinado = QString::fromUtf8(documento->xml());
     GravarArquivoXml(Format(arquivoEnvio, {CarimboTempo(), chave, lote}), assinado);
-    const QString resposta = QString::fromUtf8(
-        pelaRede([&] { return ObterWebService()->recepcaoEvento(kVersao, documento->xml()); }));
+    const QString resposta = respostaDoServico(
+        [&] { return ObterWebService()->recepcaoEvento(kVersao, documento->xml()); });
     GravarRespostaXml(Format(arquivoRetorno, {CarimboTempo(), chave, lote}), resposta);
 
     const TXmlDocument dom = CarregarXml(resposta);
@@ -757,7 +772,27 @@ void GravarSemInterromper(const std::function<void()> &gravar)
 bool SelecionarCertificado(QString &numSerie, int repositorio)
 {
     VincularComponenteFiscalInterface();
-    return platform::fiscalcom::CertificatePicker().select(numSerie, repositorio);
+    const platform::fiscalcom::ComponentSettings settings = platform::fiscalcom::componentSettings();
+    platform::fiscalcom::CertificatePicker picker(settings);
+    picker.setEmptyStoreMessage(MensagemRepositorioVazio(repositorio, settings));
+    return picker.select(numSerie, repositorio);
+}
+
+QString MensagemRepositorioVazio(int repositorio,
+                                 const platform::fiscalcom::ComponentSettings &settings)
+{
+    const bool usuario = repositorio == 1;
+    return QStringLiteral(
+               "Nenhum certificado digital encontrado no repositório %1\r\n\r\n"
+               "Repositório do usuário: %2 (chave PastaUsuario da seção Certificados)\r\n"
+               "Repositório da máquina: %3 (chave PastaMaquina da seção Certificados)\r\n\r\n"
+               "Está em uso o repositório %4. A chave CertificadoCurrentUser da seção NFe do "
+               "arquivo de configurações da estação (pd_config.ini) escolhe o repositório: 1 "
+               "para o do usuário, 0 (o padrão) para o da máquina.")
+        .arg(usuario ? settings.userStoreFolder : settings.machineStoreFolder,
+             settings.userStoreFolder,
+             settings.machineStoreFolder,
+             usuario ? QStringLiteral("do usuário") : QStringLiteral("da máquina"));
 }
 
 } // namespace uControlador

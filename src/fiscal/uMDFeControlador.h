@@ -257,4 +257,8 @@ PrepararDocumento(platform::fiscalcom::DocumentFamily familia,
 void GravarSemInterromper(const std::function<void()> &gravar);
 // The user picks a certificate of the store; true with its serial.
 bool SelecionarCertificado(QString &numSerie, int repositorio);
+// What the user is told when that store holds no certificate: both stores'
+// folders, their station keys and the key that chooses between them.
+QString MensagemRepositorioVazio(int repositorio,
+                                 const platform::fiscalcom::ComponentSettings &settings);
 } // namespace uControlador

@@ -5,6 +5,7 @@
 #include "lib/core/kxFunc.h"
 #include "lib/core/uLoggerImpl.h"
 #include "lib/core/uXMLUtils.h"
+#include "platform/os/SafeFile.h"
 #include "src/fiscal/uMDFeExceptions.h"
 #include "src/fiscal/uMDFeUtils.h"
 #include "src/fiscal/uServicosMDFe.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -35,11 +37,14 @@ QString chaveNoNome(const QString &chave)
     return limpa;
 }
 
+const QString kSufixoAssinado = QStringLiteral("-mdfe-assinado.xml");
+const QString kSufixoNaoAutorizado = QStringLiteral("-mdfe-nao-autorizado.xml");
+
 QString nomeMDFeAssinado(const QString &chave, const QString &digVal)
 {
     const QByteArray digest = QByteArray::fromBase64(digVal.toLatin1());
-    return QStringLiteral("%1-%2-mdfe-assinado.xml")
-        .arg(chaveNoNome(chave), QString::fromLatin1(digest.toHex()));
+    return chaveNoNome(chave) + QLatin1Char('-') + QString::fromLatin1(digest.toHex())
+           + kSufixoAssinado;
 }
 
 } // namespace
@@ -54,8 +59,10 @@ QString GravarNaPrimeiraPasta(const QStringList &pastas,
     unicas.removeDuplicates();
     for (const QString &pasta : std::as_const(unicas)) {
         try {
-            if (!QDir().mkpath(pasta))
-                throw Exception(QStringLiteral("Não foi possível criar a pasta %1").arg(pasta));
+            // Kept documents carry the personal data of owners and drivers.
+            const QString erroPasta = platform::os::makePrivateFolder(pasta);
+            if (!erroPasta.isEmpty())
+                throw Exception(erroPasta);
             const QString caminho = AddTrailingBackslash(pasta) + nome;
             TXMLUtils::SaveStringToFile(conteudo, caminho);
             if (!falhas.isEmpty())
@@ -142,4 +149,60 @@ std::optional<QString> MDFeAssinadoGuardado(const QString &chave, const QString 
             return xml;
     }
     return std::nullopt;
+}
+
+QString IdentidadeMDFe(const QString &chave)
+{
+    return chave.mid(6, 28);
+}
+
+QString IdentidadeMDFe(const QString &cnpjCpf, int modelo, int serie, int numero)
+{
+    // The key builder lays the issuer out as the key carries it; only the
+    // identity's characters of that key are taken.
+    return IdentidadeMDFe(GerarChaveAcesso(0, cnpjCpf, modelo, 0, serie, numero, 0, 0));
+}
+
+QList<TMDFeAssinado> MDFeAssinadosDoManifesto(const QString &identidade)
+{
+    QList<TMDFeAssinado> assinados;
+    if (identidade.size() != 28)
+        return assinados;
+    QStringList vistos;
+    for (const QString &pasta : PastasMDFeAssinados()) {
+        const QDir dir(pasta);
+        const QStringList nomes
+            = dir.entryList({QStringLiteral("*") + kSufixoAssinado}, QDir::Files, QDir::Name);
+        for (const QString &nome : nomes) {
+            // "<key>-<digest in hex>-mdfe-assinado.xml"
+            const QString chave = nome.left(44);
+            const QString hex = nome.mid(45, nome.size() - 45 - kSufixoAssinado.size());
+            if (nome.size() <= 45 + kSufixoAssinado.size() || nome.at(44) != u'-'
+                || IdentidadeMDFe(chave) != identidade || vistos.contains(nome))
+                continue;
+            vistos << nome;
+            assinados.append({chave,
+                              QString::fromLatin1(QByteArray::fromHex(hex.toLatin1()).toBase64()),
+                              dir.filePath(nome)});
+        }
+    }
+    std::sort(assinados.begin(), assinados.end(), [](const auto &a, const auto &b) {
+        return a.chave < b.chave;
+    });
+    return assinados;
+}
+
+bool MarcarMDFeNaoAutorizado(const QString &arquivo)
+{
+    if (!arquivo.endsWith(kSufixoAssinado))
+        return false;
+    const QString marcado
+        = arquivo.left(arquivo.size() - kSufixoAssinado.size()) + kSufixoNaoAutorizado;
+    QFile::remove(marcado);
+    if (QFile::rename(arquivo, marcado))
+        return true;
+    GetLogger()->Warn(
+        QStringLiteral("O MDF-e assinado guardado em %s não pôde ser marcado como não autorizado"),
+        {arquivo});
+    return false;
 }

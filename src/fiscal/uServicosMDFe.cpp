@@ -283,9 +283,12 @@ void TServicosMDFe::IncludeDriver(const TIncluirCondutorParams &params)
 {
     IConsultaPtr consulta = ConsultaFactory()->NewConsulta();
     emTransacaoPadrao([&](platform::db::Transaction &transacao) {
-        consulta->GetSQL().SetText(
-            QStringLiteral("select mr.row_id from mdfe m inner join mdfe_modal_rodoviario mr on "
-                           "(m.row_id = mr.mdfe_row_id) where chave_acesso = :chave_acesso"));
+        // The manifest by its key first, then its modal by the parent key: a
+        // join may be planned to read every modal row when the statistics
+        // are stale.
+        consulta->GetSQL().SetText(QStringLiteral(
+            "select mr.row_id from mdfe_modal_rodoviario mr where mr.mdfe_row_id = "
+            "(select first 1 m.row_id from mdfe m where m.chave_acesso = :chave_acesso)"));
         consulta->ParamByName(QStringLiteral("chave_acesso")).setAsString(params.chave);
         consulta->Open();
         const int modalRodoviario = consulta->IsEmpty() ? 0 : consulta->Fields().at(0)->asInteger();

@@ -8,6 +8,7 @@
 #include "src/grid/XGridDataLinks.h"
 #include "src/grid/XGridPaint.h"
 #include "src/grid/XGridStyle.h"
+#include "src/grid/XInplaceEdit.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 
@@ -19,6 +20,7 @@
 #include <QStyleOptionButton>
 
 #include <algorithm>
+#include <cmath>
 
 using platform::db::Field;
 using platform::db::FieldType;
@@ -386,11 +388,11 @@ void TXColumn::SetImeName(const QString &name)
 // --- widths ----------------------------------------------------------------------------------
 
 // Width of "0" less the font's overhang; the overhang of a screen font is 0.
-int TXColumn::charWidth(int *overhang) const
+qreal TXColumn::charWidth(int *overhang) const
 {
     if (overhang)
         *overhang = 0;
-    QFontMetrics fm(const_cast<TXColumn *>(this)->Font().Font());
+    QFontMetricsF fm(const_cast<TXColumn *>(this)->Font().Font());
     return fm.horizontalAdvance(QLatin1Char('0'));
 }
 
@@ -403,10 +405,21 @@ int TXColumn::DefaultWidth()
     if (!f)
         return g->DefaultColWidth();
     int overhang = 0;
-    const int c = charWidth(&overhang);
-    int w = (c - overhang) * f->displayWidth() + overhang + 4;
+    const qreal c = charWidth(&overhang);
+    // A mask shows its literals too: "999.999.999-99" is wider than the
+    // eleven digits it stores.
+    int chars = f->displayWidth();
+    if (!f->editMask().isEmpty())
+        chars = std::max(chars, int(TXEditMask::FromEditMask(f->editMask()).literal.size()));
+    int w = int(std::ceil((c - overhang) * chars)) + overhang + 4;
+    // A column that shows texts for its stored values shows the widest.
+    if (m_pickOptions.Contains(poSelectPickText) && m_pickText)
+        for (const QString &text : *m_pickText)
+            w = std::max(w, g->TextWidth(Font(), text) + 4);
     if (g->Options().Contains(dgTitles) && !g->Options().Contains(dgTitleWidthOff)) {
-        const int tw = g->TextWidth(m_title->Font(), m_title->Caption()) + 4;
+        // The title cell keeps its margins on both sides besides the text's.
+        const int tw = g->TextWidth(m_title->Font(), m_title->Caption()) + 4
+                       + 2 * g->GridStyle().TitleColMargin();
         w = std::max(w, tw);
     }
     return w;
@@ -427,10 +440,10 @@ void TXColumn::SetWidth(int w)
         Field *f = GetField();
         if (g && f && w > 0) {
             int overhang = 0;
-            const int c = charWidth(&overhang) - overhang;
+            const qreal c = charWidth(&overhang) - overhang;
             int chars;
-            if (c != 0) {
-                chars = (w - overhang - 4 + c / 2) / c;
+            if (c > 0) {
+                chars = int(std::lround((w - overhang - 4) / c));
             } else {
                 const int a = std::max(1, QFontMetrics(Font().Font()).averageCharWidth());
                 chars = (w - overhang - 3 + a / 2) / a;
@@ -529,7 +542,9 @@ int TXColumn::GetOptimalWidth()
         throw;
     }
     link.setActiveRecord(saved);
-    if (m_showEdit && m_buttonStyle != cbsNone && m_buttonStyle != cbsAuto)
+    // Room for the button of every column whose editor shows one.
+    TXListKind kind = lkPickList;
+    if (CanShowEditor() && g->ColumnEditStyle(this, kind) != esSimple)
         best += g->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     return best;
 }
@@ -1234,6 +1249,10 @@ void TXColumn::Assign(const TXColumn &s)
         m_popupMenu = s.m_popupMenu;
         m_dialogOptions = s.m_dialogOptions;
         m_title->Assign(*s.m_title);
+        m_totalHeader->Assign(*s.m_totalHeader);
+        m_totalValues->Assign(*s.m_totalValues);
+        m_totalFields->Assign(*s.m_totalFields);
+        m_totalFooter->Assign(*s.m_totalFooter);
         m_report->Assign(*s.m_report);
         Changed(true);
     } catch (...) {

@@ -277,7 +277,9 @@ private:
     friend class TXDBGridColumns;
     friend class TXColumnTitle;
     friend class TXCustomDBGrid;
-    int charWidth(int *overhang) const;
+    // The width of "0" in the column font; fractional, as the text is laid
+    // out, so that n characters measure what n digits take on screen.
+    qreal charWidth(int *overhang) const;
     void fontChanged();
     void markAssigned(TXColumnValue v) { m_assigned.Include(v); }
     void setStored(bool stored) { m_stored = stored; }

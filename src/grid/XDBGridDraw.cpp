@@ -30,16 +30,24 @@ using platform::db::Field;
 
 namespace {
 
-// Restores the data link's active record when a cell is done.
+// Restores the data link's active record when a cell is done; meanwhile the
+// grid numbers the row shown by its distance from the cursor's row.
 struct ActiveRecordScope
 {
     TXGridDataLink &link;
-    ActiveRecordScope(TXGridDataLink &l, int row)
+    int &offset;
+    ActiveRecordScope(TXGridDataLink &l, int &rowOffset, int row)
         : link(l)
+        , offset(rowOffset)
     {
         link.setActiveRecord(row);
+        offset = row - link.activeRecord();
     }
-    ~ActiveRecordScope() { link.setActiveRecord(-1); }
+    ~ActiveRecordScope()
+    {
+        link.setActiveRecord(-1);
+        offset = 0;
+    }
 };
 
 } // namespace
@@ -166,7 +174,17 @@ void TXCustomDBGrid::DrawCell(int col, int row, const QRect &rect, TGridDrawStat
         return;
     }
     if (dataRow > dataRows) {
-        DrawTotalCell(column, dataRow - dataRows - 1, rect);
+        QRect cell = rect;
+        if (TotalsMerged()) {
+            // One pixel wider on each side that meets another total cell, over
+            // the column line between them.
+            if (col - 1 >= m_indicatorOffset)
+                cell.setLeft(rect.left() - lw);
+            if (col + 1 < ColCount())
+                cell.setRight(rect.right() + lw);
+            p.setClipRect(cell, Qt::ReplaceClip);
+        }
+        DrawTotalCell(column, dataRow - dataRows - 1, cell);
         return;
     }
     DrawDataCell(dataCol, dataRow, column, rect, state);
@@ -233,7 +251,14 @@ void TXCustomDBGrid::DrawFixedBackground(const QRect &rect, TColor color, bool p
     canvas.FillRect(rect);
 }
 
-void TXCustomDBGrid::DrawFixedEdges(const QRect &rect, bool totalRow, bool firstTotalRow)
+bool TXCustomDBGrid::TotalsMerged() const
+{
+    return m_options.Contains(dgColLines) && !m_optionsEx.Contains(dgTotalColLines)
+           && !IsFixedThemed();
+}
+
+void TXCustomDBGrid::DrawFixedEdges(const QRect &rect, bool totalRow, bool firstTotalRow,
+                                    bool merged)
 {
     if (IsFixedThemed())
         return;
@@ -247,7 +272,7 @@ void TXCustomDBGrid::DrawFixedEdges(const QRect &rect, bool totalRow, bool first
         p.setPen(Qt::black);
         if (m_options.Contains(dgRowLines))
             p.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
-        if (m_options.Contains(dgColLines))
+        if (m_options.Contains(dgColLines) && !merged)
             p.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
         p.restore();
         if (!look3D)
@@ -258,13 +283,34 @@ void TXCustomDBGrid::DrawFixedEdges(const QRect &rect, bool totalRow, bool first
         lineColor = ColorToQColor(cl3DDkShadow, pal);
     else if (m_fixedStyle == fsFine || m_fixedStyle == fsMild)
         lineColor = ColorToQColor(clBtnShadow, pal);
+    const bool rtl = UseRightToLeftAlignment();
+    const bool sideLine = totalRow && firstTotalRow && !merged;
     if (totalRow && firstTotalRow) {
         p.save();
         p.setPen(lineColor);
         p.drawLine(rect.left(), rect.top(), rect.right(), rect.top());
-        p.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
+        if (sideLine && !rtl)
+            p.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
         p.restore();
     }
+    // Right to left the line runs along the cell's left side, where the
+    // raised edge would cover it if drawn first.
+    struct LeftLine
+    {
+        QPainter &p;
+        const QRect &rect;
+        QColor colour;
+        bool draw;
+        ~LeftLine()
+        {
+            if (!draw)
+                return;
+            p.save();
+            p.setPen(colour);
+            p.drawLine(rect.left(), rect.top(), rect.left(), rect.bottom());
+            p.restore();
+        }
+    } leftLine{p, rect, lineColor, sideLine && rtl};
     if (m_gradient->IsGradientActive(false)
         && (m_fixedStyle == fsFlat || m_fixedStyle == fsGray || m_fixedStyle == fsMild))
         return;
@@ -273,13 +319,20 @@ void TXCustomDBGrid::DrawFixedEdges(const QRect &rect, bool totalRow, bool first
         && (m_fixedStyle == fsFlat || m_fixedStyle == fsGray || m_fixedStyle == fsMild)) {
         p.save();
         p.setPen(Canvas().Resolve(Canvas().Brush.Color).darker(115));
-        p.drawRect(inner);
+        if (merged) {
+            p.drawLine(inner.topLeft(), inner.topRight());
+            p.drawLine(inner.bottomLeft(), inner.bottomRight());
+        } else {
+            p.drawRect(inner);
+        }
         p.restore();
         return;
     }
     const bool soft = m_fixedStyle == fsFlat || m_fixedStyle == fsGray || m_fixedStyle == fsMild;
-    DrawEdge(p, inner, edRaisedInner, esBottomRight | (soft ? esSoft : 0u), pal);
-    DrawEdge(p, inner, edRaisedInner, esTopLeft | (m_fixedStyle >= fsNice ? esFlat : 0u), pal);
+    DrawEdge(p, inner, edRaisedInner, (merged ? esBottom : esBottomRight) | (soft ? esSoft : 0u),
+             pal);
+    DrawEdge(p, inner, edRaisedInner,
+             (merged ? esTop : esTopLeft) | (m_fixedStyle >= fsNice ? esFlat : 0u), pal);
 }
 
 // --- corner and indicator ------------------------------------------------------------------------
@@ -321,7 +374,7 @@ void TXCustomDBGrid::DrawIndicatorCell(int dataRow, const QRect &rect)
         platform::db::DataSet *ds = DataSet();
         const bool current = dataRow == m_dataLink->activeRecord();
         // The row's record stays shown while its image is chosen.
-        ActiveRecordScope scope(*m_dataLink, dataRow);
+        ActiveRecordScope scope(*m_dataLink, m_rowOffset, dataRow);
         const QByteArray b = ds->state() == DataSetState::Insert && current ? QByteArray()
                                                                             : ds->bookmark();
         const bool multi = (m_options.Contains(dgMultiSelect)
@@ -561,7 +614,7 @@ void TXCustomDBGrid::DrawDataCell(int dataCol, int dataRow, TXColumn *column, co
     if (fixed && (IsFixedThemed() || m_gradient->IsGradientActive(false)))
         DrawFixedBackground(rect, canvas.Brush.Color, false, false, false);
 
-    ActiveRecordScope scope(*m_dataLink, dataRow);
+    ActiveRecordScope scope(*m_dataLink, m_rowOffset, dataRow);
     m_paintCell = TGridCoord{DataToRawColumn(dataCol), DataToRawRow(dataRow)};
     platform::db::DataSet *ds = DataSet();
     const bool currentRow = dataRow == m_dataLink->activeRecord();
@@ -748,5 +801,5 @@ void TXCustomDBGrid::DrawTotalCell(TXColumn *column, int totalIndex, const QRect
     if (boxed)
         XGridDrawBoxFrame(canvas.Painter(), rect.adjusted(1, 1, -1, -1), m_totals->BoxStyle(),
                           m_fixedStyle, canvas.Palette());
-    DrawFixedEdges(rect, true, totalIndex == 0);
+    DrawFixedEdges(rect, true, totalIndex == 0, TotalsMerged());
 }

@@ -309,11 +309,14 @@ QString TXCustomDBGrid::DataCellHintText(int dataRow, TXColumn *column)
     QString text;
     try {
         m_dataLink->setActiveRecord(dataRow);
+        m_rowOffset = dataRow - saved;
         text = column->GetDisplayText();
     } catch (...) {
+        m_rowOffset = 0;
         m_dataLink->setActiveRecord(saved);
         throw;
     }
+    m_rowOffset = 0;
     m_dataLink->setActiveRecord(saved);
     return text;
 }

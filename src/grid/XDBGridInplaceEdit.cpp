@@ -8,6 +8,8 @@
 #include "src/grid/XFSGraph.h"
 #include "src/grid/XGridDataLinks.h"
 #include "src/grid/XGridStyle.h"
+#include "src/grid/XPopupCalculator.h"
+#include "src/grid/XPopupCalendar.h"
 
 #include <QCoreApplication>
 #include <QHelpEvent>
@@ -113,6 +115,20 @@ TXPopupDataList *TXDBGridInplaceEdit::DataList()
     if (!m_dataList)
         m_dataList = new TXPopupDataList(this);
     return m_dataList;
+}
+
+QWidget *TXDBGridInplaceEdit::CreateCalendar()
+{
+    auto *calendar = new TXPopupCalendar(m_dbGrid, this);
+    calendar->CloseUp = [this](bool accept) { CloseUp(accept); };
+    return calendar;
+}
+
+QWidget *TXDBGridInplaceEdit::CreateCalculator()
+{
+    auto *calculator = new TXPopupCalculator(m_dbGrid, this);
+    calculator->CloseUp = [this](bool accept) { CloseUp(accept); };
+    return calculator;
 }
 
 QWidget *TXDBGridInplaceEdit::Calendar()
@@ -233,8 +249,15 @@ void TXDBGridInplaceEdit::DropDown()
     switch (m_listKind) {
     case lkCalendar:
     case lkCalculator:
-        if (auto *value = dynamic_cast<IXPopupValue *>(ActiveList()))
-            value->SetValueText(text());
+        if (auto *value = dynamic_cast<IXPopupValue *>(ActiveList())) {
+            // A mask with nothing typed into it is an empty cell.
+            QString cellText = text();
+            if (!inputMask().isEmpty()
+                && !std::any_of(cellText.cbegin(), cellText.cend(),
+                                [](QChar ch) { return ch.isLetterOrNumber(); }))
+                cellText.clear();
+            value->SetValueText(cellText);
+        }
         ShowPopup(ActiveList());
         return;
     case lkLookupList: {

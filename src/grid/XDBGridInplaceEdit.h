@@ -89,9 +89,11 @@ public:
     QString EditorHint();
 
 protected:
-    // The calendar and the calculator; none unless a descendant makes them.
-    virtual QWidget *CreateCalendar() { return nullptr; }
-    virtual QWidget *CreateCalculator() { return nullptr; }
+    // The calendar and the calculator, each closing through CloseUp; a
+    // descendant may supply its own (a popup that edits the cell's text
+    // implements IXPopupValue).
+    virtual QWidget *CreateCalendar();
+    virtual QWidget *CreateCalculator();
 
     QVariant ListValue() override;
     bool FlatButton() const override;

@@ -148,8 +148,17 @@ void TXCustomDBGrid::SetEditText(int col, int row, const QString &value)
 TXEditStyle TXCustomDBGrid::GetEditStyle(int col, int row)
 {
     (void)row;
-    TXColumn *c = ColumnAtRaw(col);
     TXListKind kind = lkPickList;
+    const TXEditStyle style = ColumnEditStyle(ColumnAtRaw(col), kind);
+    if (style == esDropDownList)
+        if (TXDBGridInplaceEdit *e = GridEditor())
+            e->SetListKind(kind);
+    return style;
+}
+
+TXEditStyle TXCustomDBGrid::ColumnEditStyle(TXColumn *c, TXListKind &kind) const
+{
+    kind = lkPickList;
     TXEditStyle style = esSimple;
     Field *f = c ? c->GetField() : nullptr;
     if (c) {
@@ -196,9 +205,6 @@ TXEditStyle TXCustomDBGrid::GetEditStyle(int col, int row)
             break;
         }
     }
-    if (style == esDropDownList)
-        if (TXDBGridInplaceEdit *e = GridEditor())
-            e->SetListKind(kind);
     return style;
 }
 

@@ -563,8 +563,20 @@ void TXCustomDBGrid::UpdateVerticalScrollBar()
     }
     platform::db::DataSet *ds = DataSet();
     const bool counted = SequenceMode();
-    const int count = counted ? m_seqCount : ds->recordCount();
     const bool thumb = ScrollHasVertical(m_scrollProp->ThumbBar());
+    if (!counted && !DataSetSequenced()) {
+        // Without record numbers the bar only tells the beginning, the
+        // middle and the end apart.
+        const int pos = ds->bof() ? 0 : (ds->eof() ? 4 : 2);
+        if (bar->minimum() != 0 || bar->maximum() != 4)
+            bar->setRange(0, 4);
+        if (bar->pageStep() != (thumb ? 2 : 1))
+            bar->setPageStep(thumb ? 2 : 1);
+        if (bar->value() != pos)
+            bar->setValue(pos);
+        return;
+    }
+    const int count = counted ? m_seqCount : ds->recordCount();
     const int visible = VisibleDataRows();
     int min = 1;
     int max = count;
@@ -635,20 +647,48 @@ void TXCustomDBGrid::VerticalScrollAction(int action)
         ds->last();
         break;
     case QAbstractSlider::SliderMove:
-        if (m_options.Contains(dgThumbTracking) || !verticalScrollBar()->isSliderDown()) {
-            const int pos = verticalScrollBar()->sliderPosition();
-            if (pos <= 1)
-                ds->first();
-            else if (pos < ds->recordCount())
-                ds->setRecNo(pos);
-            else
-                ds->last();
-        }
+        if (m_options.Contains(dgThumbTracking) || !verticalScrollBar()->isSliderDown())
+            thumbMoved(verticalScrollBar()->sliderPosition());
         return;
     default:
         return;
     }
-    verticalScrollBar()->setSliderPosition(std::max(ds->recNo(), verticalScrollBar()->minimum()));
+    UpdateVerticalScrollBar();
+}
+
+void TXCustomDBGrid::thumbMoved(int pos)
+{
+    platform::db::DataSet *ds = DataSet();
+    const bool counted = SequenceMode();
+    if (counted || DataSetSequenced()) {
+        const int count = counted ? m_seqCount : ds->recordCount();
+        if (pos <= 1)
+            ds->first();
+        else if (pos >= count)
+            ds->last();
+        else if (counted)
+            m_dataLink->MoveBy(pos - m_seqRecNo);
+        else
+            ds->setRecNo(pos);
+        return;
+    }
+    switch (pos) {
+    case 0:
+        ds->first();
+        break;
+    case 1:
+        m_dataLink->MoveBy(-VisibleDataRows());
+        break;
+    case 3:
+        m_dataLink->MoveBy(VisibleDataRows());
+        break;
+    case 4:
+        ds->last();
+        break;
+    default:
+        break;
+    }
+    UpdateVerticalScrollBar();
 }
 
 // --- reactions to the base grid ---------------------------------------------------------------

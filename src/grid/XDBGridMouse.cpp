@@ -467,8 +467,7 @@ void TXCustomDBGrid::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift
     TXColumn *column = ColumnAtRaw(cell.X);
     if (dataRow > dataRows) {
         if (column) {
-            if (OnTotalClick)
-                OnTotalClick(column, dataRow - dataRows - 1);
+            TotalClick(column, dataRow - dataRows - 1);
         } else {
             IndicatorClick();
         }
@@ -538,6 +537,7 @@ void TXCustomDBGrid::showRightButtonMenu(const QPoint &at)
     TGridCoord cell;
     TXColumn *title = titleColumnAt(at, cell);
     QMenu *menu = nullptr;
+    const bool onTitle = cell.X >= 0 && cell.Y >= 0 && cell.Y < m_titleOffset;
     if (cell.X >= 0 && cell.Y >= 0) {
         const int dataRow = RawToDataRow(cell.Y);
         const int dataRows = DataRowCount();
@@ -560,8 +560,13 @@ void TXCustomDBGrid::showRightButtonMenu(const QPoint &at)
                 menu = total->PopupMenu();
         }
     }
-    if (!menu)
+    if (!menu) {
+        // What the grid does with any other right click: its own menu, never
+        // on the titles.
+        if (!onTitle && m_popupMenu)
+            PopupMenuAt(m_popupMenu, viewport()->mapToGlobal(at), false);
         return;
+    }
     HideEditor();
     PopupMenuAt(menu, viewport()->mapToGlobal(at), m_options.Contains(dgAlwaysShowEditor));
 }

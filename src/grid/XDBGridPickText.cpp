@@ -55,8 +55,12 @@ bool hasItems(TXColumn *column, bool text)
 
 int TXCustomDBGrid::RecordNumber()
 {
+    if (!LinkActive())
+        return -1;
+    if (SequenceMode())
+        return m_seqRecNo + m_rowOffset;
     platform::db::DataSet *ds = DataSet();
-    return LinkActive() ? ds->recNo() : -1;
+    return DataSetSequenced() ? ds->recNo() : -1;
 }
 
 void TXCustomDBGrid::GetColumnText(TXColumn *column, QString &text, TTextKind kind)

@@ -8,7 +8,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMdiSubWindow>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 // --- storage -------------------------------------------------------------------------------------
 
@@ -38,6 +41,13 @@ public:
 private:
     platform::os::IniFile m_file;
 };
+
+// What a screen can show bounds what a stored layout may ask for: a column
+// wider than any desktop, or a row of more lines than a screen is tall, is a
+// damaged file. Bounded here, the grid's sums of widths and heights stay
+// far from overflow and one paint stays small.
+constexpr int kMaxLayoutWidth = 16384;
+constexpr int kMaxLayoutLines = 128;
 
 int layoutInteger(const QString &text, int defaultValue)
 {
@@ -129,8 +139,17 @@ QString TXDBGridSettings::EffectiveFileName() const
 QString TXDBGridSettings::DefaultSection()
 {
     if (!m_formNameCached && m_grid) {
-        QWidget *form = m_grid->window();
-        if (form && form != m_grid)
+        // The form is the window that holds the grid, or the widget of the
+        // MDI sub-window it sits in: the main window would give every form's
+        // grid of one name the same section.
+        QWidget *form = nullptr;
+        for (QWidget *w = m_grid->parentWidget(); w; w = w->parentWidget()) {
+            if (w->isWindow() || qobject_cast<QMdiSubWindow *>(w->parentWidget())) {
+                form = w;
+                break;
+            }
+        }
+        if (form)
             m_formName = form->objectName();
         m_formNameCached = true;
     }
@@ -218,7 +237,8 @@ void TXDBGridSettings::applyLayout()
                 if (!column)
                     continue;
                 column->MoveColumnLinked(i);
-                column->SetWidthBase(NextLayoutInteger(s, column->WidthBase()));
+                column->SetWidthBase(
+                    std::min(NextLayoutInteger(s, column->WidthBase()), kMaxLayoutWidth));
                 column->SetVisible(NextLayoutInteger(s, column->RawVisible() ? 1 : 0) == 1);
                 column->SetExpanded(NextLayoutInteger(s, column->RawExpanded() ? 1 : 0) == 1);
                 column->Report()->Visible = NextLayoutInteger(s, column->Report()->Visible ? 1 : 0)
@@ -234,8 +254,9 @@ void TXDBGridSettings::applyLayout()
             && layoutValue(m_layout, QStringLiteral("OrderFields"), order))
             g.SetOrderFields(order);
         if (m_options.Contains(soLinesCount))
-            g.SetLinesCount(
-                layoutValueInteger(m_layout, QStringLiteral("LinesCount"), g.LinesCount()));
+            g.SetLinesCount(std::min(
+                layoutValueInteger(m_layout, QStringLiteral("LinesCount"), g.LinesCount()),
+                kMaxLayoutLines));
         if (m_options.Contains(soStretchMode))
             g.SetStretchMode(
                 layoutValueInteger(m_layout, QStringLiteral("StretchMode"), g.StretchMode() ? 1 : 0)

@@ -1049,6 +1049,19 @@ void TXColumnTotalValues::Clear()
         m_column->TotalChanged(nullptr);
 }
 
+void TXColumnTotalValues::Assign(const TXColumnTotalValues &source)
+{
+    if (&source == this)
+        return;
+    m_items.clear();
+    for (const auto &item : source.m_items) {
+        m_items.push_back(std::make_unique<TXColumnTotalValue>(m_column));
+        m_items.back()->Assign(*item);
+    }
+    if (m_column)
+        m_column->TotalChanged(nullptr);
+}
+
 void TXColumnTotalValues::RestoreDefaults()
 {
     for (auto &item : m_items)

@@ -266,6 +266,8 @@ public:
     TXColumnTotalValue *Items(int index) const { return m_items.at(size_t(index)).get(); }
     TXColumnTotalValue *Add();
     void Clear();
+    // The same number of cells, each a copy of the source's.
+    void Assign(const TXColumnTotalValues &source);
     virtual void RestoreDefaults();
 
 private:

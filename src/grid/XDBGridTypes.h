@@ -241,3 +241,17 @@ enum TTotalBox { tbAuto, tbTrue, tbFalse };
 // and, for a drop-down list, which list.
 enum TXEditStyle { esSimple, esEllipsis, esDropDownList, esDropDownButton };
 enum TXListKind { lkPickList, lkLookupList, lkCalendar, lkCalculator };
+
+// The standard data-set actions a data-aware control passes to its link.
+enum TXDataSetAction {
+    daFirst,
+    daPrior,
+    daNext,
+    daLast,
+    daInsert,
+    daDelete,
+    daEdit,
+    daPost,
+    daCancel,
+    daRefresh
+};

@@ -165,6 +165,11 @@ void TXCustomDBGrid::Initialize()
     QObject::connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
         GridGuarded([&] { VerticalScrollAction(action); });
     });
+    // The thumb's position on release: a tracking bar has already taken it
+    // as its value while dragged, so Qt reports no move then.
+    QObject::connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
+        GridGuarded([&] { VerticalScrollAction(QAbstractSlider::SliderMove); });
+    });
     m_hintControl = new TXGridHintControl(this);
     // Leaving the grid (or its editor) for another control settles the cell.
     QObject::connect(qApp, &QApplication::focusChanged, this,
@@ -226,6 +231,11 @@ TXCustomDBGrid::~TXCustomDBGrid()
         QObject::disconnect(source, &QObject::destroyed, this, nullptr);
     for (auto &t : m_timers)
         t.reset();
+    // The hint control filters the viewport's events and asks this grid for
+    // its viewport; the viewport goes with the base classes, after this
+    // object is no longer a grid, so the control goes first.
+    delete m_hintControl;
+    m_hintControl = nullptr;
     if (m_settings && m_settings->Active()) {
         try {
             m_settings->StoreLayout();
@@ -1193,6 +1203,16 @@ void TXCustomDBGrid::SetSelectedIndex(int dataCol)
         SetCol(raw);
 }
 
+void TXCustomDBGrid::ScrollToFirstColumn()
+{
+    const int first = TCustomGrid::FixedCols();
+    if (first >= ColCount())
+        return;
+    if (!m_options.Contains(dgRowSelect) && Col() != first)
+        SetCol(first);
+    SetLeftCol(first);
+}
+
 TXColumn *TXCustomDBGrid::SelectedColumn() const
 {
     const int i = GetSelectedIndex();
@@ -1339,9 +1359,11 @@ void TXCustomDBGrid::LinkUpdateData()
 
 void TXCustomDBGrid::LinkFocusField(Field *field, bool &handled)
 {
+    // Through GoToColumn, so the column handlers run and pending editor
+    // text reaches its field before the focus moves.
     for (int i = 0; i < m_columns->Count(); ++i)
         if (m_columns->Items(i)->GetField() == field)
-            SetSelectedIndex(i);
+            GoToColumn(DataToRawColumn(i), 0);
     if (SelectedField() == field) {
         setFocus();
         if (hasFocus() || !isVisible()) {
@@ -1387,4 +1409,24 @@ void TXCustomDBGrid::SetFillerPopupMenu(QMenu *menu)
 void TXCustomDBGrid::SetIndicatorPopupMenu(QMenu *menu)
 {
     m_indicatorPopupMenu = menu;
+}
+
+bool TXCustomDBGrid::ExecuteAction(TXDataSetAction action)
+{
+    return m_dataLink->ExecuteAction(action);
+}
+
+bool TXCustomDBGrid::UpdateAction(TXDataSetAction action, bool &enabled) const
+{
+    return m_dataLink->UpdateAction(action, enabled);
+}
+
+QMenu *TXCustomDBGrid::PopupMenu() const
+{
+    return m_popupMenu;
+}
+
+void TXCustomDBGrid::SetPopupMenu(QMenu *menu)
+{
+    m_popupMenu = menu;
 }

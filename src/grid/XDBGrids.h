@@ -110,6 +110,10 @@ public:
     TXDBGridColumns &Columns() const { return *m_columns; }
     void SetColumns(const TXDBGridColumns &columns);
     TXGridDataLink &DataLink() const { return *m_dataLink; }
+    // The data-set actions (first, prior, next, last, insert, delete, edit,
+    // post, cancel, refresh) go to the data link; true when it handled them.
+    bool ExecuteAction(TXDataSetAction action);
+    bool UpdateAction(TXDataSetAction action, bool &enabled) const;
     TXBookmarkList &SelectedRows() const { return *m_selectedRows; }
     TXGridStyle &GridStyle() const { return *m_gridStyle; }
     TXScrollProp &ScrollProp() const { return *m_scrollProp; }
@@ -177,6 +181,10 @@ public:
     void SetIndicatorImages(TXImageList *images);
     QMenu *IndicatorPopupMenu() const;
     void SetIndicatorPopupMenu(QMenu *menu);
+    // The grid's own context menu: outside the cells and on a cell without
+    // a menu of its column, title or total.
+    QMenu *PopupMenu() const;
+    void SetPopupMenu(QMenu *menu);
     int IndicatorWidth() const { return m_indicatorWidth; }
     void SetIndicatorWidth(int width);
     const QString &KeyFields() const { return m_keyFields; }
@@ -286,6 +294,9 @@ public:
 
     int GetSelectedIndex() const { return RawToDataColumn(Col()); }
     void SetSelectedIndex(int dataCol);
+    // Back to the first scrollable column, shown at the left edge: a grid
+    // whose data was replaced whole does not keep the old scroll position.
+    void ScrollToFirstColumn();
     platform::db::Field *SelectedField() const;
     TXColumn *SelectedColumn() const;
     TXColumn *FindColumnByFieldName(const QString &name, int start = 0) const;
@@ -505,6 +516,9 @@ public:
     void SetEditText(int col, int row, const QString &value) override;
     // The edit style of the cell; a drop-down list also sets the editor's list kind.
     TXEditStyle GetEditStyle(int col, int row) override;
+    // The editor a column's cells get (and its list kind), without
+    // touching the editor.
+    TXEditStyle ColumnEditStyle(TXColumn *column, TXListKind &kind) const;
     void KeyDown(int &key, Qt::KeyboardModifiers shift) override;
     void KeyPress(QChar &key) override;
     void KeyDownEvent(int &key, Qt::KeyboardModifiers shift) override;
@@ -551,6 +565,11 @@ public:
     // The grid's number of the record being read (AutoNumber columns show
     // it); 0 or less when the record has none.
     virtual int RecordNumber();
+    // Whether the data set numbers its records (record count and number);
+    // over one that does not, the bar only tells beginning, middle and end,
+    // unless the grid counts the records itself (dgForceSequence). The
+    // platform's data sets always do; a grid over another kind says so.
+    virtual bool DataSetSequenced() const { return true; }
     // Frees the floating grids of nested data sets.
     void FreeFloatingGrids();
 
@@ -663,7 +682,11 @@ protected:
                      bool highlight, TSelections selections);
     void DrawFixedBackground(const QRect &rect, TColor color, bool pressed, bool hot,
                              bool header);
-    void DrawFixedEdges(const QRect &rect, bool totalRow, bool firstTotalRow);
+    // merged: a total cell without column lines between the totals (only
+    // its top and bottom edges).
+    void DrawFixedEdges(const QRect &rect, bool totalRow, bool firstTotalRow, bool merged = false);
+    // Total cells run into each other over the column lines.
+    bool TotalsMerged() const;
     void PaintFlatFrame(QPainter &painter);
     // The edge of a pressed or hot title button (classic looks only).
     void DrawButtonState(const QRect &rect, bool pressed, bool hot);
@@ -736,6 +759,8 @@ private:
     void mouseSelect(Qt::KeyboardModifiers shift);
     void pageSelect(int direction);
     void wheelScroll(int rows);
+    // The thumb of the vertical bar was moved to pos.
+    void thumbMoved(int pos);
     void applyEditorIme();
     void focusChanged(QWidget *old, QWidget *now);
     bool onTitleDropDown(TXColumn *column, const QPoint &at) const;
@@ -789,6 +814,7 @@ private:
     QString m_indicatorHint;
     QPointer<TXImageList> m_indicatorImages;
     QPointer<QMenu> m_indicatorPopupMenu;
+    QPointer<QMenu> m_popupMenu;
     int m_indicatorWidth = 20;
     QString m_keyFields;
     int m_linesCount = 1;
@@ -879,6 +905,8 @@ private:
     int m_updateRow = 0;
     QPointer<platform::db::DataSet> m_updateDataSet;
     int m_seqCount = 0;
+    // Rows between the one being read and the cursor's (row numbers).
+    int m_rowOffset = 0;
     int m_seqRecNo = 0;
 
     // column moving, sizing and stretch

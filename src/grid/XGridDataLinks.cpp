@@ -9,6 +9,7 @@
 #include <algorithm>
 
 using platform::db::DataSet;
+using platform::db::DataSetState;
 using platform::db::Field;
 
 namespace {
@@ -143,6 +144,83 @@ bool TXGridDataLink::Eof() const
 {
     DataSet *ds = dataSet();
     return !ds || ds->eof();
+}
+
+bool TXGridDataLink::ExecuteAction(TXDataSetAction action)
+{
+    DataSet *ds = dataSource() ? dataSet() : nullptr;
+    if (!ds)
+        return false;
+    switch (action) {
+    case daFirst:
+        ds->first();
+        break;
+    case daPrior:
+        ds->prior();
+        break;
+    case daNext:
+        ds->next();
+        break;
+    case daLast:
+        ds->last();
+        break;
+    case daInsert:
+        ds->insert();
+        break;
+    case daDelete:
+        ds->deleteRecord();
+        break;
+    case daEdit:
+        ds->edit();
+        break;
+    case daPost:
+        ds->post();
+        break;
+    case daCancel:
+        ds->cancel();
+        break;
+    case daRefresh:
+        ds->refresh();
+        break;
+    }
+    return true;
+}
+
+bool TXGridDataLink::UpdateAction(TXDataSetAction action, bool &enabled) const
+{
+    DataSet *ds = dataSource() ? dataSet() : nullptr;
+    if (!ds)
+        return false;
+    const bool open = ds->active();
+    const bool editing
+        = ds->state() == DataSetState::Edit || ds->state() == DataSetState::Insert;
+    switch (action) {
+    case daFirst:
+    case daPrior:
+        enabled = open && !ds->bof();
+        break;
+    case daNext:
+    case daLast:
+        enabled = open && !ds->eof();
+        break;
+    case daInsert:
+        enabled = open && ds->canModify();
+        break;
+    case daDelete:
+        enabled = open && ds->canModify() && !(ds->bof() && ds->eof());
+        break;
+    case daEdit:
+        enabled = open && ds->canModify() && !editing;
+        break;
+    case daPost:
+    case daCancel:
+        enabled = editing;
+        break;
+    case daRefresh:
+        enabled = open;
+        break;
+    }
+    return true;
 }
 
 void TXGridDataLink::activeChanged()

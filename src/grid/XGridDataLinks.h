@@ -5,6 +5,7 @@
 // source, and the list of selected rows kept as bookmarks in the data set's
 // bookmark order.
 
+#include "src/grid/XDBGridTypes.h"
 #include "platform/db/DataSource.h"
 
 #include <QByteArray>
@@ -47,6 +48,12 @@ public:
     int MoveBy(int distance);
     bool Bof() const;
     bool Eof() const;
+
+    // Runs an action on the linked data set; false without one.
+    bool ExecuteAction(TXDataSetAction action);
+    // Whether the action can run now; false (enabled untouched) without a
+    // linked data set.
+    bool UpdateAction(TXDataSetAction action, bool &enabled) const;
 
 protected:
     void activeChanged() override;

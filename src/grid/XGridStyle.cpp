@@ -1,5 +1,6 @@
 #include "src/grid/XGridStyle.h"
 
+#include "src/grid/XDBGridInplaceEdit.h"
 #include "src/grid/XDBGrids.h"
 
 #include <QAbstractScrollArea>
@@ -229,8 +230,12 @@ void TXScrollProp::ApplyScrollProp(QWidget *control)
 
 void TXScrollProp::ScrollPropChanged()
 {
-    if (m_grid)
-        ApplyScrollProp(m_grid);
+    if (!m_grid)
+        return;
+    ApplyScrollProp(m_grid);
+    // The editor's lists wear the same bars.
+    if (TXDBGridInplaceEdit *editor = m_grid->GridEditor())
+        editor->ApplyScrollProps();
 }
 
 void TXScrollProp::Assign(const TXScrollProp &s)

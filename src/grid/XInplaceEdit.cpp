@@ -149,11 +149,14 @@ TInplaceEdit::TInplaceEdit(TCustomGrid *grid)
 
 void TInplaceEdit::ApplyTextMargins()
 {
+    // The line edit keeps 2 pixels free at each side itself: the text then
+    // sits where the cell draws it, and a value that fits the cell fits the
+    // editor without scrolling its first characters away.
     const int button = ButtonSpace();
     if (layoutDirection() == Qt::RightToLeft)
-        setTextMargins(2 + button, 0, 2, 0);
+        setTextMargins(button, 0, 0, 0);
     else
-        setTextMargins(2, 0, 2 + button, 0);
+        setTextMargins(0, 0, button, 0);
 }
 
 void TInplaceEdit::UpdateContents()
@@ -732,9 +735,11 @@ void TXInplaceEditList::DropDown()
         int widest = 0;
         for (int i = 0; i < list->count(); ++i)
             widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->item(i)->text()));
+        // The item view adds its own padding around each text.
+        widest = std::max(widest + 5, list->sizeHintForColumn(0));
         const int frame = list->width() - list->viewport()->width();
-        if (widest + 5 > list->viewport()->width())
-            list->resize(widest + 5 + frame, list->height());
+        if (widest > list->viewport()->width())
+            list->resize(widest + frame, list->height());
     }
     ShowPopup(m_activeList);
 }
@@ -833,10 +838,11 @@ bool TXInplaceEditList::eventFilter(QObject *watched, QEvent *event)
     if (m_listVisible && watched->isWidgetType()
         && (event->type() == QEvent::MouseButtonPress
             || event->type() == QEvent::MouseButtonDblClick)) {
-        auto *w = static_cast<QWidget *>(watched);
-        const bool ours
-            = w == this
-              || (m_activeList && (w == m_activeList.data() || m_activeList->isAncestorOf(w)));
+        // The popup's own menus (the calendar's years) are windows of their
+        // own, so the whole object tree counts, not only the window.
+        bool ours = watched == this;
+        for (QObject *o = watched; o && !ours && m_activeList; o = o->parent())
+            ours = o == m_activeList.data();
         if (!ours)
             GridGuarded([&] { CloseUp(false); });
     }

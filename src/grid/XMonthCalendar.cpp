@@ -71,6 +71,14 @@ void TXMonthCalendar::SetShowToday(bool v)
     update();
 }
 
+void TXMonthCalendar::SetMonthBackColor(TColor colour)
+{
+    if (colour == m_monthBackColor)
+        return;
+    m_monthBackColor = colour;
+    update();
+}
+
 void TXMonthCalendar::SetShowTodayCircle(bool v)
 {
     m_showTodayCircle = v;

@@ -52,6 +52,7 @@ public:
     // The colour of the month and year and of the arrows in the title band.
     virtual TColor TitleTextColor() const { return clHighlightText; }
     TColor MonthBackColor() const { return m_monthBackColor; }
+    void SetMonthBackColor(TColor colour);
 
     // The rectangle of the year in the title band.
     QRect YearRect() const;

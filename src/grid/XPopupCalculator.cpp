@@ -211,11 +211,25 @@ void TXPopupCalculator::ApplyLook(const TXFGradient &gradient, TListBorder borde
     update();
 }
 
+void TXPopupCalculator::UpdateLook(TXDBGridInplaceEdit &editor)
+{
+    TXCustomDBGrid *grid = editor.DBGrid();
+    m_gradient->SetActive(grid->Gradient().Active());
+    m_gradient->SetOptions(grid->Gradient().Options());
+    const TColor editorColor = grid->EditorColor();
+    m_color = editorColor == clNone      ? grid->FixedColor()
+              : editorColor == clDefault ? grid->DefaultEditorColor()
+                                         : editorColor;
+    ApplyLook(*m_gradient, grid->EffectiveListBorder());
+}
+
 void TXPopupCalculator::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    const TColor panel = clBtnFace;
-    if (m_gradient->IsGradientActive(false)) {
+    const TColor panel = m_color;
+    // The calculator shows its gradient even where the desktop style would
+    // paint buttons themed.
+    if (m_gradient->IsGradientActive(true)) {
         // The gradient goes where the panel shows its own colour.
         QImage image(size(), QImage::Format_ARGB32_Premultiplied);
         {

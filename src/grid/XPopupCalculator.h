@@ -10,6 +10,7 @@
 // clears the entry and F9 changes the sign.
 
 #include "src/grid/XCalculator.h"
+#include "src/grid/XDBGridInplaceEdit.h"
 #include "src/grid/XDBGridTypes.h"
 #include "src/grid/XFSGraph.h"
 
@@ -62,7 +63,7 @@ private:
     TColor m_color;
 };
 
-class TXPopupCalculator : public QFrame
+class TXPopupCalculator : public QFrame, public IXPopupValue
 {
     Q_OBJECT
 
@@ -72,8 +73,10 @@ public:
     ~TXPopupCalculator() override;
 
     TXCustomDBGrid *Grid() const { return m_grid; }
-    QString ValueText();
-    void SetValueText(const QString &text);
+    QString ValueText() override;
+    void SetValueText(const QString &text) override;
+    // The grid's gradient switches, list border and the editor's colour.
+    void UpdateLook(TXDBGridInplaceEdit &editor) override;
     virtual void ProcessKey(int code);
     TXCalculator &Calculator() { return m_calculator; }
     TXDisplay *Display() const { return m_display; }
@@ -83,6 +86,8 @@ public:
     // The grid's look: its gradient (copied) and its list border.
     void ApplyLook(const TXFGradient &gradient, TListBorder border);
     TXFGradient &Gradient() { return *m_gradient; }
+    // The panel's colour, where the gradient goes.
+    TColor Color() const { return m_color; }
 
     // Closes the popup through the editor (accept: take ValueText).
     std::function<void(bool accept)> CloseUp;
@@ -99,6 +104,7 @@ private:
     TXCalculator m_calculator;
     std::unique_ptr<TXFGradient> m_gradient;
     TListBorder m_border = lbDefault;
+    TColor m_color = clBtnFace;
     TXDisplay *m_display;
     std::vector<TXCalcButton *> m_buttons;
 };

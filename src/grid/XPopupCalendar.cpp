@@ -1,5 +1,6 @@
 #include "src/grid/XPopupCalendar.h"
 
+#include "src/grid/XDBGridColumns.h"
 #include "src/grid/XDBGridErrors.h"
 #include "src/grid/XDBGrids.h"
 #include "src/grid/XGridPaint.h"
@@ -75,6 +76,23 @@ void TXPopupCalendar::ApplyLook(const TXFGradient &gradient, TListBorder border)
     update();
 }
 
+void TXPopupCalendar::UpdateLook(TXDBGridInplaceEdit &editor)
+{
+    TXCustomDBGrid *grid = editor.DBGrid();
+    m_gradient->SetActive(grid->Gradient().Active());
+    m_gradient->SetOptions(grid->Gradient().Options());
+    m_border = grid->EffectiveListBorder();
+    const TColor editorColor = grid->EditorColor();
+    const TColor colour = editorColor == clNone      ? grid->FixedColor()
+                          : editorColor == clDefault ? grid->DefaultEditorColor()
+                                                     : editorColor;
+    SetMonthBackColor(colour);
+    if (TXColumn *column = grid->SelectedColumn())
+        ApplyListOptions(column->ListOptions());
+    resize(sizeHint());
+    update();
+}
+
 void TXPopupCalendar::RefreshYearMenu()
 {
     const QList<QAction *> items = m_yearMenu->actions();
@@ -91,11 +109,12 @@ void TXPopupCalendar::YearMenuClick(QAction *item)
     if (!ok)
         year = m_value.date().year();
     const QDate current = m_value.date();
-    // 29 February of a common year is the 28th.
-    const int day = std::min(current.day(), QDate(year, current.month(), 1).daysInMonth());
-    const QDate date(year, current.month(), day);
+    const QDate date(year, current.month(), current.day());
     if (!date.isValid())
-        return;
+        throw EConvertError(QStringLiteral("Data inválida: %1/%2/%3")
+                                .arg(current.day(), 2, 10, QLatin1Char('0'))
+                                .arg(current.month(), 2, 10, QLatin1Char('0'))
+                                .arg(year, 4, 10, QLatin1Char('0')));
     m_value = QDateTime(date, m_value.time());
     SetDate(date);
 }

@@ -8,9 +8,11 @@
 // border and asks the grid's OnCalcBoldDays which days to show bold.
 //
 // A click on the year in the title opens a menu of the five years before
-// and after it; choosing one keeps month, day and time (29 February in a
-// common year becomes 28 February).
+// and after it; choosing one keeps month, day and time. 29 February has no
+// place in a common year: that choice is refused as an invalid date and the
+// date stays.
 
+#include "src/grid/XDBGridInplaceEdit.h"
 #include "src/grid/XDBGridTypes.h"
 #include "src/grid/XFSGraph.h"
 #include "src/grid/XMonthCalendar.h"
@@ -25,7 +27,7 @@ class QAction;
 class QMenu;
 class TXCustomDBGrid;
 
-class TXPopupCalendar : public TXMonthCalendar
+class TXPopupCalendar : public TXMonthCalendar, public IXPopupValue
 {
     Q_OBJECT
 
@@ -41,6 +43,11 @@ public:
     // Empty text: today; text that is not a date: today and a beep.
     void SetDateText(const QString &text);
     QDateTime Value() const { return m_value; }
+
+    // The cell editor's side: the cell text in and out, and the grid's look.
+    void SetValueText(const QString &text) override { SetDateText(text); }
+    QString ValueText() override { return DateText(); }
+    void UpdateLook(TXDBGridInplaceEdit &editor) override;
 
     // The column's list options: week numbers, today line and circle, and
     // whether a click on the today line closes the calendar.

@@ -117,49 +117,6 @@ const char kEstacoes[] = "select e.id, e.nome_desc, e.computer_name, e.tipo, e.a
                          "where e.ecf_id is not null\n"
                          "order by e.id";
 
-// The states with a public NFC-e consultation, and the host of each one's
-// portal; the addresses are a starting point the user may correct.
-struct TConsultaNFCe
-{
-    const char *uf;
-    const char *host;
-    bool semProducao;
-};
-const TConsultaNFCe kConsultasNFCe[] = {
-    {"AC", "www.sefaznet.ac.gov.br", false}, {"AL", "nfce.sefaz.al.gov.br", false},
-    {"AM", "sistemas.sefaz.am.gov.br", false}, {"AP", "www.sefaz.ap.gov.br", false},
-    {"BA", "nfe.sefaz.ba.gov.br", false},     {"DF", "www.fazenda.df.gov.br", false},
-    {"ES", "app.sefaz.es.gov.br", false},     {"GO", "nfe.sefaz.go.gov.br", false},
-    {"MA", "www.sefaz.ma.gov.br", false},     {"MS", "www.dfe.ms.gov.br", false},
-    {"MT", "www.sefaz.mt.gov.br", false},     {"PA", "appnfc.sefa.pa.gov.br", false},
-    {"PB", "www.sefaz.pb.gov.br", false},     {"PE", "nfce.sefaz.pe.gov.br", true},
-    {"PI", "webas.sefaz.pi.gov.br", false},   {"PR", "www.fazenda.pr.gov.br", false},
-    {"RJ", "www.fazenda.rj.gov.br", false},   {"RN", "nfce.set.rn.gov.br", false},
-    {"RO", "www.nfce.sefin.ro.gov.br", false}, {"RS", "www.sefaz.rs.gov.br", false},
-    {"SC", "sat.sef.sc.gov.br", false},       {"SE", "www.nfce.se.gov.br", false},
-    {"TO", "www.sefaz.to.gov.br", false},
-};
-
-struct TUrlsNFCe
-{
-    QString producao;
-    QString homologacao;
-    QString porChave;
-};
-
-TUrlsNFCe urlsConsultaNFCe(const QString &uf)
-{
-    for (const TConsultaNFCe &c : kConsultasNFCe) {
-        if (uf != QLatin1String(c.uf))
-            continue;
-        const QString host = QString::fromLatin1(c.host);
-        return {c.semProducao ? QString() : QStringLiteral("http://%1/nfce/qrcode").arg(host),
-                QStringLiteral("http://%1/nfce/qrcode/homologacao").arg(host),
-                host + QStringLiteral("/nfce/consulta")};
-    }
-    return {};
-}
-
 // Providers of public mail accounts: heading, first and optional second host.
 const char *const kProvedoresEmail[][3] = {
     {"Gmail (gmail.com):", "smtp.gmail.com", nullptr},
@@ -374,10 +331,6 @@ void TfrmDlgConfiguracoes::LigarEventos()
         });
     for (QComboBox *c : {m_vendas->cboLocalizarProdutosPor, m_customizacao->cboCodIndentServidorFotos})
         connect(c, &QComboBox::currentIndexChanged, this, [this] { cboLocalizarProdutosPorChange(); });
-    connect(m_faturamento->cboAmbienteNFCe, &QComboBox::activated, this,
-            ui::guarded([this] { cboAmbienteNFCeChange(); }));
-    connect(m_faturamento->cboUFSefazNFCe, &QComboBox::activated, this,
-            ui::guarded([this] { cboAmbienteNFCeChange(); }));
 
     // Eye buttons: the text shows while the button is held down.
     const auto olho = [this](QAbstractButton *botao, TkxEdit *campo) {
@@ -462,6 +415,10 @@ void TfrmDlgConfiguracoes::FormCreate()
 {
     TfrmDlgOkCancelHelpApp::FormCreate();
     TConfig &config = *Config();
+    // The start-up's corrections or another workstation may have changed the
+    // row since it was read: the dialog edits what the database holds, or OK
+    // would find the row "changed by another user".
+    config.RefreshRow();
     quint16 menor = 0;
     quint16 lancamento = 0;
     quint16 compilacao = 0;
@@ -529,10 +486,6 @@ void TfrmDlgConfiguracoes::FormCreate()
         if (!lupa.isNull())
             b->setIcon(QIcon(QPixmap::fromImage(lupa)));
     AbrirFormasPgto();
-
-    if (m_faturamento->edtWebserviceConsultaNFCeProd->text().trimmed().isEmpty()
-        || m_faturamento->edtWebserviceConsultaNFCeHom->text().trimmed().isEmpty())
-        cboAmbienteNFCeChange();
 
     AjustarDescontoPorPecas();
     m_vendas->edtDiasLimiteVendaProdDesat->setEnabled(m_vendas->chkProibirVendaProdDesat->isChecked());
@@ -776,19 +729,17 @@ void TfrmDlgConfiguracoes::cboLocalizarProdutosPorChange()
                     m_vendas->cboLocalizarProdutosPor->currentIndex() == 0);
 }
 
-void TfrmDlgConfiguracoes::cboAmbienteNFCeChange()
-{
-    const TUrlsNFCe urls = urlsConsultaNFCe(m_faturamento->cboUFSefazNFCe->currentText());
-    m_faturamento->edtWebserviceConsultaNFCeProd->setText(urls.producao);
-    m_faturamento->edtWebserviceConsultaNFCeHom->setText(urls.homologacao);
-    m_faturamento->edtWebserviceConsultaNFCeQRCodeChave->setText(urls.porChave);
-}
-
 void TfrmDlgConfiguracoes::Mostrar(TDCPage *pagina, QWidget *foco)
 {
     pgcConfiguracoes->SetActivePage(pagina);
     if (foco && foco->isEnabled() && foco->isVisibleTo(this))
         foco->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmDlgConfiguracoes::Recusar(TDCPage *pagina, QWidget *campo, const QString &mensagem)
+{
+    Mostrar(pagina, campo);
+    throw EValidationError(mensagem);
 }
 
 void TfrmDlgConfiguracoes::ChecarFaixa(TkxCustomEdit *campo, double minimo, double maximo)
@@ -889,10 +840,7 @@ void TfrmDlgConfiguracoes::edtCodVendedorVendasOnLineExit()
 
 void TfrmDlgConfiguracoes::ChecarAcesso(const char *chave) const
 {
-    const bool pode = usuarioZero()
-                      || (Usuarios()
-                          && Usuarios()->Permissoes().PodeConsultar(QString::fromLatin1(chave)));
-    if (!pode)
+    if (!Usuarios() || !Usuarios()->Permissoes().PodeConsultar(QString::fromLatin1(chave)))
         throw Exception(QStringLiteral("Acesso negado"));
 }
 
@@ -1153,11 +1101,13 @@ bool TfrmDlgConfiguracoes::ResponderNao(const QString &texto, const QString &tit
 void TfrmDlgConfiguracoes::ValidarConfiguracoes()
 {
     const QString titulo = QStringLiteral("Validar configurações");
-    const auto pastaInvalida = [](const TkxEdit *campo) {
-        return !campo->text().trimmed().isEmpty() && !QFileInfo(campo->text()).isDir();
+    const auto pastaInvalida = [this](const TkxEdit *campo) {
+        return tbsFaturamento->PageVisible() && !campo->text().trimmed().isEmpty()
+               && !QFileInfo(campo->text()).isDir();
     };
 
-    if (m_geral->chkFazerBackup->isChecked() && m_geral->edtPastaBackup->text().trimmed().isEmpty()) {
+    if (tbsGeral->PageVisible() && m_geral->chkFazerBackup->isChecked()
+        && m_geral->edtPastaBackup->text().trimmed().isEmpty()) {
         Mostrar(tbsGeral, m_geral->edtPastaBackup);
         throw EValidationError(QStringLiteral("A opção \"Realizar backup ao sair do sistema\" requer "
                                               "um diretório válido. Verifique e tente novamente."));
@@ -1168,7 +1118,8 @@ void TfrmDlgConfiguracoes::ValidarConfiguracoes()
                                               "MDF-e com a SEFAZ é inválida. Verifique e tente "
                                               "novamente"));
     }
-    if (m_faturamento->edtWebserviceConsultaMDFeQRCode->text().trimmed().isEmpty()
+    if (tbsFaturamento->PageVisible()
+        && m_faturamento->edtWebserviceConsultaMDFeQRCode->text().trimmed().isEmpty()
         && ConfirmarSimNao(QStringLiteral("A URL de consulta do MDF-e pelo QR-Code é inválida. "
                                           "Deseja configurár agora?"),
                            QStringLiteral("QR-Code MDF-e")))
@@ -1197,47 +1148,59 @@ void TfrmDlgConfiguracoes::ValidarConfiguracoes()
     }
     TkxEdit *validade = m_compras->edtDiasValidadeCotacao;
     const qint64 dias = validade->GetAsInteger();
-    if (dias < 1 || dias > 15) {
+    if (tbsCompras->PageVisible() && (dias < 1 || dias > 15)) {
         validade->SetAsInteger(dias > 15 ? 15 : 1);
         Mostrar(tbsCompras, validade);
         throw EValidationError(QStringLiteral("A quantidade de dias de validade da cotação deve está "
                                               "entre 1 e 15 dias. Verifique e tente novamente"));
     }
-    if (!m_vendas->edtCodVendedorVendasOnLine->text().trimmed().isEmpty()) {
+    if (tbsVendas->PageVisible() && !m_vendas->edtCodVendedorVendasOnLine->text().trimmed().isEmpty()) {
         IConsultaPtr vendedores = consulta(
             QStringLiteral("select count(*) from vendedores where acodvendedor = :codigo"));
         vendedores->ParamByName(QStringLiteral("codigo"))
             .setValue(int(m_vendas->edtCodVendedorVendasOnLine->GetAsInteger()));
         vendedores->Open();
         if (vendedores->Fields().at(0)->asInteger() == 0) {
-            Mostrar(tbsVendas);
+            Mostrar(tbsVendas, m_vendas->edtCodVendedorVendasOnLine);
             throw EValidationError(QStringLiteral("O vendedor padrão ínformado para vendas on-line é "
                                                   "inválido. Verifique e tente novamente"));
         }
     }
+    // The integration is switched on the customisation page and its server
+    // typed on the sales page: both must be open to the user.
     if (m_customizacao->chkTemIntegracaoWms->isChecked()) {
+        if (!tbsCustomizacao->PageVisible() || !tbsVendas->PageVisible())
+            return;
         const QString endereco = m_vendas->edtEndPointWms->text().trimmed();
         if (!endereco.contains(QRegularExpression(QStringLiteral("^https?://"))))
-            throw EValidationError(
-                QStringLiteral("O EndPoint do Servidor Wms deve começar com http:// ou https://"));
+            Recusar(tbsVendas, m_vendas->edtEndPointWms,
+                    QStringLiteral("O EndPoint do Servidor Wms deve começar com http:// ou https://"));
         if (!endereco.contains(QRegularExpression(
                 QStringLiteral("([a-zA-Z0-9\\-\\.]+|localhost|[0-9]{1,3}(\\\\.[0-9]{1,3}){3})"))))
-            throw EValidationError(QStringLiteral(
-                "O EndPoint do Servidor Wms deve conter um domínio válido, localhost ou IP."));
+            Recusar(tbsVendas, m_vendas->edtEndPointWms,
+                    QStringLiteral("O EndPoint do Servidor Wms deve conter um domínio válido, "
+                                   "localhost ou IP."));
         if (!endereco.contains(QRegularExpression(QStringLiteral("(:[0-9]+)?(/[^\\x20]*)?$"))))
-            throw EValidationError(QStringLiteral("O EndPoint do Servidor Wms está mal formado."));
+            Recusar(tbsVendas, m_vendas->edtEndPointWms,
+                    QStringLiteral("O EndPoint do Servidor Wms está mal formado."));
         if (m_vendas->edtApiKeyWms->text().trimmed().isEmpty())
-            throw EValidationError(QStringLiteral("A Api Key de acesso ao Servidor Wms não foi "
-                                                  "informado corretamente. Verifique e tente novamente"));
-    } else if (m_vendas->chkUsaFotosServidorWms->isChecked()) {
+            Recusar(tbsVendas, m_vendas->edtApiKeyWms,
+                    QStringLiteral("A Api Key de acesso ao Servidor Wms não foi informado "
+                                   "corretamente. Verifique e tente novamente"));
+    } else if (tbsVendas->PageVisible() && m_vendas->chkUsaFotosServidorWms->isChecked()) {
+        Mostrar(tbsVendas, m_vendas->chkUsaFotosServidorWms);
         throw EValidationError(QStringLiteral(
             "Não é possivel configurar o uso do servidor de fotos/imagens se o sistema não tiver "
             "integrado com o servidor WMS. Verifique e tente novamente"));
-    } else if (m_customizacao->chkTemSeparacaoMercadoriasWms->isChecked()) {
+    } else if (tbsCustomizacao->PageVisible()
+               && m_customizacao->chkTemSeparacaoMercadoriasWms->isChecked()) {
+        Mostrar(tbsCustomizacao, m_customizacao->chkTemSeparacaoMercadoriasWms);
         throw EValidationError(QStringLiteral(
             "Não é possivel configurar o separação de mercadorias remota se o sistema não tiver "
             "integrado com o servidor WMS. Verifique e tente novamente"));
-    } else if (m_customizacao->chkTemConferenciaMercadoriasWms->isChecked()) {
+    } else if (tbsCustomizacao->PageVisible()
+               && m_customizacao->chkTemConferenciaMercadoriasWms->isChecked()) {
+        Mostrar(tbsCustomizacao, m_customizacao->chkTemConferenciaMercadoriasWms);
         throw EValidationError(QStringLiteral(
             "Não é possivel configurar a conferência de mercadorias remota se o sistema não tiver "
             "integrado com o servidor WMS. Verifique e tente novamente"));
@@ -1264,40 +1227,50 @@ void TfrmDlgConfiguracoes::SalvarConfiguracoes()
 
         linha->edit();
         m_mapa->SalvarLinha(TPasso::Linha, modelos);
-        if (m_financeiro->chkBloquearContaAuto->isChecked()
+        // Checks of pages the user cannot open are not theirs to mend.
+        if (tbsFinanceiro->PageVisible() && m_financeiro->chkBloquearContaAuto->isChecked()
             && m_financeiro->edtDiasBloqueioCliente->GetAsInteger() < 0)
-            throw EValidationError(QStringLiteral(
-                "Quantidade de dias para bloqueio da conta do cliente por atraso inválido. Informe "
-                "um valor maior ou igual a zero e tente novamente"));
-        if (m_vendas->chkAgruparItensRomSep->isChecked() && m_vendas->cboTipoOrdemRomSep->currentIndex() == 4)
-            throw EValidationError(QStringLiteral(
-                "Não é possível organizar por lançamento se tiver configurado pra agrupar itens, "
-                "verifique e tente novamente."));
-        if (m_customizacao->cboModeloOrcamento->currentIndex() == 4)
-            throw EValidationError(QStringLiteral(
-                "O modelo de DAV orçamento selecionado não está mais disponível para uso. Verifique "
-                "e tente novamente."));
-        if (m_customizacao->cboModeloOrcamentoEmail->currentIndex() == 4)
-            throw EValidationError(QStringLiteral(
-                "O modelo de DAV orçamento Email selecionado não está mais disponível para uso. "
-                "Verifique e tente novamente."));
+            Recusar(tbsFinanceiro, m_financeiro->edtDiasBloqueioCliente,
+                    QStringLiteral("Quantidade de dias para bloqueio da conta do cliente por atraso "
+                                   "inválido. Informe um valor maior ou igual a zero e tente "
+                                   "novamente"));
+        if (tbsVendas->PageVisible() && m_vendas->chkAgruparItensRomSep->isChecked()
+            && m_vendas->cboTipoOrdemRomSep->currentIndex() == 4)
+            Recusar(tbsVendas, m_vendas->cboTipoOrdemRomSep,
+                    QStringLiteral("Não é possível organizar por lançamento se tiver configurado pra "
+                                   "agrupar itens, verifique e tente novamente."));
+        if (tbsCustomizacao->PageVisible() && m_customizacao->cboModeloOrcamento->currentIndex() == 4)
+            Recusar(tbsCustomizacao, m_customizacao->cboModeloOrcamento,
+                    QStringLiteral("O modelo de DAV orçamento selecionado não está mais disponível "
+                                   "para uso. Verifique e tente novamente."));
+        if (tbsCustomizacao->PageVisible()
+            && m_customizacao->cboModeloOrcamentoEmail->currentIndex() == 4)
+            Recusar(tbsCustomizacao, m_customizacao->cboModeloOrcamentoEmail,
+                    QStringLiteral("O modelo de DAV orçamento Email selecionado não está mais "
+                                   "disponível para uso. Verifique e tente novamente."));
 
-        if (m_faturamento->cboUFSefaz->currentIndex() < 0) {
+        if (tbsFaturamento->PageVisible() && m_faturamento->cboUFSefaz->currentIndex() < 0) {
             Mostrar(tbsFaturamento, m_faturamento->cboUFSefaz);
             if (ResponderNao(QStringLiteral("A UF da Sefaz para NF-e é inválida. Verifique e tente "
                                             "novamente. Deseja continuar mesmo assim?"),
                              titulo))
                 throw EAbort();
         }
+        // A blank NFC-e address is one the station does not use; only a typed
+        // one is checked.
         TNFCeConfig &nfce = config.GetNFCeConfig();
-        if (!TValidador::URLValida(nfce.GetWsConsProd())) {
+        const auto urlInvalida = [this](const QString &url) {
+            return tbsFaturamento->PageVisible() && !url.trimmed().isEmpty()
+                   && !TValidador::URLValida(url);
+        };
+        if (urlInvalida(nfce.GetWsConsProd())) {
             Mostrar(tbsFaturamento, m_faturamento->edtWebserviceConsultaNFCeProd);
             if (ResponderNao(QStringLiteral("A URL(Ambiente de produção) nas configurações da NFC-e "
                                             "informada é inválida. Deseja continuar mesmo assim?"),
                              titulo))
                 throw EAbort();
         }
-        if (!TValidador::URLValida(nfce.GetWsConsHom())) {
+        if (urlInvalida(nfce.GetWsConsHom())) {
             Mostrar(tbsFaturamento, m_faturamento->edtWebserviceConsultaNFCeHom);
             if (ResponderNao(QStringLiteral("A URL(Ambiente de homologação) nas configurações da "
                                             "NFC-e informada é inválida. Deseja continuar mesmo "
@@ -1305,7 +1278,7 @@ void TfrmDlgConfiguracoes::SalvarConfiguracoes()
                              titulo))
                 throw EAbort();
         }
-        if (m_faturamento->cboUFSefazNFCe->currentIndex() < 0) {
+        if (tbsFaturamento->PageVisible() && m_faturamento->cboUFSefazNFCe->currentIndex() < 0) {
             Mostrar(tbsFaturamento, m_faturamento->cboUFSefazNFCe);
             if (ResponderNao(QStringLiteral("A UF da Sefaz para NFC-e é inválida. Verifique e tente "
                                             "novamente. Deseja continuar mesmo assim?"),
@@ -1321,8 +1294,10 @@ void TfrmDlgConfiguracoes::SalvarConfiguracoes()
         // The station keys are written once the row is committed; their
         // template question still belongs to this save.
         estacao = m_mapa->ValoresEstacao();
+        // No template named: the station prints no bank slips.
         const QString modelo = m_financeiro->edtArquivoBoletoFastResport->text();
-        if (!QFile::exists(modelo) || QFileInfo(modelo).suffix().toLower() != QLatin1String("fr3")) {
+        if (tbsFinanceiro->PageVisible() && !modelo.trimmed().isEmpty()
+            && (!QFile::exists(modelo) || QFileInfo(modelo).suffix().toLower() != QLatin1String("fr3"))) {
             Mostrar(tbsFinanceiro, m_financeiro->edtArquivoBoletoFastResport);
             if (ResponderNao(Format(QStringLiteral("Arquivo (%s) para impressão do boleto não "
                                                    "localizado ou é inválido\r\nDeseja continuar "
@@ -1396,9 +1371,11 @@ void ExecuteConfigurationDialog(const std::shared_ptr<IConfiguration> &Options)
 
 void ShowConfigurationDialog(const QString &Options)
 {
-    auto opcoes = std::dynamic_pointer_cast<IConfiguration>(OpcoesTelaConfiguracoes()->Clone());
-    if (!opcoes)
-        opcoes = TConfiguration::Create();
+    // A copy of the application's options (a clone is a plain bundle, not a
+    // configuration): the keys the logon set must reach the dialog.
+    auto opcoes = TConfiguration::Create();
+    if (const IConfigurationPtr aplicacao = OpcoesTelaConfiguracoes())
+        opcoes->Assign(*aplicacao);
     opcoes->SetText(Options);
     ExecuteConfigurationDialog(opcoes);
 }

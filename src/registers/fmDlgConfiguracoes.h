@@ -99,7 +99,6 @@ public:
     void btnImprimirConfigSistemaClick();
     void btnSelecionarCertClick();
     void btnTestarEnvioEmailClick(const QString &sufixo);
-    void cboAmbienteNFCeChange();
     void cboLocalizarProdutosPorChange();
     void spdFindAgenteCobrancaClick();
     void spdFindFornecedorDAE_STClick();
@@ -136,6 +135,8 @@ private:
     void MostrarEcf();
     void SelecionarPasta(TkxCustomEdit *campo, const QString &atual);
     void Mostrar(TDCPage *pagina, QWidget *foco = nullptr);
+    // Shows the page with the field focused and refuses the value.
+    [[noreturn]] void Recusar(TDCPage *pagina, QWidget *campo, const QString &mensagem);
     void AjustarWms();
     void AjustarDescontoPorPecas();
     void ChecarFaixa(TkxCustomEdit *campo, double minimo, double maximo);

@@ -474,8 +474,10 @@ QVariant TMapaConfiguracoes::ValorArmazenado(const TItemMapa &item) const
 {
     if (item.conversao == TConversao::ModeloImpressao) {
         const TModelo *modelo = Modelo(item.chave);
-        if (m_local.ReadBool(miscelaneas(modelo->chaveLocal), false))
-            return m_local.ReadInteger(miscelaneas(modelo->modelo), modelo->padrao);
+        // What the printing reads: the e-mail quotations read the printed
+        // quotation's keys though they write their own.
+        if (m_local.ReadBool(miscelaneas(modelo->chaveLocalLeitura), false))
+            return m_local.ReadInteger(miscelaneas(modelo->modeloLeitura), modelo->padrao);
     }
     if (item.origem == TOrigem::Estacao) {
         switch (item.tipo) {

@@ -193,6 +193,9 @@ TfrmDlgPesquisa::TfrmDlgPesquisa(QWidget *parent)
     Query1->setObjectName(QStringLiteral("Query1"));
     Query1->setDatabase(database);
     Query1->setTransaction(IBTransaction1);
+    // A search may match the whole history: the grid gets its first screen
+    // and the rest is read as the user scrolls to it.
+    Query1->setFetchOnDemand(true);
     Query1->beforeOpen = [this](platform::db::DataSet &ds) {
         Query1BeforeOpen(ds);
     };
@@ -380,8 +383,17 @@ void TfrmDlgPesquisa::CarregarUltimaPesquisa()
 
 void TfrmDlgPesquisa::SalvarUltimaPesquisa()
 {
-    GetLocalConfig().WriteString(
-        ChaveUltimaPesquisa(), CodificarUltimaPesquisa(cboCampo->currentIndex(), edtWhat->text()));
+    QString texto = CodificarUltimaPesquisa(cboCampo->currentIndex(), edtWhat->text());
+    // A search the station file cannot give back whole is not kept: the next
+    // run opens on the field alone rather than on a search cut short.
+    if (texto.size() > TLocalConfig::MaxValueLength) {
+        GetLogger()->Warn(QStringLiteral("Última pesquisa de %1 longa demais para guardar (%2 "
+                                         "caracteres); fica só o campo")
+                              .arg(objectName())
+                              .arg(edtWhat->text().size()));
+        texto = CodificarUltimaPesquisa(cboCampo->currentIndex(), {});
+    }
+    GetLocalConfig().WriteString(ChaveUltimaPesquisa(), texto);
 }
 
 // --- handlers ----------------------------------------------------------------------------------
@@ -637,8 +649,11 @@ void TfrmDlgPesquisa::posicionar()
         return;
     const int w = width();
     const int h = height();
-    StatusBar1->setGeometry(0, h - kAlturaStatus, w, kAlturaStatus);
-    const int yBotoes = h - kAlturaStatus - 6 - 25;
+    // The panels' font may need more than the classic height: the bar grows
+    // so that they show whole.
+    const int alturaStatus = std::max(kAlturaStatus, StatusBar1->sizeHint().height());
+    StatusBar1->setGeometry(0, h - alturaStatus, w, alturaStatus);
+    const int yBotoes = h - alturaStatus - 6 - 25;
     for (TkxButton *button : {btnOk, btnCancela, btnAjuda})
         button->move(button->x(), yBotoes);
     const int larguraNavegador = std::max(DBNavigator1->sizeHint().width(), 100);

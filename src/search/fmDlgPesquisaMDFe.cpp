@@ -10,6 +10,8 @@
 
 #include <QComboBox>
 
+#include <optional>
+
 namespace {
 
 const QString kCampos = QStringLiteral(
@@ -21,6 +23,7 @@ const QString kCampos = QStringLiteral(
     "then 'Cancelado' end desc_status ");
 
 constexpr int kDigitosDocumento = 9;
+constexpr int kDigitosChave = 44;
 
 bool somenteDigitos(const QString &texto)
 {
@@ -96,6 +99,9 @@ TfrmDlgPesquisaMDFe::Criterios(int campo, const QString &texto, const QString &e
     IRestricoesFactoryPtr r = GetRestricoesFactory();
     ICriteriaPtr c = GetCriteriaFactory()->NewCriteria();
     c->Add(r->Eq(QStringLiteral("o.acodempresa"), empresa, CritDataType::ftVariant));
+    // The beginning of a key: "starting with" reads the key's index, where a
+    // "like" with a bound value reads the whole history.
+    std::optional<QString> inicioDaChave;
     switch (campo) {
     case 0: {
         const QString numero = texto.trimmed();
@@ -110,16 +116,28 @@ TfrmDlgPesquisaMDFe::Criterios(int campo, const QString &texto, const QString &e
             c->Add(r->Like(QStringLiteral("o.documento"), MaiusculasDaPesquisa(texto)));
         break;
     }
-    case 1:
-        c->Add(r->Like(QStringLiteral("o.chave_acesso"), MaiusculasDaPesquisa(texto)));
+    case 1: {
+        const QString chave = MaiusculasDaPesquisa(texto.trimmed());
+        if (chave.contains(QLatin1Char('%')))
+            c->Add(r->Like(QStringLiteral("o.chave_acesso"), chave));
+        else if (chave.size() == kDigitosChave)
+            c->Add(r->Eq(QStringLiteral("o.chave_acesso"), chave, CritDataType::ftVariant));
+        else
+            inicioDaChave = chave;
         break;
+    }
     default: {
         const QDate dia = StrToDateTime(texto, FormatSettings::brazilian()).date();
         AdicionarDiasInteiros(*c, datas[campo - 2], dia, dia);
         break;
     }
     }
-    return TCriteriosPesquisa::De(kCampos, QStringLiteral("mdfe o"), c, ordens[campo]);
+    TCriteriosPesquisa criterios
+        = TCriteriosPesquisa::De(kCampos, QStringLiteral("mdfe o"), c, ordens[campo]);
+    if (inicioDaChave)
+        criterios.Where += QStringLiteral(" and (o.chave_acesso starting with %1)")
+                               .arg(criterios.Params.Add(*inicioDaChave));
+    return criterios;
 }
 
 void TfrmDlgPesquisaMDFe::MontarCriterios()

@@ -9,6 +9,7 @@
 #include "lib/core/ui/MessageBoxes.h"
 #include "lib/core/ui/ModalRunner.h"
 #include "platform/db/Database.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Field.h"
 #include "platform/db/Transaction.h"
 #include "platform/os/Executable.h"
@@ -118,7 +119,11 @@ void Tdm1::dm1Create()
     if (!m_connection || m_connection->GetDatabase()->databaseName() != nomeBanco())
         m_connection = NovaConexaoDaInicializacao();
     SetConnection(m_connection.get());
-    m_connection->Open();
+    try {
+        m_connection->Open();
+    } catch (const platform::db::DbError &error) {
+        LevantarBancoIndisponivel(error);
+    }
 
     // 4
     RegistrarConexao();
@@ -228,10 +233,22 @@ void Tdm1::RegistrarConexao()
             session->Rollback();
         } catch (...) {
         }
-        GetLogger()->LogException(error);
         query.reset();
-        ui::showException(std::current_exception());
+        const auto *erroBanco = dynamic_cast<const platform::db::DbError *>(&error);
+        const QString mensagem = erroBanco ? MensagemBancoIndisponivel(*erroBanco) : QString();
+        if (mensagem.isEmpty()) {
+            GetLogger()->LogException(error);
+            ui::showException(std::current_exception());
+            ui::requestTermination();
+            return;
+        }
+        // A database the program cannot write to fails every later step
+        // too: it is said once and the start-up ends here.
+        GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(erroBanco->message()));
+        GetLogger()->Error(mensagem);
+        ui::showException(std::make_exception_ptr(Exception(mensagem)));
         ui::requestTermination();
+        throw EAbort();
     }
 }
 
@@ -377,6 +394,10 @@ void Tdm1::ApplicationEvents1Exception(const std::exception_ptr &error)
 {
     ui::userInterface().setWaitCursor(false);
     GetLogger()->Error(ui::exceptionMessage(error));
+    // A message said for the clerk in Portuguese: the engine's words too.
+    const QString motor = platform::db::DbError::engineMessageOf(error);
+    if (!motor.isEmpty())
+        GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(motor));
     ui::showException(error);
 }
 

@@ -67,10 +67,13 @@ struct DefinicaoLista
 
 std::vector<DefinicaoLista> definicoes()
 {
-    const QString porManifesto
-        = QStringLiteral(" where %1.mdfe_row_id = :mdfe_id order by %1.row_id");
-    const QString porModal
-        = QStringLiteral(" where %1.mdfe_modal_rodo_row_id = :modal_id order by %1.row_id");
+    // Each list in row_id order. The order names the parent key too (one
+    // value here), so that only the index on both can serve it: ordered by
+    // row_id alone, the server may walk the whole primary key instead.
+    const QString porManifesto = QStringLiteral(
+        " where %1.mdfe_row_id = :mdfe_id order by %1.mdfe_row_id, %1.row_id");
+    const QString porModal = QStringLiteral(" where %1.mdfe_modal_rodo_row_id = :modal_id order "
+                                            "by %1.mdfe_modal_rodo_row_id, %1.row_id");
     const QStringList cidade{QStringLiteral("cidade_descricao"), QStringLiteral("uf_cod_ibge")};
     return {
         {"MunCarrega",
@@ -104,7 +107,7 @@ std::vector<DefinicaoLista> definicoes()
          "mdfe_mun_descarrega_row_id",
          QStringLiteral("select d.*, d.row_id doc_vinculado_row_id from mdfe_doc_vinculado d "
                         "where d.mdfe_mun_descarrega_row_id = :mun_descarrega_row_id order by "
-                        "d.row_id"),
+                        "d.mdfe_mun_descarrega_row_id, d.row_id"),
          {QStringLiteral("doc_vinculado_row_id")}},
         {"UnidadeTransp",
          "mdfe_unidade_transp",
@@ -112,7 +115,7 @@ std::vector<DefinicaoLista> definicoes()
          "mdfe_doc_vinculado_row_id",
          QStringLiteral("select u.*, u.row_id unidade_transp_row_id from mdfe_unidade_transp u "
                         "where u.mdfe_doc_vinculado_row_id = :doc_vinculado_row_id order by "
-                        "u.row_id"),
+                        "u.mdfe_doc_vinculado_row_id, u.row_id"),
          {QStringLiteral("unidade_transp_row_id")}},
         {"Peri",
          "mdfe_produtos_perigosos",
@@ -120,14 +123,15 @@ std::vector<DefinicaoLista> definicoes()
          "mdfe_doc_vinculado_row_id",
          QStringLiteral("select pp.*, pp.row_id peri_row_id from mdfe_produtos_perigosos pp "
                         "where pp.mdfe_doc_vinculado_row_id = :doc_vinculado_row_id order by "
-                        "pp.row_id"),
+                        "pp.mdfe_doc_vinculado_row_id, pp.row_id"),
          {QStringLiteral("peri_row_id")}},
         {"LacreUnidadeTransp",
          "mdfe_lacre_unidade_transp",
          "mdfe_lacre_unidade_transp_idgen",
          "mdfe_unidade_transp_row_id",
          QStringLiteral("select l.* from mdfe_lacre_unidade_transp l where "
-                        "l.mdfe_unidade_transp_row_id = :unidade_transp_row_id order by l.row_id"),
+                        "l.mdfe_unidade_transp_row_id = :unidade_transp_row_id order by "
+                        "l.mdfe_unidade_transp_row_id, l.row_id"),
          {}},
         {"UnidadeCarga",
          "mdfe_unidade_carga",
@@ -135,14 +139,15 @@ std::vector<DefinicaoLista> definicoes()
          "mdfe_unidade_transp_row_id",
          QStringLiteral("select uc.*, uc.row_id unidade_carga_row_id from mdfe_unidade_carga uc "
                         "where uc.mdfe_unidade_transp_row_id = :unidade_transp_row_id order by "
-                        "uc.row_id"),
+                        "uc.mdfe_unidade_transp_row_id, uc.row_id"),
          {QStringLiteral("unidade_carga_row_id")}},
         {"LacreUnidadeCarga",
          "mdfe_lacre_unidade_carga",
          "mdfe_lacre_unidade_carga_idgen",
          "mdfe_unidade_carga_row_id",
          QStringLiteral("select l.* from mdfe_lacre_unidade_carga l where "
-                        "l.mdfe_unidade_carga_row_id = :unidade_carga_row_id order by l.row_id"),
+                        "l.mdfe_unidade_carga_row_id = :unidade_carga_row_id order by "
+                        "l.mdfe_unidade_carga_row_id, l.row_id"),
          {}},
         {"AutDownload",
          "mdfe_aut_download",
@@ -233,7 +238,7 @@ std::vector<DefinicaoLista> definicoes()
          "mdfe_seguro_averbacao_idgen",
          "mdfe_seguro_row_id",
          QStringLiteral("select a.* from mdfe_seguro_averbacao a where a.mdfe_seguro_row_id = "
-                        ":mdfe_seguro_row_id order by a.row_id"),
+                        ":mdfe_seguro_row_id order by a.mdfe_seguro_row_id, a.row_id"),
          {}},
     };
 }

@@ -65,12 +65,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace platform::db {
 class DataSource;
 }
 
 class TMDFe;
+struct TmdfeRetornoEnvio;
 
 // The authority authorised the manifest but it could not be stored as
 // issued; the message names the protocol and the file where the authority's
@@ -241,6 +243,20 @@ public:
                          const QString &chave);
     // Raises Exception "Autorizar: MDF-e não encontrado." when no row changed.
     void AuthorizeManifest(int rowId, const QString &protocolo, const QString &xml);
+    // True when an earlier send of the open manifest of that row_id has an
+    // unknown outcome: a kept signing of its number, not yet settled
+    // (MDFeAssinadosPendentes). The authority may hold it as authorised, so
+    // the manifest must not be changed, deleted or sent with other data
+    // before ResolverEnvioPendente.
+    bool EnvioPendente(int rowId);
+    // Settles it by the situation query (ResolverMDFeAssinados). Authorised:
+    // the row is stored as issued from the kept document and its protocol,
+    // as a send settled that way stores it (the authority's reply kept in a
+    // file first, committed at once), and the protocol is returned. Nothing
+    // when every earlier signing was unknown to the authority: the manifest
+    // is free. Raises EMDFeEnvioPendente when the authority cannot settle
+    // it, EMDFeAutorizadoNaoGravado when the row cannot be stored.
+    std::optional<QString> ResolverEnvioPendente(int rowId);
     // Manifests issued in contingency ("X") since 1 January 2010.
     int CountContingency();
     // The DAMDFE of an issued (or closed, or contingency) manifest through
@@ -288,6 +304,14 @@ protected:
                                     bool &applied) override;
 
 private:
+    // Stores an authorised send (or a settled earlier one) as issued: the
+    // authority's reply kept in a file first, then the row, committed at once.
+    void GravarAutorizacao(int rowId,
+                           int lote,
+                           const QString &chave,
+                           const QDateTime &dhEmissao,
+                           const QString &xml,
+                           const TmdfeRetornoEnvio &retorno);
     struct Lista;
     void CriarListas();
     void LigarEventos();

@@ -23,6 +23,7 @@
 #include "src/fiscal/uServicosMDFe.h"
 #include "src/registers/uCamposMDFe.h"
 
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 using namespace platform::db;
@@ -117,6 +118,15 @@ std::optional<QDateTime> dhEmiDoDocumento(const QString &xml)
         }
     }
     return std::nullopt;
+}
+
+// The key a signed document carries (its infMDFe Id without "MDFe"); empty
+// when it has none.
+QString chaveDoDocumento(const QString &xml)
+{
+    static const QRegularExpression id(QStringLiteral("<infMDFe[^>]*\\sId=\"MDFe([0-9A-Z]{44})\""));
+    const QRegularExpressionMatch m = id.match(xml);
+    return m.hasMatch() ? m.captured(1) : QString();
 }
 
 // Keeps the authorised manifest (its mdfeProc) in a file before anything
@@ -472,7 +482,7 @@ void TManifestoDocFiscal::BuildAndSend(int rowId)
     std::unique_ptr<TMDFe103> documento = TMDFeFactory::CreateMDFe(config.GetLayoutMdfe());
     const QDateTime agora = TRelogioFiscal::Agora();
     manifesto->FillDocument(*documento, EncodeDataHora(agora.date(), agora.time()));
-    const QString chave = documento->infMDFe.ID;
+    QString chave = documento->infMDFe.ID;
     const QDateTime dhEmissao = TDateTimeToDateTime(documento->Ide.dhEmi);
 
     GetLogger()->Debug(QStringLiteral("XML gerado e pronto para enviar p/ SEFAZ"));
@@ -497,13 +507,26 @@ void TManifestoDocFiscal::BuildAndSend(int rowId)
     }
 
     // Authorised: the authority's reply is kept before anything local can
-    // fail, and the local record is committed at once.
-    const QDateTime dhAutorizada = dhEmiDoDocumento(xml).value_or(dhEmissao);
+    // fail, and the local record is committed at once. A send settled by an
+    // earlier signing stores that signing's key (an earlier month, perhaps).
+    const QString chaveAutorizada = chaveDoDocumento(xml);
+    if (!chaveAutorizada.isEmpty())
+        chave = chaveAutorizada;
+    GravarAutorizacao(rowId, lote, chave, dhEmiDoDocumento(xml).value_or(dhEmissao), xml, retorno);
+}
+
+void TManifestoDocFiscal::GravarAutorizacao(int rowId,
+                                            int lote,
+                                            const QString &chave,
+                                            const QDateTime &dhEmissao,
+                                            const QString &xml,
+                                            const TmdfeRetornoEnvio &retorno)
+{
     QString erroArquivo;
     const QString arquivo = guardarAutorizacao(
-        config, chave, retorno.nProt, montarMdfeProc(xml, retorno.xml), erroArquivo);
+        ConfigMDFe(), chave, retorno.nProt, montarMdfeProc(xml, retorno.xml), erroArquivo);
     try {
-        StoreSendResult(rowId, lote, dhAutorizada, QStringLiteral("E"), xml, chave);
+        StoreSendResult(rowId, lote, dhEmissao, QStringLiteral("E"), xml, chave);
         AuthorizeManifest(rowId, retorno.nProt, retorno.xml);
         qryDados->transaction()->commitRetaining();
     } catch (const std::exception &e) {
@@ -561,8 +584,10 @@ int TManifestoDocFiscal::CountContingency()
 {
     IConsultaPtr query
         = ConsultaFactory()->NewConsultaOn(qryDados->database(), qryDados->transaction());
+    // Only the status index may serve it: the day index reads the whole
+    // history, and the optimizer picks it whenever the statistics are stale.
     query->GetSQL().SetText(QStringLiteral(
-        "select count(*) from mdfe where status = :status and dh_lancamento >= :dt_ini"));
+        "select count(*) from mdfe where status = :status and dh_lancamento + 0 >= :dt_ini"));
     query->ParamByName(QStringLiteral("status")).setAsString(QStringLiteral("X"));
     query->ParamByName(QStringLiteral("dt_ini"))
         .setAsDateTime(QDateTime(StrToDate(QStringLiteral("1/1/2010")), QTime(0, 0)));
@@ -668,8 +693,71 @@ void TManifestoDocFiscal::PrintDAMDFE(int rowId,
     params.chave = chave;
     params.iex = true;
     params.email = QString();
+    params.orientacao = OrientacaoDAMDFe(Config()->GetFormaDamdfe());
     params.impressora = impressora;
     params.visualizar = visualizar ? 1 : 0;
     params.copias = copias;
     ImprimirDAMDFe(params);
+}
+
+// ---- earlier sends with an unknown outcome ----------------------------------------------
+
+namespace {
+
+// The authority's identity of the stored manifest (IdentidadeMDFe); empty
+// when the row is not an open manifest or its numbers make no key.
+QString identidadeDoManifesto(platform::db::Database *database,
+                              platform::db::Transaction *transaction,
+                              int rowId)
+{
+    const QString status = lerColuna(database, transaction, "status", rowId).trimmed();
+    if (status != QLatin1String("A"))
+        return {};
+    bool okModelo = false, okSerie = false, okNumero = false;
+    auto numero = [&](const char *coluna, bool &ok) {
+        return lerColuna(database, transaction, coluna, rowId).trimmed().toInt(&ok);
+    };
+    const int modelo = numero("modelo", okModelo);
+    const int serie = numero("serie", okSerie);
+    const int documento = numero("documento", okNumero);
+    if (!okModelo || !okSerie || !okNumero)
+        return {};
+    try {
+        return IdentidadeMDFe(EmpresaMDFe().GetCgc(), modelo, serie, documento);
+    } catch (const Exception &) {
+        // A manifest whose numbers make no key was never signed.
+        return {};
+    }
+}
+
+} // namespace
+
+bool TManifestoDocFiscal::EnvioPendente(int rowId)
+{
+    const QString identidade
+        = identidadeDoManifesto(qryDados->database(), qryDados->transaction(), rowId);
+    return !identidade.isEmpty() && !MDFeAssinadosPendentes(identidade).isEmpty();
+}
+
+std::optional<QString> TManifestoDocFiscal::ResolverEnvioPendente(int rowId)
+{
+    const QString identidade
+        = identidadeDoManifesto(qryDados->database(), qryDados->transaction(), rowId);
+    if (identidade.isEmpty())
+        return std::nullopt;
+    const std::shared_ptr<IMDFeControlador> controlador = CreateControladorMDFe(ConfigMDFe());
+    const std::optional<TAutorizacaoRecuperada> autorizado
+        = ResolverMDFeAssinados(*controlador, identidade);
+    if (!autorizado)
+        return std::nullopt;
+    GetLogger()->Info(QStringLiteral("MDF-e %s: envio anterior autorizado com o protocolo %s; "
+                                     "gravado como emitido"),
+                      {autorizado->chave, autorizado->retorno.nProt});
+    GravarAutorizacao(rowId,
+                      0,
+                      autorizado->chave,
+                      dhEmiDoDocumento(autorizado->xml).value_or(TRelogioFiscal::Agora()),
+                      autorizado->xml,
+                      autorizado->retorno);
+    return autorizado->retorno.nProt;
 }

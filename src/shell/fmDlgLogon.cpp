@@ -39,6 +39,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cmath>
+
 namespace {
 
 const QString kAcessoCliente = QStringLiteral("pixNOd");
@@ -47,6 +49,10 @@ const QString kSenhaInvalida = QStringLiteral(
     "tente novamente");
 
 constexpr ui::TColor kTextoTitulo = ui::rgb(255, 255, 255);
+
+// The range of usuarios.acodusuario (smallint).
+constexpr double kMenorCodigoOperador = -32768;
+constexpr double kMaiorCodigoOperador = 32767;
 
 TkxLabel *rotulo(QWidget *parent, const char *nome, const QString &texto, QPoint posicao)
 {
@@ -337,7 +343,13 @@ void TfrmDlgLogon::MostrarFotoPadrao()
 
 bool TfrmDlgLogon::LocalizarOperador()
 {
-    const bool encontrado = !edtCodigo->IsEmpty() && m_usuarios->Find(GetCodigoUsuario());
+    // Operator codes are small integers: a code beyond them names nobody,
+    // like any unknown code, and never reaches the database.
+    const double codigo = edtCodigo->IsEmpty() ? 0 : std::trunc(edtCodigo->GetAsFloat());
+    const bool noIntervalo = std::isfinite(codigo) && codigo >= kMenorCodigoOperador
+                             && codigo <= kMaiorCodigoOperador;
+    const bool encontrado = !edtCodigo->IsEmpty() && noIntervalo
+                            && m_usuarios->Find(GetCodigoUsuario());
     hypAlterarSenha->setEnabled(encontrado);
     hypEsqueciSenha->setEnabled(encontrado);
     if (encontrado) {

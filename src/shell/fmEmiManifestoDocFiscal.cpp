@@ -8,6 +8,7 @@
 #include "lib/core/uTypes.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/DataSource.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Field.h"
 #include "platform/db/QueryDataSet.h"
 #include "platform/db/Transaction.h"
@@ -15,6 +16,7 @@
 #include "src/controls/DBCtrls.h"
 #include "src/controls/DCPageControl.h"
 #include "src/controls/ErrorHandling.h"
+#include "src/controls/FieldExit.h"
 #include "src/controls/kxDBCtrls.h"
 #include "src/search/fmDlgPesquisaCondutorVeiculo.h"
 #include "src/search/fmDlgPesquisaMDFe.h"
@@ -82,6 +84,35 @@ QString cor(quint32 bgr)
 
 const QString kAguarde = QStringLiteral("Aguarde, processando...");
 
+const QString kTituloEnvioPendente = QStringLiteral("Envio pendente");
+const QString kPerguntaEnvioPendente = QStringLiteral(
+    "Um envio anterior deste MDF-e à SEFAZ ficou sem resposta registrada: ele pode ter sido "
+    "autorizado. Antes de alterá-lo, excluí-lo ou enviá-lo com outros dados, é preciso consultar "
+    "a sua situação na SEFAZ.\r\nConsultar a situação agora?");
+const QString kAvisoEnvioPendente
+    = QStringLiteral("Envio anterior sem resposta: consulte a situação na SEFAZ");
+
+// Undoes the work of a failed action. When that fails too (the connection
+// is gone, say), the log keeps it and the error that led here is the one
+// the clerk sees.
+void desfazerSemEncobrir(platform::db::Transaction &tr)
+{
+    try {
+        tr.rollbackRetaining();
+    } catch (...) {
+        GetLogger()->Error(QStringLiteral("Falha ao desfazer as alterações da operação: %1")
+                               .arg(ui::exceptionMessage(std::current_exception())));
+    }
+}
+
+// The engine's own words for an error the clerk sees in Portuguese.
+void registrarTextoDoMotor(const std::exception_ptr &erro)
+{
+    const QString texto = platform::db::DbError::engineMessageOf(erro);
+    if (!texto.isEmpty())
+        GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(texto));
+}
+
 } // namespace
 
 // The status window of a long operation and the flag that keeps a second
@@ -107,6 +138,8 @@ public:
     }
     ~Ocupacao()
     {
+        // A save or send may have left (or settled) an earlier send.
+        ++m_form.m_geracaoAviso;
         m_form.m_status->janela.reset();
         m_form.m_ocupado = false;
         m_form.UpdateActions();
@@ -514,6 +547,7 @@ void TfrmEmiManifestoDocFiscal::UpdateActions()
     actCancelar->setEnabled(a.Cancelar);
     if (!a.ExcluirPermitido)
         actDataSetDelete->setEnabled(false);
+    atualizarAvisoEnvio();
     // Pasting starts a new manifest from the copied file, whatever is shown.
     actColar->setEnabled(!m_ocupado && s.aberto && QFile::exists(arquivoCopia()));
     if (m_ocupado) {
@@ -558,6 +592,12 @@ void TfrmEmiManifestoDocFiscal::aplicarSomenteLeitura()
 void TfrmEmiManifestoDocFiscal::DSDadosStateChange()
 {
     TfrmCadDataSet::DSDadosStateChange();
+    // Another manifest is loaded (the data closes first) or a new one begins:
+    // the grids start at their first column.
+    using platform::db::DataSetState;
+    const DataSetState state = DSDados->state();
+    if (state == DataSetState::Inactive || state == DataSetState::Insert)
+        gradesmanifesto::VoltarAoInicio(this);
     DataSet *ds = m_dm && edtNumDoc ? m_dm->cdsDados : nullptr;
     if (ds && ds->active() && ds->state() == platform::db::DataSetState::Insert
         && edtNumDoc->isEnabled())
@@ -610,7 +650,8 @@ bool TfrmEmiManifestoDocFiscal::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn && watched == edtNumDoc) {
         EnableSeriesEdit(true);
-    } else if (event->type() == QEvent::FocusOut && watched == edtNumDoc) {
+    } else if (event->type() == QEvent::FocusOut && watched == edtNumDoc
+               && ui::isFieldExit(edtNumDoc, *static_cast<QFocusEvent *>(event))) {
         QWidget *proximo = QApplication::focusWidget();
         ui::runGuarded([&] { edtNumDocExit(proximo); });
     } else if (event->type() == QEvent::FocusOut && watched == edtSerie
@@ -641,6 +682,7 @@ void TfrmEmiManifestoDocFiscal::edtNumDocExit(QWidget *proximo)
     }
     EnableSeriesEdit(false);
     UpdateActions();
+    oferecerResolucao();
 }
 
 void TfrmEmiManifestoDocFiscal::spdFindMDFeClick()
@@ -687,9 +729,21 @@ void TfrmEmiManifestoDocFiscal::DoDepoisGravar()
     EnableSeriesEdit(true);
 }
 
+void TfrmEmiManifestoDocFiscal::RecarregarAposReconexao()
+{
+    if (m_dm->cdsDados->state() != platform::db::DataSetState::Browse)
+        return;
+    const int rowId = rowIdAtual();
+    if (rowId == -1)
+        return;
+    m_dm->Find(rowId);
+    UpdateActions();
+}
+
 void TfrmEmiManifestoDocFiscal::HandleSaveError()
 {
-    ConexaoMDFe().GetTransaction()->rollbackRetaining();
+    registrarTextoDoMotor(std::current_exception());
+    desfazerSemEncobrir(*ConexaoMDFe().GetTransaction());
 }
 
 void TfrmEmiManifestoDocFiscal::actDataSetPostExecute()
@@ -697,6 +751,8 @@ void TfrmEmiManifestoDocFiscal::actDataSetPostExecute()
     DataSet *ds = m_dm->cdsDados;
     const bool inserindo = ds->state() == platform::db::DataSetState::Insert;
     exigir(int(inserindo ? O::Incluir : O::Alterar));
+    if (!inserindo)
+        exigirEnvioResolvido();
     GetLogger()->Debug(QStringLiteral("Iniciando o processo de gravação do MDFe"));
     Ocupacao ocupacao(*this);
     statusMensagem(kAguarde + QStringLiteral(" Analisando os dados"));
@@ -742,6 +798,7 @@ void TfrmEmiManifestoDocFiscal::actDataSetDeleteExecute()
     if (!status.isEmpty() && status != QLatin1String("A"))
         throw uAppCore::EValidationError(
             QStringLiteral("Somente um MDF-e em aberto (não enviado) pode ser excluído."));
+    exigirEnvioResolvido();
     if (!ConfirmarSimNao(QStringLiteral("Quer realmente excluir o registro?"),
                          QStringLiteral("Exclusão")))
         return;
@@ -755,7 +812,8 @@ void TfrmEmiManifestoDocFiscal::actDataSetDeleteExecute()
     } catch (...) {
         GetLogger()->Debug(QStringLiteral("Erro ao tentar excluir MDF-e: ")
                            + ui::exceptionMessage(std::current_exception()));
-        tr.rollbackRetaining();
+        registrarTextoDoMotor(std::current_exception());
+        desfazerSemEncobrir(tr);
         throw uAppCore::EValidationError(ui::exceptionMessage(std::current_exception()));
     }
     edtNumDoc->clear();
@@ -790,8 +848,16 @@ void TfrmEmiManifestoDocFiscal::actEnviarExecute()
         const QString mensagem = ui::exceptionMessage(std::current_exception());
         GetLogger()->Debug(
             QStringLiteral("Ocorreu um erro ao tentar enviar o MDF-e pra SEFAZ: %1").arg(mensagem));
-        tr.rollbackRetaining();
-        m_dm->Find(rowIdAtual());
+        registrarTextoDoMotor(std::current_exception());
+        desfazerSemEncobrir(tr);
+        // The manifest as stored now; when that cannot be read either, the
+        // window keeps what it shows and reloads after the reconnection.
+        try {
+            m_dm->Find(rowIdAtual());
+        } catch (...) {
+            GetLogger()->Error(QStringLiteral("Falha ao reler o MDF-e após o erro no envio: %1")
+                                   .arg(ui::exceptionMessage(std::current_exception())));
+        }
         throw uAppCore::EValidationError(mensagem);
     }
     statusMensagem(QStringLiteral("Operação concluída"));
@@ -1158,4 +1224,86 @@ void TfrmEmiManifestoDocFiscal::actColarExecute()
     if (!carregar || copia.isEmpty())
         return;
     colarLinha(copia, *m_dm->cdsDados, true);
+}
+
+// --- earlier sends with an unknown outcome ----------------------------------------------------
+
+void TfrmEmiManifestoDocFiscal::atualizarAvisoEnvio()
+{
+    const int rowId = rowIdAtual();
+    const QString status = campoAtual("status").trimmed();
+    if (rowId == m_avisoRowId && status == m_avisoStatus && m_geracaoAviso == m_avisoGeracao)
+        return;
+    m_avisoRowId = rowId;
+    m_avisoStatus = status;
+    m_avisoGeracao = m_geracaoAviso;
+    bool pendente = false;
+    if (rowId >= 0 && status == QLatin1String("A")) {
+        try {
+            pendente = m_dm->EnvioPendente(rowId);
+        } catch (...) {
+            // A notice only: the actions ask again and show their errors.
+            GetLogger()->Warn(QStringLiteral("Envio pendente do MDF-e não verificado: ")
+                              + ui::exceptionMessage(std::current_exception()));
+        }
+    }
+    // An open manifest has no key: the empty key field carries the notice.
+    Cabecalho->edtChaveAcesso->setPlaceholderText(pendente ? kAvisoEnvioPendente : QString());
+    Cabecalho->edtChaveAcesso->setToolTip(pendente ? kAvisoEnvioPendente : QString());
+}
+
+void TfrmEmiManifestoDocFiscal::oferecerResolucao()
+{
+    const int rowId = rowIdAtual();
+    if (rowId < 0 || !m_dm->EnvioPendente(rowId))
+        return;
+    if (!ConfirmarSimNao(kPerguntaEnvioPendente, kTituloEnvioPendente))
+        return;
+    resolverEnvioPendente(rowId);
+}
+
+void TfrmEmiManifestoDocFiscal::exigirEnvioResolvido()
+{
+    const int rowId = rowIdAtual();
+    if (rowId < 0 || !m_dm->EnvioPendente(rowId))
+        return;
+    if (!ConfirmarSimNao(kPerguntaEnvioPendente, kTituloEnvioPendente))
+        throw EAbort(QStringLiteral("Operation aborted"));
+    if (resolverEnvioPendente(rowId))
+        throw EAbort(QStringLiteral("Operation aborted"));
+}
+
+bool TfrmEmiManifestoDocFiscal::resolverEnvioPendente(int rowId)
+{
+    std::optional<QString> protocolo;
+    {
+        Ocupacao ocupacao(*this);
+        statusMensagem(QStringLiteral("Aguarde... Consultando a situação do envio anterior na "
+                                      "SEFAZ"));
+        try {
+            protocolo = m_dm->ResolverEnvioPendente(rowId);
+        } catch (...) {
+            desfazerSemEncobrir(*ConexaoMDFe().GetTransaction());
+            throw;
+        }
+    }
+    if (!protocolo) {
+        GetLogger()->Info(QStringLiteral("Envio anterior do MDF-e (row_id %1) não consta na SEFAZ: "
+                                         "o MDF-e pode ser alterado")
+                              .arg(rowId));
+        return false;
+    }
+    // What the clerk had typed differs from what the authority holds: the
+    // stored manifest is shown as issued.
+    if (platform::db::isEditing(*m_dm->cdsDados))
+        m_dm->Cancel();
+    m_dm->Find(rowId);
+    ui::userInterface().showMessage(
+        ui::MessageKind::Information,
+        QCoreApplication::applicationName(),
+        QStringLiteral("Este MDF-e já estava autorizado pela SEFAZ com o protocolo %1. Ele foi "
+                       "gravado como emitido, com o documento autorizado.")
+            .arg(*protocolo));
+    UpdateActions();
+    return true;
 }

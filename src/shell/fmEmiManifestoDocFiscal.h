@@ -122,6 +122,9 @@ public:
     void actCopiarExecute() override;
     void actColarExecute() override;
     void UpdateActions() override;
+    // The manifest shown is read again with its details; one being edited
+    // or inserted keeps what the clerk typed.
+    void RecarregarAposReconexao() override;
     void FormKeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift) override;
     void FormKeyPress(QObject *Sender, QChar &Key) override;
     void DSDadosStateChange() override;
@@ -179,6 +182,16 @@ private:
     void aplicarSomenteLeitura();
     void prepararCabecalhoDeInclusao();
     void statusMensagem(const QString &texto);
+    // An earlier send of the manifest shown whose outcome is unknown: the
+    // key field says so, the clerk is offered its settlement when the
+    // manifest is opened, and a save or delete first asks for it (EAbort when
+    // declined, or when the authority held it as authorised: the manifest is
+    // then shown as issued).
+    void atualizarAvisoEnvio();
+    void oferecerResolucao();
+    void exigirEnvioResolvido();
+    // True when the earlier send was authorised and is now stored.
+    bool resolverEnvioPendente(int rowId);
 
     std::shared_ptr<TManifestoDocFiscal> m_dm;
     platform::db::DataSource *m_dsRegioes = nullptr;
@@ -189,6 +202,10 @@ private:
     bool m_somenteLeitura = false;
     // The module's own hook, run after the form's right check.
     std::function<void(platform::db::DataSet &)> m_antesDeIncluir;
+    int m_geracaoAviso = 0;
+    int m_avisoGeracao = -1;
+    int m_avisoRowId = -2;
+    QString m_avisoStatus;
     struct Status;
     std::unique_ptr<Status> m_status;
 };

@@ -12,6 +12,7 @@
 #include "src/controls/ErrorHandling.h"
 #include "src/controls/ExtCtrls.h"
 #include "src/controls/fmDlgGeneric.h"
+#include "src/controls/fmToolBarForm.h"
 #include "src/controls/kxCtrls.h"
 #include "src/data/dmBizObj.h"
 #include "src/data/dmConfig.h"
@@ -588,12 +589,18 @@ QWidget *TfrmMain::AbrirFormulario(int indice)
     if (!formulario)
         return nullptr;
     // The area places a window larger than itself partly above or left of
-    // its origin, where no scrolling reaches: its title and tool bar would be
-    // out of sight.
+    // its origin, where no scrolling reaches, and cascades others past its
+    // right or bottom edge: each window is brought whole into the area, a
+    // form larger than the area made to fit it first.
     auto mostrar = [this](QMdiSubWindow *janela) {
         janela->show();
-        if (janela->x() < 0 || janela->y() < 0)
-            janela->move(std::max(0, janela->x()), std::max(0, janela->y()));
+        const QSize area = MdiArea->viewport()->size();
+        if (auto *form = qobject_cast<TfrmToolBarForm *>(janela))
+            form->CaberEm(area);
+        const int x = std::clamp(janela->x(), 0, std::max(0, area.width() - janela->width()));
+        const int y = std::clamp(janela->y(), 0, std::max(0, area.height() - janela->height()));
+        if (x != janela->x() || y != janela->y())
+            janela->move(x, y);
         MdiArea->setActiveSubWindow(janela);
     };
     if (auto *janela = qobject_cast<QMdiSubWindow *>(formulario)) {

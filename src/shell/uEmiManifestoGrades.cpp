@@ -11,6 +11,8 @@
 
 #include <QLayout>
 
+#include <algorithm>
+
 namespace gradesmanifesto {
 namespace {
 
@@ -220,6 +222,9 @@ void aparencia(TXDBGrid &g, bool destaque)
     style.SetTotalRowSpace(8);
     style.SetTotalColMargin(0);
     g.SetIndicatorWidth(15);
+    // Short codes under long titles ("Modelo", "Indic. Reentrega") would
+    // otherwise show as a bare ellipsis.
+    g.SetOptions(g.Options() - TXDBGridOptions{dgTitleWidthOff});
     if (destaque) {
         TFont header = g.HeaderFont();
         header.SetBold(true);
@@ -305,6 +310,15 @@ QWidget *GradeDe(QWidget *widget)
     return nullptr;
 }
 
+void VoltarAoInicio(QWidget *raiz)
+{
+    if (!raiz)
+        return;
+    for (TXDBGrid *g : raiz->findChildren<TXDBGrid *>())
+        if (gradePorNome(g->objectName()))
+            g->ScrollToFirstColumn();
+}
+
 QString CampoSelecionado(QWidget *widget)
 {
     TXDBGrid *g = grade(widget);
@@ -361,6 +375,29 @@ QStringList Titulos(QWidget *widget)
         for (int i = 0; i < g->Columns().Count(); ++i)
             titulos << g->Columns()[i]->Title()->Caption();
     return titulos;
+}
+
+int ColunaAEsquerda(QWidget *widget)
+{
+    TXDBGrid *g = grade(widget);
+    return g ? g->LeftCol() - g->TCustomGrid::FixedCols() : 0;
+}
+
+QStringList ColunasCortadas(QWidget *widget)
+{
+    QStringList cortadas;
+    TXDBGrid *g = grade(widget);
+    if (!g)
+        return cortadas;
+    for (int i = 0; i < g->Columns().Count(); ++i) {
+        TXColumn *c = g->Columns()[i];
+        const int titulo = g->TextWidth(c->Title()->Font(), c->Title()->Caption()) + 4
+                           + 2 * g->GridStyle().TitleColMargin();
+        const int texto = g->TextWidth(c->Font(), c->GetDisplayText()) + 4;
+        if (c->Width() < std::max(titulo, texto))
+            cortadas << c->FieldName();
+    }
+    return cortadas;
 }
 
 QString Dica(QWidget *widget)

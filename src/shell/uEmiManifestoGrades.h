@@ -35,6 +35,10 @@ QWidget *GradeDe(QWidget *widget);
 
 // A read-only grid takes no typing, no new row and no deletion.
 void DefinirSomenteLeitura(QWidget *grid, bool somenteLeitura);
+// Every one of these grids inside the widget goes back to its first column,
+// as a newly loaded manifest is shown.
+void VoltarAoInicio(QWidget *raiz);
+
 // The field name of the grid's selected column (empty without one).
 QString CampoSelecionado(QWidget *grid);
 // Makes the column of that field the selected one; false when the grid
@@ -53,6 +57,11 @@ quint32 CorDaLinhaDoCondutor(const QString &numProtocolo);
 QString TextoDaCelula(QWidget *grid, const QString &campo);
 // The column titles, in order.
 QStringList Titulos(QWidget *grid);
+// The column shown at the grid's left edge (0: the first).
+int ColunaAEsquerda(QWidget *grid);
+// The fields whose columns are narrower than their title or the text the
+// current record shows in them.
+QStringList ColunasCortadas(QWidget *grid);
 // The hint of the grid.
 QString Dica(QWidget *grid);
 

@@ -9,6 +9,7 @@
 #include "lib/core/ui/ModalRunner.h"
 #include "lib/ecf/uEcfDrivers.h"
 #include "lib/ecf/uEcfFramework.h"
+#include "platform/db/DbError.h"
 #include "platform/fiscalcom/SoapClient.h"
 #include "src/controls/Application.h"
 #include "src/controls/ControlsUserInterface.h"
@@ -27,9 +28,13 @@
 #include "src/shell/uAplicacao.h"
 #include "src/shell/uTemaSistema.h"
 
+#include <ibase.h>
+
 #include <QCoreApplication>
 #include <QScreen>
 #include <QWidget>
+
+#include <cerrno>
 
 namespace {
 
@@ -127,6 +132,9 @@ int ExecutarPrograma(const TPassosPrograma &passos)
             ui::requestTermination();
         }
     } catch (...) {
+        // Shown and logged once: nothing before the start-up data module
+        // has reported it.
+        GetLogger()->Error(ui::exceptionMessage(std::current_exception()));
         ui::showException(std::current_exception());
         return 1;
     }
@@ -137,6 +145,63 @@ int ExecutarPrograma(const TPassosPrograma &passos)
         resultado = passos.LacoDeMensagens();
     // 14: the objects go with `liberar`.
     return resultado;
+}
+
+QString MensagemBancoIndisponivel(const platform::db::DbError &erro)
+{
+    const QList<int> &codigos = erro.firebirdCodes();
+    auto tem = [&codigos](ISC_STATUS codigo) {
+        return codigos.contains(static_cast<int>(codigo));
+    };
+    QString banco = DatabaseServer() + DatabasePath();
+    if (banco.startsWith(QLatin1String("embedded:"), Qt::CaseInsensitive))
+        banco = DatabasePath();
+    const QString onde = QStringLiteral("O banco de dados \"%1\"").arg(banco);
+    const QString caminho = QStringLiteral(
+        "Verifique o caminho do banco de dados (seção [Data Location]) no arquivo pd_config.ini.");
+
+    if (tem(isc_already_opened))
+        return onde
+               + QStringLiteral(
+                   " está aberto por outro programa.\nFeche o outro programa que usa este banco "
+                   "de dados e tente novamente, ou use um servidor Firebird (chave servername "
+                   "do arquivo pd_config.ini) para que vários programas o usem ao mesmo tempo.");
+    if (tem(isc_read_only_database))
+        return onde
+               + QStringLiteral(
+                   " está marcado como somente leitura, e o sistema precisa gravar nele.\nPeça "
+                   "ao administrador que o coloque de volta em leitura e gravação (gfix -mode "
+                   "read_write) e tente novamente.");
+    if (tem(isc_no_priv)
+        || (tem(isc_io_error)
+            && (erro.systemError() == EACCES || erro.systemError() == EPERM
+                || erro.systemError() == EROFS)))
+        return onde
+               + QStringLiteral(
+                   " não pode ser aberto para leitura e gravação.\nVerifique as permissões do "
+                   "arquivo e da sua pasta: o usuário que executa o sistema precisa poder ler e "
+                   "gravar nele, e o disco não pode estar protegido contra gravação.");
+    if (tem(isc_io_error) && erro.systemError() == ENOENT)
+        return onde + QStringLiteral(" não foi encontrado.\n") + caminho;
+    if (tem(isc_network_error) || tem(isc_connect_reject) || tem(isc_unavailable))
+        return QStringLiteral("Não foi possível conectar ao servidor do banco de dados \"%1\".\n"
+                              "Verifique se o servidor está ligado e acessível pela rede e o "
+                              "nome do servidor (chave servername) no arquivo pd_config.ini.")
+            .arg(banco);
+    if (tem(isc_io_error))
+        return onde + QStringLiteral(" não pôde ser aberto.\n") + caminho;
+    return {};
+}
+
+void LevantarBancoIndisponivel(const platform::db::DbError &erro)
+{
+    const QString mensagem = MensagemBancoIndisponivel(erro);
+    if (mensagem.isEmpty())
+        throw erro;
+    const QString motor
+        = erro.engineMessage().isEmpty() ? erro.message() : erro.engineMessage();
+    GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(motor.simplified()));
+    throw Exception(mensagem);
 }
 
 TPassosPrograma TPassosPrograma::Padrao()

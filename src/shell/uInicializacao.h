@@ -54,6 +54,20 @@ struct TPassosPrograma
 // Runs the sequence; the process's exit code.
 int ExecutarPrograma(const TPassosPrograma &passos);
 
+namespace platform::db {
+class DbError;
+}
+
+// What the clerk is told when the start-up cannot open the database or
+// write to it: what is wrong, the database (server and path as the station
+// file names them) and what to do. Empty for any other error. Missing file,
+// no permission to read and write it, a database marked read-only, one
+// opened by another program's engine, a server out of reach.
+QString MensagemBancoIndisponivel(const platform::db::DbError &erro);
+// Raises that message (an Exception) after logging the engine's text;
+// an error without such a message is raised as it came.
+[[noreturn]] void LevantarBancoIndisponivel(const platform::db::DbError &erro);
+
 // The units' start-up that runs before everything else (drivers, drawing
 // routines, the user interface and the web services' poll), and their
 // shutdown after the application freed its objects.

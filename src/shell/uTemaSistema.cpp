@@ -2,11 +2,14 @@
 
 #include "lib/core/uLoggerImpl.h"
 #include "lib/core/ui/ModalRunner.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "src/controls/ErrorHandling.h"
 #include "src/data/dmConnection.h"
 #include "src/shell/dm1_ger.h"
+#include "src/shell/uInicializacao.h"
 
 namespace {
 
@@ -22,7 +25,13 @@ int TTemaSistema::LerTemaSistema()
 {
     LiberarConexao();
     std::unique_ptr<TConnection> conexao = NovaConexaoDaInicializacao();
-    conexao->Open();
+    // The first attachment of the run: a database that cannot be opened is
+    // said here, for the clerk, and ends the program.
+    try {
+        conexao->Open();
+    } catch (const platform::db::DbError &error) {
+        LevantarBancoIndisponivel(error);
+    }
     platform::db::Transaction transaction(conexao->GetDatabase());
     transaction.setParams({QStringLiteral("read_committed"),
                            QStringLiteral("rec_version"),

@@ -104,6 +104,34 @@ TEST(DateCompletion, AddsTheMonthOfToday)
     EXPECT_EQ(CompleteDateText("", QDate(2024, 3, 20)), QString());
 }
 
+TEST(DateCompletion, ReadsDigitsOnlyAsDayMonthAndYear)
+{
+    const QDate hoje(2026, 12, 9);
+    const struct
+    {
+        const char *typed;
+        const char *completed;
+    } cases[] = {
+        {"15022024", "15/02/2024"},
+        {"150224", "15/02/24"},
+        {"1502", "15/02"},
+        {"31022026", "31/02/2026"}, // completed, then refused as no date
+        {"1502202", "1502202/12"},
+        {"15a", "15a/12"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(CompleteDateText(QString::fromLatin1(c.typed), hoje),
+                  QString::fromLatin1(c.completed));
+    }
+    // What the edit then shows: the whole date in its format.
+    QDate date;
+    ASSERT_TRUE(TryStrToDate(CompleteDateText("150224", hoje), date, FormatSettings::brazilian()));
+    EXPECT_EQ(date, QDate(2024, 2, 15));
+    ASSERT_TRUE(TryStrToDate(CompleteDateText("1502", hoje), date, FormatSettings::brazilian()));
+    EXPECT_EQ(date, QDate(2026, 2, 15));
+}
+
 struct KeyCase
 {
     const char *name;

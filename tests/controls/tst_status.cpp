@@ -85,6 +85,15 @@ TEST(StatusWindow, LabelFillsTheSpaceBetweenStripAndBevel)
     EXPECT_EQ(status->Label1->Caption(), QStringLiteral("Aguarde, processando... Carregando dados"));
 }
 
+// Task bars and window lists name the window by its title.
+TEST(StatusWindow, IsTitledAsItsStrip)
+{
+    auto status = ShowStatusDialog(QStringLiteral("x"), false, 100, {});
+    EXPECT_EQ(status->windowTitle(), status->kxLabel1->Caption());
+    EXPECT_EQ(status->windowTitle(), QStringLiteral("Pradelo - Emissor de MDF-e"));
+    CloseStatusDialog(status);
+}
+
 TEST(StatusWindow, CloseLeavesNoDanglingHandle)
 {
     std::unique_ptr<TfrmDlgStatus> none;

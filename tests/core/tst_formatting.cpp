@@ -447,7 +447,7 @@ TEST(Formatting, StrToInt)
                 StrToInt(c.text);
                 ADD_FAILURE() << "accepted";
             } catch (const EConvertError &e) {
-                EXPECT_EQ(e.message(), QString("'%1' is not a valid integer value").arg(c.text));
+                EXPECT_EQ(e.message(), QString("Número inteiro inválido: %1").arg(c.text));
             }
             EXPECT_EQ(StrToIntDef(c.text, -99), -99);
         }
@@ -492,7 +492,7 @@ TEST(Formatting, StrToFloat)
                 ADD_FAILURE() << "accepted";
             } catch (const EConvertError &e) {
                 EXPECT_EQ(e.message(),
-                          QString("'%1' is not a valid floating point value").arg(c.text));
+                          QString("Valor numérico inválido: %1").arg(c.text));
             }
             EXPECT_EQ(StrToFloatDef(c.text, -1, *c.settings), -1);
         }
@@ -549,7 +549,7 @@ TEST(Formatting, StrToDateAndDateTime)
                     StrToDate(c.text, *c.settings);
                     ADD_FAILURE() << "accepted";
                 } catch (const EConvertError &e) {
-                    EXPECT_EQ(e.message(), QString("'%1' is not a valid date").arg(c.text));
+                    EXPECT_EQ(e.message(), QString("Data inválida: %1").arg(c.text));
                 }
             }
         }
@@ -560,7 +560,7 @@ TEST(Formatting, StrToDateAndDateTime)
                 StrToDateTime(c.text, *c.settings);
                 ADD_FAILURE() << "accepted";
             } catch (const EConvertError &e) {
-                EXPECT_EQ(e.message(), QString("'%1' is not a valid date and time").arg(c.text));
+                EXPECT_EQ(e.message(), QString("Data e hora inválidas: %1").arg(c.text));
             }
         }
     }

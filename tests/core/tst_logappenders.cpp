@@ -160,6 +160,23 @@ TEST_F(FileAppenderTest, WritesUtf8WithOneByteOrderMark)
     EXPECT_EQ(readAll(path("prog.log")), QByteArray("\xEF\xBB\xBF\xC3\xA7\r\n\xE2\x82\xAC\r\n"));
 }
 
+TEST_F(FileAppenderTest, ANewLogIsTheOwnersOnlyAndAnOldOneKeepsItsPermissions)
+{
+    // The log records keys, names and documents of the manifests.
+    auto file = appender("Layout.Pattern=%m%n");
+    file->Append(*eventOf(LogLevel::Info, QStringLiteral("novo")));
+    EXPECT_EQ(QFile::permissions(path("prog.log")) & 0x0777,
+              QFileDevice::ReadUser | QFileDevice::WriteUser);
+
+    writeBytes("antigo.log", 3);
+    const auto aberto = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                        | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(path("antigo.log"), aberto));
+    auto old = appender("FileName=" + path("antigo.log") + ";Layout.Pattern=%m%n");
+    old->Append(*eventOf(LogLevel::Info, QStringLiteral("mais")));
+    EXPECT_EQ(QFile::permissions(path("antigo.log")), aberto);
+}
+
 TEST_F(FileAppenderTest, ThresholdFiltersAndStartsAtOff)
 {
     auto file = appender("FileName=" + path("t.log") + ";Threshold=WARN;Layout=SimpleLayout");

@@ -5,7 +5,9 @@
 #include "lib/core/ui/kxDialogs.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,6 +87,38 @@ TEST_F(QtUserInterfaceTest, MessageBoxesShowCaptionIconAndText)
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(icon, c.icon);
         EXPECT_EQ(buttons, 1);
+    }
+}
+
+// The window manager writes the caption in a bold font beside its icon and
+// buttons: a short text must not leave the caption elided.
+TEST_F(QtUserInterfaceTest, BoxesAreWideEnoughForTheirCaption)
+{
+    const QString caption = QStringLiteral("MDF-e - Emissão de Documentos Fiscais");
+    const struct
+    {
+        const char *name;
+        std::function<void()> call;
+    } cases[] = {
+        {"messageBox",
+         [&] { ui::messageBox("Registro não encontrado", caption, ui::MessageButtons::Ok); }},
+        {"showMessage",
+         [&] { ui::userInterface().showMessage(ui::MessageKind::Error, caption, "Erro"); }},
+        {"confirm", [&] { ui::userInterface().confirm(caption, "Sair?"); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int width = 0;
+        int needed = 0;
+        whenModal([&](QWidget *modal) {
+            QFont bold = modal->font();
+            bold.setBold(true);
+            needed = QFontMetrics(bold).horizontalAdvance(caption) + 100;
+            width = modal->width();
+            static_cast<QDialog *>(modal)->reject();
+        });
+        c.call();
+        EXPECT_GE(width, needed);
     }
 }
 

@@ -71,6 +71,8 @@ TEST(DamdfeOptions, RefusesWhatItCannotFollow)
         {"negative preview", {"a=x", "v=-1"}, QStringLiteral("Valor inválido para a opção v")},
         {"iex not a number", {"a=x", "iex=sim"}, QStringLiteral("Valor inválido para a opção iex")},
         {"empty PDF name", {"a=x", "e="}, QStringLiteral("Informe o arquivo PDF")},
+        {"unknown orientation", {"a=x", "o=deitado"}, QStringLiteral("Orientação inválida na opção o: \"deitado\"")},
+        {"empty orientation", {"a=x", "o="}, QStringLiteral("Orientação inválida na opção o")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,5 +83,30 @@ TEST(DamdfeOptions, RefusesWhatItCannotFollow)
             EXPECT_TRUE(e.message().startsWith(c.message)) << qPrintable(e.message());
             EXPECT_EQ(e.code(), ExitUsage);
         }
+    }
+}
+
+TEST(DamdfeOptions, OrientationAndWhatNeedsAWindow)
+{
+    const struct
+    {
+        const char *name;
+        QStringList arguments;
+        bool landscape;
+        bool needsWindow;
+    } cases[] = {
+        {"default", {"a=x", "e=x.pdf"}, false, false},
+        {"portrait", {"a=x", "o=retrato", "e=x.pdf"}, false, false},
+        {"landscape, as the application passes it", {"a=x", "p=1", "v=1", "o=paisagem"}, true, true},
+        {"landscape, written by hand", {"a=x", "O=Paisagem", "i=Balcao"}, true, false},
+        {"print dialog", {"a=x", "i=Selecionar"}, false, true},
+        {"default printer", {"a=x", "i="}, false, false},
+        {"errors in a window alone need none", {"a=x", "e=x.pdf", "iex=1"}, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Options o = parseOptions(c.arguments);
+        EXPECT_EQ(o.landscape, c.landscape);
+        EXPECT_EQ(o.needsWindow(), c.needsWindow);
     }
 }

@@ -32,9 +32,11 @@ struct Result
     QString err;
 };
 
-Result run(const QString &program, const QStringList &arguments)
+Result run(const QString &program, const QStringList &arguments,
+           const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     Result r;
     if (!process.waitForStarted(30000)) {
@@ -157,6 +159,14 @@ protected:
                  << QString::number(page);
         args << pdf << QStringLiteral("-");
         return run(QStringLiteral("pdftotext"), args).out;
+    }
+
+    // "842 x 595" for a landscape A4 page.
+    static QString pdfPageSize(const QString &pdf)
+    {
+        const auto m = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+ x [0-9.]+) pts"))
+                           .match(run(QStringLiteral("pdfinfo"), {pdf}).out);
+        return m.captured(1);
     }
 
     static int pdfPages(const QString &pdf)
@@ -454,4 +464,193 @@ TEST_F(DamdfeProgram, PrintingRoutineRunsTheProgramAndReportsItsReason)
     }
 }
 
+// As a script or a service runs it: no display and no platform named.
+// What shows nothing runs; what needs a window says so and ends with 1.
+TEST_F(DamdfeProgram, RunsWithoutADisplayWhenItNeedsNoWindow)
+{
+    const Golden g = roadManifest(taProducao, 9120, QStringLiteral("headless.xml"));
+    QProcessEnvironment headless = QProcessEnvironment::systemEnvironment();
+    headless.remove(QStringLiteral("DISPLAY"));
+    headless.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    headless.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    // A display that is named but does not answer counts as none.
+    QProcessEnvironment deadDisplay = headless;
+    deadDisplay.insert(QStringLiteral("DISPLAY"), QStringLiteral(":4987"));
+    const QString pdf = path(QStringLiteral("headless.pdf"));
+    const QString file = QStringLiteral("a=") + g.file;
+    const QString noScreen = QStringLiteral("Não há tela disponível");
+    const struct
+    {
+        const char *name;
+        QStringList arguments;
+        QProcessEnvironment environment;
+        int code;
+        QString message; // on standard error; empty: nothing there
+        bool writesPdf;
+    } cases[] = {
+        {"PDF only", {file, QStringLiteral("e=") + pdf, QStringLiteral("iex=0")}, headless, 0, {}, true},
+        {"PDF only, errors also in a window", {file, QStringLiteral("e=") + pdf, QStringLiteral("iex=1")},
+         headless, 0, {}, true},
+        {"landscape PDF", {file, QStringLiteral("e=") + pdf, QStringLiteral("o=paisagem")}, headless, 0,
+         {}, true},
+        {"no arguments", {}, headless, 2, QStringLiteral("Informe o arquivo do MDF-e"), false},
+        {"unknown option", {file, QStringLiteral("x=1")}, headless, 2,
+         QStringLiteral("Opção desconhecida"), false},
+        {"bad orientation", {file, QStringLiteral("o=deitado"), QStringLiteral("e=") + pdf}, headless,
+         2, QStringLiteral("Orientação inválida"), false},
+        {"help", {QStringLiteral("--help")}, headless, 0, {}, false},
+        {"bad file", {QStringLiteral("a=") + path(QStringLiteral("nao-existe.xml")),
+                      QStringLiteral("e=") + pdf}, headless, 3,
+         QStringLiteral("Arquivo não encontrado"), false},
+        {"named printer", {file, QStringLiteral("i=impressora-que-nao-existe"), QStringLiteral("iex=1")},
+         headless, 4, QStringLiteral("Impressora não encontrada"), false},
+        {"PDF in a missing folder", {file, QStringLiteral("e=") + path(QStringLiteral("nao/x.pdf"))},
+         headless, 4, QStringLiteral("Não foi possível criar o arquivo PDF"), false},
+        {"preview", {file, QStringLiteral("p=1"), QStringLiteral("v=1"), QStringLiteral("iex=0")},
+         headless, 1, noScreen + QStringLiteral(" para a visualização"), false},
+        {"print dialog", {file, QStringLiteral("i=selecionar"), QStringLiteral("e=") + pdf}, headless, 1,
+         noScreen + QStringLiteral(" para o diálogo de impressão"), false},
+        {"preview, display gone", {file, QStringLiteral("v=1"), QStringLiteral("iex=1")}, deadDisplay,
+         1, noScreen, false},
+        {"PDF, display gone", {file, QStringLiteral("e=") + pdf, QStringLiteral("iex=1")}, deadDisplay,
+         0, {}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(pdf);
+        const Result r = run(kProgram, c.arguments, c.environment);
+        EXPECT_EQ(r.code, c.code) << qPrintable(r.err);
+        if (c.message.isEmpty()) {
+            // Qt's own notes (a named display that did not answer, the
+            // session's folders) may stand there; no message of the program.
+            QStringList ours = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            ours.removeIf([](const QString &line) {
+                return line.startsWith(QLatin1String("qt.")) || line.startsWith(QLatin1String("QStandardPaths:"));
+            });
+            EXPECT_TRUE(ours.isEmpty()) << qPrintable(r.err);
+        } else {
+            EXPECT_TRUE(r.err.contains(c.message)) << qPrintable(r.err);
+        }
+        EXPECT_EQ(QFile::exists(pdf), c.writesPdf);
+        if (c.writesPdf) {
+            EXPECT_TRUE(pdfText(pdf).contains(formatKey(g.key)));
+        }
+    }
+}
+
+TEST_F(DamdfeProgram, LandscapePagesKeepTheCodesReadable)
+{
+    auto m = mdfedoc::fullRoadManifest();
+    for (int i = 0; i < 120; ++i)
+        m->infDoc.infMunDescarga.Items(0).infNFe.Add().chNFe = mdfedoc::sampleKey(55, 8000 + i);
+    m->Total.qNFe += 120;
+    prepare(*m, 9121, taHomologacao, false);
+    const Golden g = authorise(*m, QStringLiteral("landscape.xml"));
+    const QString portrait = path(QStringLiteral("portrait.pdf"));
+    const QString landscape = path(QStringLiteral("landscape.pdf"));
+    ASSERT_EQ(run(kProgram, {QStringLiteral("a=") + g.file, QStringLiteral("e=") + portrait,
+                             QStringLiteral("o=retrato")})
+                  .code,
+              0);
+    const Result r = run(kProgram, {QStringLiteral("a=") + g.file, QStringLiteral("e=") + landscape,
+                                    QStringLiteral("o=paisagem")});
+    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
+
+    EXPECT_TRUE(pdfPageSize(portrait).startsWith(QStringLiteral("595"))) << qPrintable(pdfPageSize(portrait));
+    EXPECT_TRUE(pdfPageSize(landscape).startsWith(QStringLiteral("842"))) << qPrintable(pdfPageSize(landscape));
+    // The shorter page takes fewer lines: the list goes on over more pages,
+    // each with its header.
+    const int pages = pdfPages(landscape);
+    EXPECT_GT(pages, pdfPages(portrait));
+    for (int page = 1; page <= pages; ++page) {
+        SCOPED_TRACE(page);
+        const QString text = pdfText(landscape, page);
+        EXPECT_TRUE(text.contains(formatKey(g.key)));
+        EXPECT_TRUE(text.contains(QStringLiteral("%1/%2").arg(page).arg(pages)));
+    }
+    const QString first = pdfText(landscape, 1);
+    for (const QString &expected :
+         {g.protocol, QStringLiteral("Transportes Avila & Filhos Ltda"), QStringLiteral("SEM VALOR FISCAL"),
+          QStringLiteral("ABC1D23"), QStringLiteral("João da Silva"), QStringLiteral("SP > MG > RJ")})
+        EXPECT_TRUE(first.contains(expected)) << qPrintable(expected);
+
+    const QStringList codes = symbols(landscape, QStringLiteral("damdfe-paisagem-p1.png"));
+    EXPECT_TRUE(codes.contains(QStringLiteral("CODE-128:") + g.key)) << qPrintable(codes.join('|'));
+    EXPECT_TRUE(codes.contains(QStringLiteral("QR-Code:") + g.qrCode)) << qPrintable(codes.join('|'));
+}
+
+// A manifest of layout 1.00, whose road modal has no infANTT: the RNTRC,
+// the CIOT and the toll vouchers stand directly under rodo.
+TEST_F(DamdfeProgram, Layout100RoadModalPrintsWhatTheFileHolds)
+{
+    const QString key = mdfedoc::sampleKey(58, 123);
+    const QString xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<mdfeProc xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"1.00\"><MDFe>"
+        "<infMDFe Id=\"MDFe%1\" versao=\"1.00\"><ide><cUF>35</cUF><tpAmb>1</tpAmb>"
+        "<tpEmit>1</tpEmit><mod>58</mod><serie>1</serie><nMDF>123</nMDF><cMDF>00000123</cMDF>"
+        "<cDV>%2</cDV><modal>1</modal><dhEmi>2013-05-20T10:15:00</dhEmi><tpEmis>1</tpEmis>"
+        "<procEmi>0</procEmi><verProc>1.0</verProc><UFIni>SP</UFIni><UFFim>RJ</UFFim>"
+        "<infMunCarrega><cMunCarrega>3550308</cMunCarrega><xMunCarrega>São Paulo</xMunCarrega>"
+        "</infMunCarrega></ide><emit><CNPJ>11222333000181</CNPJ><IE>123456789110</IE>"
+        "<xNome>Transportes Antigos Ltda</xNome><enderEmit><xLgr>Rua Velha</xLgr><nro>1</nro>"
+        "<xBairro>Centro</xBairro><cMun>3550308</cMun><xMun>São Paulo</xMun><UF>SP</UF>"
+        "</enderEmit></emit><infModal versaoModal=\"1.00\"><rodo><RNTRC>87654321</RNTRC>"
+        "<CIOT>556677889900</CIOT><veicTracao><cInt>1</cInt><placa>ABC1234</placa>"
+        "<tara>8000</tara><capKG>20000</capKG><condutor><xNome>Pedro Alves</xNome>"
+        "<CPF>98765432100</CPF></condutor></veicTracao><valePed><disp>"
+        "<CNPJForn>04086814000141</CNPJForn><nCompra>777888</nCompra></disp></valePed></rodo>"
+        "</infModal><infDoc><infMunDescarga><cMunDescarga>3304557</cMunDescarga>"
+        "<xMunDescarga>Rio de Janeiro</xMunDescarga><infCTe><chCTe>%3</chCTe></infCTe>"
+        "</infMunDescarga></infDoc><tot><qCTe>1</qCTe><vCarga>1500.00</vCarga><cUnid>01</cUnid>"
+        "<qCarga>1000.0000</qCarga></tot></infMDFe></MDFe><protMDFe versao=\"1.00\"><infProt>"
+        "<tpAmb>1</tpAmb><verAplic>SP-1</verAplic><chMDFe>%1</chMDFe>"
+        "<dhRecbto>2013-05-20T10:16:00</dhRecbto><nProt>935130000012345</nProt>"
+        "<digVal>AAAA</digVal><cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo>"
+        "</infProt></protMDFe></mdfeProc>")
+                            .arg(key, key.right(1), mdfedoc::sampleKey(57, 3001));
+    const QString file = path(QStringLiteral("layout100.xml"));
+    const QString pdf = path(QStringLiteral("layout100.pdf"));
+    writeFile(file, xml.toUtf8());
+    const Result r = run(kProgram, {QStringLiteral("a=") + file, QStringLiteral("e=") + pdf});
+    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
+    const QString text = pdfText(pdf);
+    const qsizetype cell = text.indexOf(QStringLiteral("RNTRC DO EMITENTE"));
+    ASSERT_GE(cell, 0);
+    // The cell's value stands under its caption; the vehicle row repeats it.
+    EXPECT_EQ(text.count(QStringLiteral("87654321")), 2) << qPrintable(text);
+    for (const QString &expected :
+         {QStringLiteral("556677889900"), QStringLiteral("777888"), QStringLiteral("04.086.814/0001-41"),
+          QStringLiteral("Pedro Alves"), QStringLiteral("20/05/2013 10:16:00"), QStringLiteral("935130000012345")})
+        EXPECT_TRUE(text.contains(expected)) << qPrintable(expected);
+}
+
+// The authority answers on its own clock; the page shows the protocol's
+// time on the manifest's, so the two read in order.
+TEST_F(DamdfeProgram, ProtocolTimeIsShownOnTheManifestsClock)
+{
+    const Golden g = roadManifest(taProducao, 9122, QStringLiteral("zones.xml"));
+    QFile f(g.file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString document = QString::fromUtf8(f.readAll());
+    f.close();
+    static const QRegularExpression issued(QStringLiteral("<dhEmi>[^<]*</dhEmi>"));
+    static const QRegularExpression received(QStringLiteral("<dhRecbto>[^<]*</dhRecbto>"));
+    ASSERT_TRUE(document.contains(issued));
+    ASSERT_TRUE(document.contains(received));
+    // Issued in Manaus (UTC-4), authorised 31 seconds later by an authority at UTC-3.
+    document.replace(issued, QStringLiteral("<dhEmi>2024-03-05T14:07:09-04:00</dhEmi>"));
+    document.replace(received, QStringLiteral("<dhRecbto>2024-03-05T15:07:40-03:00</dhRecbto>"));
+    const QString file = path(QStringLiteral("zones-am.xml"));
+    writeFile(file, document.toUtf8());
+    const QString pdf = path(QStringLiteral("zones.pdf"));
+    const Result r = run(kProgram, {QStringLiteral("a=") + file, QStringLiteral("e=") + pdf});
+    ASSERT_EQ(r.code, 0) << qPrintable(r.err);
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("05/03/2024 14:07:09"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(g.protocol + QStringLiteral(" - 05/03/2024 14:07:40"))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("15:07:40"))) << qPrintable(text);
+}
+
 } // namespace
+

@@ -36,6 +36,34 @@ TEST(DamdfeTexts, NumbersKeepTheirValueInBrazilianForm)
     }
 }
 
+// The authority's times on the manifest's clock: one zone on the page.
+TEST(DamdfeTexts, MomentsOnTheClockOfAnother)
+{
+    const struct
+    {
+        const char *value;
+        const char *reference;
+        const char *expected;
+    } cases[] = {
+        {"2024-03-05T15:07:40-03:00", "2024-03-05T14:07:09-04:00", "05/03/2024 14:07:40"},
+        {"2024-03-05T15:07:40-03:00", "2024-03-05T14:07:09-03:00", "05/03/2024 15:07:40"},
+        {"2024-03-05T23:30:00-03:00", "2024-03-05T14:07:09-02:00", "06/03/2024 00:30:00"},
+        {"2024-03-05T01:00:00Z", "2024-03-04T21:00:00-03:00", "04/03/2024 22:00:00"},
+        {"2024-03-05T02:00:00-0300", "2024-03-04T21:00:00-05:00", "05/03/2024 00:00:00"},
+        // Without an offset on either side there is nothing to convert.
+        {"2013-05-20T10:16:00", "2013-05-20T10:15:00-02:00", "20/05/2013 10:16:00"},
+        {"2024-03-05T15:07:40-03:00", "2013-05-20T10:15:00", "05/03/2024 15:07:40"},
+        {"2024-03-05T15:07:40-03:00", "", "05/03/2024 15:07:40"},
+        {"agora", "2024-03-05T14:07:09-04:00", "agora"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        SCOPED_TRACE(c.reference);
+        EXPECT_EQ(formatDateTimeIn(QString::fromLatin1(c.value), QString::fromLatin1(c.reference)),
+                  QString::fromLatin1(c.expected));
+    }
+}
+
 TEST(DamdfeTexts, DatesDocumentsAndCodes)
 {
     EXPECT_EQ(formatDateTime(QStringLiteral("2024-03-05T14:07:09-03:00")),

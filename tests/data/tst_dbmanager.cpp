@@ -316,9 +316,10 @@ const QList<CorrectionCase> &correctionCases()
     return cases;
 }
 
-// The fixed order of the one-time corrections.
+// The fixed order of the one-time corrections (34: the indexes of a
+// manifest history and their statistics).
 const QList<int> kOrdemDaParte{3,  2,  9,  12, 13, 14, 15, 16, 17, 20, 21,
-                               29, 23, 22, 24, 25, 26, 27, 30, 31, 32, 33};
+                               29, 23, 22, 24, 25, 26, 27, 30, 31, 32, 33, 34};
 
 TEST_F(DbManager, CorrectionsRunInTheFixedOrder)
 {
@@ -421,6 +422,45 @@ TEST_F(DbManager, StationPrinterCorrections)
     EXPECT_FALSE(local.ImpressoraOrcamentoPdfEmail().GetPreVisualizar());
     EXPECT_EQ(local.ImpressoraDAVPdfEmail().GetNomeImpPadrao(), QStringLiteral("BEMA"));
     EXPECT_EQ(local.ImpressoraServiceOSPdfEmail().GetNomeImpPadrao(), QStringLiteral("BEMA"));
+}
+
+TEST_F(DbManager, HistoryIndexesAreMadeAndTheirStatisticsRecomputed)
+{
+    // A database made before the indexes were in the schema, with a history
+    // grown since its indexes were created.
+    sql("drop index ix_mdfe_dh_encerramento");
+    sql("drop index ix_mdfe_doc_vinculado_pai");
+    sql("execute block as declare i integer = 1; begin while (i <= 50) do begin "
+        "insert into mdfe (row_id, acodempresa, status, chave_acesso) values "
+        "(:i, '1', 'F', lpad(:i, 44, '0')); i = i + 1; end end");
+    auto selectividade = [this](const char *indice) {
+        return value("select rdb$statistics from rdb$indices where rdb$index_name = ?",
+                     {QLatin1String(indice)});
+    };
+    auto existe = [this](const char *indice) {
+        return value("select count(*) from rdb$indices where rdb$index_name = ?",
+                     {QLatin1String(indice)})
+                   .toInt()
+               == 1;
+    };
+    EXPECT_EQ(selectividade("IX_MDFE_CHAVE_ACESSO").toDouble(), 0.0) << "as created";
+
+    TPDDatabaseManager manager(&connection());
+    manager.ApplyCorrections();
+    EXPECT_TRUE(recorded().contains(34));
+    EXPECT_TRUE(existe("IX_MDFE_DH_ENCERRAMENTO"));
+    EXPECT_TRUE(existe("IX_MDFE_DOC_VINCULADO_PAI"));
+    EXPECT_NEAR(selectividade("IX_MDFE_CHAVE_ACESSO").toDouble(), 1.0 / 50, 1e-6)
+        << "50 distinct keys";
+    const QString segmentos
+        = database()
+              .select("select list(trim(rdb$field_name), ',') from (select rdb$field_name from "
+                      "rdb$index_segments where rdb$index_name = 'IX_MDFE_DOC_VINCULADO_PAI' "
+                      "order by rdb$field_position)")
+              .value(0)
+              .value(0)
+              .toString();
+    EXPECT_EQ(segmentos, QStringLiteral("MDFE_MUN_DESCARREGA_ROW_ID,ROW_ID"));
 }
 
 TEST_F(DbManager, AFailedCorrectionRecordsNothingAndRunsAgain)

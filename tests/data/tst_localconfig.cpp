@@ -577,11 +577,28 @@ TEST_F(StationFile, ConvertsTheFileText)
 
 TEST_F(StationFile, TextsAreReadUpTo2047Characters)
 {
-    writeFile("");
+    writeFile("[Miscelaneas]\nLongo=" + QByteArray(3000, 'x') + "\n");
     auto c = make();
-    const QString longText(3000, QLatin1Char('x'));
-    c->WriteString(QStringLiteral("Miscelaneas.Longo"), longText);
     EXPECT_EQ(c->ReadString(QStringLiteral("Miscelaneas.Longo"), QString()).size(), 2047);
+}
+
+// What could not be read back whole is refused, not stored to come back cut.
+TEST_F(StationFile, ATextLongerThanItCanBeReadBackIsRefused)
+{
+    writeFile("[Miscelaneas]\nLongo=anterior\n");
+    auto c = make();
+    const QByteArray before = readFile();
+    try {
+        c->WriteString(QStringLiteral("Miscelaneas.Longo"), QString(2048, QLatin1Char('x')));
+        ADD_FAILURE() << "accepted";
+    } catch (const EValorLongoDemais &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("O valor de Miscelaneas.Longo tem 2048 caracteres; o "
+                                              "arquivo de configuração da estação guarda até 2047"));
+    }
+    EXPECT_EQ(readFile(), before);
+    const QString longest(2047, QLatin1Char('y'));
+    c->WriteString(QStringLiteral("Miscelaneas.Longo"), longest);
+    EXPECT_EQ(c->ReadString(QStringLiteral("Miscelaneas.Longo"), QString()), longest);
 }
 
 TEST_F(StationFile, WritesReachTheFileAtOnceAndKeepTheRest)

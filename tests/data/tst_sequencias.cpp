@@ -6,12 +6,15 @@
 #include "lib/core/uAppCore.h"
 #include "platform/db/DbError.h"
 #include "platform/db/QueryDataSet.h"
+#include "platform/db/Transaction.h"
 #include "src/data/uSequencias.h"
 #include "tests/support/services/ServicesDatabase.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using platform::db::DbError;
 using testsupport::services::ServicesTest;
@@ -351,6 +354,58 @@ TEST_F(Sequencias, TwoWorkstationsWithNowaitMeetALockConflict)
     otherTr.start();
     EXPECT_EQ(TSequencias(other.get(), &otherTr).NextMDFeLot(QStringLiteral("lock"), 1), drawn + 1);
     otherTr.rollback();
+    other->close();
+}
+
+TEST_F(Sequencias, ACounterTheOtherWorkstationLetsGoSoonIsTakenWithoutAnError)
+{
+    // The other workstation holds each counter in its open transaction (on
+    // the counter's first use, creating its row) and commits a moment later:
+    // the draw here waits it out and takes the next number.
+    setEnvironments(2, 2);
+    const struct
+    {
+        const char *name;
+        std::function<int(TSequencias &&)> draw;
+        bool firstUse;
+    } cases[] = {
+        {"document number",
+         [](TSequencias &&s) { return s.MDFeNumber(41, 2, 1); },
+         false},
+        {"document number, first use",
+         [](TSequencias &&s) { return s.MDFeNumber(42, 2, 1); },
+         true},
+        {"batch", [](TSequencias &&s) { return s.NextMDFeLot(QStringLiteral("espera"), 1); }, false},
+        {"company counter",
+         [](TSequencias &&s) { return s.NextValue(QStringLiteral("ult_veiculo"), 1); },
+         false},
+    };
+    auto other = database().connect();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::db::Transaction otherTr(other.get());
+        otherTr.setParams({"read_committed", "rec_version", "nowait"});
+        if (!c.firstUse) {
+            otherTr.start();
+            c.draw(TSequencias(other.get(), &otherTr));
+            otherTr.commit();
+        }
+        otherTr.start();
+        const int theirs = c.draw(TSequencias(other.get(), &otherTr));
+        std::thread letGo([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            otherTr.commit();
+        });
+        int mine = 0;
+        try {
+            mine = c.draw(seq());
+        } catch (const DbError &e) {
+            ADD_FAILURE() << e.message().toStdString();
+        }
+        letGo.join();
+        EXPECT_EQ(mine, theirs + 1);
+        tr()->rollbackRetaining();
+    }
     other->close();
 }
 

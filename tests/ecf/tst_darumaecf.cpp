@@ -655,6 +655,24 @@ TEST_F(DarumaTest, CheckingWhetherThePrinterIsOn)
     }
 }
 
+// The vendor writes into the buffer the driver allocated, zero-filled, at
+// the length documented for the reading. A reply longer than that is a
+// fault the test sees, cut to the buffer, never written past it.
+TEST_F(DarumaTest, AReplyLongerThanTheDriversBufferIsCutAndReported)
+{
+    auto ecf = Criar();
+    queue("rRetornarInformacao_ECF_Daruma", Responde(1, {"001234567890"}));
+    EXPECT_EQ(ecf->ObterCRZ(), QStringLiteral("0012"));
+    queue("rRetornarInformacao_ECF_Daruma", Responde(1, {"0007"}));
+    EXPECT_EQ(ecf->ObterCRZ(), QStringLiteral("0007"));
+    queue("rDataHoraImpressora_ECF_Daruma", Responde(1, {"05032024ZZZZ", "140709"}));
+    EXPECT_EQ(ecf->ObterDataHora(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+    EXPECT_EQ(ecfvendors::overflows(),
+              (QStringList{QStringLiteral("rRetornarInformacao_ECF_Daruma"),
+                           QStringLiteral("rDataHoraImpressora_ECF_Daruma")}));
+    ecfvendors::reset();
+}
+
 TEST_F(DarumaTest, ReadingsGoThroughTheInformationIndices)
 {
     const struct

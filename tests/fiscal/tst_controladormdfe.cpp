@@ -1359,4 +1359,28 @@ TEST_F(ControladorMdfeTest, CertificateChoiceGoesThroughTheUserInterface)
     EXPECT_TRUE(serial.isEmpty());
 }
 
+TEST_F(ControladorMdfeTest, AnEmptyStoreNamesBothStoresAndTheKeyThatChooses)
+{
+    // The machine's store (code 2, the default) is empty; the user's holds
+    // the certificate.
+    QString serial;
+    EXPECT_FALSE(TMDFe_Controlador102::SelecionarCertificado(serial, 2));
+    EXPECT_TRUE(serial.isEmpty());
+    EXPECT_TRUE(ui->rowChoices().isEmpty());
+    ASSERT_EQ(ui->messages().size(), 1);
+    const QString texto = ui->messages().first().text;
+    EXPECT_TRUE(texto.startsWith(
+        QStringLiteral("Nenhum certificado digital encontrado no repositório ") + env->machineStore()))
+        << texto.toStdString();
+    for (const QString &parte :
+         {QStringLiteral("Repositório do usuário: ") + env->userStore()
+              + QStringLiteral(" (chave PastaUsuario da seção Certificados)"),
+          QStringLiteral("Repositório da máquina: ") + env->machineStore()
+              + QStringLiteral(" (chave PastaMaquina da seção Certificados)"),
+          QStringLiteral("Está em uso o repositório da máquina"),
+          QStringLiteral("A chave CertificadoCurrentUser da seção NFe"),
+          QStringLiteral("1 para o do usuário, 0 (o padrão) para o da máquina")})
+        EXPECT_TRUE(texto.contains(parte)) << parte.toStdString() << "\n" << texto.toStdString();
+}
+
 } // namespace

@@ -141,6 +141,12 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{"EmailBeforeIex",
                                   [](TImprimirDAMDFeParams &p) { p.email = QStringLiteral("abc"); },
                                   {"p=1", "v=1", "e=abc", "iex=0"}},
+                      CommandCase{"OrientationBeforeEmail",
+                                  [](TImprimirDAMDFeParams &p) {
+                                      p.orientacao = QStringLiteral("paisagem");
+                                      p.email = QStringLiteral("abc");
+                                  },
+                                  {"p=1", "v=1", "o=paisagem", "e=abc", "iex=0"}},
                       CommandCase{"IexOff",
                                   [](TImprimirDAMDFeParams &p) { p.iex = false; },
                                   {"p=1", "v=1", "iex=123"}},
@@ -152,6 +158,19 @@ INSTANTIATE_TEST_SUITE_P(
                                   },
                                   {"p=3", "i=Sala 2 \"fundos\"", "iex=0"}}),
     [](const ::testing::TestParamInfo<CommandCase> &info) { return info.param.name; });
+
+TEST(DAMDFeOrientation, TheSettingsFormNamesTheOption)
+{
+    const struct
+    {
+        int forma;
+        const char *opcao;
+    } casos[] = {{2, "paisagem"}, {1, ""}, {0, ""}, {3, ""}};
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.forma);
+        EXPECT_EQ(OrientacaoDAMDFe(caso.forma), QLatin1String(caso.opcao));
+    }
+}
 
 TEST_F(DAMDFeTest, ExplicitProgramIsUsedInsteadOfTheFolderDefault)
 {

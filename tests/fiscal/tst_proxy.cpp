@@ -7,11 +7,15 @@
 #include "lib/core/uConstantes.h"
 #include "lib/core/uProductImages.h"
 #include "platform/fiscalcom/ComponentError.h"
+#include "platform/fiscalcom/ComponentSettings.h"
+#include "platform/os/SafeFile.h"
 #include "src/data/dmEmpresas.h"
 #include "src/data/uLocalConfig.h"
 #include "src/fiscal/uMDFeGuarda.h"
 #include "src/fiscal/uMDFeProxy.h"
+#include "src/fiscal/uServicosMDFe.h"
 #include "tests/support/authority/SignatureCheck.h"
+#include "tests/support/mdfedoc/MDFeSamples.h"
 #include "tests/support/mdfesvc/ServicosFixture.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +26,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <cerrno>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using mdfesvc::ConfiguracaoMDFe;
 namespace svc = authority::service;
@@ -316,8 +326,9 @@ TEST_F(LostReplyTest, DuplicateOnResendIsSettledByTheKeptDocument)
     ASSERT_TRUE(server().manifest(chave));
     EXPECT_TRUE(primeiro.retorno.nProt.isEmpty());
 
-    // Sent again as it is: the authority answers "duplicate", and the
-    // situation shows it authorised with this very document.
+    // Sent again as it is: the kept signing is settled by the situation
+    // first, which shows it authorised with this very document; nothing is
+    // signed or sent again.
     const Envio mesmo = enviar(*manifesto);
     expectAutorizado(mesmo, chave, primeiro.xml);
 
@@ -327,7 +338,72 @@ TEST_F(LostReplyTest, DuplicateOnResendIsSettledByTheKeptDocument)
     const Envio editado = enviar(*manifesto);
     expectAutorizado(editado, chave, primeiro.xml);
     EXPECT_NE(DigestValueMDFe(primeiro.xml), QString());
-    EXPECT_EQ(envios(), 3);
+    EXPECT_EQ(envios(), 1);
+
+    // A batch of another signing of the key sent as it is: the authority
+    // answers "duplicate", and the situation settles it the same way.
+    const QString outra = CreateControladorMDFe(ConfigMDFe())->AssinarMDFe(*manifesto);
+    Envio lote;
+    lote.resultado = TMDFeProxy::SendLot(chave, outra, lote.lote, lote.retorno, &lote.xml);
+    expectAutorizado(lote, chave, primeiro.xml);
+    EXPECT_EQ(envios(), 2);
+}
+
+TEST_F(LostReplyTest, DuplicateNumberWithAnotherKeyIsSettledThroughTheKeyItNames)
+{
+    // Authorised in March; neither the reply nor the query got through.
+    auto marco = mdfesvc::manifestoRodoviario(1251);
+    server().queueFailure(authority::Failure::DropAfterProcessing, svc::RecepcaoSinc);
+    server().queueFailure(authority::Failure::Http500, svc::Consulta);
+    Envio primeiro;
+    EXPECT_THROW(primeiro.resultado
+                 = TMDFeProxy::SendMDFe(*marco, primeiro.lote, primeiro.xml, primeiro.retorno),
+                 platform::fiscalcom::ComponentError);
+    ASSERT_TRUE(server().manifest(marco->infMDFe.ID));
+
+    // The same number signed in April has another key; sent as a batch, the
+    // authority refuses it (539) naming the March key, whose kept signing it
+    // authorised: that is the result.
+    mdfedoc::FixedFiscalClock abril(-180, QDateTime(QDate(2024, 4, 2), QTime(9, 0, 0)));
+    auto doc = mdfesvc::manifestoRodoviario(1251);
+    doc->Ide.dhEmi = EncodeDataHora(QDate(2024, 4, 2), QTime(9, 0, 0));
+    doc->infMDFe.ID = GerarChaveAcesso(doc->Ide.cUF,
+                                       mdfesvc::kCnpj,
+                                       doc->Ide.modelo,
+                                       doc->Ide.dhEmi,
+                                       doc->Ide.serie,
+                                       doc->Ide.nMDF,
+                                       int(doc->Ide.tpEmis),
+                                       doc->Ide.cMDF);
+    doc->Ide.cDV = doc->infMDFe.ID.right(1).toInt();
+    ASSERT_NE(doc->infMDFe.ID, marco->infMDFe.ID);
+    const QString abrilAssinado = CreateControladorMDFe(ConfigMDFe())->AssinarMDFe(*doc);
+    Envio lote;
+    lote.resultado
+        = TMDFeProxy::SendLot(doc->infMDFe.ID, abrilAssinado, lote.lote, lote.retorno, &lote.xml);
+    expectAutorizado(lote, marco->infMDFe.ID, primeiro.xml);
+    EXPECT_FALSE(server().manifest(doc->infMDFe.ID));
+    // The April signing was refused: it holds nothing back any more.
+    const QStringList pendentes = [&] {
+        QStringList chaves;
+        for (const TMDFeAssinado &a : MDFeAssinadosDoManifesto(IdentidadeMDFe(doc->infMDFe.ID)))
+            chaves << a.chave;
+        return chaves;
+    }();
+    EXPECT_FALSE(pendentes.contains(doc->infMDFe.ID));
+
+    // When the key it names authorised a document not kept here, the
+    // refusal stands.
+    for (const QString &pasta : PastasMDFeAssinados())
+        QDir(pasta).removeRecursively();
+    const QString abrilDeNovo = CreateControladorMDFe(ConfigMDFe())->AssinarMDFe(*doc);
+    try {
+        TMDFeProxy::SendLot(doc->infMDFe.ID, abrilDeNovo, lote.lote, lote.retorno);
+        ADD_FAILURE() << "no exception";
+    } catch (const EMDFeException &e) {
+        EXPECT_EQ(e.Codigo(), 539);
+        EXPECT_TRUE(e.message().contains(marco->infMDFe.ID)) << e.what();
+    }
 }
 
 TEST_F(LostReplyTest, OriginalErrorStandsUnlessTheSituationShowsThisDocument)
@@ -379,6 +455,33 @@ TEST_F(LostReplyTest, OriginalErrorStandsUnlessTheSituationShowsThisDocument)
     EXPECT_FALSE(server().manifest(outro->infMDFe.ID));
 }
 
+TEST_F(LostReplyTest, ASendThatNeverReachedTheAuthorityHoldsNothingBack)
+{
+    // Nothing listens at the address: the batch certainly never left, so
+    // its signing is settled at once and the next send needs no situation
+    // query to go ahead.
+    auto manifesto = mdfesvc::manifestoRodoviario(1401);
+    const QString chave = manifesto->infMDFe.ID;
+    const platform::fiscalcom::ComponentSettings antes = platform::fiscalcom::componentSettings();
+    platform::fiscalcom::ComponentSettings fechado = antes;
+    fechado.mdfeUrlBase = QStringLiteral("https://127.0.0.1:9");
+    platform::fiscalcom::setComponentSettings(fechado);
+    try {
+        enviar(*manifesto);
+        ADD_FAILURE() << "no exception";
+    } catch (const platform::fiscalcom::ComponentError &e) {
+        EXPECT_EQ(e.cause(), platform::fiscalcom::FailureCause::ConnectionRefused);
+    }
+    platform::fiscalcom::setComponentSettings(antes);
+    EXPECT_TRUE(MDFeAssinadosDoManifesto(IdentidadeMDFe(chave)).isEmpty());
+
+    server().clearRequests();
+    const Envio envio = enviar(*manifesto);
+    expectAutorizado(envio, chave, envio.xml);
+    EXPECT_EQ(consultas(), 0);
+    EXPECT_EQ(envios(), 1);
+}
+
 TEST_F(LostReplyTest, NothingIsSentWhenTheDocumentCannotBeKept)
 {
     // Plain files where both folders of kept documents should be.
@@ -414,6 +517,160 @@ TEST_F(LostReplyTest, NothingIsSentWhenTheDocumentCannotBeKept)
     EXPECT_EQ(lote, -5);
     EXPECT_EQ(envios(), 0);
     expectWindowShownAndClosed({});
+}
+
+// A folder on a disk with no space left: a small tmpfs mounted on it and
+// filled (the tests run as root), or, where nothing can be mounted, the
+// writer's system call failing as a full disk fails for files in it.
+class PastaCheia
+{
+public:
+    explicit PastaCheia(const QString &pasta)
+        : m_pasta(QDir::cleanPath(pasta))
+    {
+        QDir().mkpath(m_pasta);
+        const QByteArray alvo = QFile::encodeName(m_pasta);
+        m_montada = ::mount("tmpfs", alvo.constData(), "tmpfs", 0, "size=16k,mode=0700") == 0;
+        if (m_montada) {
+            QFile enchimento(m_pasta + QStringLiteral("/enchimento"));
+            if (enchimento.open(QIODevice::WriteOnly))
+                while (enchimento.write(QByteArray(4096, 'x')) > 0 && enchimento.flush()) {
+                }
+            return;
+        }
+        cheias() << m_pasta + QLatin1Char('/');
+        if (cheias().size() == 1)
+            m_anterior = platform::os::setWriteCall(&escritaNumDiscoCheio);
+    }
+    ~PastaCheia()
+    {
+        if (m_montada) {
+            ::umount2(QFile::encodeName(m_pasta).constData(), MNT_DETACH);
+            return;
+        }
+        cheias().removeAll(m_pasta + QLatin1Char('/'));
+        if (cheias().isEmpty())
+            platform::os::setWriteCall(m_anterior);
+    }
+    PastaCheia(const PastaCheia &) = delete;
+    PastaCheia &operator=(const PastaCheia &) = delete;
+
+    // The files in it but the filler.
+    QStringList arquivos() const
+    {
+        QStringList nomes = QDir(m_pasta).entryList(QDir::Files | QDir::Hidden);
+        nomes.removeAll(QStringLiteral("enchimento"));
+        return nomes;
+    }
+
+private:
+    static QStringList &cheias()
+    {
+        static QStringList pastas;
+        return pastas;
+    }
+    static ssize_t escritaNumDiscoCheio(int fd, const void *buffer, size_t count)
+    {
+        const QString caminho = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd));
+        for (const QString &pasta : std::as_const(cheias())) {
+            if (caminho.startsWith(pasta)) {
+                errno = ENOSPC;
+                return -1;
+            }
+        }
+        return ::write(fd, buffer, count);
+    }
+
+    QString m_pasta;
+    bool m_montada = false;
+    platform::os::WriteCall m_anterior = nullptr;
+};
+
+TEST_F(LostReplyTest, KeptFoldersOnAFullDiskRefuseTheSendBeforeAnythingIsSent)
+{
+    const QStringList pastas = PastasMDFeAssinados();
+    ASSERT_EQ(pastas.size(), 2);
+    const int antes = loteAtual();
+    {
+        PastaCheia primeira(pastas.at(0));
+        PastaCheia segunda(pastas.at(1));
+        int lote = -5;
+        QString xml;
+        TmdfeRetornoEnvio retorno;
+        try {
+            TMDFeProxy::SendMDFe(*mdfesvc::manifestoRodoviario(1501), lote, xml, retorno);
+            ADD_FAILURE() << "no exception";
+        } catch (const EMDFeCoreError &e) {
+            EXPECT_TRUE(e.message().startsWith(
+                QStringLiteral("Não foi possível guardar o MDF-e assinado antes do envio: ")))
+                << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("não há espaço livre no disco")))
+                << e.what();
+        }
+        EXPECT_EQ(lote, -5);
+        // Not even an empty file under the final name.
+        EXPECT_EQ(primeira.arquivos(), QStringList());
+        EXPECT_EQ(segunda.arquivos(), QStringList());
+    }
+    EXPECT_EQ(loteAtual(), antes);
+    EXPECT_EQ(envios(), 0);
+
+    // Only the first folder full: the document is kept whole in the next one
+    // and the send goes ahead.
+    ui->clearRecord();
+    auto manifesto = mdfesvc::manifestoRodoviario(1502);
+    Envio envio;
+    {
+        PastaCheia primeira(pastas.at(0));
+        envio = enviar(*manifesto);
+        EXPECT_EQ(primeira.arquivos(), QStringList());
+    }
+    EXPECT_EQ(envio.resultado, 0);
+    const QStringList guardados
+        = QDir(pastas.at(1))
+              .entryList({manifesto->infMDFe.ID + QStringLiteral("-*-mdfe-assinado.xml")},
+                         QDir::Files);
+    ASSERT_EQ(guardados.size(), 1);
+    QFile guardado(QDir(pastas.at(1)).filePath(guardados.first()));
+    ASSERT_TRUE(guardado.open(QIODevice::ReadOnly));
+    EXPECT_EQ(guardado.readAll(), envio.xml.toUtf8());
+}
+
+// Kept documents and replies name owners, drivers and the company: readable
+// by the owner only.
+TEST_F(LostReplyTest, KeptDocumentsAndRepliesAreTheOwnersOnly)
+{
+    auto modo = [](const QString &caminho) {
+        struct stat st
+        {
+        };
+        return ::stat(QFile::encodeName(caminho).constData(), &st) == 0 ? int(st.st_mode & 0777)
+                                                                        : -1;
+    };
+    auto manifesto = mdfesvc::manifestoRodoviario(1601);
+    const Envio envio = enviar(*manifesto);
+    ASSERT_EQ(envio.resultado, 0);
+    const QString pasta = PastasMDFeAssinados().first();
+    const QStringList guardados = QDir(pasta).entryList({QStringLiteral("*-mdfe-assinado.xml")});
+    ASSERT_EQ(guardados.size(), 1);
+    EXPECT_EQ(modo(pasta), 0700);
+    EXPECT_EQ(modo(QDir(pasta).filePath(guardados.first())), 0600);
+
+    // A reply kept in the user's own folder.
+    QString erro;
+    const QString resposta = GravarNaPrimeiraPasta({TServicosMDFe::PastaRetornosAceitosUsuario()},
+                                                   QStringLiteral("retorno.xml"),
+                                                   envio.retorno.xml,
+                                                   erro);
+    ASSERT_FALSE(resposta.isEmpty()) << erro.toStdString();
+    EXPECT_EQ(modo(resposta), 0600);
+    EXPECT_EQ(modo(TServicosMDFe::PastaRetornosAceitosUsuario()), 0700);
+
+    // The communication files of the send.
+    const QStringList comunicacao = QDir(pastaXml()).entryList(QDir::Files);
+    ASSERT_FALSE(comunicacao.isEmpty());
+    for (const QString &nome : comunicacao)
+        EXPECT_EQ(modo(QDir(pastaXml()).filePath(nome)), 0600) << nome.toStdString();
 }
 
 // ---- the factory ------------------------------------------------------------------

@@ -239,6 +239,14 @@ TEST(GridEditor, PickListShowsDropDownRowsOrFewerItems)
     EXPECT_EQ(list->height(), 3 * itemHeight + 4);
     g.key(Qt::Key_F2);
     EXPECT_FALSE(list->isVisible()) << "F2 closes the list again";
+
+    // An item wider than the cell widens the list; none shows cut.
+    c->SetPickList({"55 - NFe", "58 - Manifesto Eletrônico de Documentos Fiscais"});
+    g.key(Qt::Key_F2);
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_GT(list->width(), g.editor()->width() + 2);
+    EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0));
+    g.key(Qt::Key_Escape);
 }
 
 TEST(GridEditor, TypedLettersSearchThePickListWithinTwoSeconds)

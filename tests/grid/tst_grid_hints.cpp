@@ -234,3 +234,19 @@ TEST(GridHints, TotalCellsGiveToolTipsAndHints)
     info = w.ask(QPoint(3, plateTotal.center().y()), &shown);
     EXPECT_EQ(info.HintStr, QStringLiteral("Totais"));
 }
+
+// The hint control filters the viewport's events and asks the grid for its
+// viewport; torn down after the grid's own destructor it called into an
+// object that was no longer a grid. It goes first now.
+TEST(GridHints, TheHintControlGoesBeforeTheGridsViewport)
+{
+    QStringList order;
+    {
+        HintGrid w;
+        QObject::connect(w.grid->HintControl(), &QObject::destroyed,
+                         [&] { order << QStringLiteral("hint control"); });
+        QObject::connect(w.grid->viewport(), &QObject::destroyed,
+                         [&] { order << QStringLiteral("viewport"); });
+    }
+    EXPECT_EQ(order, (QStringList{QStringLiteral("hint control"), QStringLiteral("viewport")}));
+}

@@ -327,3 +327,74 @@ TEST(GridMouse, WithoutTitleButtonsAPlainTitleClickStillClicks)
     w.release(edge + QPoint(10, 0));
     EXPECT_TRUE(w.events.empty());
 }
+
+TEST(GridMouse, TheGridsOwnMenuTakesTheRightClicksNoCellMenuTakes)
+{
+    MouseGrid w;
+    TXCustomDBGrid &g = *w.grid;
+    QMenu gridMenu, cellMenu;
+    for (QMenu *m : {&gridMenu, &cellMenu})
+        m->addAction(QStringLiteral("Item"));
+    g.SetPopupMenu(&gridMenu);
+    g.Columns().Items(1)->SetPopupMenu(&cellMenu);
+    g.SetOptionsEx(g.OptionsEx() | TXDBGridOptionsEx{dgTotalFooter});
+    QApplication::processEvents();
+    const QRect last = g.CellRect(g.ColCount() - 1, w.row(0));
+    struct Case
+    {
+        const char *name;
+        QPoint at;
+        QMenu *menu;
+    };
+    const Case cases[] = {
+        {"cell with its column's menu", w.centre(2, w.row(1)), &cellMenu},
+        {"cell of a column without menu", w.centre(3, w.row(1)), &gridMenu},
+        {"outside every cell", QPoint(last.right() + 20, last.center().y()), &gridMenu},
+        {"total without menu", w.centre(3, g.RowCount() - 1), &gridMenu},
+        {"title without menu", w.title(3), nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseClick(g.viewport(), Qt::RightButton, Qt::NoModifier, c.at);
+        for (QMenu *m : {&gridMenu, &cellMenu}) {
+            EXPECT_EQ(m->isVisible(), m == c.menu);
+            m->hide();
+        }
+    }
+    EXPECT_EQ(gridMenu.property("PopupComponent").value<QObject *>(), &g);
+}
+
+namespace {
+
+// A grid whose total clicks are its own business, as a descendant makes them.
+class TotalClickGrid : public TXDBGrid
+{
+public:
+    using TXDBGrid::TXDBGrid;
+    std::vector<int> clicked;
+
+protected:
+    void TotalClick(TXColumn *column, int index) override
+    {
+        clicked.push_back(column->Index() * 10 + index);
+    }
+};
+
+} // namespace
+
+TEST(GridMouse, ATotalClickGoesThroughTheOverridableTotalClick)
+{
+    GridWindow w(4);
+    delete w.grid;
+    auto *grid = new TotalClickGrid(&w.window);
+    w.grid = grid;
+    grid->setGeometry(0, 0, 560, 300);
+    addFormColumns(*grid);
+    grid->SetOptionsEx(grid->OptionsEx() | TXDBGridOptionsEx{dgTotalHeader, dgTotalFooter});
+    grid->SetDataSource(&w.source);
+    w.focus();
+    const int footer = grid->RowCount() - 1;
+    w.click(3, footer);
+    w.click(2, footer - 1);
+    EXPECT_EQ(grid->clicked, (std::vector<int>{21, 10}));
+}

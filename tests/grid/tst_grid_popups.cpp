@@ -198,11 +198,12 @@ TEST(GridCalendar, TextsAndTheYearMenu)
     EXPECT_EQ(cal.DateText(), QStringLiteral("15/03/2026 10:30:00"));
     EXPECT_EQ(cal.ShownYear(), 2026);
 
-    // 29 February into a common year lands on the 28th.
+    // 29 February has no place in a common year: refused, the date stays.
     cal.SetDateText(QStringLiteral("29/02/2024"));
     cal.RefreshYearMenu();
-    cal.YearMenuClick(cal.YearMenu()->actions().at(6));
-    EXPECT_EQ(cal.Value().date(), QDate(2025, 2, 28));
+    EXPECT_THROW(cal.YearMenuClick(cal.YearMenu()->actions().at(6)), EConvertError);
+    EXPECT_EQ(cal.Value().date(), QDate(2024, 2, 29));
+    EXPECT_EQ(cal.ShownYear(), 2024);
     EXPECT_EQ(beeps.count, 1);
 }
 

@@ -16,6 +16,8 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 
+#include <cmath>
+
 using namespace gridtest;
 
 namespace {
@@ -60,10 +62,13 @@ TEST(GridColumns, UnassignedValuesFollowTheFieldAndTheGrid)
     w.field("placa")->setReadOnly(true);
     EXPECT_TRUE(plate->ReadOnly());
 
-    // The default width counts digits of the field's display width.
-    const int zero = QFontMetrics(plate->Font().Font()).horizontalAdvance(QLatin1Char('0'));
+    // The default width holds as many digits as the field's display width,
+    // as the text is laid out (fractional advances add up).
+    const qreal zero = QFontMetricsF(plate->Font().Font()).horizontalAdvance(QLatin1Char('0'));
     w.grid->SetOptions(w.grid->Options().Exclude(dgTitles));
-    EXPECT_EQ(plate->Width(), zero * 8 + 4);
+    EXPECT_EQ(plate->Width(), int(std::ceil(zero * 8)) + 4);
+    EXPECT_GE(plate->Width(),
+              QFontMetrics(plate->Font().Font()).horizontalAdvance(QString(8, QLatin1Char('0'))) + 4);
 
     // Written values stay and are no longer followed.
     tara->SetColor(clRed);
@@ -614,4 +619,180 @@ TEST(GridLinks, FieldMapAndTotalsBuffer)
     EXPECT_EQ(w.grid->Totals().DataLink()->bufferCount(), 2);
     w.grid->Totals().SetDataMaxRow(0);
     EXPECT_EQ(w.grid->Totals().DataLink()->bufferCount(), 3);
+}
+
+// --- column copies, widths, field focus and data-set actions ----------------------------------
+
+TEST(GridColumns, AssignCopiesTheFourTotalObjects)
+{
+    GridWindow w(3);
+    addFormColumns(*w.grid);
+    TXColumn *source = w.grid->Columns().Items(3);
+    source->TotalHeader()->SetCaption(QStringLiteral("Tara"));
+    TXColumnTotalValue *max = source->TotalValues()->Add();
+    max->SetCalcValue(cvMax);
+    max->SetFormat(QStringLiteral("#,##0"));
+    source->TotalValues()->Add()->SetCalcValue(cvCount);
+    source->TotalFields()->SetFieldName(QStringLiteral("tara_total"));
+    source->TotalFooter()->SetCalcValue(cvAvg);
+    TXColumn *copy = w.grid->Columns().Add();
+    copy->Assign(*source);
+    EXPECT_EQ(copy->TotalHeader()->Caption(), QStringLiteral("Tara"));
+    ASSERT_EQ(copy->TotalValues()->Count(), 2);
+    EXPECT_EQ(copy->TotalValues()->Items(0)->CalcValue(), cvMax);
+    EXPECT_EQ(copy->TotalValues()->Items(0)->Format(), QStringLiteral("#,##0"));
+    EXPECT_EQ(copy->TotalValues()->Items(1)->CalcValue(), cvCount);
+    EXPECT_NE(copy->TotalValues()->Items(0), max) << "copies, not shared cells";
+    EXPECT_EQ(copy->TotalFields()->FieldName(), QStringLiteral("tara_total"));
+    EXPECT_EQ(copy->TotalFooter()->CalcValue(), cvAvg);
+}
+
+TEST(GridColumns, OptimalWidthMakesRoomForTheButtonOfEveryColumnThatShowsOne)
+{
+    ClientDataSet ds;
+    ds.createDataSet({FieldDef::of(QStringLiteral("texto"), FieldType::String, 10),
+                      FieldDef::of(QStringLiteral("emissao"), FieldType::Date),
+                      FieldDef::of(QStringLiteral("uf"), FieldType::String, 2)});
+    ds.appendRecord({QStringLiteral("abc"), QDate(2024, 3, 1), QStringLiteral("SP")});
+    ds.first();
+    DataSource source;
+    source.setDataSet(&ds);
+    QWidget window;
+    auto *grid = new TXDBGrid(&window);
+    grid->resize(500, 200);
+    for (const char *name : {"texto", "emissao", "uf", "texto", "emissao"})
+        grid->Columns().Add()->SetFieldName(QString::fromLatin1(name));
+    TXDBGridColumns &c = grid->Columns();
+    c.Items(2)->SetPickList({QStringLiteral("SP"), QStringLiteral("MG")});
+    c.Items(3)->SetButtonStyle(cbsEllipsis);
+    c.Items(4)->SetReadOnly(true); // a read-only date gets no calendar
+    grid->SetDataSource(&source);
+    const int button = grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    auto textWidth = [&](int i) {
+        return grid->TextWidth(c.Items(i)->Font(), c.Items(i)->GetDisplayText()) + 4;
+    };
+    EXPECT_EQ(c.Items(0)->GetOptimalWidth(), textWidth(0));
+    EXPECT_EQ(c.Items(1)->GetOptimalWidth(), textWidth(1) + button) << "the calendar's button";
+    EXPECT_EQ(c.Items(2)->GetOptimalWidth(), textWidth(2) + button) << "the pick list's";
+    EXPECT_EQ(c.Items(3)->GetOptimalWidth(), textWidth(3) + button) << "the ellipsis";
+    EXPECT_EQ(c.Items(4)->GetOptimalWidth(), textWidth(4));
+}
+
+TEST(GridColumns, TheDefaultWidthFitsTheTitleAndTheMaskedValue)
+{
+    ClientDataSet ds;
+    FieldDef cpf = FieldDef::of(QStringLiteral("cpf"), FieldType::String, 11);
+    cpf.displayLabel = QStringLiteral("CPF");
+    FieldDef modelo = FieldDef::of(QStringLiteral("modelo"), FieldType::String, 2);
+    modelo.displayLabel = QStringLiteral("Modelo");
+    ds.createDataSet({cpf, modelo});
+    ds.fieldByName(QStringLiteral("cpf"))->setEditMask(QStringLiteral("999.999.999-99;0;_"));
+    ds.appendRecord({QStringLiteral("38172945655"), QStringLiteral("55")});
+    ds.first();
+    DataSource source;
+    source.setDataSet(&ds);
+    QWidget window;
+    auto *grid = new TXDBGrid(&window);
+    grid->resize(500, 200);
+    // Titles count unless the grid is told to size by the data alone.
+    grid->SetOptions(grid->Options() - TXDBGridOptions{dgTitleWidthOff});
+    grid->SetDataSource(&source);
+    ASSERT_EQ(grid->Columns().Count(), 2);
+    for (TXColumn *c : {grid->Columns().Items(0), grid->Columns().Items(1)}) {
+        SCOPED_TRACE(c->FieldName().toStdString());
+        const int text = grid->TextWidth(c->Font(), c->GetDisplayText());
+        const int title = grid->TextWidth(c->Title()->Font(), c->Title()->Caption());
+        EXPECT_GE(c->Width(), text + 4) << c->GetDisplayText().toStdString();
+        // The title's text, its margins and the cell's edges.
+        EXPECT_GE(c->Width(), title + 4 + 2 * grid->GridStyle().TitleColMargin());
+    }
+    EXPECT_EQ(grid->Columns().Items(0)->GetDisplayText(), QStringLiteral("381.729.456-55"));
+
+    // A column that shows a text for each stored value fits the widest.
+    auto *picked = new TXDBGrid(&window);
+    TXColumn *modeloColumn = picked->Columns().Add();
+    modeloColumn->SetFieldName(QStringLiteral("modelo"));
+    modeloColumn->SetPickList({QStringLiteral("55"), QStringLiteral("57")});
+    modeloColumn->SetPickText({QStringLiteral("55 - NFe"), QStringLiteral("57 - CTe")});
+    picked->SetDataSource(&source);
+    EXPECT_EQ(modeloColumn->GetDisplayText(), QStringLiteral("55 - NFe"));
+    EXPECT_GE(modeloColumn->Width(),
+              picked->TextWidth(modeloColumn->Font(), QStringLiteral("57 - CTe")) + 4);
+}
+
+TEST(GridColumns, FocusingAFieldGoesThroughTheColumnHandlersAndKeepsTheTypedText)
+{
+    GridWindow w(4);
+    addFormColumns(*w.grid);
+    w.grid->SetDataSource(&w.source);
+    w.focus();
+    std::vector<std::string> events;
+    w.grid->OnColExit = [&](TXCustomDBGrid *g) {
+        events.push_back("exit " + g->SelectedColumn()->FieldName().toStdString());
+    };
+    w.grid->OnColEnter = [&](TXCustomDBGrid *g) {
+        events.push_back("enter " + g->SelectedColumn()->FieldName().toStdString());
+    };
+    w.grid->GoToColumn(w.grid->DataToRawColumn(2), 0);
+    events.clear();
+    w.key(Qt::Key_Return);
+    ASSERT_TRUE(w.editorShown());
+    w.editor()->selectAll();
+    w.type(QStringLiteral("Nova Transportadora"));
+    w.field("uf")->focusControl();
+    EXPECT_EQ(events, (std::vector<std::string>{"exit proprietario", "enter uf"}));
+    EXPECT_EQ(w.grid->SelectedColumn()->FieldName(), QStringLiteral("uf"));
+    EXPECT_EQ(w.field("proprietario")->asString(), QStringLiteral("Nova Transportadora"))
+        << "the pending text reached its field before the focus moved";
+}
+
+TEST(GridLinks, DataSetActionsGoToTheDataLink)
+{
+    GridWindow w(3);
+    TXCustomDBGrid &g = *w.grid;
+    bool enabled = true;
+    EXPECT_FALSE(g.UpdateAction(daNext, enabled)) << "no data source, nothing handled";
+    EXPECT_FALSE(g.ExecuteAction(daNext));
+    g.SetDataSource(&w.source);
+    w.show();
+    struct Step
+    {
+        TXDataSetAction action;
+        bool enabledBefore;
+        int recNo; // after the action; 0: not checked
+        DataSetState state;
+    };
+    const Step steps[] = {
+        {daFirst, false, 1, DataSetState::Browse},
+        {daNext, true, 2, DataSetState::Browse},
+        {daLast, true, 3, DataSetState::Browse},
+        {daNext, false, 3, DataSetState::Browse},
+        {daPrior, true, 2, DataSetState::Browse},
+        {daPost, false, 2, DataSetState::Browse},
+        {daEdit, true, 2, DataSetState::Edit},
+        {daEdit, false, 2, DataSetState::Edit},
+        {daCancel, true, 2, DataSetState::Browse},
+        {daInsert, true, 0, DataSetState::Insert},
+        {daCancel, true, 0, DataSetState::Browse},
+        {daDelete, true, 0, DataSetState::Browse},
+    };
+    int i = 0;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(i++);
+        ASSERT_TRUE(g.UpdateAction(s.action, enabled));
+        EXPECT_EQ(enabled, s.enabledBefore);
+        if (!enabled && s.action != daNext)
+            continue;
+        EXPECT_TRUE(g.ExecuteAction(s.action));
+        if (s.recNo) {
+            EXPECT_EQ(w.dataSet.recNo(), s.recNo);
+        }
+        EXPECT_EQ(w.dataSet.state(), s.state);
+    }
+    EXPECT_EQ(w.dataSet.recordCount(), 2) << "the delete removed one record";
+    ASSERT_TRUE(g.UpdateAction(daRefresh, enabled));
+    EXPECT_TRUE(enabled);
+    w.dataSet.close();
+    ASSERT_TRUE(g.UpdateAction(daRefresh, enabled));
+    EXPECT_FALSE(enabled);
 }

@@ -295,3 +295,94 @@ TEST(GridScroll, BarActionsAndThePointerBeyondAnEdgeMoveByTheVisibleRows)
         EXPECT_EQ(bar->value(), c.expected);
     }
 }
+
+namespace {
+
+// A grid over a data set that gives no record numbers (as a query that
+// fetches as it goes).
+class UnnumberedDataSetGrid : public TXDBGrid
+{
+public:
+    using TXDBGrid::TXDBGrid;
+    bool DataSetSequenced() const override { return false; }
+};
+
+// A grid over 40 unnumbered records with a numbering column in front.
+struct UnnumberedGrid
+{
+    ClientDataSet dataSet;
+    DataSource source;
+    QWidget window;
+    TXDBGrid *grid;
+    TXColumn *numbers;
+
+    explicit UnnumberedGrid(bool forceSequence)
+    {
+        dataSet.createDataSet(vehicleDefs());
+        fillVehicles(dataSet, 40);
+        dataSet.first();
+        source.setDataSet(&dataSet);
+        window.resize(560, 300);
+        grid = new UnnumberedDataSetGrid(&window);
+        grid->setGeometry(0, 0, 560, 300);
+        numbers = grid->Columns().Add();
+        numbers->SetAutoNumber(true);
+        addFormColumns(*grid);
+        // The count runs at once, not after the usual delay.
+        grid->SetOptionsEx(grid->OptionsEx() - TXDBGridOptionsEx{dgDelayUpdateSequence});
+        if (forceSequence)
+            grid->SetOptions(grid->Options() | TXDBGridOptions{dgForceSequence});
+        grid->SetDataSource(&source);
+        window.show();
+        grid->setFocus();
+        QApplication::processEvents();
+    }
+    QScrollBar *bar() { return grid->verticalScrollBar(); }
+    QString number(int dataRow) { return grid->DataCellHintText(dataRow, numbers); }
+    int code() { return dataSet.fieldByName(QStringLiteral("codigo"))->asInteger(); }
+};
+
+} // namespace
+
+TEST(GridScroll, WithoutRecordNumbersTheBarTellsOnlyBeginningMiddleAndEnd)
+{
+    UnnumberedGrid w(false);
+    const int visible = w.grid->VisibleDataRows();
+    EXPECT_EQ(w.bar()->minimum(), 0);
+    EXPECT_EQ(w.bar()->maximum(), 4);
+    EXPECT_EQ(w.bar()->value(), 0);
+    EXPECT_EQ(w.number(0), QString()) << "no number to show";
+    // Thumb positions: 3 a page down, 2 nothing, 1 a page up, 4 the end.
+    w.bar()->setSliderPosition(3);
+    EXPECT_EQ(w.code(), 1 + visible);
+    EXPECT_EQ(w.bar()->value(), 2);
+    w.bar()->setSliderPosition(1);
+    EXPECT_EQ(w.code(), 1);
+    w.bar()->setSliderPosition(4);
+    EXPECT_EQ(w.code(), 40);
+    EXPECT_EQ(w.bar()->value(), 4);
+    w.bar()->setSliderPosition(0);
+    EXPECT_EQ(w.code(), 1);
+}
+
+TEST(GridScroll, ACountedSequenceNumbersTheRowsAndTheThumbGoesToItsRecord)
+{
+    UnnumberedGrid w(true);
+    ASSERT_TRUE(w.grid->SequenceMode());
+    EXPECT_EQ(w.grid->SequenceRecordCount(), 40);
+    EXPECT_EQ(w.bar()->minimum(), 1);
+    EXPECT_EQ(w.bar()->maximum(), 40);
+    EXPECT_EQ(w.number(0), QStringLiteral("1."));
+    EXPECT_EQ(w.number(3), QStringLiteral("4.")) << "a row below the cursor's";
+    w.grid->SetOptions(w.grid->Options() | TXDBGridOptions{dgThumbTracking});
+    w.bar()->setSliderPosition(27);
+    EXPECT_EQ(w.code(), 27);
+    EXPECT_EQ(w.grid->SequenceRecNo(), 27);
+    EXPECT_EQ(w.bar()->value(), 27);
+    const int top = w.grid->DataLink().firstRecord();
+    EXPECT_EQ(w.number(0), QString::number(top + 1) + QLatin1Char('.'));
+    w.bar()->setSliderPosition(40);
+    EXPECT_EQ(w.code(), 40);
+    w.bar()->setSliderPosition(1);
+    EXPECT_EQ(w.code(), 1);
+}

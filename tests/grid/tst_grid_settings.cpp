@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -145,6 +148,50 @@ TEST(GridSettings, StaleAndPartialLinesFallBackToTheCurrentValues)
     EXPECT_EQ(w.grid->Columns().Items(2)->Width(), 22);
 }
 
+// A stored layout is a file anyone can edit: numbers beyond what a screen
+// can show are bounded, and the grid still paints a small picture.
+TEST(GridSettings, HostileNumbersAreBoundedToWhatAScreenShows)
+{
+    const struct
+    {
+        const char *name;
+        QString linesCount;
+        QString width;
+        int lines;
+        int placaWidth;
+    } cases[] = {
+        {"largest integers", QStringLiteral("2147483647"), QStringLiteral("2147483647"), 128, 16384},
+        {"five million lines", QStringLiteral("5000000"), QStringLiteral("100000"), 128, 16384},
+        {"just inside", QStringLiteral("128"), QStringLiteral("16384"), 128, 16384},
+        {"beyond 32 bits: not a number", QStringLiteral("99999999999"), QStringLiteral("99999999999"),
+         1, 80},
+        {"negative", QStringLiteral("-7"), QStringLiteral("-2147483648"), 1, 80},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        GridWindow w(3);
+        addColumns(*w.grid, {{"codigo", 50}, {"placa", 80}, {"tara", 60}});
+        w.grid->SetDataSource(&w.source);
+        w.show();
+        const QStringList layout{QStringLiteral("Columns=3"), QStringLiteral("Column1=codigo,50"),
+                                 QStringLiteral("Column2=placa,") + c.width,
+                                 QStringLiteral("Column3=tara,") + c.width,
+                                 QStringLiteral("LinesCount=") + c.linesCount};
+        w.grid->Settings().SetOptions(TXSettingsOptions{soLoadLayout, soLinesCount});
+        w.grid->Settings().SetLayout(&layout);
+        EXPECT_EQ(w.grid->LinesCount(), c.lines);
+        EXPECT_EQ(w.grid->FindColumnByFieldName(QStringLiteral("placa"))->Width(), c.placaWidth);
+        const int rowHeight = w.grid->DefaultRowHeight();
+        EXPECT_GT(rowHeight, 0);
+        EXPECT_LT(rowHeight, 128 * 64);
+        EXPECT_FALSE(w.grab().isNull());
+        // Scrolling across the widest columns keeps its sums in range.
+        w.grid->SetLeftCol(w.grid->ColCount() - 1);
+        EXPECT_GE(w.grid->VisibleColCount(), 0);
+        EXPECT_FALSE(w.grab().isNull());
+    }
+}
+
 TEST(GridSettings, StoredSectionsAndTheUsersSwitches)
 {
     QTemporaryDir dir;
@@ -253,4 +300,33 @@ TEST(GridSettings, TheGridLoadsOnFirstOpeningAndSavesWhenDestroyed)
     EXPECT_EQ(w.grid->Columns().Items(1)->Width(), 33);
     EXPECT_EQ(w.dataSet.recNo(), 1) << "the first record is current after loading";
     EXPECT_FALSE(w.grid->Settings().LoadPending());
+}
+
+TEST(GridSettings, TheDefaultSectionNamesTheFormInsideItsMdiSubWindow)
+{
+    QMainWindow main;
+    main.setObjectName(QStringLiteral("frmMain"));
+    auto *area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    QStringList sections;
+    for (const char *formName : {"frmVeiculos", "frmCondutores"}) {
+        auto *form = new QWidget;
+        form->setObjectName(QString::fromLatin1(formName));
+        auto *panel = new QWidget(form);
+        auto *grid = new TXDBGrid(panel);
+        grid->setObjectName(QStringLiteral("dbgItens"));
+        area->addSubWindow(form);
+        sections << grid->Settings().DefaultSection();
+    }
+    main.show();
+    EXPECT_EQ(sections,
+              (QStringList{QStringLiteral("frmVeiculos.dbgItens"),
+                           QStringLiteral("frmCondutores.dbgItens")}))
+        << "two forms' grids of one name keep their own layouts";
+
+    // A grid placed once its form already sits in the sub-window.
+    QMdiSubWindow *sub = area->subWindowList().first();
+    auto *late = new TXDBGrid(sub->widget());
+    late->setObjectName(QStringLiteral("dbgOutra"));
+    EXPECT_EQ(late->Settings().DefaultSection(), QStringLiteral("frmVeiculos.dbgOutra"));
 }

@@ -10,6 +10,7 @@
 #include "src/grid/XDBGridColumns.h"
 #include "src/grid/XDBGridErrors.h"
 #include "src/grid/XDBGridTotals.h"
+#include "src/grid/XFSGraph.h"
 #include "lib/core/Formatting.h"
 #include "platform/db/Decimal.h"
 
@@ -381,4 +382,63 @@ TEST(GridTotals, TheTotalsFontFollowsTheParentsFontUntilSet)
     TFont own(QFont(QStringLiteral("DejaVu Sans"), 7));
     g.Totals().SetFont(own);
     EXPECT_FALSE(g.ParentFont());
+}
+
+TEST(GridTotalsOnScreen, TotalCellsMergeWithoutTotalColumnLines)
+{
+    const bool themed = ThemesActive();
+    SetThemesActive(false);
+    {
+        GridWindow w(3);
+        addFormColumns(*w.grid);
+        TXCustomDBGrid &g = *w.grid;
+        const TColor face = RGBColor(210, 230, 210);
+        g.Gradient().SetActive(false); // plain faces, as every grid of the program
+        g.Totals().SetColor(face);
+        g.SetFixedStyle(fsDefault);
+        g.SetOptionsEx((g.OptionsEx() | TXDBGridOptionsEx{dgTotalFooter})
+                       - TXDBGridOptionsEx{dgTotalFooterBox});
+        g.SetDataSource(&w.source);
+        w.show();
+        const int footer = g.RowCount() - 1;
+        const QRect cell = g.CellRect(3, footer);
+        const QPoint line(cell.right() + 1, cell.center().y());
+        const QRgb faceRgb = ColorToQColor(face, g.palette()).rgb();
+        ASSERT_TRUE(g.Options().Contains(dgColLines));
+        EXPECT_EQ(w.grab().pixel(line) & 0xFFFFFF, faceRgb & 0xFFFFFF)
+            << "no column line between the totals";
+        EXPECT_EQ(w.grab().pixel(cell.right(), cell.center().y()) & 0xFFFFFF, faceRgb & 0xFFFFFF)
+            << "nor a right edge inside the cell";
+        screenshot(w.window, QStringLiteral("grid_totals_merged"));
+
+        g.SetOptionsEx(g.OptionsEx() | TXDBGridOptionsEx{dgTotalColLines});
+        EXPECT_NE(w.grab().pixel(line) & 0xFFFFFF, faceRgb & 0xFFFFFF)
+            << "with total column lines the line is back";
+    }
+    SetThemesActive(themed);
+}
+
+TEST(GridTotalsOnScreen, RightToLeftTheFirstTotalRowHasItsLineOnTheLeft)
+{
+    const bool themed = ThemesActive();
+    SetThemesActive(false);
+    for (const TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
+        SCOPED_TRACE(int(mode));
+        GridWindow w(3);
+        addFormColumns(*w.grid);
+        TXCustomDBGrid &g = *w.grid;
+        g.SetFixedStyle(fsSoft);
+        g.Gradient().SetActive(false);
+        g.SetOptionsEx(g.OptionsEx() | TXDBGridOptionsEx{dgTotalFooter, dgTotalColLines});
+        g.SetBiDiMode(mode);
+        g.SetDataSource(&w.source);
+        w.show();
+        const QRect cell = g.CellRect(3, g.RowCount() - 1);
+        const QImage picture = w.grab();
+        const QRgb line = ColorToQColor(cl3DDkShadow, g.palette()).rgb() & 0xFFFFFF;
+        const int y = cell.center().y();
+        EXPECT_EQ((picture.pixel(cell.left(), y) & 0xFFFFFF) == line, mode == bdRightToLeft);
+        EXPECT_EQ((picture.pixel(cell.right(), y) & 0xFFFFFF) == line, mode == bdLeftToRight);
+    }
+    SetThemesActive(themed);
 }

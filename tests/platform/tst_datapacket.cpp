@@ -126,4 +126,79 @@ TEST(DataPacket, CountsAndLengthsBeyondTheDataAreRefused)
     }
 }
 
+// Field sizes a type cannot have: an exact decimal of more than 18 digits
+// overflowed its conversions (a scale of 64 divided by zero when the field
+// was shown), a text field as long as the largest integer overflowed the
+// width of its column.
+TEST(DataPacket, FieldSizesTheTypeCannotHoldAreADamagedFile)
+{
+    const auto packetWith = [](FieldType type, int size, int precision) {
+        DataPacket packet;
+        FieldDef def = FieldDef::of(QStringLiteral("valor"), type, size);
+        def.precision = precision;
+        packet.defs = {def};
+        auto row = std::make_shared<Row>();
+        row->values = {type == FieldType::BCD ? QVariant(qlonglong(123456789))
+                                              : QVariant(QStringLiteral("abc"))};
+        packet.rows->rows.push_back(row);
+        return packet.toBytes();
+    };
+    const struct
+    {
+        const char *name;
+        FieldType type;
+        int size;
+        int precision;
+    } damaged[] = {
+        {"scale 19", FieldType::BCD, 19, 18},
+        {"scale 64", FieldType::BCD, 64, 18},
+        {"largest scale", FieldType::BCD, 2147483647, 18},
+        {"negative scale", FieldType::BCD, -1, 18},
+        {"precision 19", FieldType::BCD, 2, 19},
+        {"negative precision", FieldType::BCD, 2, -5},
+        {"text of the largest size", FieldType::String, 2147483647, 0},
+        {"text of negative size", FieldType::String, -20, 0},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : damaged) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = packetWith(c.type, c.size, c.precision);
+        EXPECT_THROW(DataPacket::fromBytes(bytes), DataSetError);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        ClientDataSet ds;
+        EXPECT_THROW(ds.loadFromFile(path), DataSetError);
+        EXPECT_FALSE(ds.active());
+    }
+
+    // The largest sizes the types hold load and show.
+    const struct
+    {
+        const char *name;
+        FieldType type;
+        int size;
+        int precision;
+        QString shown;
+    } sound[] = {
+        {"scale 18", FieldType::BCD, 18, 18, QStringLiteral("0.000000000123456789")},
+        {"scale 0", FieldType::BCD, 0, 18, QStringLiteral("12345.6789")}, // 0: the default, 4
+        {"text of 32,767", FieldType::String, 32767, 0, QStringLiteral("abc")},
+    };
+    for (const auto &c : sound) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(packetWith(c.type, c.size, c.precision));
+        file.close();
+        ClientDataSet ds;
+        ASSERT_NO_THROW(ds.loadFromFile(path));
+        EXPECT_EQ(ds.fields().at(0)->asString(), c.shown);
+        EXPECT_FALSE(ds.fields().at(0)->displayText().isEmpty());
+    }
+}
+
 } // namespace

@@ -80,6 +80,31 @@ const ConversionCase conversionCases[] = {
      "05/03/2024",
      {},
      {}},
+    // Typed as digits only: day, month and year.
+    {"DateFromDigits",
+     FieldType::Date,
+     0,
+     QStringLiteral("15022024"),
+     "15/02/2024",
+     "15/02/2024",
+     {},
+     {}},
+    {"DateFromShortDigits",
+     FieldType::Date,
+     0,
+     QStringLiteral("150224"),
+     "15/02/2024",
+     "15/02/2024",
+     {},
+     {}},
+    {"DateTimeFromDigits",
+     FieldType::DateTime,
+     0,
+     QStringLiteral("15022024"),
+     "15/02/2024",
+     "15/02/2024",
+     {},
+     {}},
     {"DateTimePicture",
      FieldType::DateTime,
      0,
@@ -128,6 +153,7 @@ struct BadInputCase
     const char *name;
     FieldType type;
     QVariant input;
+    const char *message; // what the clerk reads
 };
 
 class FieldBadInput : public ::testing::TestWithParam<BadInputCase>
@@ -141,18 +167,39 @@ TEST_P(FieldBadInput, RefusesAndKeepsTheValue)
     ds.createDataSet({FieldDef::of(QStringLiteral("f"), c.type)});
     Field *f = ds.fieldByName(QStringLiteral("f"));
     ds.append();
-    EXPECT_THROW(f->setValue(c.input), Exception);
+    try {
+        f->setValue(c.input);
+        ADD_FAILURE() << "accepted";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+    }
     EXPECT_TRUE(f->isNull());
     EXPECT_FALSE(ds.modified());
 }
 
 const BadInputCase badInputCases[] = {
-    {"LettersInInteger", FieldType::Integer, QStringLiteral("12a")},
-    {"SmallintOverflow", FieldType::Smallint, 40000},
-    {"IntegerOverflow", FieldType::Integer, qlonglong(1) << 40},
-    {"BadDate", FieldType::Date, QStringLiteral("31/02/2024")},
-    {"BadDecimal", FieldType::BCD, QStringLiteral("1,2,3")},
-    {"BadBoolean", FieldType::Boolean, QStringLiteral("maybe")},
+    {"LettersInInteger", FieldType::Integer, QStringLiteral("12a"), "Número inteiro inválido: 12a"},
+    {"SmallintOverflow",
+     FieldType::Smallint,
+     40000,
+     "40000 não é um valor válido para o campo 'f'. Os valores permitidos vão de -32768 a 32767"},
+    {"IntegerOverflow",
+     FieldType::Integer,
+     qlonglong(1) << 40,
+     "1099511627776 não é um valor válido para o campo 'f'. Os valores permitidos vão de "
+     "-2147483648 a 2147483647"},
+    {"BadDate", FieldType::Date, QStringLiteral("31/02/2024"), "Data inválida: 31/02/2024"},
+    {"BadDateTime",
+     FieldType::DateTime,
+     QStringLiteral("31/02/2026"),
+     "Data e hora inválidas: 31/02/2026"},
+    {"BadDecimal", FieldType::BCD, QStringLiteral("1,2,3"), "Valor numérico inválido: 1,2,3"},
+    // An access key typed into a value cell.
+    {"KeyInDecimal",
+     FieldType::BCD,
+     QStringLiteral("23260212345678000195580010000000011000000015043"),
+     "Valor numérico inválido: 23260212345678000195580010000000011000000015043"},
+    {"BadBoolean", FieldType::Boolean, QStringLiteral("maybe"), "Valor lógico inválido: maybe"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Field,

@@ -15,6 +15,7 @@
 #include "src/controls/DCPageControl.h"
 #include "src/controls/DCStdCtrls.h"
 #include "src/controls/kxButton.h"
+#include "src/data/dmUsuarios.h"
 #include "src/data/uEmailAccount.h"
 #include "src/registers/fmDlgConfiguracoes.h"
 #include "src/registers/uMapaConfiguracoes.h"
@@ -807,6 +808,44 @@ TEST_F(DlgConfiguracoes, LookupsAndSearchesFillCodeAndName)
     d.spdFindVendedorVendasOnLineClick();
     EXPECT_EQ(filtro, 1);
     EXPECT_EQ(vendedor->text(), QStringLiteral("31"));
+
+    // User 0 without the rights is refused like anyone else.
+    execute(QStringLiteral("insert into usuarios (acodusuario, anomeusuario, lsupervisor, "
+                           "acodempresa, inativo, tipo) values (0, 'MESTRE', 'F', '1', 'F', 'U')"));
+    auto mestre = TBizObj::New<TUsuarios>(nullptr);
+    mestre->SetCarregarPermissoes(false);
+    ASSERT_TRUE(mestre->Find(0));
+    TUsuarios *antes = SetUsuarios(mestre.get());
+    EXPECT_EQ(falhaAo([&] { d.spdFindAgenteCobrancaClick(); }), QStringLiteral("Acesso negado"));
+    EXPECT_EQ(falhaAo([&] { d.spdFindFornecedorDAE_STClick(); }), QStringLiteral("Acesso negado"));
+    EXPECT_EQ(falhaAo([&] { d.spdFindInventBasePrecoCustoClick(); }), QStringLiteral("Acesso negado"));
+    SetUsuarios(antes);
+}
+
+TEST_F(DlgConfiguracoes, TheEmailQuotationModelsShowWhatPrintingReads)
+{
+    // Every model kept at the station: the e-mail quotations print with the
+    // printed quotations' keys, and write their own.
+    const struct
+    {
+        const char *chave;
+        const char *valor;
+    } estacaoLocal[] = {{"UsarModeloOrcamentoLocal", "1"},        {"ModeloOrcamento", "2"},
+                        {"UsarModeloOrcamentoEmailLocal", "1"},   {"ModeloOrcamentoEmail", "5"},
+                        {"UsarModeloServiceOrcamentoLocal", "1"}, {"ModeloServiceOrcamento", "1"},
+                        {"UsarModeloServiceOrcamentoEmailLocal", "1"},
+                        {"ModeloServiceOrcamentoEmail", "2"}};
+    for (const auto &k : estacaoLocal)
+        writeStationKey(QStringLiteral("Miscelaneas"), QLatin1String(k.chave), QLatin1String(k.valor));
+    ResetLocalConfig();
+
+    auto &d = abrirTudo();
+    EXPECT_EQ(controle<QComboBox>(d, "cboModeloOrcamentoEmail")->currentIndex(),
+              m_config->GetModeloOrcamentoEmail());
+    EXPECT_EQ(controle<QComboBox>(d, "cboModeloOrcamentoEmail")->currentIndex(), 2);
+    EXPECT_EQ(controle<QComboBox>(d, "cboModeloServiceOrcamentoEmail")->currentIndex(),
+              m_config->GetModeloServiceOrcamentoEmail());
+    EXPECT_EQ(controle<QComboBox>(d, "cboModeloServiceOrcamentoEmail")->currentIndex(), 1);
 }
 
 TEST_F(DlgConfiguracoes, ScreenshotsOfEveryPage)

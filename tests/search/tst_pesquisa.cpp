@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -204,6 +205,27 @@ TEST_F(Pesquisa, VehicleKindsAndCancel)
     EXPECT_EQ(resultado->Count(), 0);
 }
 
+// The status panels at the foot of the dialog show whole, in the fonts the
+// desktop has, and the buttons stay above them.
+TEST_F(Pesquisa, TheStatusPanelsShowWhole)
+{
+    driver->queue([&](QDialog &dialog) {
+        auto &d = static_cast<TfrmDlgPesquisaVeiculos &>(dialog);
+        d.setFont(QFont(d.font().family(), 14));
+        QCoreApplication::processEvents();
+        d.resize(d.width(), d.height() + 1);
+        QCoreApplication::processEvents();
+        const QRect barra = d.StatusBar1->geometry();
+        EXPECT_EQ(barra.bottom(), d.height() - 1);
+        EXPECT_GE(barra.height(), d.StatusBar1->sizeHint().height());
+        EXPECT_LT(d.btnCancela->geometry().bottom(), barra.top());
+        d.btnCancela->Click();
+        QCoreApplication::processEvents();
+    });
+    std::shared_ptr<IBundle> resultado;
+    EXPECT_FALSE(TfrmDlgPesquisaVeiculos::Execute(resultado, 2));
+}
+
 TEST_F(Pesquisa, AnEmptyResultOffersNothingToChooseOrSort)
 {
     driver->queue([&](QDialog &dialog) {
@@ -367,6 +389,45 @@ TEST_F(Pesquisa, TheLastSearchAndTheColumnsAreKeptForTheNextRun)
     TfrmDlgPesquisaVeiculos::Execute(resultado, 3);
 }
 
+// The station file gives texts back up to 2047 characters: a search whose
+// encoded form is longer came back cut and still decoded. Now it is not
+// kept; the field is, and a search that fits still comes back whole.
+TEST_F(Pesquisa, ASearchTooLongToComeBackWholeIsNotKept)
+{
+    const struct
+    {
+        const char *name;
+        int length;
+        bool kept;
+    } cases[] = {
+        {"longest that fits", 1516, true},
+        {"one too many", 1517, false},
+        {"far too long", 5000, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString search(c.length, QLatin1Char('A'));
+        ASSERT_EQ(CodificarUltimaPesquisa(2, search).size() <= TLocalConfig::MaxValueLength, c.kept);
+        driver->queue([&](QDialog &dialog) {
+            auto &d = static_cast<TfrmDlgPesquisaVeiculos &>(dialog);
+            d.cboCampo->setCurrentIndex(2);
+            d.edtWhat->setText(search);
+            d.btnCancela->Click();
+            QCoreApplication::processEvents();
+        });
+        std::shared_ptr<IBundle> resultado;
+        TfrmDlgPesquisaVeiculos::Execute(resultado, 3);
+        driver->queue([&](QDialog &dialog) {
+            auto &d = static_cast<TfrmDlgPesquisaVeiculos &>(dialog);
+            EXPECT_EQ(d.cboCampo->currentIndex(), 2);
+            EXPECT_EQ(d.edtWhat->text(), c.kept ? search : QString());
+            d.btnCancela->Click();
+            QCoreApplication::processEvents();
+        });
+        TfrmDlgPesquisaVeiculos::Execute(resultado, 3);
+    }
+}
+
 TEST_F(Pesquisa, ADamagedOrStaleColumnFileIsIgnored)
 {
     const QStringList conteudos = {
@@ -464,6 +525,19 @@ TEST_F(Pesquisa, ManifestsByNumberAndWholeDays)
         pesquisar(d, 0, QStringLiteral("1"));
         EXPECT_EQ(coluna(d, QStringLiteral("documento")), QStringList{QStringLiteral("000000001")})
             << "company 2's number 1 is not listed";
+
+        // The whole key, exactly as long as the column, and its beginning.
+        pesquisar(d, 1, QStringLiteral("23240311222333000181580010000000011000000010"));
+        EXPECT_EQ(coluna(d, QStringLiteral("documento")), QStringList{QStringLiteral("000000001")});
+        pesquisar(d, 1, QStringLiteral("2324031122"));
+        EXPECT_EQ(coluna(d, QStringLiteral("documento")), QStringList{QStringLiteral("000000001")});
+        pesquisar(d, 1, QStringLiteral("2324031122233300018158001000000001100000001"));
+        EXPECT_EQ(coluna(d, QStringLiteral("documento")), QStringList{QStringLiteral("000000001")})
+            << "43 digits";
+        pesquisar(d, 1, QStringLiteral("23240311222333000181580010000000011000000019"));
+        EXPECT_TRUE(d.ResultadoVazio()) << "another key";
+
+        pesquisar(d, 0, QStringLiteral("1"));
         testsupport::gui::saveScreenshot(&d, QStringLiteral("frmDlgPesquisaMDFe"));
         ok(d);
     });

@@ -145,10 +145,24 @@ INSTANTIATE_TEST_SUITE_P(
                      "(o.acodempresa = :crit1)",
                      {"1"},
                      "o.documento desc"},
+        // A key's beginning and a whole key are read through the key's index.
         CriteriaCase{"ManifestKeyPrefix",
                      [] { return TfrmDlgPesquisaMDFe::Criterios(1, "2324", empresa); },
+                     "(o.acodempresa = :crit1) and (o.chave_acesso starting with :crit2)",
+                     {"1", "2324"},
+                     "o.chave_acesso"},
+        CriteriaCase{"ManifestWholeKey",
+                     [] {
+                         return TfrmDlgPesquisaMDFe::Criterios(
+                             1, " 23240311222333000181580010000000011000000010 ", empresa);
+                     },
+                     "(o.acodempresa = :crit1) and (o.chave_acesso = :crit2)",
+                     {"1", "23240311222333000181580010000000011000000010"},
+                     "o.chave_acesso"},
+        CriteriaCase{"ManifestKeyWithWildcard",
+                     [] { return TfrmDlgPesquisaMDFe::Criterios(1, "%0001", empresa); },
                      "(o.acodempresa = :crit1) and (o.chave_acesso like :crit2)",
-                     {"1", "2324%"},
+                     {"1", "%0001"},
                      "o.chave_acesso"},
         CriteriaCase{"ManifestPostingDayWhole",
                      [] { return TfrmDlgPesquisaMDFe::Criterios(2, "29/02/2024", empresa); },

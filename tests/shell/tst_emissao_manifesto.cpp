@@ -11,11 +11,13 @@
 #include "src/controls/DBCtrls.h"
 #include "src/controls/DCPageControl.h"
 #include "src/controls/kxButton.h"
-#include "src/search/fmDlgPesquisaCondutorVeiculo.h"
 #include "src/data/dmUsuarios.h"
 #include "src/fiscal/uMDFe.h"
+#include "src/fiscal/uMDFeGuarda.h"
+#include "src/fiscal/uMDFeProxy.h"
 #include "src/fiscal/uMDFeUtils.h"
 #include "src/fiscal/uServicosMDFe.h"
+#include "src/search/fmDlgPesquisaCondutorVeiculo.h"
 #include "src/shell/dmManifestoDocFiscal.h"
 #include "src/shell/fmEmiManifestoDocFiscal.h"
 #include "src/shell/frEmiPercurso.h"
@@ -642,4 +644,148 @@ TEST_F(EmissaoDoManifesto, TeclasDeFocoEPesquisaNasGrades)
     EXPECT_EQ(gradesmanifesto::GradeDe(QApplication::focusWidget()),
               form->frVeiculo->Controles->dbgCIOT);
     EXPECT_NE(dm().cdsDados->state(), platform::db::DataSetState::Insert);
+}
+
+// A manifest the authority authorised while the program ended before storing
+// it: open, without a key, and its signed document kept before the send.
+TEST_F(EmissaoDoManifesto, EnvioSemRespostaSoSeAlteraOuExcluiDepoisDeConsultarASituacao)
+{
+    const QString pergunta = QStringLiteral(
+        "Um envio anterior deste MDF-e à SEFAZ ficou sem resposta registrada: ele pode ter sido "
+        "autorizado. Antes de alterá-lo, excluí-lo ou enviá-lo com outros dados, é preciso "
+        "consultar a sua situação na SEFAZ.\r\nConsultar a situação agora?");
+    const int rowId = novoManifesto(9308);
+    const QString documento = colunaPorId(rowId, QStringLiteral("documento")).toString();
+    ASSERT_TRUE(dm().Find(rowId));
+    auto doc = TMDFeFactory::CreateMDFe(3);
+    const QDateTime agora = TRelogioFiscal::Agora();
+    dm().FillDocument(*doc, EncodeDataHora(agora.date(), agora.time()));
+    int lote = 0;
+    QString assinado;
+    TmdfeRetornoEnvio retorno;
+    ASSERT_EQ(TMDFeProxy::SendMDFe(*doc, lote, assinado, retorno), 0);
+    const QString chave = doc->infMDFe.ID;
+    ASSERT_TRUE(server().manifest(chave));
+    dm().Find(QVariant(-1));
+
+    // Opened by its number: the form says so and offers the settlement.
+    ui->queueConfirmation(false);
+    QWidget *outro = form->Controle(QStringLiteral("edtDataHoraInicioViagem"));
+    form->edtNumDoc->setFocus();
+    form->edtNumDoc->setText(documento);
+    form->edtSerie->setText(QStringLiteral("1"));
+    outro->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(dm().GetRowId(), rowId);
+    ASSERT_FALSE(ui->confirmations().isEmpty());
+    EXPECT_EQ(ui->confirmations().last().text, pergunta);
+    form->UpdateActions();
+    EXPECT_EQ(form->Cabecalho->edtChaveAcesso->placeholderText(),
+              QStringLiteral("Envio anterior sem resposta: consulte a situação na SEFAZ"));
+
+    // Declined, neither a deletion nor an edit goes through.
+    int perguntas = ui->confirmations().size();
+    ui->queueConfirmation(false);
+    clicar(form->tbExcluir);
+    EXPECT_EQ(ui->confirmations().size(), perguntas + 1);
+    EXPECT_EQ(ui->confirmations().last().text, pergunta);
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("A"));
+    dm().Edit();
+    campo(dm().cdsDados, "observacoes")->setAsString(QStringLiteral("Alterado depois do envio"));
+    perguntas = ui->confirmations().size();
+    ui->queueConfirmation(false);
+    clicar(form->tbSalvar);
+    EXPECT_EQ(ui->confirmations().size(), perguntas + 1);
+    EXPECT_EQ(ui->confirmations().last().text, pergunta);
+    EXPECT_NE(colunaPorId(rowId, QStringLiteral("observacoes")).toString(),
+              QStringLiteral("Alterado depois do envio"));
+
+    // Settled when the save asks again: the authorisation is stored from the
+    // kept document, and the edit is dropped.
+    ui->queueConfirmation(true);
+    clicar(form->tbSalvar);
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("E"));
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("chave_acesso")).toString(), chave);
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("num_protocolo")).toString(),
+              server().manifest(chave)->protocol);
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("mdfe_xml")).toByteArray(), assinado.toUtf8());
+    EXPECT_NE(colunaPorId(rowId, QStringLiteral("observacoes")).toString(),
+              QStringLiteral("Alterado depois do envio"));
+    EXPECT_EQ(campo(dm().cdsDados, "status")->asString(), QStringLiteral("E"));
+    ASSERT_FALSE(ui->messages().isEmpty());
+    EXPECT_TRUE(ui->messages().last().text.contains(server().manifest(chave)->protocol))
+        << ui->messages().last().text.toStdString();
+    EXPECT_EQ(pedidos(authority::service::RecepcaoSinc), 1);
+    form->UpdateActions();
+    EXPECT_EQ(form->Cabecalho->edtChaveAcesso->placeholderText(), QString());
+}
+
+TEST_F(EmissaoDoManifesto, EnvioQueASefazNaoConheceLiberaOManifesto)
+{
+    // Signed and kept, but the send never reached the authority.
+    const int rowId = novoManifesto(9309);
+    ASSERT_TRUE(dm().Find(rowId));
+    auto doc = TMDFeFactory::CreateMDFe(3);
+    const QDateTime agora = TRelogioFiscal::Agora();
+    dm().FillDocument(*doc, EncodeDataHora(agora.date(), agora.time()));
+    const QString assinado = CreateControladorMDFe(ConfigMDFe())->AssinarMDFe(*doc);
+    GuardarMDFeAssinado(doc->infMDFe.ID, assinado);
+    form->UpdateActions();
+
+    ui->queueConfirmation(true); // settle it
+    ui->queueConfirmation(true); // "Quer realmente excluir o registro?"
+    clicar(form->tbExcluir);
+    ASSERT_EQ(ui->confirmations().size(), 2);
+    EXPECT_EQ(ui->confirmations().last().text,
+              QStringLiteral("Quer realmente excluir o registro?"));
+    EXPECT_TRUE(colunaPorId(rowId, QStringLiteral("status")).isNull());
+    EXPECT_EQ(pedidos(authority::service::Consulta), 1);
+    EXPECT_EQ(pedidos(authority::service::RecepcaoSinc), 0);
+}
+
+TEST_F(EmissaoDoManifesto, OutroManifestoOuUmNovoComecaAsGradesNaPrimeiraColuna)
+{
+    const int primeiro = novoManifesto(9311);
+    const int segundo = novoManifesto(9312);
+    ASSERT_TRUE(dm().Find(primeiro));
+    ativar();
+    pagina(form->tbsDocVinculados);
+    QWidget *grade = form->Documentos->dbgDocVinculado;
+    ASSERT_EQ(gradesmanifesto::ColunaAEsquerda(grade), 0);
+    auto rolarAoFim = [&] {
+        ASSERT_TRUE(gradesmanifesto::SelecionarCampo(grade, QStringLiteral("npeso_bruto")));
+        QApplication::processEvents();
+        ASSERT_GT(gradesmanifesto::ColunaAEsquerda(grade), 0)
+            << "the last column lies beyond the first page";
+    };
+    rolarAoFim();
+    ASSERT_TRUE(dm().Find(segundo));
+    QApplication::processEvents();
+    EXPECT_EQ(gradesmanifesto::ColunaAEsquerda(grade), 0)
+        << "another manifest starts at the first column";
+
+    rolarAoFim();
+    form->actDataSetInsert->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(gradesmanifesto::ColunaAEsquerda(grade), 0) << "so does a new one";
+}
+
+TEST_F(EmissaoDoManifesto, AsColunasDasGradesCabemSeusTitulosEValores)
+{
+    const int rowId = novoManifesto(9313);
+    ASSERT_TRUE(dm().Find(rowId));
+    ativar();
+    pagina(form->tbsDocVinculados);
+    for (const char *nome : {"dbgDocVinculado", "dbgCondutores", "dbgReboques"}) {
+        SCOPED_TRACE(nome);
+        QWidget *grade = form->findChild<QWidget *>(QLatin1String(nome));
+        ASSERT_NE(grade, nullptr);
+        EXPECT_EQ(gradesmanifesto::ColunasCortadas(grade), QStringList());
+    }
+    EXPECT_EQ(gradesmanifesto::TextoDaCelula(form->findChild<QWidget *>(
+                                                 QStringLiteral("dbgCondutores")),
+                                             QStringLiteral("cpf"))
+                  .size(),
+              14)
+        << "the driver's CPF shows with its mask";
 }

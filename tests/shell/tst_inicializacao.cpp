@@ -14,6 +14,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+
+#include <iostream>
 
 using programa::ProgramaTest;
 
@@ -158,6 +161,128 @@ TEST_F(Inicializacao, UnreachableDatabaseEndsTheProgramBeforeTheStartUp)
     EXPECT_FALSE(logon);
     EXPECT_EQ(ui().messageBoxes().size(), 1);
     EXPECT_EQ(Connection(), nullptr);
+}
+
+// A database the start-up cannot use, as the clerk meets it: said once, in
+// Portuguese, with the database's path and what to do; logged; the program
+// ends without the logon.
+TEST_F(Inicializacao, ABadDatabaseIsSaidOnceInPortugueseWithItsPathAndLogged)
+{
+    // Something else holding the file with its own embedded engine.
+    QProcess outroPrograma;
+    struct Caso
+    {
+        const char *nome;
+        // Prepares the case; the path of the database, or empty with the
+        // reason the case cannot be made on this machine.
+        std::function<QString(QString &porQueNao)> preparar;
+        QString aviso;
+        QStringList textosDoMotor;
+    };
+    std::unique_ptr<testsupport::db::TestDatabase> semeado;
+    QString montagem;
+    const QString pasta = this->pasta();
+    const std::vector<Caso> casos = {
+        {"ausente",
+         [&](QString &) { return QDir(pasta).filePath(QStringLiteral("nao-existe.fdb")); },
+         QStringLiteral("não foi encontrado"),
+         {QStringLiteral("I/O error"), QStringLiteral("No such file")}},
+        {"arquivo sem permissão de gravação",
+         [&](QString &porQueNao) {
+             // A read-only file system: the permissions root cannot override.
+             montagem = QDir(pasta).filePath(QStringLiteral("somente-leitura"));
+             QDir().mkpath(montagem);
+             if (QProcess::execute(QStringLiteral("mount"),
+                                   {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                    QStringLiteral("-o"), QStringLiteral("size=16m"),
+                                    QStringLiteral("tmpfs"), montagem})
+                 != 0) {
+                 montagem.clear();
+                 porQueNao = QStringLiteral("no tmpfs can be mounted here");
+                 return QString();
+             }
+             const QString arquivo = QDir(montagem).filePath(QStringLiteral("mdfe.fdb"));
+             QFile::copy(banco().path(), arquivo);
+             QProcess::execute(QStringLiteral("mount"),
+                               {QStringLiteral("-o"), QStringLiteral("remount,ro"), montagem});
+             return arquivo;
+         },
+         QStringLiteral("permissões do arquivo"),
+         {QStringLiteral("no permission")}},
+        {"banco marcado como somente leitura",
+         [&](QString &porQueNao) {
+             semeado = testsupport::services::makeSeededDatabase();
+             if (QProcess::execute(QStringLiteral("gfix"),
+                                   {QStringLiteral("-mode"), QStringLiteral("read_only"),
+                                    QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                                    semeado->path()})
+                 != 0) {
+                 porQueNao = QStringLiteral("gfix cannot mark the database read-only");
+                 return QString();
+             }
+             return semeado->path();
+         },
+         QStringLiteral("somente leitura"),
+         {QStringLiteral("attempted update")}},
+        {"aberto por outro programa",
+         [&](QString &porQueNao) {
+             semeado = testsupport::services::makeSeededDatabase();
+             outroPrograma.start(QStringLiteral("isql-fb"),
+                                 {QStringLiteral("-q"), QStringLiteral("-user"),
+                                  QStringLiteral("SYSDBA"), semeado->path()});
+             outroPrograma.write("select 'aberto' from rdb$database;\n");
+             while (outroPrograma.waitForReadyRead(10000)) {
+                 if (outroPrograma.readAll().contains("aberto"))
+                     return semeado->path();
+             }
+             porQueNao = QStringLiteral("isql-fb did not open the database");
+             return QString();
+         },
+         QStringLiteral("aberto por outro programa"),
+         {QStringLiteral("Database already opened"), QStringLiteral("I/O error")}},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QString porQueNao;
+        const QString caminho = caso.preparar(porQueNao);
+        if (caminho.isEmpty()) {
+            std::cout << "[ SKIPPED  ] " << caso.nome << ": " << porQueNao.toStdString() << "\n";
+            continue;
+        }
+        apontarBanco(caminho);
+        ui().clearRecord();
+        const qsizetype linhasAntes = log().size();
+        ui::resetTermination();
+        SetInicializacaoOk(false);
+        bool logon = false;
+
+        ExecutarPrograma(passosSemJanelas([&] { return logon = true; }));
+
+        EXPECT_FALSE(logon);
+        ASSERT_EQ(ui().messageBoxes().size(), 1) << textosDeCaixas().join('\n').toStdString();
+        const QString texto = ui().messageBoxes().first().text;
+        EXPECT_TRUE(texto.contains(caminho)) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(caso.aviso)) << texto.toStdString();
+        for (const QString &doMotor : caso.textosDoMotor)
+            EXPECT_FALSE(texto.contains(doMotor)) << texto.toStdString();
+        const QStringList erros = log().mid(linhasAntes).filter(QStringLiteral("ERROR "));
+        EXPECT_FALSE(erros.filter(caso.aviso).isEmpty()) << erros.join('\n').toStdString();
+        // The engine's words reach the log, for whoever mends it.
+        EXPECT_FALSE(erros.filter(caso.textosDoMotor.first()).isEmpty())
+            << erros.join('\n').toStdString();
+        EXPECT_EQ(Connection(), nullptr);
+
+        if (outroPrograma.state() != QProcess::NotRunning) {
+            outroPrograma.closeWriteChannel();
+            if (!outroPrograma.waitForFinished(10000))
+                outroPrograma.kill();
+        }
+        if (!montagem.isEmpty()) {
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), montagem});
+            montagem.clear();
+        }
+        semeado.reset();
+    }
 }
 
 TEST_F(Inicializacao, AFullRunRecordsTheAttachmentAndItsEnd)

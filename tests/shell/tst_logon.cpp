@@ -122,6 +122,36 @@ TEST_F(Logon, ThreeWrongPasswordsEndTheLogon)
     EXPECT_EQ(driver->shown().first().result, ui::mrCancel);
 }
 
+// Codes beyond the operators' column (a small integer) and beyond 64 bits
+// name nobody, like any unknown code: no database error, no conversion
+// error, and the field keeps what was typed.
+TEST_F(Logon, CodesOutOfRangeAreUnknownOperators)
+{
+    for (const QString &codigo : {QStringLiteral("40000"),
+                                  QStringLiteral("-40000"),
+                                  QStringLiteral("12345678901234567890")}) {
+        SCOPED_TRACE(codigo.toStdString());
+        ui().clearRecord();
+        ModalDriverScope driver;
+        driver->queue([&codigo](QDialog &dialog) {
+            auto &d = static_cast<TfrmDlgLogon &>(dialog);
+            informarCodigo(d, codigo);
+            EXPECT_EQ(d.edtCodigo->text(), codigo);
+            EXPECT_TRUE(d.edtNomeUsuario->text().isEmpty());
+            d.edtSenha->setText(QStringLiteral("admin"));
+            d.btnOk->Click();
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(d.edtCodigo->text(), codigo);
+        });
+
+        EXPECT_FALSE(ExecutarLogon());
+
+        EXPECT_EQ(textosDeCaixas(), QStringList(2, QStringLiteral("Usuario não cadastrado")));
+    }
+    EXPECT_TRUE(log().filter(QStringLiteral("ERROR ")).isEmpty())
+        << log().filter(QStringLiteral("ERROR ")).join('\n').toStdString();
+}
+
 TEST_F(Logon, AnUnknownCodeIsRefusedAlsoByOk)
 {
     ModalDriverScope driver;

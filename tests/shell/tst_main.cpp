@@ -421,7 +421,8 @@ TEST_F(JanelaPrincipal, MenusAndLinksOpenWhatIsPluggedIn)
 
 TEST_F(JanelaPrincipal, LinksOpenTheProgramsOwnForms)
 {
-    main->resize(1000, 700);
+    // A 1366 x 768 screen, less the window manager's title bar.
+    main->resize(1366, 740);
     main->show();
     logon(1);
 
@@ -442,9 +443,12 @@ TEST_F(JanelaPrincipal, LinksOpenTheProgramsOwnForms)
         const QObject *form = ativa->widget() ? static_cast<QObject *>(ativa->widget()) : ativa;
         EXPECT_TRUE(ativa->inherits(caso.classe) || form->inherits(caso.classe))
             << ativa->metaObject()->className();
-        // Its title and tool bar are in sight, however large the form.
-        EXPECT_GE(ativa->x(), 0);
-        EXPECT_GE(ativa->y(), 0);
+        // The whole window is in sight, however large the form.
+        const QRect visivel(QPoint(0, 0), main->MdiArea->viewport()->size());
+        EXPECT_TRUE(visivel.contains(ativa->geometry()))
+            << ativa->geometry().x() << "," << ativa->geometry().y() << " "
+            << ativa->geometry().width() << "x" << ativa->geometry().height() << " in "
+            << visivel.width() << "x" << visivel.height();
     }
     EXPECT_TRUE(textosDeCaixas().isEmpty()) << textosDeCaixas().join('\n').toStdString();
     testsupport::gui::saveScreenshot(main, QStringLiteral("fmMain-cadastros"));

@@ -137,8 +137,15 @@ TEST_F(EstradaDoManifesto, CompostoGravadoEnviadoImpressoComCondutorNovoEEncerra
     ASSERT_TRUE(dm->Find(rowId));
     EXPECT_EQ(dm->cdsDados->fieldByName(QStringLiteral("desc_status"))->asString(),
               QStringLiteral("Encerrado"));
-    // A closed manifest still prints.
+    // A closed manifest still prints, here in the landscape form the settings name.
+    db().execute(QStringLiteral("update tabparam set forma_damdfe = 2"));
+    Config()->Reload();
+    ImpressoraGravada paisagem;
     EXPECT_NO_THROW(dm->PrintDAMDFE(rowId, 1, QStringLiteral("selecionar"), true));
+    EXPECT_TRUE(paisagem.argumentos().contains(QStringLiteral("o=paisagem")))
+        << paisagem.argumentos().join(' ').toStdString();
+    db().execute(QStringLiteral("update tabparam set forma_damdfe = 1"));
+    Config()->Reload();
 }
 
 class EnvioDoManifesto : public ManifestoTest
@@ -309,9 +316,9 @@ TEST_F(EnvioDoManifesto, RespostaPerdidaDepoisDaAutorizacaoTerminaEmitidoComODoc
     ASSERT_TRUE(server().manifest(chave));
     const authority::ManifestRecord autorizado = *server().manifest(chave);
 
-    // Sent again a minute later, the manifest is signed anew (another
-    // emission time); the authority answers "duplicate", and the situation
-    // settles it with the document kept from the first send.
+    // Sent again a minute later: the situation of the kept signing settles
+    // it before anything is signed again, with the document kept from the
+    // first send.
     mdfedoc::FixedFiscalClock depois(-180, QDateTime(QDate(2024, 3, 5), QTime(14, 8, 9)));
     enviar(rowId);
 
@@ -327,6 +334,91 @@ TEST_F(EnvioDoManifesto, RespostaPerdidaDepoisDaAutorizacaoTerminaEmitidoComODoc
         << "the row carries the emission time of the authorised document";
     EXPECT_TRUE(authority::verifyEnvelopedSignature(
         guardado, QStringLiteral("infMDFe"), env().pki().caPemPath()));
+    EXPECT_EQ(pedidos(svc::RecepcaoSinc), 1);
+}
+
+// The signed documents kept for the manifest's sends, whatever became of them.
+int documentosGuardados(const QString &padrao)
+{
+    int total = 0;
+    for (const QString &pasta : PastasMDFeAssinados())
+        total += QDir(pasta).entryList({padrao}, QDir::Files).size();
+    return total;
+}
+
+TEST_F(EnvioDoManifesto, ReenvioNoMesAlemDaRespostaPerdidaNaoCriaSegundaChave)
+{
+    // Authorised in March, but neither the reply nor the situation query
+    // gets through.
+    const int rowId = novoManifesto(9701);
+    const QString chaveMarco = chaveDe(rowId);
+    server().queueFailure(authority::Failure::DropAfterProcessing, svc::RecepcaoSinc);
+    server().queueFailure(authority::Failure::Http500, svc::Consulta);
+    EXPECT_THROW(enviar(rowId), Exception);
+    ASSERT_TRUE(server().manifest(chaveMarco));
+    const authority::ManifestRecord autorizado = *server().manifest(chaveMarco);
+
+    // Sent again in April while the situation query still fails: refused
+    // with the message, nothing signed or sent.
+    mdfedoc::FixedFiscalClock abril(-180, QDateTime(QDate(2024, 4, 2), QTime(9, 0, 0)));
+    const QString chaveAbril = chaveDe(rowId);
+    ASSERT_NE(chaveAbril, chaveMarco);
+    const int assinaturas = documentosGuardados(QStringLiteral("*-mdfe-assinado.xml"));
+    const int preAssinados = QDir(pastaXml()).entryList({QStringLiteral("*-pre-mdfe.xml")}).size();
+    server().queueFailure(authority::Failure::Http500, svc::Consulta);
+    try {
+        enviar(rowId);
+        FAIL() << "sent again while the first send was unsettled";
+    } catch (const EMDFeEnvioPendente &e) {
+        EXPECT_EQ(e.Chave(), chaveMarco);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("pode ter sido autorizado"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Nada foi assinado nem enviado")))
+            << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("contingência"))) << e.what();
+    }
+    EXPECT_EQ(pedidos(svc::RecepcaoSinc), 1);
+    EXPECT_EQ(documentosGuardados(QStringLiteral("*-mdfe-assinado.xml")), assinaturas);
+    EXPECT_EQ(QDir(pastaXml()).entryList({QStringLiteral("*-pre-mdfe.xml")}).size(), preAssinados)
+        << "nothing new signed";
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("A"));
+
+    // The query answers again: the March authorisation is the result.
+    enviar(rowId);
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("E"));
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("chave_acesso")).toString(), chaveMarco);
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("num_protocolo")).toString(), autorizado.protocol);
+    EXPECT_EQ(DigestValueMDFe(
+                  QString::fromUtf8(colunaPorId(rowId, QStringLiteral("mdfe_xml")).toByteArray())),
+              autorizado.digestValue);
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("dh_emissao")).toDateTime(),
+              QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+    EXPECT_FALSE(server().manifest(chaveAbril)) << "one manifest, one authorisation";
+    EXPECT_EQ(pedidos(svc::RecepcaoSinc), 1);
+}
+
+TEST_F(EnvioDoManifesto, ChaveQueASefazNaoConhecePermiteChaveNova)
+{
+    // The March send never reached the authority, and the query after it
+    // failed too: its outcome is unknown here.
+    const int rowId = novoManifesto(9702);
+    const QString chaveMarco = chaveDe(rowId);
+    server().queueFailure(authority::Failure::Http500, svc::RecepcaoSinc);
+    server().queueFailure(authority::Failure::Http500, svc::Consulta);
+    EXPECT_THROW(enviar(rowId), Exception);
+    ASSERT_FALSE(server().manifest(chaveMarco));
+    ASSERT_EQ(documentosGuardados(chaveMarco + QStringLiteral("-*-mdfe-assinado.xml")), 1);
+
+    // In April the authority says it does not know the March key: a new key
+    // is built and authorised, and the March signing is settled.
+    mdfedoc::FixedFiscalClock abril(-180, QDateTime(QDate(2024, 4, 2), QTime(9, 0, 0)));
+    const QString chaveAbril = chaveDe(rowId);
+    enviar(rowId);
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("E"));
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("chave_acesso")).toString(), chaveAbril);
+    ASSERT_TRUE(server().manifest(chaveAbril));
+    EXPECT_FALSE(server().manifest(chaveMarco));
+    EXPECT_EQ(documentosGuardados(chaveMarco + QStringLiteral("-*-mdfe-assinado.xml")), 0);
+    EXPECT_EQ(documentosGuardados(chaveMarco + QStringLiteral("-*-mdfe-nao-autorizado.xml")), 1);
     EXPECT_EQ(pedidos(svc::RecepcaoSinc), 2);
 }
 

@@ -32,6 +32,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 using namespace manifesto;
 
 namespace {
@@ -178,6 +180,28 @@ QList<Emitido> emitir(testsupport::ScriptedUserInterface &ui, int n, int base)
         q->Close();
     }
     return emitidos;
+}
+
+// Saves n manifests on this workstation, each once, as the clerk's Gravar
+// does: a counter the other workstation holds for a moment is waited out,
+// never shown. The numbers the saves drew.
+QStringList gravar(testsupport::ScriptedUserInterface &ui, int n, int base)
+{
+    QStringList documentos;
+    for (int i = 0; i < n; ++i) {
+        auto dm = TBizObj::New<TManifestoDocFiscal>(nullptr);
+        comporManifesto(*dm, base + i);
+        try {
+            salvar(*dm);
+            documentos << dm->GetDocumento();
+        } catch (const Exception &e) {
+            ADD_FAILURE() << "save " << i << ": " << e.message().toStdString()
+                          << (ui.messages().isEmpty() ? std::string()
+                                                      : ui.messages().last().text.toStdString());
+        }
+    }
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().first().text.toStdString();
+    return documentos;
 }
 
 // The other workstation's open transaction holds the manifest counter, then
@@ -336,6 +360,45 @@ TEST_F(EstacoesNoServidor, DuasEstacoesEmitemAoMesmoTempoSemRepetirNumeroNemLote
     EXPECT_EQ(lotes.size(), 40);
 }
 
+TEST_F(EstacoesNoServidor, DuasEstacoesGravamDuzentosManifestosCadaSemErroNemBuraco)
+{
+    QTemporaryDir saida;
+    const QString arquivo = saida.filePath(QStringLiteral("segunda.txt"));
+    QProcess segunda;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QLatin1String(kBancoDaSegunda), s_banco);
+    ambiente.insert(QLatin1String(kSaidaDaSegunda), arquivo);
+    segunda.setProcessEnvironment(ambiente);
+    segunda.setProcessChannelMode(QProcess::MergedChannels);
+    segunda.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=SegundaEstacaoDoServidor.GravaDuzentosManifestos")});
+    ASSERT_TRUE(segunda.waitForStarted());
+
+    QStringList documentos;
+    {
+        // The program's own transaction: read committed, no waiting.
+        Estacao estacao(s_banco, loginSysdba(), TConnection::DefaultSessionParams());
+        documentos = gravar(estacao.ui(), 200, 40000);
+    }
+    ASSERT_TRUE(segunda.waitForFinished(600000));
+    const QByteArray saidaSegunda = segunda.readAll();
+    ASSERT_EQ(segunda.exitCode(), 0) << saidaSegunda.toStdString();
+    QFile resultado(arquivo);
+    ASSERT_TRUE(resultado.open(QIODevice::ReadOnly)) << saidaSegunda.toStdString();
+    for (const QByteArray &linha : resultado.readAll().split('\n'))
+        if (!linha.isEmpty())
+            documentos << QString::fromLatin1(linha);
+
+    ASSERT_EQ(documentos.size(), 400) << saidaSegunda.toStdString();
+    QList<int> numeros;
+    for (const QString &d : std::as_const(documentos))
+        numeros << d.toInt();
+    std::sort(numeros.begin(), numeros.end());
+    for (int i = 1; i < numeros.size(); ++i)
+        ASSERT_EQ(numeros.at(i), numeros.at(i - 1) + 1) << "a number repeated or skipped";
+}
+
 TEST_F(EstacoesNoServidor, ContadorPresoPelaOutraEstacaoDaAMensagemDoServico)
 {
     Estacao estacao(s_banco, loginSysdba(), TConnection::DefaultSessionParams());
@@ -366,6 +429,27 @@ TEST(SegundaEstacaoDoServidor, EmiteVinteManifestos)
     ASSERT_TRUE(saida.open(QIODevice::WriteOnly));
     for (const Emitido &e : std::as_const(emitidos))
         saida.write(e.documento.toLatin1() + ';' + QByteArray::number(e.lote) + '\n');
+}
+
+} // namespace
+
+namespace {
+
+// The second workstation of the two hundred saves, in a process of its own.
+TEST(SegundaEstacaoDoServidor, GravaDuzentosManifestos)
+{
+    const QString banco = qEnvironmentVariable(kBancoDaSegunda);
+    if (banco.isEmpty())
+        GTEST_SKIP() << "the second workstation of EstacoesNoServidor runs in its own process";
+    QStringList documentos;
+    {
+        Estacao estacao(banco, loginSysdba(), TConnection::DefaultSessionParams());
+        documentos = gravar(estacao.ui(), 200, 50000);
+    }
+    QFile saida(qEnvironmentVariable(kSaidaDaSegunda));
+    ASSERT_TRUE(saida.open(QIODevice::WriteOnly));
+    for (const QString &d : std::as_const(documentos))
+        saida.write(d.toLatin1() + '\n');
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -16,6 +18,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QTableWidget>
 #include <QThread>
 #include <QVBoxLayout>
@@ -24,6 +27,9 @@
 
 namespace ui {
 namespace {
+
+// Room the window manager takes beside the caption: icon, buttons, margins.
+constexpr int kCaptionDecoration = 140;
 
 QWidget *owner()
 {
@@ -114,6 +120,23 @@ QList<BoxButton> buttonsOf(MessageButtons buttons)
         return {retry, cancel};
     }
     return {ok};
+}
+
+// The window manager draws the caption in its own (often bold) font beside
+// the window's icon and buttons; Qt sizes a box by its text and leaves only
+// a narrow margin for the caption, which then shows elided. The box is made
+// wide enough for the caption in a bold font and room for the decoration.
+void fitCaption(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid || box.windowTitle().isEmpty())
+        return;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int wanted
+        = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + kCaptionDecoration;
+    grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 class QtStatusWindow final : public IStatusWindow
@@ -217,6 +240,7 @@ void QtUserInterface::showMessage(MessageKind kind, const QString &caption, cons
 {
     onUserInterfaceThread([&] {
         QMessageBox box(iconOf(kind), caption, text, QMessageBox::Ok, owner());
+        fitCaption(box);
         execModal(box, ModalKind::Message);
     });
 }
@@ -230,6 +254,7 @@ bool QtUserInterface::confirm(const QString &caption, const QString &text)
         box.button(QMessageBox::No)->setText(QStringLiteral("Não"));
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
+        fitCaption(box);
         execModal(box, ModalKind::Message);
         return box.clickedButton() == box.button(QMessageBox::Yes);
     });
@@ -357,6 +382,7 @@ int QtUserInterface::messageBoxWithDefault(const QString &text,
             escape = 0;
         if (escape >= 0)
             box.setEscapeButton(set[escape].button);
+        fitCaption(box);
         execModal(box, ModalKind::Message);
         const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
         for (const BoxButton &b : set) {

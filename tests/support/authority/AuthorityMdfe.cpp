@@ -125,6 +125,21 @@ QByteArray reception(const Context &ctx, const QByteArray &message)
                        QStringLiteral("Rejeição: Duplicidade de MDF-e [nProt:%1]")
                            .arg(existing->protocol));
     }
+    // One number of an issuer, model and series has one key: another key of
+    // the same number is refused, naming the key the authority holds.
+    for (auto it = ctx.state.manifests.constBegin(); it != ctx.state.manifests.constEnd(); ++it) {
+        if (it.key().mid(6, 28) != key.mid(6, 28))
+            continue;
+        const QString when = it->authorisedAt.toUTC().addSecs(-3 * 3600).toString(
+                                 QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+                             + QStringLiteral("-03:00");
+        return retMdfe(ctx,
+                       tpAmb,
+                       539,
+                       QStringLiteral("Rejeição: Duplicidade de MDF-e, com diferença na Chave de "
+                                      "Acesso [chMDFe:%1][nProt:%2][dhAut:%3]")
+                           .arg(it.key(), it->protocol, when));
+    }
     ManifestRecord record;
     record.protocol = ctx.state.nextProtocol(QStringLiteral("9"));
     record.emitterDocument = document;

@@ -4,9 +4,28 @@
 
 #include "tests/support/ecfvendors/FakeExport.h"
 
+#include <QHash>
+
 using namespace fake;
 
 FAKE_LIBRARY("DarumaFramework")
+
+namespace {
+
+// The length of each information index's reply, as the vendor documents it.
+int informacaoLength(const char *index)
+{
+    static const QHash<QByteArray, int> lengths{
+        {"1", 18},  {"2", 18},  {"21", 67}, {"23", 3},  {"24", 4},   {"26", 6},   {"28", 6},
+        {"30", 6},  {"33", 6},  {"45", 4},  {"46", 2},  {"56", 2},   {"57", 1},   {"70", 8},
+        {"73", 14}, {"77", 20}, {"78", 21}, {"79", 7},  {"80", 20},  {"81", 20},  {"82", 6},
+        {"83", 6},  {"85", 14}, {"93", 14}, {"94", 3},  {"107", 21}, {"113", 6},  {"129", 21},
+        {"8", 13},  {"9", 247},
+    };
+    return index ? lengths.value(QByteArray(index)) : 0;
+}
+
+} // namespace
 
 FAKE(iCFAbrir_ECF_Daruma, (S a0, S a1, S a2), in(a0), in(a1), in(a2))
 STUB(iCFAbrirPadrao_ECF_Daruma)
@@ -111,20 +130,20 @@ STUB(confProgramarIDLoja_ECF_Daruma)
 STUB(confProgramarAvancoPapel_ECF_Daruma)
 STUB(confHabilitarModoPreVenda_ECF_Daruma)
 STUB(confDesabilitarModoPreVenda_ECF_Daruma)
-FAKE(rRetornarInformacao_ECF_Daruma, (S a0, B a1), in(a0), out(a1))
-FAKE(rLerAliquotas_ECF_Daruma, (B a0), out(a0))
-FAKE(rLerMeiosPagto_ECF_Daruma, (B a0), out(a0))
+FAKE(rRetornarInformacao_ECF_Daruma, (S a0, B a1), in(a0), out(a1, informacaoLength(a0)))
+FAKE(rLerAliquotas_ECF_Daruma, (B a0), out(a0, 150))
+FAKE(rLerMeiosPagto_ECF_Daruma, (B a0), out(a0, 331))
 STUB(rLerRG_ECF_Daruma)
 STUB(rLerCNF_ECF_Daruma)
 STUB(rLerDecimais_ECF_Daruma)
 STUB(rLerDecimaisInt_ECF_Daruma)
 STUB(rLerDecimaisStr_ECF_Daruma)
-FAKE(rDataHoraImpressora_ECF_Daruma, (B a0, B a1), out(a0), out(a1))
+FAKE(rDataHoraImpressora_ECF_Daruma, (B a0, B a1), out(a0, 8), out(a1, 6))
 FAKE(rVerificarImpressoraLigada_ECF_Daruma, ())
-FAKE(rVerificarReducaoZ_ECF_Daruma, (B a0), out(a0))
-FAKE(rRetornarDadosReducaoZ_ECF_Daruma, (B a0), out(a0))
-FAKE(rStatusImpressoraBinario_ECF_Daruma, (B a0), out(a0))
-FAKE(rStatusImpressora_ECF_Daruma, (B a0), out(a0))
+FAKE(rVerificarReducaoZ_ECF_Daruma, (B a0), out(a0, 1))
+FAKE(rRetornarDadosReducaoZ_ECF_Daruma, (B a0), out(a0, 1300))
+FAKE(rStatusImpressoraBinario_ECF_Daruma, (B a0), out(a0, 18))
+FAKE(rStatusImpressora_ECF_Daruma, (B a0), out(a0, 14))
 STUB(rInfoEstentida_ECF_Daruma)
 STUB(rInfoEstentida1_ECF_Daruma)
 STUB(rInfoEstentida2_ECF_Daruma)
@@ -138,7 +157,7 @@ STUB(rCFVerificarStatus_ECF_Daruma)
 STUB(rCFVerificarStatusInt_ECF_Daruma)
 STUB(rCFVerificarStatusStr_ECF_Daruma)
 STUB(rCFSaldoAPagar_ECF_Daruma)
-FAKE(rCFSubTotal_ECF_Daruma, (B a0), out(a0))
+FAKE(rCFSubTotal_ECF_Daruma, (B a0), out(a0, 12))
 FAKE(eAbrirGaveta_ECF_Daruma, ())
 FAKE(rStatusGaveta_ECF_Daruma, (P a0), out(a0))
 FAKE(eAcionarGuilhotina_ECF_Daruma, (S a0), in(a0))
@@ -169,7 +188,7 @@ STUB(regCompatibilidadeStatusFuncao_ECF_Daruma)
 STUB(regSintegra_ECF_Daruma)
 FAKE(regAlterarValor_Daruma, (S a0, S a1), in(a0), in(a1))
 STUB(regRetornaValorChave_DarumaFramework)
-FAKE(regRetornaValorChave, (S a0, S a1, B a2), in(a0), in(a1), out(a2))
+FAKE(regRetornaValorChave, (S a0, S a1, B a2), in(a0), in(a1), out(a2, 300))
 STUB(regLogin_Daruma)
 STUB(regLogin)
 STUB(regECFAguardarImpressao_ECF_Daruma)
@@ -200,6 +219,6 @@ STUB(eDefinirProduto_Daruma)
 STUB(eDefinirModoRegistro_Daruma)
 STUB(eVerificarVersaoDLL_Daruma)
 STUB(eVerificarVersaoDLL)
-FAKE(eInterpretarErro_ECF_Daruma, (int a0, B a1), in(a0), out(a1))
-FAKE(eInterpretarAviso_ECF_Daruma, (int a0, B a1), in(a0), out(a1))
-FAKE(eInterpretarRetorno_ECF_Daruma, (int a0, B a1), in(a0), out(a1))
+FAKE(eInterpretarErro_ECF_Daruma, (int a0, B a1), in(a0), out(a1, 200))
+FAKE(eInterpretarAviso_ECF_Daruma, (int a0, B a1), in(a0), out(a1, 300))
+FAKE(eInterpretarRetorno_ECF_Daruma, (int a0, B a1), in(a0), out(a1, 300))

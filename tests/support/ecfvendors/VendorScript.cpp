@@ -129,16 +129,19 @@ int invoke(const char *function, std::initializer_list<Arg> args)
     qsizetype number = 0;
     for (const Arg &arg : args) {
         if (arg.kind == Arg::OutText && text < reply.texts.size()) {
-            // A blank-filled buffer shows its size; a longer reply is cut to it
-            // and reported, so that a wrong buffer size fails the test safely.
+            // Never a byte past the buffer: a longer reply is cut to it and
+            // reported, so that a wrong buffer size fails the test safely; a
+            // reply that fills the buffer has no terminator, as from the vendor.
             QByteArray value = reply.texts.at(text++);
-            const qsizetype room = qsizetype(std::strlen(arg.buffer));
-            if (room > 0 && value.size() > room) {
+            const qsizetype filled = qsizetype(std::strlen(arg.buffer));
+            const qsizetype room = filled > 0 ? filled : qsizetype(arg.length);
+            if (value.size() > room) {
                 state().overflows << QString::fromLatin1(call.function);
                 value.truncate(room);
             }
             std::memcpy(arg.buffer, value.constData(), size_t(value.size()));
-            arg.buffer[value.size()] = '\0';
+            if (value.size() < room)
+                arg.buffer[value.size()] = '\0';
         } else if (arg.kind == Arg::OutNumber && number < reply.numbers.size()) {
             *arg.integer = reply.numbers.at(number++);
         }

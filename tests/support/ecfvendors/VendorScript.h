@@ -54,7 +54,9 @@ QList<Call> callsTo(const QByteArray &function);
 // Each call as "Name(arg,arg,...)".
 QStringList callTexts();
 QStringList callNames();
-// Replies longer than the blank-filled buffer they were written into.
+// Replies longer than the buffer they were meant for (cut to it), and
+// replies for a zero-filled buffer whose length the fake does not know (not
+// written at all): either is a fault of the driver or of the test's script.
 QStringList overflows();
 // The fake libraries loaded now, by name, in loading order.
 QStringList loadedLibraries();
@@ -67,6 +69,7 @@ struct Arg
     int number = 0;
     char *buffer = nullptr;
     int *integer = nullptr;
+    int length = 0; // an output text's length when the buffer comes zero-filled
 };
 inline Arg in(const char *text)
 {
@@ -76,9 +79,13 @@ inline Arg in(int number)
 {
     return {Arg::Number, nullptr, number};
 }
-inline Arg out(char *buffer)
+// An output text. A vendor library writes at most the length it documents
+// for the entry point, and the driver allocates that length: a buffer the
+// driver filled (with blanks or digits) shows it, one it zero-filled does
+// not, so the fake is told the documented length for those.
+inline Arg out(char *buffer, int length = 0)
 {
-    return {Arg::OutText, nullptr, 0, buffer};
+    return {Arg::OutText, nullptr, 0, buffer, nullptr, length};
 }
 inline Arg out(int *integer)
 {

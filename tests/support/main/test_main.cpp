@@ -2,6 +2,9 @@
 // the whole run, so code that needs an event loop or widgets can be tested.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <cstdio>
 #include <memory>
 
@@ -18,6 +21,12 @@ using TestApplication = QCoreApplication;
 
 int main(int argc, char **argv)
 {
+    // The user's data folder (kept signed documents and replies among them)
+    // is the run's own: nothing left by another run, or another program on
+    // this machine, can be taken for this run's, nor the other way round.
+    QTemporaryDir dadosDoUsuario;
+    if (dadosDoUsuario.isValid())
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dadosDoUsuario.path()));
 #ifdef MDFE_TEST_X11
     // Real-window tests: the display ./test.sh started, or the caller's own.
     if (!qgetenv("MDFE_X11_DISPLAY").isEmpty())

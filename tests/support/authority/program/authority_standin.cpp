@@ -36,6 +36,7 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("port"), QStringLiteral("Port (default: any free one)"), QStringLiteral("port"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("password"), QStringLiteral("Password of the client PKCS#12"), QStringLiteral("password"), QStringLiteral("1234")});
     parser.addOption({QStringLiteral("cnpj"), QStringLiteral("CNPJ of the client certificate"), QStringLiteral("cnpj"), QStringLiteral("12345678000195")});
+    parser.addOption({QStringLiteral("name"), QStringLiteral("Holder named in the client certificate"), QStringLiteral("name"), QStringLiteral("EMPRESA TESTE LTDA")});
     parser.process(app);
 
     QTemporaryDir temporary(QDir::tempPath() + QStringLiteral("/mdfe-authority-XXXXXX"));
@@ -47,6 +48,7 @@ int main(int argc, char **argv)
         authority::ClientCertificateOptions options;
         options.password = parser.value(QStringLiteral("password"));
         options.cnpj = parser.value(QStringLiteral("cnpj"));
+        options.commonName = parser.value(QStringLiteral("name"));
         const QString store = QDir(folder).filePath(QStringLiteral("certificados"));
         const authority::ClientCertificate client = pki.issueClient(store, options);
 

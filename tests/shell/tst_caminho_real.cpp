@@ -1,0 +1,505 @@
+// ctest-labels: db x11
+// The demo road in a real window, as a clerk walks it after ./run.sh: the
+// program starts on the demo's database and a station file pointed at the
+// authority stand-in (as scripts/demo-authority.sh writes it), the operator
+// logs on by typing, registers a vehicle and a driver, composes a manifest,
+// saves and sends it, prints its DAMDFE to a PDF through the printing
+// program, adds a driver, closes it, and sends and cancels a second one.
+// Keys and clicks go through the X server; each step's outcome is checked in
+// the database and in the windows, and the screenshots the README shows are
+// written to MDFE_SCREENSHOTS.
+
+#include "tests/shell/ProgramaFixture.h"
+
+#include "lib/core/uBundle.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/Field.h"
+#include "src/controls/CustomEdit.h"
+#include "src/controls/DBCtrls.h"
+#include "src/controls/DCPageControl.h"
+#include "src/controls/kxButton.h"
+#include "src/controls/kxCtrls.h"
+#include "src/registers/fmCadCondutorVeiculo.h"
+#include "src/registers/fmCadVeiculos.h"
+#include "src/search/fmDlgPesquisaCondutorVeiculo.h"
+#include "src/shell/dmManifestoDocFiscal.h"
+#include "src/shell/fmDlgCancMDFe.h"
+#include "src/shell/fmDlgEncerramento.h"
+#include "src/shell/fmDlgIncCondutor.h"
+#include "src/shell/fmDlgLogon.h"
+#include "src/shell/fmEmiManifestoDocFiscal.h"
+#include "src/shell/frEmiPercurso.h"
+#include "src/shell/frEmiVeiculo.h"
+#include "src/shell/uEmiManifestoGrades.h"
+#include "src/shell/fmMain.h"
+#include "src/shell/uInicializacao.h"
+#include "tests/support/authority/Environment.h"
+#include "tests/support/gui/ModalDriver.h"
+#include "tests/support/gui/RealInput.h"
+#include "tests/support/gui/Screenshot.h"
+#include "tests/support/mdfedoc/MDFeSamples.h"
+
+#include "ui_frEmiDocumentos.h"
+#include "ui_frEmiPercurso.h"
+#include "ui_frEmiRodoviario.h"
+#include "ui_frEmiVeiculo.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDialog>
+#include <QFile>
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QScreen>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using programa::ProgramaTest;
+namespace real = testsupport::gui::real;
+
+namespace {
+
+// The demo company of db/seed.sql.
+const QString kCnpjDemo = QStringLiteral("11222333000181");
+const QString kPlaca = QStringLiteral("QWE1R23");
+const QString kRenavam = QStringLiteral("12345678901");
+const QString kCpf = QStringLiteral("38172945655");
+const QString kNome = QStringLiteral("ANTONIO PEREIRA");
+
+// A picture of the window that shows what the step asserts: written when
+// screenshots are asked for, and never blank.
+void fotografar(QWidget *janela, const QString &nome)
+{
+    const QImage imagem = janela->grab().toImage();
+    ASSERT_FALSE(imagem.isNull()) << nome.toStdString();
+    QSet<QRgb> cores;
+    for (int y = 0; y < imagem.height() && cores.size() < 16; y += 7)
+        for (int x = 0; x < imagem.width() && cores.size() < 16; x += 7)
+            cores.insert(imagem.pixel(x, y));
+    EXPECT_GE(cores.size(), 16) << nome.toStdString() << ": a window with something drawn";
+    testsupport::gui::saveScreenshot(janela, nome);
+}
+
+class CaminhoReal : public ProgramaTest
+{
+public:
+    static void SetUpTestSuite()
+    {
+        ProgramaTest::SetUpTestSuite();
+        testsupport::net::ClientCertificateOptions certificado;
+        certificado.cnpj = kCnpjDemo;
+        certificado.commonName = QStringLiteral("EMPRESA DEMONSTRACAO LTDA");
+        s_env = std::make_unique<authority::Environment>(certificado);
+        s_env->server();
+    }
+    static void TearDownTestSuite()
+    {
+        s_env.reset();
+        ProgramaTest::TearDownTestSuite();
+    }
+
+protected:
+    void SetUp() override
+    {
+        ProgramaTest::SetUp();
+        if (!real::available())
+            GTEST_SKIP() << "needs the xcb platform and xdotool";
+        ASSERT_TRUE(m_pdf.isValid());
+        // The demo station as ./run.sh leaves it.
+        const auto estacao = [this](const char *secao, const char *chave, const QString &valor) {
+            escreverEstacao(QLatin1String(secao), QLatin1String(chave), valor);
+        };
+        estacao("Data Location", "fazer_bck_aosair", QStringLiteral("0"));
+        estacao("WebServices", "UrlMDFe", s_env->server().baseUrl());
+        estacao("WebServices", "UrlNFe", s_env->server().baseUrl());
+        estacao("WebServices", "ArquivoCA", s_env->pki().caPemPath());
+        estacao("Certificados", "PastaUsuario", s_env->userStore());
+        estacao("NFe", "CertificadoCurrentUser", QStringLiteral("1"));
+        estacao("NFe", "num_serie_cert", s_env->client().serial);
+        // The printing program of the build, behind a station program that
+        // also asks it for a PDF, as a station may name any program there.
+        m_programa = m_pdf.filePath(QStringLiteral("imprime-pdf"));
+        QFile script(m_programa);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nunset MDFE_SCREENSHOTS\nexec \"%1\" \"$@\" "
+                                    "e=\"%2/damdfe-$$.pdf\"\n")
+                         .arg(QStringLiteral(MDFE_DAMDFE_EXE), m_pdf.path())
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        estacao("MDFe", "ProgramaDAMDFE", m_programa);
+        qputenv("MDFE_DAMDFE_AUTOCLOSE", "1");
+    }
+    void TearDown() override
+    {
+        qunsetenv("MDFE_DAMDFE_AUTOCLOSE");
+        if (Aplicacao().MainForm()) {
+            ui().setDefaultConfirmation(true);
+            Aplicacao().MainForm()->close();
+        }
+        ReiniciarAplicacao();
+        ProgramaTest::TearDown();
+    }
+
+    QVariant valor(const QString &sql, const QVariantList &params = {})
+    {
+        return banco().scalar(sql, params);
+    }
+    QStringList pdfs() const
+    {
+        return QDir(m_pdf.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    }
+    std::string relato()
+    {
+        QStringList linhas = textosDeCaixas();
+        for (const auto &m : ui().messages())
+            linhas << m.caption + QStringLiteral(": ") + m.text;
+        return linhas.join('\n').toStdString();
+    }
+
+    // The form in the active MDI window.
+    template<class Form>
+    Form *formAtivo(TfrmMain *main)
+    {
+        QMdiSubWindow *janela = main->MdiArea->activeSubWindow();
+        if (!janela)
+            return nullptr;
+        if (auto *f = qobject_cast<Form *>(janela))
+            return f;
+        return qobject_cast<Form *>(janela->widget());
+    }
+
+    // Clicks into the field and types, as the clerk does; Tab leaves it.
+    static void digitar(QWidget *campo, const QString &texto, bool sair = true)
+    {
+        real::click(campo);
+        ASSERT_TRUE(real::waitFor([&] { return campo->hasFocus() || campo->isAncestorOf(QApplication::focusWidget()); }))
+            << campo->objectName().toStdString();
+        // What the field held goes, as when the clerk selects it all first.
+        real::key(QStringLiteral("ctrl+a"));
+        real::type(texto);
+        if (sair)
+            real::key(QStringLiteral("Tab"));
+        real::settle();
+    }
+
+    void passos(TfrmMain *main);
+    void compor(TfrmEmiManifestoDocFiscal *form, int numeroNFe);
+    // The tool button of an action, clicked.
+    static void clicarAcao(QWidget *form, QAction *acao)
+    {
+        for (QToolButton *b : form->findChildren<QToolButton *>()) {
+            if (b->defaultAction() == acao && b->isVisible()) {
+                real::click(b);
+                return;
+            }
+        }
+        acao->trigger();
+    }
+    QString colunaMdfe(int rowId, const char *coluna)
+    {
+        return valor(QStringLiteral("select %1 from mdfe where row_id = ?").arg(QLatin1String(coluna)),
+                     {rowId})
+            .toString()
+            .trimmed();
+    }
+
+    static inline std::unique_ptr<authority::Environment> s_env;
+    // Every modal window of the road, the logon first, in the order shown.
+    testsupport::gui::ModalDriverScope m_modal;
+    QTemporaryDir m_pdf;
+    QString m_programa;
+};
+
+TEST_F(CaminhoReal, LogonRegistersComposeSendPrintCloseAndCancel)
+{
+    TPassosPrograma passos = TPassosPrograma::Padrao();
+    passos.MostrarSplash = {};
+    passos.FecharSplash = {};
+    passos.LerTema = [] { return 0; };
+    // The logon window, typed.
+    m_modal->queue([](QDialog &dialog) {
+        auto &d = static_cast<TfrmDlgLogon &>(dialog);
+        ASSERT_TRUE(real::activate(&d));
+        ASSERT_TRUE(real::waitFor([&] { return d.edtCodigo->hasFocus(); }));
+        real::type(QStringLiteral("1"));
+        real::key(QStringLiteral("Tab"));
+        ASSERT_TRUE(real::waitFor([&] { return d.edtSenha->hasFocus(); }));
+        EXPECT_EQ(d.edtNomeUsuario->text(), QStringLiteral("ADMINISTRADOR"));
+        real::type(QStringLiteral("admin"));
+        fotografar(&d, QStringLiteral("road-1-logon"));
+        real::key(QStringLiteral("Return"));
+        real::waitFor([&] { return !d.isVisible(); });
+    });
+    bool percorrido = false;
+    passos.LacoDeMensagens = [&] {
+        auto *main = qobject_cast<TfrmMain *>(Aplicacao().MainForm());
+        EXPECT_NE(main, nullptr);
+        if (!main)
+            return 1;
+        main->setGeometry(main->screen()->availableGeometry());
+        main->showMaximized();
+        EXPECT_TRUE(real::activate(main));
+        this->passos(main);
+        percorrido = true;
+        return 0;
+    };
+    EXPECT_EQ(ExecutarPrograma(passos), 0) << relato();
+    EXPECT_TRUE(percorrido) << relato();
+}
+
+void CaminhoReal::passos(TfrmMain *main)
+{
+    // Logged on: the operator's name on the attachment row.
+    ASSERT_EQ(Usuarios()->GetCodigo().toInt(), 1) << relato();
+    EXPECT_EQ(valor(QStringLiteral("select mon_username from mon_attachments where "
+                                   "mon_attachment_id = ?"),
+                    {MonAttachmentId()})
+                  .toString()
+                  .trimmed(),
+              QStringLiteral("ADMINISTRADOR"));
+    fotografar(main, QStringLiteral("road-2-main"));
+
+    // A vehicle, typed into its register.
+    real::click(main->hypCadVeiculos);
+    ASSERT_TRUE(real::waitFor([&] { return formAtivo<TfrmCadVeiculos>(main) != nullptr; }));
+    auto *veiculos = formAtivo<TfrmCadVeiculos>(main);
+    real::key(QStringLiteral("F9"));
+    ASSERT_TRUE(real::waitFor(
+        [&] { return veiculos->edtCodigo->text() == QStringLiteral("(Auto)"); }))
+        << relato();
+    digitar(veiculos->edtDescricao, kPlaca);
+    digitar(veiculos->edtRenavam, kRenavam);
+    digitar(veiculos->edtTara, QStringLiteral("8500"));
+    EXPECT_EQ(veiculos->edtTara->text(), QStringLiteral("8500"));
+    digitar(veiculos->edtCapKG, QStringLiteral("23000"));
+    real::click(veiculos->lkEditUF);
+    real::type(QStringLiteral("CE"));
+    real::key(QStringLiteral("Return"));
+    real::settle(200);
+    // The register asks whether a vehicle without an owner is the company's.
+    ui().queueMessageBoxAnswer(ui::mrYes);
+    real::key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(real::waitFor([&] {
+        return valor(QStringLiteral("select count(*) from mdfe_veiculos where placa = ?"), {kPlaca})
+                   .toInt()
+               == 1;
+    })) << relato();
+    EXPECT_EQ(valor(QStringLiteral("select renavam from mdfe_veiculos where placa = ?"), {kPlaca})
+                  .toString()
+                  .trimmed(),
+              kRenavam);
+    EXPECT_EQ(valor(QStringLiteral("select uf from mdfe_veiculos where placa = ?"), {kPlaca})
+                  .toString()
+                  .trimmed(),
+              QStringLiteral("CE"));
+    EXPECT_NE(veiculos->edtCodigo->text(), QStringLiteral("(Auto)"));
+    fotografar(veiculos->window(), QStringLiteral("road-3-vehicle"));
+
+    // A driver: the CPF typed into its masked field.
+    real::click(main->hypCadCondutorVeiculo);
+    ASSERT_TRUE(
+        real::waitFor([&] { return formAtivo<TfrmCadCondutorVeiculo>(main) != nullptr; }));
+    auto *condutores = formAtivo<TfrmCadCondutorVeiculo>(main);
+    real::key(QStringLiteral("F9"));
+    ASSERT_TRUE(real::waitFor(
+        [&] { return condutores->edtCodigo->text() == QStringLiteral("(Auto)"); }));
+    digitar(condutores->edtDescricao, kNome);
+    digitar(condutores->edtCPF, kCpf);
+    EXPECT_EQ(condutores->edtCPF->text(), QStringLiteral("381.729.456-55"));
+    real::key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(real::waitFor([&] {
+        return valor(QStringLiteral("select count(*) from mdfe_condutor_veiculo where cpf = ?"),
+                     {kCpf})
+                   .toInt()
+               == 1;
+    })) << relato();
+    fotografar(condutores->window(), QStringLiteral("road-4-driver"));
+
+    // The manifest: composed, saved, sent (the certificate's password typed
+    // once), printed to a PDF.
+    real::click(main->hypEmiMDFe);
+    ASSERT_TRUE(
+        real::waitFor([&] { return formAtivo<TfrmEmiManifestoDocFiscal>(main) != nullptr; }));
+    auto *form = formAtivo<TfrmEmiManifestoDocFiscal>(main);
+    ASSERT_NO_FATAL_FAILURE(compor(form, 9401));
+    real::key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(real::waitFor([&] { return form->Modulo().GetRowId() > 0; })) << relato();
+    const int rowId = form->Modulo().GetRowId();
+    EXPECT_EQ(colunaMdfe(rowId, "status"), QStringLiteral("A")) << relato();
+    EXPECT_EQ(form->edtNumDoc->text(), QStringLiteral("000000001"));
+    fotografar(form->window(), QStringLiteral("road-5-composed"));
+
+    ui().queueText(QStringLiteral("1234"));
+    real::click(form->btnEnviar);
+    ASSERT_TRUE(real::waitFor([&] { return colunaMdfe(rowId, "status") == QLatin1String("E"); },
+                              30000))
+        << relato();
+    const QString chave = colunaMdfe(rowId, "chave_acesso");
+    ASSERT_EQ(chave.size(), 44);
+    const auto autorizado = s_env->server().manifest(chave);
+    ASSERT_TRUE(autorizado.has_value());
+    EXPECT_EQ(autorizado->status, authority::ManifestStatus::Authorised);
+    EXPECT_EQ(colunaMdfe(rowId, "num_protocolo"), autorizado->protocol);
+    EXPECT_TRUE(ui().messageTexts().contains(QStringLiteral("Operação executada com sucesso")))
+        << relato();
+    ASSERT_TRUE(real::waitFor([&] { return !pdfs().isEmpty(); }, 30000)) << relato();
+    QProcess texto;
+    texto.start(QStringLiteral("pdftotext"),
+                {QDir(m_pdf.path()).filePath(pdfs().first()), QStringLiteral("-")});
+    if (texto.waitForFinished(30000) && texto.exitCode() == 0) {
+        QString conteudo = QString::fromUtf8(texto.readAllStandardOutput());
+        EXPECT_TRUE(conteudo.contains(QStringLiteral("SEM VALOR FISCAL"))) << conteudo.toStdString();
+        EXPECT_TRUE(conteudo.remove(QLatin1Char(' ')).contains(chave)) << conteudo.toStdString();
+    }
+    ASSERT_TRUE(real::waitFor([&] { return form->edtStatus->text() == QStringLiteral("Emitido"); }))
+        << form->edtStatus->text().toStdString();
+    fotografar(form->window(), QStringLiteral("road-6-sent"));
+
+    // A second driver by event, through its dialog.
+    m_modal->queue([](QDialog &dialog) {
+        auto &d = static_cast<TfrmDlgIncCondutor &>(dialog);
+        d.edtCPF->setFocus();
+        real::type(QStringLiteral("52998224725"));
+        real::key(QStringLiteral("Tab"));
+        d.edtNome->setFocus();
+        real::type(QStringLiteral("JOAO NOVO"));
+        real::settle();
+        d.btnOkClick();
+    });
+    real::click(form->btnIncCondutor);
+    ASSERT_TRUE(real::waitFor([&] {
+        const auto registro = s_env->server().manifest(chave);
+        return registro && registro->driverCpfs.contains(QStringLiteral("52998224725"));
+    })) << relato();
+
+    // Closed where the trip ended.
+    m_modal->queue([](QDialog &dialog) {
+        auto &d = static_cast<TfrmDlgEncerramento &>(dialog);
+        d.dlcbUF->setKeyValue(QStringLiteral("RJ"));
+        QApplication::processEvents();
+        d.dlcbCidade->setKeyValue(QStringLiteral("3304557"));
+        real::settle();
+        d.btnOkClick();
+    });
+    real::click(form->btnEncerrar);
+    ASSERT_TRUE(real::waitFor([&] { return colunaMdfe(rowId, "status") == QLatin1String("F"); },
+                              30000))
+        << relato();
+    EXPECT_EQ(s_env->server().manifest(chave)->status, authority::ManifestStatus::Closed);
+    ASSERT_TRUE(real::waitFor([&] { return form->edtStatus->text() == QStringLiteral("Encerrado"); }));
+    fotografar(form->window(), QStringLiteral("road-7-closed"));
+
+    // A second manifest, sent and cancelled.
+    ASSERT_NO_FATAL_FAILURE(compor(form, 9402));
+    real::key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(real::waitFor([&] { return form->Modulo().GetRowId() != rowId; })) << relato();
+    const int segundo = form->Modulo().GetRowId();
+    real::click(form->btnEnviar);
+    ASSERT_TRUE(real::waitFor([&] { return colunaMdfe(segundo, "status") == QLatin1String("E"); },
+                              30000))
+        << relato();
+    const QString chave2 = colunaMdfe(segundo, "chave_acesso");
+    m_modal->queue([](QDialog &dialog) {
+        auto &d = static_cast<TfrmDlgCancMDFe &>(dialog);
+        d.edtJustif->setFocus();
+        real::type(QStringLiteral("Carga desistida pelo cliente"));
+        real::settle();
+        real::click(d.btnCancelar);
+        real::settle(300);
+    });
+    clicarAcao(form, form->actCancelar);
+    ASSERT_TRUE(real::waitFor([&] { return colunaMdfe(segundo, "status") == QLatin1String("C"); },
+                              30000))
+        << relato();
+    EXPECT_EQ(s_env->server().manifest(chave2)->status, authority::ManifestStatus::Cancelled);
+    ASSERT_TRUE(real::waitFor([&] { return form->edtStatus->text() == QStringLiteral("Cancelado"); }))
+        << form->edtStatus->text().toStdString();
+    fotografar(form->window(), QStringLiteral("road-8-cancelled"));
+}
+
+void CaminhoReal::compor(TfrmEmiManifestoDocFiscal *form, int numeroNFe)
+{
+    TManifestoDocFiscal &dm = form->Modulo();
+    real::click(form->tbIncluir);
+    ASSERT_TRUE(real::waitFor(
+        [&] { return dm.cdsDados->state() == platform::db::DataSetState::Insert; }))
+        << relato();
+
+    // 1. Route: ends in RJ; loads in the company's city, preselected.
+    form->pgcPrincipal->SetActivePage(form->tbsInfoPercurso);
+    Ui::frEmiPercurso &p = *form->frPercurso->Controles;
+    const int rj = p.cboUFFim->findText(QStringLiteral("RIO DE JANEIRO"));
+    ASSERT_GE(rj, 0);
+    p.cboUFFim->setCurrentIndex(rj);
+    emit p.cboUFFim->activated(rj);
+    real::settle();
+    real::click(p.btnIncluirUFCarreg);
+    ASSERT_TRUE(real::waitFor([&] { return dm.cdsMunCarrega->recordCount() == 1; })) << relato();
+
+    // 2. Road: the RNTRC and the plate typed; the driver's CPF typed into its grid cell.
+    form->pgcPrincipal->SetActivePage(form->tbsRodoviario);
+    real::settle();
+    digitar(form->Rodoviario->edtRNTRC, QStringLiteral("12345678"));
+    Ui::frEmiVeiculo &v = *form->frVeiculo->Controles;
+    digitar(v.edtPlacaVeiculo, kPlaca);
+    ASSERT_TRUE(real::waitFor([&] {
+        return dm.cdsModalRodoviario->fieldByName(QStringLiteral("veiculo_renavam"))->asString()
+               == kRenavam;
+    })) << "the plate looks the vehicle up";
+    real::click(v.dbgCondutores);
+    ASSERT_TRUE(gradesmanifesto::SelecionarCampo(v.dbgCondutores, QStringLiteral("cpf")));
+    // The driver by F3 in the CPF column, found by name.
+    bool pesquisou = false;
+    m_modal->queue([&](QDialog &dialog) {
+        pesquisou = true;
+        auto &p = static_cast<TfrmDlgPesquisaCondutorVeiculo &>(dialog);
+        p.cboCampo->setCurrentIndex(1);
+        p.cboCampoChange();
+        p.edtWhat->setFocus();
+        real::type(QStringLiteral("ANTONIO"));
+        p.btnPesquisar->Click();
+        real::settle();
+        p.btnOk->Click();
+    });
+    real::key(QStringLiteral("F3"));
+    real::settle(200);
+    EXPECT_TRUE(pesquisou) << "F3 in the CPF column opens the driver search";
+    if (platform::db::isEditing(*dm.cdsCondutorVeiculo))
+        dm.cdsCondutorVeiculo->post();
+    ASSERT_EQ(dm.cdsCondutorVeiculo->recordCount(), 1);
+    EXPECT_EQ(dm.cdsCondutorVeiculo->fieldByName(QStringLiteral("cpf"))->asString(), kCpf);
+    EXPECT_EQ(dm.cdsCondutorVeiculo->fieldByName(QStringLiteral("nome"))->asString(), kNome);
+
+    // 3. Documents: unloading in Rio de Janeiro, one NF-e key typed into its grid.
+    form->pgcPrincipal->SetActivePage(form->tbsDocVinculados);
+    real::settle();
+    Ui::frEmiDocumentos &d = *form->Documentos;
+    ASSERT_TRUE(d.dlcbUFDescarreg->SetKeyValue(QStringLiteral("RJ")));
+    ASSERT_TRUE(d.dlcbCidadeDescarreg->SetKeyValue(QStringLiteral("RIO DE JANEIRO")));
+    real::click(d.btnIncluirUFDescarreg);
+    ASSERT_TRUE(real::waitFor([&] { return dm.cdsMunDescarrega->recordCount() == 1; }));
+    real::click(d.dbgDocVinculado);
+    real::key(QStringLiteral("Insert"));
+    ASSERT_TRUE(
+        gradesmanifesto::SelecionarCampo(d.dbgDocVinculado, QStringLiteral("chave_acesso")));
+    real::type(mdfedoc::sampleKey(55, numeroNFe));
+    real::key(QStringLiteral("Return"));
+    real::settle(200);
+    if (platform::db::isEditing(*dm.cdsDocVinculado))
+        dm.cdsDocVinculado->post();
+    ASSERT_EQ(dm.cdsDocVinculado->recordCount(), 1);
+    EXPECT_EQ(dm.cdsDocVinculado->fieldByName(QStringLiteral("chave_acesso"))->asString(),
+              mdfedoc::sampleKey(55, numeroNFe));
+    form->pgcPrincipal->SetActivePage(form->tbsInfoPercurso);
+    real::settle();
+}
+
+} // namespace

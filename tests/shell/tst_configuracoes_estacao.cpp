@@ -1,0 +1,322 @@
+// ctest-labels: db gui
+// The configuration dialog as the main window opens it after a real logon:
+// the pages a supervisor and a plain operator see, a first OK on the demo
+// station made by scripts/prepare-demo.sh that saves without a word, and a
+// refused check that lands on its own page, or is skipped when the operator
+// cannot open that page.
+
+#include "tests/shell/ProgramaFixture.h"
+
+#include "lib/core/kxFunc.h"
+#include "lib/core/uConstantes.h"
+#include "src/controls/CustomEdit.h"
+#include "src/controls/DCPageControl.h"
+#include "src/controls/kxButton.h"
+#include "src/registers/fmDlgConfiguracoes.h"
+#include "src/shell/fmDlgLogon.h"
+#include "tests/support/gui/ModalDriver.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using programa::ProgramaTest;
+using testsupport::gui::ModalDriverScope;
+
+namespace {
+
+// The main window's F10.
+const QString kOpcoesDaJanelaPrincipal = QStringLiteral("ExibirAbaFaturamento=True");
+
+// Captions of the pages in tab order, as the dialog's documentation lists them.
+const QStringList kSupervisor = {QStringLiteral("Geral"),
+                                 QStringLiteral("Preferências"),
+                                 QStringLiteral("Compras"),
+                                 QStringLiteral("Vendas"),
+                                 QStringLiteral("Faturamento"),
+                                 QStringLiteral("Financeiro"),
+                                 QStringLiteral("Email"),
+                                 QStringLiteral("Reforma Tributária")};
+const QStringList kOperador = {QStringLiteral("Preferências"),
+                               QStringLiteral("Compras"),
+                               QStringLiteral("Faturamento"),
+                               QStringLiteral("Reforma Tributária")};
+
+QStringList paginasVisiveis(TfrmDlgConfiguracoes &d)
+{
+    QStringList paginas;
+    for (TDCPage *p : {d.tbsGeral, d.tbsPreferencias, d.tbsCompras, d.tbsVendas, d.tbsFaturamento,
+                       d.tbsFinanceiro, d.tbsEmail, d.tbsReformaTributaria, d.tbsCustomizacao}) {
+        if (p->PageVisible())
+            paginas << p->Caption();
+    }
+    return paginas;
+}
+
+class ConfiguracoesDaEstacao : public ProgramaTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramaTest::SetUp();
+        // The display options are made afresh, as at the program's start.
+        FinalizarConstantes();
+    }
+    void TearDown() override
+    {
+        encerrarDm1();
+        banco().execute(QStringLiteral("delete from usuarios where acodusuario = 30"));
+        FinalizarConstantes();
+        ProgramaTest::TearDown();
+    }
+
+    // The logon dialog, typed as the operator types it.
+    void logon(const QString &codigo, const QString &senha)
+    {
+        ModalDriverScope driver;
+        driver->queue([&](QDialog &dialog) {
+            auto &d = static_cast<TfrmDlgLogon &>(dialog);
+            d.edtCodigo->setFocus();
+            d.edtCodigo->setText(codigo);
+            d.edtSenha->setFocus();
+            d.edtSenha->setText(senha);
+            d.btnOk->Click();
+        });
+        ASSERT_TRUE(ExecutarLogon()) << textosDeCaixas().join('\n').toStdString();
+        ASSERT_EQ(Usuarios()->GetCodigo().toString(), codigo);
+    }
+
+    // F10 with a script for the dialog; the modal result.
+    int configurar(const std::function<void(TfrmDlgConfiguracoes &)> &script)
+    {
+        ModalDriverScope driver;
+        driver->queue([&](QDialog &dialog) {
+            QApplication::processEvents();
+            script(static_cast<TfrmDlgConfiguracoes &>(dialog));
+        });
+        ShowConfigurationDialog(kOpcoesDaJanelaPrincipal);
+        EXPECT_EQ(driver->shown().size(), 1);
+        return driver->shown().isEmpty() ? -1 : driver->shown().first().result;
+    }
+
+    void novoOperador()
+    {
+        banco().execute(QStringLiteral(
+                            "insert into usuarios (acodusuario, anomeusuario, asenha, lsupervisor, "
+                            "acodempresa, inativo, tipo) values (30, 'BALCAO', ?, 'F', '1', 'F', "
+                            "'U')"),
+                        {QString::fromLatin1(ScrambleText(QStringLiteral("balcao")))});
+    }
+
+    // What the operator was told or asked, for a failure's message.
+    std::string relato()
+    {
+        QStringList linhas = textosDeCaixas();
+        for (const auto &c : ui().confirmations())
+            linhas << c.caption + QStringLiteral("? ") + c.text;
+        for (const auto &m : ui().messages())
+            linhas << m.caption + QStringLiteral(": ") + m.text;
+        return linhas.join('\n').toStdString();
+    }
+};
+
+TEST_F(ConfiguracoesDaEstacao, TheLogonDecidesThePagesF10Shows)
+{
+    novoOperador();
+    const struct
+    {
+        const char *nome;
+        const char *codigo;
+        const char *senha;
+        QStringList paginas;
+    } casos[] = {{"supervisor", "1", "admin", kSupervisor},
+                 {"plain operator", "30", "balcao", kOperador}};
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        FinalizarConstantes();
+        ASSERT_TRUE(iniciarDm1()) << textosDeCaixas().join('\n').toStdString();
+        logon(QLatin1String(caso.codigo), QLatin1String(caso.senha));
+        QStringList vistas;
+        QString ativa;
+        EXPECT_EQ(configurar([&](TfrmDlgConfiguracoes &d) {
+                      vistas = paginasVisiveis(d);
+                      ativa = d.pgcConfiguracoes->ActivePage()->Caption();
+                  }),
+                  ui::mrCancel);
+        EXPECT_EQ(vistas, caso.paginas);
+        EXPECT_EQ(ativa, caso.paginas.first());
+        encerrarDm1();
+    }
+}
+
+TEST_F(ConfiguracoesDaEstacao, ARefusedCheckLandsOnItsPageOrIsSkippedWhenThePageIsHidden)
+{
+    novoOperador();
+    // A station that makes a backup on leaving but names no folder for it.
+    escreverEstacao(QStringLiteral("Data Location"), QStringLiteral("fazer_bck_aosair"),
+                    QStringLiteral("1"));
+    escreverEstacao(QStringLiteral("Data Location"), QStringLiteral("Pradelo_bck"), QString());
+
+    ASSERT_TRUE(iniciarDm1());
+    logon(QStringLiteral("1"), QStringLiteral("admin"));
+    QWidget *foco = nullptr;
+    QString ativa;
+    EXPECT_EQ(configurar([&](TfrmDlgConfiguracoes &d) {
+                  d.pgcConfiguracoes->SetActivePage(d.tbsFaturamento);
+                  d.btnOk->Click();
+                  QApplication::processEvents();
+                  ativa = d.pgcConfiguracoes->ActivePage()->Caption();
+                  foco = d.focusWidget();
+                  EXPECT_EQ(foco ? foco->objectName() : QString(), QStringLiteral("edtPastaBackup"));
+              }),
+              ui::mrCancel);
+    EXPECT_EQ(ativa, QStringLiteral("Geral"));
+    EXPECT_EQ(textosDeCaixas(),
+              QStringList{QStringLiteral("A opção \"Realizar backup ao sair do sistema\" requer um "
+                                         "diretório válido. Verifique e tente novamente.")});
+    encerrarDm1();
+
+    // The plain operator cannot open "Geral": that setting is not his to mend.
+    ui().clearRecord();
+    FinalizarConstantes();
+    ASSERT_TRUE(iniciarDm1());
+    logon(QStringLiteral("30"), QStringLiteral("balcao"));
+    EXPECT_EQ(configurar([](TfrmDlgConfiguracoes &d) { d.btnOk->Click(); }), ui::mrOk) << relato();
+    EXPECT_TRUE(textosDeCaixas().isEmpty()) << relato();
+    EXPECT_TRUE(ui().confirmations().isEmpty()) << relato();
+}
+
+// The demo station as ./run.sh prepares it on its first run.
+class EstacaoDeDemonstracao : public ConfiguracoesDaEstacao
+{
+protected:
+    void SetUp() override
+    {
+        ConfiguracoesDaEstacao::SetUp();
+        ASSERT_TRUE(m_build.isValid());
+        const QString fonte = QString::fromLocal8Bit(qgetenv("MDFE_SOURCE_DIR"));
+        QProcess preparar;
+        preparar.setProcessChannelMode(QProcess::MergedChannels);
+        preparar.start(QStringLiteral("bash"),
+                       {fonte + QStringLiteral("/scripts/prepare-demo.sh"), m_build.path()});
+        ASSERT_TRUE(preparar.waitForFinished(120000));
+        ASSERT_EQ(preparar.exitCode(), 0) << preparar.readAll().toStdString();
+        platform::os::setExecutablePath(m_build.filePath(QStringLiteral("bin/mdfe")));
+        ResetArquivoConfiguracoes();
+        ResetLocalConfig();
+    }
+    QTemporaryDir m_build;
+};
+
+TEST_F(EstacaoDeDemonstracao, AFirstOkSavesWithoutARefusalOrAQuestion)
+{
+    ASSERT_TRUE(iniciarDm1()) << textosDeCaixas().join('\n').toStdString();
+    logon(QStringLiteral("1"), QStringLiteral("admin"));
+    QStringList vistas;
+    QString nfce;
+    EXPECT_EQ(configurar([&](TfrmDlgConfiguracoes &d) {
+                  vistas = paginasVisiveis(d);
+                  // Blank addresses stay blank: nothing is guessed for the user.
+                  nfce = d.findChild<TkxEdit *>(QStringLiteral("edtWebserviceConsultaNFCeProd"))->text()
+                         + d.findChild<TkxEdit *>(QStringLiteral("edtWebserviceConsultaNFCeHom"))->text();
+                  d.btnOk->Click();
+              }),
+              ui::mrOk)
+        << relato();
+    EXPECT_EQ(vistas, kSupervisor);
+    EXPECT_EQ(nfce, QString());
+    EXPECT_TRUE(textosDeCaixas().isEmpty()) << relato();
+    EXPECT_TRUE(ui().confirmations().isEmpty()) << relato();
+    EXPECT_TRUE(ui().messages().isEmpty()) << relato();
+}
+
+// What ./run.sh does to the station file before the program starts.
+class AutoridadeDaDemonstracao : public EstacaoDeDemonstracao
+{
+protected:
+    // demo_authority_start on the demo's build folder, then the stand-in stopped.
+    void iniciarAutoridade()
+    {
+        const QString fonte = QString::fromLocal8Bit(qgetenv("MDFE_SOURCE_DIR"));
+        const QString programa = QCoreApplication::applicationDirPath()
+                                 + QStringLiteral("/../support/authority/authority-standin");
+        const QString destino
+            = m_build.filePath(QStringLiteral("tests/support/authority/authority-standin"));
+        QDir().mkpath(QFileInfo(destino).absolutePath());
+        QFile::link(QFileInfo(programa).canonicalFilePath(), destino);
+        QProcess iniciar;
+        iniciar.setProcessChannelMode(QProcess::MergedChannels);
+        iniciar.start(QStringLiteral("bash"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("source \"$1/scripts/demo-authority.sh\" && "
+                                      "demo_authority_start \"$2\" && demo_authority_stop"),
+                       QStringLiteral("run"), fonte, m_build.path()});
+        ASSERT_TRUE(iniciar.waitForFinished(60000));
+        ASSERT_EQ(iniciar.exitCode(), 0) << iniciar.readAll().toStdString();
+        m_saida = QString::fromUtf8(iniciar.readAll());
+    }
+    QString estacao() const { return m_build.filePath(QStringLiteral("bin/pd_config.ini")); }
+    QByteArray conteudo() const
+    {
+        QFile f(estacao());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QString m_saida;
+};
+
+TEST_F(AutoridadeDaDemonstracao, PointsOnlyTheDemosOwnStationAtTheStandIn)
+{
+    ASSERT_NO_FATAL_FAILURE(iniciarAutoridade());
+    platform::os::IniFile ini(estacao());
+    const QString url = ini.readString(QStringLiteral("WebServices"), QStringLiteral("UrlMDFe"), {});
+    EXPECT_TRUE(url.startsWith(QStringLiteral("https://127.0.0.1:"))) << m_saida.toStdString();
+    EXPECT_EQ(ini.readString(QStringLiteral("WebServices"), QStringLiteral("UrlNFe"), {}), url);
+    EXPECT_TRUE(QFileInfo(ini.readString(QStringLiteral("WebServices"), QStringLiteral("ArquivoCA"), {}))
+                    .isFile());
+    const QString loja = ini.readString(QStringLiteral("Certificados"), QStringLiteral("PastaUsuario"), {});
+    const QString serie = ini.readString(QStringLiteral("NFe"), QStringLiteral("num_serie_cert"), {});
+    EXPECT_EQ(ini.readString(QStringLiteral("NFe"), QStringLiteral("CertificadoCurrentUser"), {}),
+              QStringLiteral("1"));
+    EXPECT_EQ(QDir(loja).entryList({QStringLiteral("*.pfx")}, QDir::Files),
+              QStringList{serie + QStringLiteral(".pfx")});
+
+    // A later run points it at the new stand-in: the address of an earlier one is the demo's.
+    ASSERT_NO_FATAL_FAILURE(iniciarAutoridade());
+    EXPECT_NE(platform::os::IniFile(estacao()).readString(QStringLiteral("NFe"),
+                                                          QStringLiteral("num_serie_cert"), {}),
+              serie);
+
+    // A station that names another authority, or another database, is left as it is.
+    const struct
+    {
+        const char *nome;
+        const char *secao;
+        const char *chave;
+        const char *valor;
+    } alheias[] = {
+        {"another authority", "WebServices", "UrlMDFe", "https://mdfe.autoridade.example.br"},
+        {"another database", "Data Location", "pradelo", "/srv/dados/mdfe.fdb"},
+    };
+    for (const auto &caso : alheias) {
+        SCOPED_TRACE(caso.nome);
+        platform::os::IniFile arquivo(estacao());
+        // Otherwise a station the demo would take.
+        arquivo.writeString(QStringLiteral("WebServices"), QStringLiteral("UrlMDFe"), QString());
+        arquivo.writeString(QStringLiteral("Data Location"), QStringLiteral("pradelo"),
+                        m_build.filePath(QStringLiteral("demo/mdfe.fdb")));
+        arquivo.writeString(QLatin1String(caso.secao), QLatin1String(caso.chave), QLatin1String(caso.valor));
+        const QByteArray antes = conteudo();
+        ASSERT_NO_FATAL_FAILURE(iniciarAutoridade());
+        EXPECT_EQ(conteudo(), antes);
+        EXPECT_TRUE(m_saida.contains(QStringLiteral("the stand-in is not started")))
+            << m_saida.toStdString();
+    }
+}
+
+} // namespace

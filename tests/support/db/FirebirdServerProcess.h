@@ -1,0 +1,61 @@
+#pragma once
+
+// A Firebird server of the test's own on a free loopback port, for tests of
+// what the program does when its server goes away or restarts. The shared
+// server of the test run (MDFE_FB_SERVER) is never touched: this one is a
+// separate process that the test starts, stops and restarts itself, using
+// the installed server binary. It runs from a private root folder with a
+// copy of the installation's security database (same SYSDBA password):
+// servers sharing one security database refuse each other's logins while
+// one of them holds it open.
+//
+//     FirebirdServerProcess server;
+//     if (!server.start())
+//         GTEST_SKIP() << server.whyNot();
+//     db.setDatabaseName(server.databaseName(path));   // "127.0.0.1/<port>:<path>"
+//     server.restart();                                 // same port, new process
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace testsupport::db {
+
+class FirebirdServerProcess
+{
+public:
+    FirebirdServerProcess();
+    ~FirebirdServerProcess();
+    FirebirdServerProcess(const FirebirdServerProcess &) = delete;
+    FirebirdServerProcess &operator=(const FirebirdServerProcess &) = delete;
+
+    // Starts the server and waits until it accepts a SYSDBA login; false
+    // (with whyNot()) when no server can be run here.
+    bool start();
+    // Kills the process (its connections die with it).
+    void stop();
+    // stop() and start() on the same port.
+    bool restart();
+    bool running() const;
+    QString whyNot() const { return m_whyNot; }
+
+    int port() const { return m_port; }
+    QString databaseName(const QString &path) const;
+    // The login of the server's administrator, as connection parameters.
+    QStringList sysdbaParams() const;
+
+private:
+    bool listening() const;
+    bool prepareRoot();
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<QProcess> m_process;
+    int m_port = 0;
+    QString m_password;
+    QString m_whyNot;
+};
+
+} // namespace testsupport::db
