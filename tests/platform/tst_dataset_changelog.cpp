@@ -401,9 +401,11 @@ TEST(RowIndexTest, FindsEveryRowByIdWhetherIdsAreCloseOrSpread)
             EXPECT_EQ(*found, int(i) + 100);
         }
         for (quint64 absent : {quint64(0), quint64(2), quint64(6), quint64(13), quint64(999'999),
-                               quint64(10'000'000'000ULL)})
-            if (std::find(c.ids.begin(), c.ids.end(), absent) == c.ids.end())
+                               quint64(10'000'000'000ULL)}) {
+            if (std::find(c.ids.begin(), c.ids.end(), absent) == c.ids.end()) {
                 EXPECT_EQ(index.find(absent), nullptr) << absent;
+            }
+        }
     }
     RowIndex<int> empty;
     empty.finish();
