@@ -167,9 +167,10 @@ TEST_F(PatternCheckTest, EveryKeyGetsTheSchemasVerdictAndMessage)
             ASSERT_TRUE(xml.contains(open + key.content + close));
             const Verdict verdict = sameAsTheSchemas(xml);
             EXPECT_EQ(verdict.valid, key.valid) << qPrintable(verdict.message);
-            if (!key.valid)
+            if (!key.valid) {
                 EXPECT_TRUE(verdict.message.contains(QString::fromLatin1(place.element)))
                     << qPrintable(verdict.message);
+            }
         }
     }
 }
@@ -211,9 +212,10 @@ TEST_F(PatternCheckTest, OnlyDocumentsWhoseKeysPassTakeTheRelaxedSchemas)
         const xml::DocPtr doc = xml::parse(xml, nullptr);
         ASSERT_TRUE(doc);
         // Keys of any other shape than one text are left to libxml2 whole.
-        if (!key.content.contains('&'))
+        if (!key.content.contains('&')) {
             EXPECT_EQ(relaxed.relaxedSchemaApplies(xmlDocGetRootElement(doc.get())),
                       key.valid && !key.content.contains('<'));
+        }
     }
 
     EXPECT_TRUE(RelaxedSchemas(reference->path()).unusable());
