@@ -60,8 +60,9 @@ void ProviderApply(benchmark::State &state)
     const int documents = int(state.range(0)) / kRowsPerDocument;
     ClientDataSet master, docs, units, seals;
     master.setProvider(&f.tree->dspDados);
+    benchratio::Counted counted(state, benchratio::nameOf("ProviderApply", "rows", state));
     for (auto _ : state) {
-        state.PauseTiming();
+        counted.pause();
         master.close();
         master.open();
         docs.setDataSetField(master.fieldByName(QStringLiteral("qryDocs")));
@@ -87,14 +88,14 @@ void ProviderApply(benchmark::State &state)
             }
         }
         master.post();
-        state.ResumeTiming();
+        counted.resume();
 
         if (master.applyUpdates(0) != 0)
             state.SkipWithError(qPrintable(master.lastApplyErrors().join(QLatin1Char('|'))));
 
-        state.PauseTiming();
+        counted.pause();
         f.tree->tr.rollbackRetaining();
-        state.ResumeTiming();
+        counted.resume();
     }
     state.counters["detail_rows"] = double(documents * kRowsPerDocument);
 }
@@ -114,6 +115,7 @@ void PreparedInserts(benchmark::State &state)
                              "(gen_id(tu_idgen, 1), :parent, :cod) returning row_id"));
     ts.setSql(QStringLiteral("insert into ts (row_id, tu_row_id, numero) values "
                              "(gen_id(ts_idgen, 1), :parent, :numero)"));
+    benchratio::Counted counted(state, benchratio::nameOf("PreparedInserts", "rows", state));
     for (auto _ : state) {
         tm.param(QStringLiteral("documento")).setAsString(QStringLiteral("000000001"));
         tm.execute();
@@ -133,9 +135,9 @@ void PreparedInserts(benchmark::State &state)
                 ts.execute();
             }
         }
-        state.PauseTiming();
+        counted.pause();
         tr.rollbackRetaining();
-        state.ResumeTiming();
+        counted.resume();
     }
     state.counters["detail_rows"] = double(documents * kRowsPerDocument);
 }
@@ -150,11 +152,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int rc = benchratio::run(argc, argv,
                            {{"provider apply / prepared inserts, 50-row manifest tree",
-                             "ProviderApply/rows:50", "PreparedInserts/rows:50", 1.2},
+                             "ProviderApply/rows:50", "PreparedInserts/rows:50", 1.15},
                             {"provider apply / prepared inserts, 1,000 detail rows",
-                             "ProviderApply/rows:1000", "PreparedInserts/rows:1000", 1.1},
+                             "ProviderApply/rows:1000", "PreparedInserts/rows:1000", 1.05},
                             {"provider apply / prepared inserts, 10,000 detail rows",
-                             "ProviderApply/rows:10000", "PreparedInserts/rows:10000", 1.1}});
+                             "ProviderApply/rows:10000", "PreparedInserts/rows:10000", 1.05}});
     g_fixture.reset();
     return rc;
 }

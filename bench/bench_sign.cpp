@@ -129,6 +129,7 @@ void SendPreparation(benchmark::State &state)
         TmdfeRetornoEnvio retorno;
         controller.Enviar(*mdfe, 1, xml, retorno);
     }
+    benchratio::Counted counted(state, benchratio::nameOf("SendPreparation", "extraNFe", state));
     for (auto _ : state) {
         QString xml;
         TmdfeRetornoEnvio retorno;
@@ -147,6 +148,7 @@ void BareXmlsecSignature(benchmark::State &state)
     authority::Environment &env = environment();
     const QByteArray xml = manifest(int(state.range(0)))->GerarXml().toUtf8();
     const auto credential = platform::fiscalcom::CertificateStore(env.userStore()).find(env.client().serial);
+    benchratio::Counted counted(state, benchratio::nameOf("BareXmlsecSignature", "extraNFe", state));
     for (auto _ : state) {
         platform::fiscalcom::xml::DocPtr doc = platform::fiscalcom::xml::parse(xml, nullptr);
         xmlNode *root = xmlDocGetRootElement(doc.get());
@@ -189,11 +191,11 @@ int main(int argc, char **argv)
     const int rc = benchratio::run(
         argc, argv,
         {{"send preparation, typical manifest / bare xmlsec signature of it",
-          "SendPreparation/extraNFe:0", "BareXmlsecSignature/extraNFe:0", 1.0},
-         {"send preparation, 205 KB manifest / the typical one",
-          "SendPreparation" + large, "SendPreparation/extraNFe:0", 5.0},
-         {"send preparation, 205 KB manifest / bare xmlsec signature of it (info)",
-          "SendPreparation" + large, "BareXmlsecSignature" + large}});
+          "SendPreparation/extraNFe:0", "BareXmlsecSignature/extraNFe:0", 0.85},
+         {"send preparation, 205 KB manifest / bare xmlsec signature of it",
+          "SendPreparation" + large, "BareXmlsecSignature" + large, 1.0},
+         {"send preparation, 205 KB manifest / the typical one (information)",
+          "SendPreparation" + large, "SendPreparation/extraNFe:0"}});
     g_environment.reset();
     return rc;
 }

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libqt6test6 qt6-translations-l10n
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libxml2-dev libxmlsec1-dev libxmlsec1-openssl xmlsec1 libzint-dev
-  libssl-dev openssl libcurl4-openssl-dev zlib1g-dev libcups2-dev
+  libssl-dev openssl libcurl4-openssl-dev zlib1g-dev libdeflate-dev libcups2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb openbox xdotool x11-utils fonts-dejavu-core zbar-tools poppler-utils
   cups-daemon

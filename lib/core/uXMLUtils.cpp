@@ -9,6 +9,9 @@
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 const char NFeNamespace[] = "http://www.portalfiscal.inf.br/nfe";
@@ -164,6 +167,182 @@ QString TXmlBuilder::GetXml(bool selfClosing) const
         = QStringLiteral("<?xml version=\"%1\" encoding=\"%2\"?>").arg(m_version, m_encoding);
     m_root->appendXml(out, selfClosing);
     return out;
+}
+
+namespace {
+
+bool isNameStart(char16_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+// Plain ASCII names only: anything else is left to the parser.
+bool plainName(QStringView name)
+{
+    if (name.isEmpty() || !isNameStart(name.front().unicode()))
+        return false;
+    for (QChar ch : name) {
+        const char16_t c = ch.unicode();
+        if (!isNameStart(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.')
+            return false;
+    }
+    return true;
+}
+
+// The value the parser reads from a text between tags (or, with attribute,
+// between the quotes of an attribute) as UTF-8 in out, when the five
+// entities are all it has to resolve; false when the parser has more to
+// settle.
+bool plainValue(QStringView text, bool attribute, std::string &out)
+{
+    static const struct
+    {
+        QLatin1StringView entity;
+        char character;
+    } entities[] = {{QLatin1StringView("&amp;"), '&'},  {QLatin1StringView("&lt;"), '<'},
+                    {QLatin1StringView("&gt;"), '>'},   {QLatin1StringView("&quot;"), '"'},
+                    {QLatin1StringView("&apos;"), '\''}, {QLatin1StringView("&#39;"), '\''}};
+    out.clear();
+    out.reserve(std::size_t(text.size()) * 3);
+    const char16_t *const data = reinterpret_cast<const char16_t *>(text.data());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i];
+        if (c < 0x80) {
+            if (c == '&') {
+                const QStringView rest = text.sliced(i);
+                const auto *e = std::find_if(std::begin(entities), std::end(entities),
+                                             [&](const auto &x) { return rest.startsWith(x.entity); });
+                if (e == std::end(entities))
+                    return false;
+                out.push_back(e->character);
+                i += e->entity.size() - 1;
+                continue;
+            }
+            // A line end would move the parser's line numbers, which name
+            // the place of a schema refusal.
+            if (c == '<' || (c < 0x20 && c != '\t'))
+                return false;
+            if (attribute ? (c == '"' || c == '\t')
+                          : (c == '>' && i >= 2 && data[i - 1] == ']' && data[i - 2] == ']'))
+                return false;
+            out.push_back(char(c));
+        } else if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= size || !QChar::isLowSurrogate(data[i + 1]))
+                return false;
+            const char32_t u = QChar::surrogateToUcs4(c, data[++i]);
+            out.push_back(char(0xF0 | (u >> 18)));
+            out.push_back(char(0x80 | ((u >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (u & 0x3F)));
+        } else if (QChar::isLowSurrogate(c) || c == 0xFFFE || c == 0xFFFF) {
+            return false;
+        } else {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+    return true;
+}
+
+// A plain name (checked ASCII) as the C string libxml2 takes.
+const xmlChar *asciiName(QStringView name, std::string &out)
+{
+    out.assign(std::size_t(name.size()), '\0');
+    for (qsizetype i = 0; i < name.size(); ++i)
+        out[std::size_t(i)] = char(name[i].unicode());
+    return reinterpret_cast<const xmlChar *>(out.c_str());
+}
+
+// One line: the parser gives every node of GetXml's text line 1.
+constexpr unsigned short kLine = 1;
+
+struct Buffers
+{
+    std::string name;
+    std::string value;
+};
+
+bool buildElement(const TTagNode &source, xmlDoc *doc, xmlNode *parent, xmlNs *inherited,
+                  Buffers &buffers)
+{
+    if (!plainName(source.Name()))
+        return false;
+    xmlNode *node = xmlNewDocNode(doc, nullptr, asciiName(source.Name(), buffers.name), nullptr);
+    if (!node)
+        return false;
+    node->line = kLine;
+    if (parent)
+        xmlAddChild(parent, node);
+    else
+        xmlDocSetRootElement(doc, node);
+    xmlNs *ns = inherited;
+    const QStringList &attributes = source.Attributes();
+    for (qsizetype a = 0; a < attributes.size(); ++a) {
+        const QString &entry = attributes.at(a);
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            return false;
+        const QStringView attrName = QStringView(entry).left(eq);
+        if (!plainName(attrName)
+            || !plainValue(QStringView(entry).mid(eq + 1), true, buffers.value))
+            return false;
+        for (qsizetype b = 0; b < a; ++b)
+            if (QStringView(attributes.at(b)).left(attributes.at(b).indexOf(QLatin1Char('=')))
+                == attrName)
+                return false;
+        const xmlChar *value = reinterpret_cast<const xmlChar *>(buffers.value.c_str());
+        if (attrName == QLatin1StringView("xmlns")) {
+            if (buffers.value.empty())
+                return false;
+            ns = xmlNewNs(node, value, nullptr);
+            if (!ns)
+                return false;
+            continue;
+        }
+        if (!xmlNewProp(node, asciiName(attrName, buffers.name), value))
+            return false;
+    }
+    xmlSetNs(node, ns);
+    if (!source.Text().isEmpty()) {
+        if (!plainValue(source.Text(), false, buffers.value))
+            return false;
+        xmlNode *text = xmlNewDocTextLen(doc, reinterpret_cast<const xmlChar *>(buffers.value.data()),
+                                         int(buffers.value.size()));
+        if (!text)
+            return false;
+        text->line = kLine;
+        xmlAddChild(node, text);
+    }
+    for (int i = 0; i < source.ChildCount(); ++i)
+        if (!buildElement(*source.Child(i), doc, node, ns, buffers))
+            return false;
+    return true;
+}
+
+} // namespace
+
+xmlDoc *TXmlBuilder::BuildDocument() const
+{
+    if (m_encoding.compare(QLatin1StringView("utf-8"), Qt::CaseInsensitive) != 0
+        || m_version != QLatin1StringView("1.0"))
+        return nullptr;
+    std::unique_ptr<xmlDoc, void (*)(xmlDoc *)> doc(
+        xmlNewDoc(reinterpret_cast<const xmlChar *>("1.0")), xmlFreeDoc);
+    if (!doc)
+        return nullptr;
+    const QByteArray encoding = m_encoding.toUtf8();
+    doc->encoding = xmlStrdup(reinterpret_cast<const xmlChar *>(encoding.constData()));
+    // Names kept once in a dictionary, as the parser keeps them.
+    doc->dict = xmlDictCreate();
+    Buffers buffers;
+    if (!doc->dict || !buildElement(*m_root, doc.get(), nullptr, nullptr, buffers))
+        return nullptr;
+    return doc.release();
 }
 
 std::shared_ptr<xmlDoc> TXMLUtils::ParseXml(const QByteArray &utf8)

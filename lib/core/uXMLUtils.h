@@ -78,6 +78,16 @@ public:
     // meant to be written out as UTF-8, which is what callers declare.
     QString GetXml(bool selfClosing) const;
 
+    // The libxml2 document that parsing GetXml's UTF-8 text gives, built
+    // without the text: the same elements, texts, attributes, default
+    // namespaces and line numbers. Null when only the parser can settle what
+    // the tree holds (markup or references other than the five entities in
+    // a text, line ends, prefixed or malformed names, repeated
+    // attributes, characters XML refuses, an encoding other than UTF-8): the
+    // text is then for the parser, which gives the verdict it always gave.
+    // The caller frees the document (xmlFreeDoc).
+    _xmlDoc *BuildDocument() const;
+
 private:
     QString m_version;
     QString m_encoding;

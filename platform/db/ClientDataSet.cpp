@@ -14,6 +14,20 @@ namespace platform::db {
 
 namespace {
 
+const QVector<QVariant> *
+findApplied(const RowIndex<std::pair<const Row *, const QVector<QVariant> *>> &applied,
+            const Row *row)
+{
+    if (!row)
+        return nullptr;
+    const auto *entry = applied.find(row->id);
+    return entry && entry->first == row ? entry->second : nullptr;
+}
+
+} // namespace
+
+namespace {
+
 Row *findRow(RowSet &set, const Row *target, RowSet **owner)
 {
     for (const auto &row : set.rows) {
@@ -123,6 +137,15 @@ void ClientDataSet::setData(const DataPacket &packet)
     open();
 }
 
+void ClientDataSet::adoptData(DataPacket &&packet)
+{
+    close();
+    if (!packet.rows)
+        packet.rows = std::make_shared<RowSet>();
+    m_pending = std::move(packet);
+    open();
+}
+
 void ClientDataSet::saveToStream(QIODevice &stream)
 {
     checkActive();
@@ -181,15 +204,17 @@ int ClientDataSet::applyUpdates(int maxErrors)
     const bool tooMany
         = result.aborted || (maxErrors >= 0 && int(result.failed.size()) > maxErrors);
     if (!tooMany) {
-        std::unordered_map<const Row *, const QVector<QVariant> *> applied;
+        AppliedRows applied;
+        applied.reserve(result.applied.size());
         for (const auto &a : result.applied)
-            applied.emplace(a.row, &a.values);
+            applied.add(a.row->id, {a.row, &a.values});
+        applied.finish();
         auto log = changeLog();
         auto &entries = log->entries;
         entries.erase(std::remove_if(entries.begin(),
                                      entries.end(),
                                      [&](const ChangeLog::Entry &e) {
-                                         return applied.count(e.row.get()) > 0;
+                                         return findApplied(applied, e.row.get()) != nullptr;
                                      }),
                       entries.end());
         mergeApplied(*rowSet(), applied);
@@ -238,21 +263,19 @@ int ClientDataSet::applyUpdates(int maxErrors)
     return int(result.failed.size());
 }
 
-void ClientDataSet::mergeApplied(
-    RowSet &set, const std::unordered_map<const Row *, const QVector<QVariant> *> &applied)
+void ClientDataSet::mergeApplied(RowSet &set, const AppliedRows &applied)
 {
     auto &rows = set.rows;
     rows.erase(std::remove_if(rows.begin(),
                               rows.end(),
                               [&](const std::shared_ptr<Row> &row) {
                                   return row->status == UpdateStatus::Deleted
-                                         && applied.count(row.get()) > 0;
+                                         && findApplied(applied, row.get()) != nullptr;
                               }),
                rows.end());
     for (const auto &row : rows) {
-        auto it = applied.find(row.get());
-        if (it != applied.end()) {
-            row->values = *it->second;
+        if (const QVector<QVariant> *values = findApplied(applied, row.get())) {
+            row->values = *values;
             row->status = UpdateStatus::Unmodified;
             row->original.clear();
         }

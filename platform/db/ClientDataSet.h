@@ -100,6 +100,9 @@ public:
     // The whole data (this level and its details) as a packet, and back.
     DataPacket data() const;
     void setData(const DataPacket &packet);
+    // The same with the packet's rows taken as they are, not copied: the
+    // caller gives them up.
+    void adoptData(DataPacket &&packet);
 
     // Saves the data with its change log (a pending edit is posted first);
     // loading replaces the data and opens the data set.
@@ -127,8 +130,9 @@ protected:
     void refreshData(FieldDefs &defs, std::shared_ptr<RowSet> &rows) override;
 
 private:
-    void mergeApplied(RowSet &set,
-                      const std::unordered_map<const Row *, const QVector<QVariant> *> &applied);
+    // The rows the provider wrote and their values as written, by row id.
+    using AppliedRows = RowIndex<std::pair<const Row *, const QVector<QVariant> *>>;
+    void mergeApplied(RowSet &set, const AppliedRows &applied);
 
     DataProvider *m_provider = nullptr;
     QString m_commandText;

@@ -713,7 +713,10 @@ QVariant Field::convertForStore(const QVariant &value) const
     case FieldType::Integer:
     case FieldType::LargeInt: {
         qint64 v = 0;
-        if (isText) {
+        if (id == QMetaType::LongLong || id == QMetaType::Int) {
+            // Generator values and keys, the common case, straight through.
+            v = value.toLongLong();
+        } else if (isText) {
             const QString t = value.toString().trimmed();
             if (t.isEmpty())
                 return {};

@@ -40,10 +40,20 @@ void cascadeDeletes(RowSet &set, bool parentDeleted)
     }
 }
 
-void indexRows(const RowSet &set, std::unordered_map<quint64, Row *> &out)
+std::size_t countRows(const RowSet &set)
+{
+    std::size_t count = set.rows.size();
+    for (const auto &row : set.rows)
+        for (const auto &nested : row->nested)
+            if (nested)
+                count += countRows(*nested);
+    return count;
+}
+
+void indexRows(const RowSet &set, RowIndex<Row *> &out)
 {
     for (const auto &row : set.rows) {
-        out.emplace(row->id, row.get());
+        out.add(row->id, row.get());
         for (const auto &nested : row->nested)
             if (nested)
                 indexRows(*nested, out);
@@ -98,18 +108,31 @@ std::vector<WritableColumn> writableColumns(const QString &tableName, const Data
     return cols;
 }
 
-// The statement of the delta's active record. Besides the values it always
-// gives the statement's shape: what the text is made of (kind, mode and each
-// column's part), so a writer can keep the text of a shape instead of
-// writing it out for every row; the text itself only when withSql.
-DataSetProvider::GeneratedStatement buildStatement(UpdateKind kind,
-                                                   UpdateMode mode,
-                                                   const QString &tableName,
-                                                   const std::vector<WritableColumn> &cols,
-                                                   const QStringList &primaryKey,
-                                                   bool withSql,
-                                                   QByteArray *shape)
+// The statement of the delta's active record: the values to bind in order,
+// the column each comes from, and the statement's shape: what its text is
+// made of (kind, mode and each column's part), so a writer keeps the text of
+// a shape instead of writing it out for every row. The text itself only
+// when withSql. Written into out, whose buffers a writer keeps from row to
+// row.
+struct Built
 {
+    QVariantList values;
+    std::vector<std::size_t> columns; // into the level's columns, one per value
+    std::string shape;                // empty: nothing to write
+    QString sql;
+};
+
+void buildStatement(UpdateKind kind,
+                    UpdateMode mode,
+                    const QString &tableName,
+                    const std::vector<WritableColumn> &cols,
+                    const QStringList &primaryKey,
+                    bool withSql,
+                    Built &out)
+{
+    out.values.clear();
+    out.columns.clear();
+    out.sql.clear();
     const bool anyKey = std::any_of(cols.begin(), cols.end(), [](const WritableColumn &c) {
         return c.field->hasProviderFlag(InKey);
     });
@@ -118,34 +141,30 @@ DataSetProvider::GeneratedStatement buildStatement(UpdateKind kind,
             return c.field->hasProviderFlag(InKey);
         return primaryKey.contains(c.column, Qt::CaseInsensitive);
     };
-    // Built for every row: kept in a plain buffer, copied out once.
-    std::string key;
-    key.reserve(cols.size() * 3 + 2);
-    key += char('0' + int(kind));
-    key += char('0' + int(mode));
-    auto part = [&](char what, std::size_t index) {
-        key += what;
-        key += char(index & 0xFF);
-        key += char((index >> 8) & 0xFF);
-    };
+    // One character per column says what the column is in the statement,
+    // which with kind and mode gives the whole text.
+    enum : char { AsInsert = 1, AsSet = 2, AsEqual = 4, AsNull = 8, AsKey = 16 };
+    std::string &shape = out.shape;
+    shape.assign(cols.size() + 2, '\0');
+    shape[0] = char('0' + int(kind));
+    shape[1] = char('0' + int(mode));
+    auto part = [&](char what, std::size_t index) { shape[index + 2] |= what; };
 
-    DataSetProvider::GeneratedStatement gen;
-    gen.values.reserve(qsizetype(cols.size()));
-    gen.fields.reserve(qsizetype(cols.size()));
-    auto param = [&](const WritableColumn &c, const QVariant &value) {
-        gen.values << value;
-        gen.fields << c.field->fieldName();
-        return withSql ? QStringLiteral(":p%1").arg(gen.values.size()) : QString();
+    auto param = [&](std::size_t index, QVariant value) {
+        out.values.append(std::move(value));
+        out.columns.push_back(index);
+        return withSql ? QStringLiteral(":p%1").arg(out.values.size()) : QString();
     };
     // The column as it was read: "is null" or a comparison with a parameter.
-    auto asRead = [&](const WritableColumn &c, std::size_t index, QStringList &conds) {
-        const QVariant old = c.field->dbOldValue();
-        part(old.isNull() ? 'n' : '=', index);
+    auto asRead = [&](std::size_t index, bool key, QStringList &conds) {
+        const WritableColumn &c = cols[index];
+        QVariant old = c.field->dbOldValue();
+        part(char((old.isNull() ? AsNull : AsEqual) | (key ? AsKey : 0)), index);
         if (old.isNull()) {
             if (withSql)
                 conds << QStringLiteral("%1 is null").arg(c.name);
         } else {
-            const QString mark = param(c, old);
+            const QString mark = param(index, std::move(old));
             if (withSql)
                 conds << QStringLiteral("%1 = %2").arg(c.name, mark);
         }
@@ -157,7 +176,7 @@ DataSetProvider::GeneratedStatement buildStatement(UpdateKind kind,
             if (!inKey(cols[i]))
                 continue;
             keyFound = true;
-            asRead(cols[i], i, conds);
+            asRead(i, true, conds);
         }
         if (mode == UpdateMode::WhereKeyOnly && !keyFound)
             throw DataSetError(QStringLiteral("Unable to find record. No key specified."));
@@ -170,7 +189,7 @@ DataSetProvider::GeneratedStatement buildStatement(UpdateKind kind,
                 if (mode == UpdateMode::WhereChanged && !c.field->isChanged())
                     continue;
                 anyCondition = true;
-                asRead(c, i, conds);
+                asRead(i, false, conds);
             }
         }
         if (!anyCondition)
@@ -185,20 +204,20 @@ DataSetProvider::GeneratedStatement buildStatement(UpdateKind kind,
             const WritableColumn &c = cols[i];
             if (!c.field->hasProviderFlag(InUpdate))
                 continue;
-            const QVariant v = c.field->dbValue();
+            QVariant v = c.field->dbValue();
             if (v.isNull())
                 continue;
-            part('i', i);
-            const QString mark = param(c, v);
+            part(AsInsert, i);
+            const QString mark = param(i, std::move(v));
             if (withSql) {
                 names << c.name;
                 marks << mark;
             }
         }
-        if (gen.values.isEmpty())
+        if (out.values.isEmpty())
             throw DataSetError(QStringLiteral("No fields to insert into %1").arg(tableName));
         if (withSql)
-            gen.sql = QStringLiteral("insert into %1 (%2) values (%3)")
+            out.sql = QStringLiteral("insert into %1 (%2) values (%3)")
                           .arg(tableName,
                                names.join(QStringLiteral(", ")),
                                marks.join(QStringLiteral(", ")));
@@ -210,32 +229,28 @@ DataSetProvider::GeneratedStatement buildStatement(UpdateKind kind,
             const WritableColumn &c = cols[i];
             if (!c.field->hasProviderFlag(InUpdate) || !c.field->isChanged())
                 continue;
-            part('s', i);
-            const QString mark = param(c, c.field->dbValue());
+            part(AsSet, i);
+            const QString mark = param(i, c.field->dbValue());
             if (withSql)
                 sets << QStringLiteral("%1 = %2").arg(c.name, mark);
         }
-        if (gen.values.isEmpty()) {
-            if (shape)
-                shape->clear();
-            return {};
+        if (out.values.isEmpty()) {
+            out.shape.clear();
+            return;
         }
         const QString cond = where();
         if (withSql)
-            gen.sql = QStringLiteral("update %1 set %2 where %3")
+            out.sql = QStringLiteral("update %1 set %2 where %3")
                           .arg(tableName, sets.join(QStringLiteral(", ")), cond);
         break;
     }
     case UpdateKind::Delete: {
         const QString cond = where();
         if (withSql)
-            gen.sql = QStringLiteral("delete from %1 where %2").arg(tableName, cond);
+            out.sql = QStringLiteral("delete from %1 where %2").arg(tableName, cond);
         break;
     }
     }
-    if (shape)
-        *shape = QByteArray(key.data(), qsizetype(key.size()));
-    return gen;
 }
 
 } // namespace
@@ -253,7 +268,11 @@ public:
         , tr(transaction)
         , maxErrors(maxErrors)
     {
+        const std::size_t rows = countRows(clientRows);
+        clientById.reserve(rows);
         indexRows(clientRows, clientById);
+        clientById.finish();
+        result.applied.reserve(rows);
     }
 
     // The levels of the delta tree, as bound: each nested data set under its
@@ -287,7 +306,18 @@ public:
         qint64 next = 1;
         qint64 last = 0;
     };
-    QHash<QString, GeneratorBlock> generatorBlocks;
+    // By the name as given; an apply draws from a handful of generators, so
+    // a look along the list beats hashing the name for every row.
+    std::vector<std::pair<QString, GeneratorBlock>> generatorBlocks;
+
+    GeneratorBlock &generatorBlock(const QString &name)
+    {
+        for (auto &entry : generatorBlocks)
+            if (entry.first == name)
+                return entry.second;
+        generatorBlocks.emplace_back(name, GeneratorBlock());
+        return generatorBlocks.back().second;
+    }
 
     void resolveLevel(ClientDataSet &delta, DataSet *source)
     {
@@ -313,8 +343,21 @@ public:
     int errors = 0;
 
 private:
-    void resolveChildren(ClientDataSet &delta, DataSet *source)
+    // The nested levels below a level and the detail query each one writes
+    // through, found once per apply: the fields and queries of a level do
+    // not change while it is written.
+    struct Child
     {
+        ClientDataSet *dataSet;
+        DataSet *source;
+    };
+
+    const std::vector<Child> &childrenOf(ClientDataSet &delta, DataSet *source)
+    {
+        auto known = children.find(&delta);
+        if (known != children.end())
+            return known->second;
+        std::vector<Child> found;
         for (Field *f : delta.fields()) {
             if (f->dataType() != FieldType::DataSet || !f->nestedDataSet())
                 continue;
@@ -324,9 +367,17 @@ private:
                 for (QueryDataSet *d : query->detailQueries())
                     if (d->objectName().compare(f->fieldName(), Qt::CaseInsensitive) == 0)
                         childSource = d;
-            if (child->isEmpty())
+            found.push_back({child, childSource});
+        }
+        return children.emplace(&delta, std::move(found)).first->second;
+    }
+
+    void resolveChildren(ClientDataSet &delta, DataSet *source)
+    {
+        for (const Child &child : childrenOf(delta, source)) {
+            if (child.dataSet->isEmpty())
                 continue;
-            resolveLevel(*child, childSource);
+            resolveLevel(*child.dataSet, child.source);
             if (stopped)
                 return;
         }
@@ -369,20 +420,47 @@ private:
     {
         std::vector<WritableColumn> columns;
         QStringList primaryKey;
-        QHash<QByteArray, KeptText> sqlByShape;
+        std::unordered_map<std::string, KeptText> sqlByShape;
+        // The rows of a level mostly share one shape: the last one is kept
+        // at hand, with the buffers its statement is built in.
+        const std::string *lastShape = nullptr;
+        KeptText *lastText = nullptr;
+        Built built;
     };
 
     LevelTable &levelTable(const ClientDataSet &delta, const QString &table)
     {
+        if (lastLevel && lastLevelDelta == &delta && lastLevelTable == table)
+            return *lastLevel;
         auto &byTable = levels[&delta];
         auto it = byTable.find(table);
         if (it == byTable.end()) {
-            LevelTable level;
-            level.columns = writableColumns(table, delta);
-            level.primaryKey = db.primaryKey(table, &tr);
+            auto level = std::make_shared<LevelTable>();
+            level->columns = writableColumns(table, delta);
+            level->primaryKey = db.primaryKey(table, &tr);
             it = byTable.insert(table, std::move(level));
         }
-        return *it;
+        lastLevelDelta = &delta;
+        lastLevelTable = table;
+        lastLevel = it->get();
+        return *lastLevel;
+    }
+
+    KeptText &keptText(LevelTable &level, UpdateKind kind, const QString &table)
+    {
+        const std::string &shape = level.built.shape;
+        if (level.lastShape && *level.lastShape == shape)
+            return *level.lastText;
+        auto it = level.sqlByShape.find(shape);
+        if (it == level.sqlByShape.end()) {
+            Built text;
+            buildStatement(kind, p.m_updateMode, table, level.columns, level.primaryKey, true,
+                           text);
+            it = level.sqlByShape.emplace(shape, KeptText{text.sql, nullptr, 0}).first;
+        }
+        level.lastShape = &it->first;
+        level.lastText = &it->second;
+        return it->second;
     }
 
     void writeRow(UpdateKind kind, ClientDataSet &delta, DataSet *source)
@@ -395,26 +473,25 @@ private:
             if (p.beforeUpdateRecord)
                 p.beforeUpdateRecord(p, source, delta, kind, applied);
             if (!applied) {
-                const QString table = tableName(source, delta);
-                LevelTable &level = levelTable(delta, table);
-                QByteArray shape;
-                auto gen = buildStatement(kind, p.m_updateMode, table, level.columns,
-                                          level.primaryKey, false, &shape);
-                if (!shape.isEmpty()) {
-                    KeptText &text = level.sqlByShape[shape];
-                    if (text.sql.isEmpty())
-                        text.sql = buildStatement(kind, p.m_updateMode, table, level.columns,
-                                                  level.primaryKey, true, nullptr)
-                                       .sql;
-                    if (!text.statement || text.generation != db.keptGeneration()) {
-                        text.statement = &db.keptStatement(text.sql);
-                        text.generation = db.keptGeneration();
-                    }
-                    Statement &st = *text.statement;
+                // A level's table is the same for all its rows unless a hook names it.
+                const bool sameLevel = lastLevel && lastLevelDelta == &delta && !p.onGetTableName;
+                const QString table = sameLevel ? lastLevelTable : tableName(source, delta);
+                LevelTable &level = sameLevel ? *lastLevel : levelTable(delta, table);
+                Built &built = level.built;
+                buildStatement(kind, p.m_updateMode, table, level.columns, level.primaryKey,
+                               false, built);
+                if (!built.shape.empty()) {
+                    KeptText &text = keptText(level, kind, table);
+                    Statement &st = keptStatement(text);
                     st.setTransaction(&tr);
-                    for (int i = 0; i < gen.values.size(); ++i) {
-                        st.params()[i].setValue(gen.values.at(i));
-                        st.params()[i].setLabel(gen.fields.value(i));
+                    for (int i = 0; i < built.values.size(); ++i) {
+                        Param &param = st.params()[i];
+                        param.setValue(built.values.at(i));
+                        // Another level may keep the same text with other fields.
+                        const QString &label = level.columns[built.columns[std::size_t(i)]]
+                                                   .field->fieldName();
+                        if (param.label() != label)
+                            param.setLabel(label);
                     }
                     st.execute();
                     const qint64 affected = st.rowsAffected();
@@ -448,13 +525,20 @@ private:
                 return;
             }
             Row *row = delta.currentRow();
-            auto client = row ? clientById.find(row->id) : clientById.end();
-            result.failed.push_back(
-                {client == clientById.end() ? nullptr : client->second, kind, e.message(), code});
+            result.failed.push_back({row ? clientRow(row->id) : nullptr, kind, e.message(), code});
             ++errors;
             if (response == ResolverResponse::Abort || (maxErrors >= 0 && errors > maxErrors))
                 stopped = true;
         }
+    }
+
+    Statement &keptStatement(KeptText &text)
+    {
+        if (!text.statement || text.generation != db.keptGeneration()) {
+            text.statement = &db.keptStatement(text.sql);
+            text.generation = db.keptGeneration();
+        }
+        return *text.statement;
     }
 
     void markApplied(ClientDataSet &delta)
@@ -462,17 +546,26 @@ private:
         Row *row = delta.currentRow();
         if (!row)
             return;
-        auto client = clientById.find(row->id);
-        if (client != clientById.end())
-            result.applied.push_back({client->second, row->values});
+        if (Row *client = clientRow(row->id))
+            result.applied.push_back({client, row->values});
     }
 
     DataSetProvider &p;
     Database &db;
     Transaction &tr;
     int maxErrors;
-    std::unordered_map<quint64, Row *> clientById;
-    std::unordered_map<const ClientDataSet *, QHash<QString, LevelTable>> levels;
+    RowIndex<Row *> clientById;
+
+    Row *clientRow(quint64 id) const
+    {
+        Row *const *row = clientById.find(id);
+        return row ? *row : nullptr;
+    }
+    std::unordered_map<const ClientDataSet *, QHash<QString, std::shared_ptr<LevelTable>>> levels;
+    const ClientDataSet *lastLevelDelta = nullptr;
+    QString lastLevelTable;
+    LevelTable *lastLevel = nullptr;
+    std::unordered_map<const ClientDataSet *, std::vector<Child>> children;
     std::unordered_map<const ClientDataSet *, QString> relations;
     struct InsertCount
     {
@@ -628,8 +721,15 @@ DataSetProvider::generateStatement(UpdateKind kind,
                                    const DataSet &delta,
                                    const QStringList &primaryKey) const
 {
-    return buildStatement(kind, m_updateMode, tableName, writableColumns(tableName, delta),
-                          primaryKey, true, nullptr);
+    const std::vector<WritableColumn> columns = writableColumns(tableName, delta);
+    Built built;
+    buildStatement(kind, m_updateMode, tableName, columns, primaryKey, true, built);
+    GeneratedStatement gen;
+    gen.sql = built.sql;
+    gen.values = built.values;
+    for (std::size_t column : built.columns)
+        gen.fields << columns[column].field->fieldName();
+    return gen;
 }
 
 QVariant DataSetProvider::generatorValue(const QString &generator)
@@ -646,7 +746,7 @@ QVariant DataSetProvider::generatorValue(const QString &generator)
     if (!m_resolver)
         return drawGenerator(checkedName(), 1);
     // Blocks are kept by the name as given; it is checked when a block is drawn.
-    Resolver::GeneratorBlock &block = m_resolver->generatorBlocks[generator];
+    Resolver::GeneratorBlock &block = m_resolver->generatorBlock(generator);
     if (block.next > block.last) {
         const qint64 count = std::max<qint64>(1, m_resolver->insertsAhead());
         block.last = drawGenerator(checkedName(), count);
@@ -693,7 +793,8 @@ ApplyResult DataSetProvider::applyUpdates(const FieldDefs &defs, const RowSet &r
     packet.defs = defs;
     packet.rows = rows.deepCopy();
     cascadeDeletes(*packet.rows, false);
-    delta->setData(packet);
+    const std::shared_ptr<RowSet> deltaRows = packet.rows;
+    delta->adoptData(std::move(packet));
     Resolver::Level levels{delta, {}};
     std::function<void(Resolver::Level &)> bindNested = [&](Resolver::Level &level) {
         for (Field *f : level.dataSet->fields()) {
@@ -710,7 +811,7 @@ ApplyResult DataSetProvider::applyUpdates(const FieldDefs &defs, const RowSet &r
     bindNested(levels);
 
     Resolver resolver(*this, db, *tr, maxErrors, rows);
-    resolver.countInserts(*packet.rows, levels);
+    resolver.countInserts(*deltaRows, levels);
     m_resolver = &resolver;
     struct Detach
     {

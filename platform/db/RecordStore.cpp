@@ -123,8 +123,12 @@ void normalizeRows(const FieldDefs &defs, RowSet &set)
     for (const auto &row : set.rows) {
         if (!row->id)
             row->id = Row::nextId();
-        row->values.resize(int(defs.size()));
-        if (!row->original.isEmpty())
+        // Resizing a list shared with another row's copies it, even to the
+        // size it has: rows copied from a change set keep sharing their
+        // values until one of them is written.
+        if (row->values.size() != qsizetype(defs.size()))
+            row->values.resize(int(defs.size()));
+        if (!row->original.isEmpty() && row->original.size() != qsizetype(defs.size()))
             row->original.resize(int(defs.size()));
         row->nested.resize(nestedDefs.size());
         for (size_t k = 0; k < nestedDefs.size(); ++k) {

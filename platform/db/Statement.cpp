@@ -217,9 +217,18 @@ void Statement::setSql(const QString &sql)
         m_executeBlock = true;
     }
     m_params.reset(m_positions);
+    mapPositions();
     m_columns.clear();
     m_row.clear();
     m_eof = true;
+}
+
+void Statement::mapPositions()
+{
+    m_positionIndex.assign(std::size_t(m_positions.size()), -1);
+    for (qsizetype i = 0; i < m_positions.size(); ++i)
+        if (!m_positions.at(i).isEmpty())
+            m_positionIndex[std::size_t(i)] = m_params.indexOf(m_positions.at(i));
 }
 
 void Statement::setParamCheck(bool on)
@@ -309,6 +318,7 @@ void Statement::prepare()
                 m_positions.append(QString());
             if (m_params.count() != static_cast<int>(inCount))
                 m_params.reset(m_positions);
+            mapPositions();
         } else if (inCount != static_cast<unsigned>(m_positions.size())) {
             throw DbError(DbError::Category::Usage,
                           QStringLiteral("O comando tem %1 parâmetros, o servidor descreveu %2")
@@ -476,7 +486,10 @@ void Statement::execute()
     const Charset cs = m_database->charset();
     for (int i = 0; i < count; ++i) {
         const QString &name = m_positions.at(i);
-        const Param &p = name.isEmpty() ? m_params[i] : m_params.byName(name);
+        const int index = m_positionIndex.at(std::size_t(i));
+        const Param &p = name.isEmpty() ? m_params[i]
+                         : index >= 0    ? m_params[index]
+                                         : m_params.byName(name);
         const InDescription &describedIn = m_inDescribed.at(static_cast<size_t>(i));
         const unsigned described = describedIn.type;
         const int describedSub = describedIn.subType;

@@ -161,6 +161,10 @@ private:
     QString m_sql;
     QString m_rewritten;
     QStringList m_positions;
+    // The parameter each named position takes, found when the list is made
+    // rather than by name at every execution.
+    std::vector<int> m_positionIndex;
+    void mapPositions();
     bool m_executeBlock = false;
     bool m_paramCheck = true;
     ParamList m_params;

@@ -58,6 +58,9 @@ QByteArray manifestOf(const QByteArray &xml)
 
 QByteArray mdfeSendContent(const QByteArray &xml)
 {
+    // The signed text just validated is packed where it lies, not copied.
+    if (const auto root = xml::rememberedRoot(xml); root && *root == "MDFe")
+        return gzipBase64(QByteArrayView(xml).sliced(declarationLength(xml)));
     return gzipBase64(manifestOf(xml));
 }
 

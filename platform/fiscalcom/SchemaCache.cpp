@@ -1,6 +1,7 @@
 #include "platform/fiscalcom/SchemaCache.h"
 
 #include "platform/fiscalcom/Libraries.h"
+#include "platform/fiscalcom/PatternCheck.h"
 #include "platform/fiscalcom/XmlSupport.h"
 
 #include <QDir>
@@ -31,8 +32,9 @@ struct ValidatorDeleter
     void operator()(xmlSchemaValidCtxt *ctxt) const { xmlSchemaFreeValidCtxt(ctxt); }
 };
 
-struct CompiledSchema
+struct Compiled
 {
+    bool done = false;
     std::unique_ptr<xmlSchema, SchemaDeleter> schema;
     QString error; // compilation failure, kept so it is reported every time
     // A validation context serves one validation at a time.
@@ -40,9 +42,21 @@ struct CompiledSchema
     std::unique_ptr<xmlSchemaValidCtxt, ValidatorDeleter> validator;
 };
 
+// A schema file as it is, compiled when a document needs it, and compiled
+// from the folder's relaxed copy (PatternCheck.h), which every document
+// whose keys pass the component's own check is validated against.
+struct CompiledSchema
+{
+    QString path;
+    std::shared_ptr<const RelaxedSchemas> relaxed; // null: the schema as it is only
+    Compiled whole;
+    Compiled lenient;
+};
+
 struct FolderIndex
 {
     QHash<QString, QString> fileByElement; // "suffix|element" -> path
+    std::shared_ptr<const RelaxedSchemas> relaxed;
     bool built = false;
 };
 
@@ -91,23 +105,28 @@ void indexFolder(const QString &folder, FolderIndex &index)
             index.fileByElement.insert(suffix + QLatin1Char('|') + element, dir.filePath(name));
         }
     }
+    auto relaxed = std::make_shared<const RelaxedSchemas>(folder);
+    if (!relaxed->unusable())
+        index.relaxed = std::move(relaxed);
     index.built = true;
 }
 
-std::shared_ptr<CompiledSchema> compile(const QString &path)
+// Compiles the file at path into target once; called under cacheMutex.
+void compile(Compiled &target, const QString &path)
 {
-    auto result = std::make_shared<CompiledSchema>();
+    if (target.done)
+        return;
+    target.done = true;
     QStringList messages;
     const QByteArray local = QFile::encodeName(path);
     xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(local.constData());
     xmlSchemaSetParserStructuredErrors(parser, collectError, &messages);
-    result->schema.reset(xmlSchemaParse(parser));
+    target.schema.reset(xmlSchemaParse(parser));
     xmlSchemaFreeParserCtxt(parser);
-    if (!result->schema) {
-        result->error = QStringLiteral("Schema inválido %1: %2")
-                            .arg(QFileInfo(path).fileName(), messages.join(QStringLiteral("; ")));
+    if (!target.schema) {
+        target.error = QStringLiteral("Schema inválido %1: %2")
+                           .arg(QFileInfo(path).fileName(), messages.join(QStringLiteral("; ")));
     }
-    return result;
 }
 
 } // namespace
@@ -137,6 +156,7 @@ bool SchemaCache::validateNode(const QString &folder, const QString &suffix, xml
     const QString name = xml::localName(element);
 
     std::shared_ptr<CompiledSchema> schema;
+    std::shared_ptr<const RelaxedSchemas> relaxed;
     {
         std::lock_guard lock(cacheMutex);
         QString canonical = canonicalFolders.value(folder);
@@ -159,22 +179,37 @@ bool SchemaCache::validateNode(const QString &folder, const QString &suffix, xml
         }
         schema = compiled.value(path);
         if (!schema) {
-            schema = compile(path);
+            schema = std::make_shared<CompiledSchema>();
+            schema->path = path;
+            schema->relaxed = index.relaxed;
             compiled.insert(path, schema);
         }
+        if (schema->relaxed) {
+            compile(schema->lenient, schema->relaxed->copyOf(QFileInfo(path).fileName()));
+            // A copy that does not compile says nothing of the real schema.
+            if (!schema->lenient.schema)
+                schema->relaxed.reset();
+        }
+        relaxed = schema->relaxed;
     }
-    if (!schema->schema) {
-        error = schema->error;
+    const bool lenient = relaxed && relaxed->relaxedSchemaApplies(element);
+    if (!lenient) {
+        std::lock_guard lock(cacheMutex);
+        compile(schema->whole, schema->path);
+    }
+    Compiled &chosen = lenient ? schema->lenient : schema->whole;
+    if (!chosen.schema) {
+        error = chosen.error;
         return false;
     }
 
     QStringList messages;
     int rc = -1;
     {
-        std::lock_guard lock(schema->validatorMutex);
-        if (!schema->validator)
-            schema->validator.reset(xmlSchemaNewValidCtxt(schema->schema.get()));
-        xmlSchemaValidCtxt *validator = schema->validator.get();
+        std::lock_guard lock(chosen.validatorMutex);
+        if (!chosen.validator)
+            chosen.validator.reset(xmlSchemaNewValidCtxt(chosen.schema.get()));
+        xmlSchemaValidCtxt *validator = chosen.validator.get();
         if (validator) {
             xmlSchemaSetValidStructuredErrors(validator, collectError, &messages);
             rc = doc ? xmlSchemaValidateDoc(validator, doc)

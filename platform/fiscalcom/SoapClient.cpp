@@ -10,8 +10,11 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <libdeflate.h>
 #include <openssl/ssl.h>
 #include <zlib.h>
+
+#include <memory>
 
 namespace platform::fiscalcom {
 
@@ -358,10 +361,10 @@ QByteArray cabecMsg(const char *element, const QString &serviceNamespace, const 
            + element + ">";
 }
 
-QByteArray withoutDeclaration(const QByteArray &xml)
+qsizetype declarationLength(QByteArrayView xml)
 {
     // Only the first 200 bytes are looked at: a declaration is never longer.
-    const QByteArrayView head = QByteArrayView(xml).first(std::min<qsizetype>(xml.size(), 200));
+    const QByteArrayView head = xml.first(std::min<qsizetype>(xml.size(), 200));
     auto blank = [](char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
     };
@@ -369,14 +372,20 @@ QByteArray withoutDeclaration(const QByteArray &xml)
     while (i < head.size() && blank(head[i]))
         ++i;
     if (!head.sliced(i).startsWith("<?xml"))
-        return xml;
+        return 0;
     const qsizetype question = head.indexOf('?', i + 5);
     if (question < 0 || question + 1 >= head.size() || head[question + 1] != '>')
-        return xml;
+        return 0;
     i = question + 2;
     while (i < head.size() && blank(head[i]))
         ++i;
-    return xml.mid(i);
+    return i;
+}
+
+QByteArray withoutDeclaration(const QByteArray &xml)
+{
+    const qsizetype start = declarationLength(xml);
+    return start == 0 ? xml : xml.mid(start);
 }
 
 QByteArray
@@ -426,56 +435,36 @@ unwrapSoapReply(const QByteArray &response, const char *documentNamespace, const
 
 namespace {
 
-// One compression state per thread, reset for each document: setting up
-// the state costs more than compressing a typical manifest. Level 6 packs
-// within a few per cent of the highest level at a fraction of its time, and
-// the authority reads any level.
-class GzipStream
+// One compressor per thread: setting one up costs more than compressing a
+// typical manifest. libdeflate's fastest level packs a large manifest
+// smaller than zlib at its default level, a typical one within a few per
+// cent, in a third of the time; the authority reads any gzip.
+constexpr int kGzipLevel = 1;
+
+struct CompressorDeleter
 {
-public:
-    GzipStream()
+    void operator()(libdeflate_compressor *compressor) const
     {
-        m_ready = deflateInit2(&m_stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        libdeflate_free_compressor(compressor);
     }
-    ~GzipStream()
-    {
-        if (m_ready)
-            deflateEnd(&m_stream);
-    }
-    GzipStream(const GzipStream &) = delete;
-    GzipStream &operator=(const GzipStream &) = delete;
-
-    z_stream *reset()
-    {
-        if (!m_ready || deflateReset(&m_stream) != Z_OK)
-            return nullptr;
-        return &m_stream;
-    }
-
-private:
-    z_stream m_stream = {};
-    bool m_ready = false;
 };
 
 } // namespace
 
-QByteArray gzipBase64(const QByteArray &bytes)
+QByteArray gzipBase64(QByteArrayView bytes)
 {
-    thread_local GzipStream gzip;
-    z_stream *stream = gzip.reset();
-    if (!stream)
+    thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
+        libdeflate_alloc_compressor(kGzipLevel));
+    if (!compressor)
         throw ComponentError(QStringLiteral("Falha ao compactar o documento"));
-    QByteArray out;
-    out.resize(qsizetype(deflateBound(stream, uLong(bytes.size()))) + 32);
-    stream->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
-    stream->avail_in = uInt(bytes.size());
-    stream->next_out = reinterpret_cast<Bytef *>(out.data());
-    stream->avail_out = uInt(out.size());
-    const int rc = deflate(stream, Z_FINISH);
-    const qsizetype written = qsizetype(stream->total_out);
-    if (rc != Z_STREAM_END)
+    QByteArray out(qsizetype(libdeflate_gzip_compress_bound(compressor.get(), size_t(bytes.size()))),
+                   Qt::Uninitialized);
+    const size_t written = libdeflate_gzip_compress(compressor.get(), bytes.constData(),
+                                                    size_t(bytes.size()), out.data(),
+                                                    size_t(out.size()));
+    if (written == 0)
         throw ComponentError(QStringLiteral("Falha ao compactar o documento"));
-    out.truncate(written);
+    out.truncate(qsizetype(written));
     return out.toBase64();
 }
 

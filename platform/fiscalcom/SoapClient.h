@@ -63,6 +63,9 @@ QByteArray cabecMsg(const char *element, const QString &serviceNamespace, const 
 
 // The request text without its XML declaration (the envelope carries one).
 QByteArray withoutDeclaration(const QByteArray &xml);
+// Where the text after the declaration (and the blanks that follow it)
+// begins: 0 when there is no declaration.
+qsizetype declarationLength(QByteArrayView xml);
 
 // Takes the reply document out of a SOAP answer; raises ComponentError as
 // described above.
@@ -70,7 +73,7 @@ QByteArray unwrapSoapReply(const QByteArray &response, const char *documentNames
                            const QString &url);
 
 // gzip (RFC 1952) of the bytes, then Base64: the synchronous reception's form.
-QByteArray gzipBase64(const QByteArray &bytes);
+QByteArray gzipBase64(QByteArrayView bytes);
 // The reverse, for whoever has to read such a message; raises ComponentError.
 QByteArray gunzipBase64(const QByteArray &base64);
 

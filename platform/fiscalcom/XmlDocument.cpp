@@ -173,6 +173,7 @@ struct XmlDocument::Private
     ComponentSettings settings;
     xml::DocPtr doc;
     QByteArray text;
+    bool textPending = false; // adopted, not yet written out
     QByteArray declaration;
     int version = 0;
     QString schemaFolder;
@@ -195,8 +196,21 @@ void XmlDocument::load(const QByteArray &utf8)
         throw ComponentError(QStringLiteral("XML inválido: %1").arg(error));
     d->doc = std::move(doc);
     d->text = utf8;
+    d->textPending = false;
     d->declaration = utf8Declaration(utf8);
     xml::rememberText(d->text, d->doc.get());
+}
+
+void XmlDocument::adopt(xml::DocPtr doc, const QByteArray &declaration)
+{
+    if (!doc || !xmlDocGetRootElement(doc.get()))
+        throw ComponentError(QStringLiteral("XML inválido: documento vazio"));
+    d->doc = std::move(doc);
+    d->declaration = declaration;
+    // Written out when asked for: a document adopted to be signed is
+    // written once, as signed.
+    d->text.clear();
+    d->textPending = true;
 }
 
 void XmlDocument::load(const QString &text)
@@ -238,6 +252,7 @@ void XmlDocument::sign(const QString &tag, const QString &serial, int storeCode)
     const std::shared_ptr<const Credential> credential = store.find(serial);
     signElement(d->doc.get(), tag, *credential);
     d->text = serialiseDocument(d->doc.get(), d->declaration, d->text.size());
+    d->textPending = false;
     xml::rememberText(d->text, d->doc.get());
 }
 
@@ -279,6 +294,11 @@ bool XmlDocument::isValid()
 QByteArray XmlDocument::xml() const
 {
     requireLoaded();
+    if (d->textPending) {
+        d->text = serialiseDocument(d->doc.get(), d->declaration, 0);
+        d->textPending = false;
+        xml::rememberText(d->text, d->doc.get());
+    }
     return d->text;
 }
 

@@ -7,6 +7,7 @@
 // returned exactly as loaded until it is signed, and exactly as signed after.
 
 #include "platform/fiscalcom/ComponentSettings.h"
+#include "platform/fiscalcom/XmlSupport.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,6 +30,11 @@ public:
     // Raises ComponentError when the text is not well-formed XML.
     void load(const QByteArray &utf8);
     void load(const QString &text);
+    // Takes a document already built in memory, as load would have read it
+    // from a text that begins with declaration: until it is signed its text
+    // is its serialisation behind that declaration. Raises ComponentError
+    // for a document without a root element.
+    void adopt(xml::DocPtr doc, const QByteArray &declaration);
 
     // MDF-e: 3 (layout 3.00). NF-e: 5 (layout 4.00).
     void setVersion(int version);

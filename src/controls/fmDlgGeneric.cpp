@@ -5,18 +5,22 @@
 #include "src/controls/KeyPreview.h"
 
 #include <QFont>
-#include <QFontInfo>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QScreen>
 
 QFont FormFont(int pixelHeight, bool bold)
 {
-    QFont font(QStringList{QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
+    // Asked once: a family the system lacks sends every later look-up of the
+    // font, at each size, through the font system's fallback search, the
+    // dearest part of showing the first window.
+    static const bool tahoma = QFontDatabase::hasFamily(QStringLiteral("Tahoma"));
+    QFont font(tahoma ? QStringLiteral("Tahoma") : QStringLiteral("DejaVu Sans"));
     font.setPixelSize(pixelHeight);
     font.setBold(bold);
     // The stand-in is wider than Tahoma: narrowed, captions keep fitting the
     // sizes the windows were laid out for.
-    if (QFontInfo(font).family() != QLatin1String("Tahoma"))
+    if (!tahoma)
         font.setStretch(88);
     return font;
 }

@@ -1,6 +1,7 @@
 #include "src/fiscal/uMDFe.h"
 
 #include "lib/core/uAppCore.h"
+#include "lib/core/uXMLUtils.h"
 #include "src/fiscal/uMDFeUtils.h"
 #include "src/fiscal/uMDFeXml.h"
 
@@ -34,9 +35,19 @@ TTextoTratado &TTextoTratado::operator=(const QString &value)
 
 } // namespace uMDFe
 
+std::unique_ptr<TXmlBuilder> TMDFe::MontarXml() const
+{
+    return nullptr;
+}
+
 QString TMDFe103::GerarXml() const
 {
     return MDFeXml::GerarXml(*this);
+}
+
+std::unique_ptr<TXmlBuilder> TMDFe103::MontarXml() const
+{
+    return MDFeXml::Montar(*this);
 }
 
 QByteArray TMDFe103::ObterXmlModal(const QString &xml, int modal) const

@@ -20,6 +20,8 @@
 #include <optional>
 #include <vector>
 
+class TXmlBuilder;
+
 namespace uMDFe {
 
 // Base of every part of the model: parts are owned in place and never copied.
@@ -786,6 +788,9 @@ public:
 
     // The complete MDF-e XML text; reads the model and changes nothing.
     virtual QString GerarXml() const = 0;
+    // The same document as the builder's tree, for a signer that takes the
+    // tree without its text; null when the layout has none.
+    virtual std::unique_ptr<TXmlBuilder> MontarXml() const;
     // The UTF-8 XML of one modal element (0 rodo, 1 aereo, 2 aquav, 3 ferrov)
     // of a document text, carrying its namespace so that it validates on its
     // own; empty when the document has no such element.
@@ -797,6 +802,7 @@ class TMDFe103 final : public TMDFe
 {
 public:
     QString GerarXml() const override;
+    std::unique_ptr<TXmlBuilder> MontarXml() const override;
     QByteArray ObterXmlModal(const QString &xml, int modal) const override;
 };
 

@@ -281,7 +281,11 @@ std::unique_ptr<platform::fiscalcom::MdfeWebService> TMDFe_Controlador102::Obter
 
 QString TMDFe_Controlador102::AssinarXml(const QString &xml)
 {
-    auto documento = PrepararDocumento(xml, true);
+    return AssinarDocumento(PrepararDocumento(xml, true));
+}
+
+QString TMDFe_Controlador102::AssinarDocumento(std::unique_ptr<XmlDocument> documento)
+{
     documento->sign(QStringLiteral("infMDFe"), m_numSerie, m_repositorio);
     const QString assinado = QString::fromUtf8(documento->xml());
     GravarArquivoXml(Format(QStringLiteral("%s-pre-mdfe.xml"), {CarimboTempo()}), assinado);
@@ -291,7 +295,26 @@ QString TMDFe_Controlador102::AssinarXml(const QString &xml)
 
 QString TMDFe_Controlador102::AssinarMDFe(const TMDFe &document)
 {
-    return AssinarXml(document.GerarXml());
+    // The document goes to the signer as the tree it is built in, not as a
+    // text written out to be read back; a tree that only the parser can
+    // settle goes as text, as every document did.
+    std::unique_ptr<TXmlBuilder> montado = document.MontarXml();
+    if (!montado)
+        return AssinarXml(document.GerarXml());
+    fx::DocPtr arvore(montado->BuildDocument());
+    if (!arvore)
+        return AssinarXml(montado->GetXml(true));
+    const QByteArray declaracao = QStringLiteral("<?xml version=\"%1\" encoding=\"%2\"?>")
+                                      .arg(montado->Version(), montado->Encoding())
+                                      .toUtf8();
+    // The builder's tree goes before signing: the memory it frees is what
+    // the signature and the text take next.
+    montado.reset();
+    auto documento = std::make_unique<XmlDocument>(DocumentFamily::Mdfe, m_settings);
+    documento->adopt(std::move(arvore), declaracao);
+    documento->setSchemaFolder(m_pastaSchemas);
+    documento->setVersion(3);
+    return AssinarDocumento(std::move(documento));
 }
 
 bool TMDFe_Controlador102::ValidarXml(const QString &xml)
@@ -312,8 +335,10 @@ void TMDFe_Controlador102::ValidarModal(const QString &xmlModal)
 QString TMDFe_Controlador102::EnviarLote(int lote, const QString &xml)
 {
     GravarArquivoXml(Format(QStringLiteral("%s-%15.15d-env-lot.xml"), {CarimboTempo(), lote}), xml);
+    const QByteArray bytes
+        = m_loteEmEnvio.texto.isSharedWith(xml) ? m_loteEmEnvio.bytes : xml.toUtf8();
     const QString resposta
-        = respostaDoServico([&] { return ObterWebService()->recepcao(kVersao, xml.toUtf8()); });
+        = respostaDoServico([&] { return ObterWebService()->recepcao(kVersao, bytes); });
     GravarRespostaXml(Format(QStringLiteral("%s-%15.15d-lot.xml"), {CarimboTempo(), lote}),
                       resposta);
     if (resposta.trimmed().isEmpty() || !resposta.startsWith(QLatin1Char('<')))
@@ -335,7 +360,14 @@ bool TMDFe_Controlador102::EnviarMDFe(const QString &chave,
     QString erro;
     if (!documento->validate(erro))
         throw RecusaDoSchema(erro, QString::fromUtf8(documento->xml()));
-    const QString resposta = EnviarLote(lote, jaLido ? xml : QString::fromUtf8(documento->xml()));
+    const QString texto = jaLido ? xml : QString::fromUtf8(documento->xml());
+    m_loteEmEnvio = {texto, documento->xml()};
+    struct Esquecer
+    {
+        LoteEmEnvio &lote;
+        ~Esquecer() { lote = {}; }
+    } esquecer{m_loteEmEnvio};
+    const QString resposta = EnviarLote(lote, texto);
     const TXmlDocument dom = CarregarXml(resposta);
     xmlNode *root = Raiz(dom);
     const int cStat = uControlador::CStatResposta(root, resposta);

@@ -149,6 +149,9 @@ protected:
 
     std::unique_ptr<platform::fiscalcom::XmlDocument> PrepararDocumento(const QString &xml,
                                                                         bool pastaAntes = false);
+    // Signs a prepared manifest, keeps a copy when asked to and keeps the
+    // signed document for the send that follows.
+    QString AssinarDocumento(std::unique_ptr<platform::fiscalcom::XmlDocument> documento);
 
 private:
     TXmlDocument EnviarEvento(const QString &tpEvento,
@@ -175,6 +178,14 @@ private:
         std::unique_ptr<platform::fiscalcom::XmlDocument> documento;
     };
     DocumentoAssinado m_ultimoAssinado;
+    // The lot being sent and its UTF-8 bytes, which the signed document
+    // already holds: the text is not encoded again to go out.
+    struct LoteEmEnvio
+    {
+        QString texto;
+        QByteArray bytes;
+    };
+    LoteEmEnvio m_loteEmEnvio;
 };
 
 class TMDFe_Controlador103 : public TMDFe_Controlador102

@@ -646,7 +646,14 @@ QString FormatarFixo(qint64 value, int decimals)
 
 QString GerarXml(const TMDFe &mdfe)
 {
-    TXmlBuilder builder(QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("MDFe"));
+    return Montar(mdfe)->GetXml(true);
+}
+
+std::unique_ptr<TXmlBuilder> Montar(const TMDFe &mdfe)
+{
+    auto montado = std::make_unique<TXmlBuilder>(QStringLiteral("1.0"), QStringLiteral("utf-8"),
+                                                 QStringLiteral("MDFe"));
+    TXmlBuilder &builder = *montado;
     TTagNode *root = builder.Root();
     root->AddAttribute(QStringLiteral("xmlns"), QLatin1String(Namespace));
 
@@ -668,7 +675,7 @@ QString GerarXml(const TMDFe &mdfe)
     writeInfRespTec(inf, mdfe.infRespTec);
 
     add(root->AddChild(QStringLiteral("infMDFeSupl")), "qrCodMDFe", mdfe.infMDFeSupl.qrCodMDFe);
-    return builder.GetXml(true);
+    return montado;
 }
 
 namespace {

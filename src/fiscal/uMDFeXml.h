@@ -15,7 +15,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 class TMDFe;
+class TXmlBuilder;
 
 namespace MDFeXml {
 
@@ -26,6 +29,8 @@ inline constexpr const char *Namespace = "http://www.portalfiscal.inf.br/mdfe";
 // A code outside its converter's table raises the converter's
 // uAppCore::EValidationError and nothing is returned.
 QString GerarXml(const TMDFe &mdfe);
+// The same document as the builder's tree, before it is written out.
+std::unique_ptr<TXmlBuilder> Montar(const TMDFe &mdfe);
 
 // The UTF-8 XML of the modal element (0 rodo, 1 aereo, 2 aquav, 3 ferrov) of
 // a document text, with the namespace declared on it; empty when the document

@@ -36,6 +36,7 @@
 #include "src/shell/dmEstacoes.h"
 #include "src/shell/uAplicacao.h"
 #include "src/shell/uInicializacao.h"
+#include "src/shell/uTemaSistema.h"
 
 #include <QFileInfo>
 #include <QWidget>
@@ -57,6 +58,15 @@ QString versaoExecutavel()
 }
 
 } // namespace
+
+std::unique_ptr<TConnection> NovaConexaoDaInicializacao()
+{
+    auto conexao = std::make_unique<TConnection>();
+    conexao->SetDatabaseName(nomeBanco());
+    conexao->GetTransaction()->setParams(
+        Tdm1::ParametrosTransacao(GetLocalConfig().GetTransactionParams()));
+    return conexao;
+}
 
 int MonAttachmentId()
 {
@@ -133,12 +143,11 @@ void Tdm1::dm1Create()
     GetLogger()->Debug(QStringLiteral("Inicialização: Conectando ao banco de dados \"%s\""),
                        {nomeBanco()});
 
-    // 3
-    m_connection = std::make_unique<TConnection>();
+    // 3: the connection the theme was read through, when it is this database's.
+    m_connection = TTemaSistema::TomarConexao();
+    if (!m_connection || m_connection->GetDatabase()->databaseName() != nomeBanco())
+        m_connection = NovaConexaoDaInicializacao();
     SetConnection(m_connection.get());
-    m_connection->SetDatabaseName(nomeBanco());
-    m_connection->GetTransaction()->setParams(
-        ParametrosTransacao(GetLocalConfig().GetTransactionParams()));
     try {
         m_connection->Open();
     } catch (const platform::db::DbError &error) {

@@ -108,6 +108,10 @@ private:
     bool m_destruido = false;
 };
 
+// The start-up's connection to the station's database, with the station's
+// transaction parameters, not yet open.
+std::unique_ptr<TConnection> NovaConexaoDaInicializacao();
+
 // The mon_attachments row of this run (0 before the start-up drew it).
 int MonAttachmentId();
 void SetMonAttachmentId(int id);

@@ -115,6 +115,7 @@ int ExecutarPrograma(const TPassosPrograma &passos)
         dm1->CriarJanelas = passos.CriarJanelas;
         dm1->Relogio = passos.Relogio;
         ui::runGuarded([dm1] { dm1->dm1Create(); });
+        TTemaSistema::LiberarConexao();
 
         // 10
         if (passos.FecharSplash)

@@ -8,8 +8,14 @@
 #include "platform/db/Transaction.h"
 #include "src/controls/ErrorHandling.h"
 #include "src/data/dmConnection.h"
-#include "src/data/uArquivoConfiguracoes.h"
+#include "src/shell/dm1_ger.h"
 #include "src/shell/uInicializacao.h"
+
+namespace {
+
+std::unique_ptr<TConnection> g_conexao;
+
+} // namespace
 
 TTemaSistema::TTemaSistema() = default;
 
@@ -17,28 +23,27 @@ TTemaSistema::~TTemaSistema() = default;
 
 int TTemaSistema::LerTemaSistema()
 {
-    platform::db::Database database;
-    platform::db::Transaction transaction(&database);
-    database.setParams(TConnection::DatabaseParams());
-    database.setDefaultTransaction(&transaction);
+    LiberarConexao();
+    std::unique_ptr<TConnection> conexao = NovaConexaoDaInicializacao();
+    // The first attachment of the run: a database that cannot be opened is
+    // said here, for the clerk, and ends the program.
+    try {
+        conexao->Open();
+    } catch (const platform::db::DbError &error) {
+        LevantarBancoIndisponivel(error);
+    }
+    platform::db::Transaction transaction(conexao->GetDatabase());
     transaction.setParams({QStringLiteral("read_committed"),
                            QStringLiteral("rec_version"),
                            QStringLiteral("nowait")});
     transaction.setDefaultAction(platform::db::Transaction::Action::Rollback);
-    database.setDatabaseName(DatabaseServer() + DatabasePath());
+    g_conexao = std::move(conexao);
 
-    // The first attachment of the run: a database that cannot be opened is
-    // said here, for the clerk, and ends the program.
-    try {
-        database.open();
-    } catch (const platform::db::DbError &error) {
-        LevantarBancoIndisponivel(error);
-    }
     transaction.start();
     try {
         int tema = 0;
         {
-            platform::db::Statement query(database, &transaction);
+            platform::db::Statement query(*g_conexao->GetDatabase(), &transaction);
             query.setSql(QStringLiteral("select tema_sistema from tabparam"));
             query.execute();
             if (!query.eof() && !query.value(0).isNull())
@@ -58,4 +63,14 @@ int TTemaSistema::LerTemaSistema()
         ui::requestTermination();
         return 0;
     }
+}
+
+std::unique_ptr<TConnection> TTemaSistema::TomarConexao()
+{
+    return std::move(g_conexao);
+}
+
+void TTemaSistema::LiberarConexao()
+{
+    g_conexao.reset();
 }

@@ -6,6 +6,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <functional>
+#include <memory>
 
 static void PrintTo(const QString &text, std::ostream *os)
 {
@@ -202,4 +207,133 @@ TEST(TXMLUtils, SaveStringToFileWritesUtf8BytesOnly)
         EXPECT_TRUE(e.message().contains(bad)) << e.message().toStdString();
     }
     EXPECT_FALSE(QFile::exists(bad));
+}
+
+namespace {
+
+struct DocDeleter
+{
+    void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
+};
+using Doc = std::unique_ptr<xmlDoc, DocDeleter>;
+
+Doc parsed(const TXmlBuilder &builder, bool selfClosing)
+{
+    const QByteArray text = builder.GetXml(selfClosing).toUtf8();
+    return Doc(xmlReadMemory(text.constData(), int(text.size()), "documento.xml", nullptr,
+                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+}
+
+QString describe(const xmlNode *node);
+
+QString describeList(const xmlNode *node)
+{
+    QString out;
+    for (; node; node = node->next)
+        out += describe(node);
+    return out;
+}
+
+// Everything of a node the signer, the validator and the writers read.
+QString describe(const xmlNode *node)
+{
+    auto text = [](const xmlChar *s) {
+        return s ? QString::fromUtf8(reinterpret_cast<const char *>(s)) : QStringLiteral("(null)");
+    };
+    QString out = QStringLiteral("[%1:%2 line %3").arg(node->type).arg(text(node->name)).arg(node->line);
+    if (node->type == XML_TEXT_NODE)
+        return out + QStringLiteral(" \"%1\"]").arg(text(node->content));
+    out += QStringLiteral(" ns %1").arg(node->ns ? text(node->ns->href) : QStringLiteral("-"));
+    for (const xmlNs *ns = node->nsDef; ns; ns = ns->next)
+        out += QStringLiteral(" xmlns:%1=%2").arg(text(ns->prefix), text(ns->href));
+    for (const xmlAttr *a = node->properties; a; a = a->next)
+        out += QStringLiteral(" @%1=%2").arg(text(a->name), text(a->children ? a->children->content : nullptr));
+    return out + describeList(node->children) + QLatin1Char(']');
+}
+
+} // namespace
+
+// The tree the signer takes without the text must be the one the parser
+// would have read from it; whatever only the parser can settle is left to it.
+TEST(TXmlBuilder, BuildsTheTreeTheParserReadsFromItsText)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TTagNode *)> fill;
+        bool built;
+    };
+    const Case cases[] = {
+        {"Plain",
+         [](TTagNode *root) {
+             root->AddAttribute("xmlns", "http://www.portalfiscal.inf.br/mdfe");
+             TTagNode *inf = root->AddChild("infMDFe");
+             inf->AddAttribute("Id", "MDFe35240312345678000195580010000001241012345677");
+             inf->AddAttribute("versao", "3.00");
+             inf->AddChild("cUF")->SetText("35", true);
+             inf->AddChild("vazio");
+             inf->AddChild("xNome")->SetText("  espaços  ", true);
+         },
+         true},
+        {"EscapedSpecials",
+         [](TTagNode *root) {
+             root->AddChild("x")->SetText(QStringLiteral("a & b < c > d \" e ' f"), true);
+             root->AddChild("y")->SetText(QStringLiteral("M&amp;M &#39;x&#39; &apos;y&apos; &quot;"),
+                                          false);
+         },
+         true},
+        {"Unicode",
+         [](TTagNode *root) {
+             root->AddChild("x")->SetText(QStringLiteral("Ação çÇ ÿ € \U0001F69A"), true);
+             root->AddChild("y")->SetText(QStringLiteral("coluna\tdois"), true);
+             root->AddAttribute("a", QStringLiteral("São Paulo > x"));
+         },
+         true},
+        {"NestedNamespaces",
+         [](TTagNode *root) {
+             root->AddAttribute("xmlns", "urn:a");
+             TTagNode *b = root->AddChild("b");
+             b->AddAttribute("xmlns", "urn:b");
+             b->AddChild("c")->SetText("1", true);
+             root->AddChild("d");
+         },
+         true},
+        {"CarriageReturn", [](TTagNode *root) { root->AddChild("x")->SetText("a\r\nb", true); }, false},
+        {"LineEnd", [](TTagNode *root) { root->AddChild("x")->SetText("a\nb", true); }, false},
+        {"Markup", [](TTagNode *root) { root->AddChild("x")->SetText("<b>1</b>", false); }, false},
+        {"OtherEntity", [](TTagNode *root) { root->AddChild("x")->SetText("&nbsp;", false); }, false},
+        {"NumericReference", [](TTagNode *root) { root->AddChild("x")->SetText("&#65;", false); }, false},
+        {"SectionEnd", [](TTagNode *root) { root->AddChild("x")->SetText("a]]>b", false); }, false},
+        {"ControlCharacter", [](TTagNode *root) { root->AddChild("x")->SetText(QStringLiteral("a\x01"), true); }, false},
+        {"LoneSurrogate", [](TTagNode *root) { root->AddChild("x")->SetText(QString(QChar(0xD800)), true); }, false},
+        {"AmpersandInAttribute", [](TTagNode *root) { root->AddAttribute("a", "x&y"); }, false},
+        {"QuoteInAttribute", [](TTagNode *root) { root->AddAttribute("a", "x\"y"); }, false},
+        {"LineInAttribute", [](TTagNode *root) { root->AddAttribute("a", "x\ny"); }, false},
+        {"RepeatedAttribute",
+         [](TTagNode *root) {
+             root->AddAttribute("a", "1");
+             root->AddAttribute("a", "2");
+         },
+         false},
+        {"PrefixedName", [](TTagNode *root) { root->AddChild("ds:Signature"); }, false},
+        {"UndeclaredNamespace", [](TTagNode *root) { root->AddAttribute("xmlns", ""); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TXmlBuilder builder("1.0", "utf-8", "MDFe");
+        c.fill(builder.Root());
+        const Doc built(builder.BuildDocument());
+        ASSERT_EQ(built != nullptr, c.built);
+        if (!built)
+            continue;
+        for (bool selfClosing : {true, false}) {
+            const Doc reference = parsed(builder, selfClosing);
+            ASSERT_TRUE(reference);
+            EXPECT_EQ(describe(xmlDocGetRootElement(built.get())).toStdString(),
+                      describe(xmlDocGetRootElement(reference.get())).toStdString());
+        }
+    }
+
+    TXmlBuilder latin("1.0", "ISO-8859-1", "MDFe");
+    EXPECT_EQ(latin.BuildDocument(), nullptr) << "other encodings are for the parser";
 }

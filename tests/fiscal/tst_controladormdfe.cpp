@@ -5,6 +5,7 @@
 #include "lib/core/uAppCore.h"
 #include "lib/core/uLogAppenders.h"
 #include "lib/core/uLoggerImpl.h"
+#include "lib/core/uXMLUtils.h"
 #include "platform/fiscalcom/CertificateStore.h"
 #include "platform/fiscalcom/ComponentError.h"
 #include "platform/fiscalcom/MdfeWebService.h"
@@ -29,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <libxml/tree.h>
+
+#include <functional>
 
 using authority::Failure;
 using platform::fiscalcom::ComponentError;
@@ -274,6 +277,49 @@ TEST_F(ControladorMdfeTest, NothingIsWrittenWhenFilesAreOffButEachFileIsTraced)
                            QStringLiteral("<-"),
                            entry.arg(pasta->path(), kStamp + QStringLiteral("-sta.xml")),
                            QStringLiteral("<-")}));
+}
+
+// The manifest goes to the signer as the tree its XML is built in; the
+// signed text must be, byte for byte, the one signing the written-out text
+// gives. (A tree the builder cannot hand over goes as text; the model cleans
+// its texts of what would need that, see TXmlBuilder's own tests.)
+TEST_F(ControladorMdfeTest, TheManifestIsSignedFromItsTreeAsFromItsText)
+{
+    auto c = controlador(false);
+    struct Case
+    {
+        const char *name;
+        std::function<void(TMDFe &)> change;
+    };
+    const Case cases[] = {
+        {"FullRoad", [](TMDFe &) {}},
+        {"SpecialCharacters",
+         [](TMDFe &m) {
+             m.Emit.xNome = QStringLiteral("Ótica São João & Cia 'x' \"y\" <z> \u00ff\nfim");
+             m.InfAdic.infCpl = QStringLiteral("Preço > 10 & < 20;\r\n\"aspas\" e 'apóstrofos'");
+         }},
+        {"LinkedDocuments",
+         [](TMDFe &m) {
+             auto &mun = m.infDoc.infMunDescarga.Add();
+             mun.cMunDescarga = 3304557;
+             mun.xMunDescarga = QStringLiteral("RIO DE JANEIRO");
+             for (int i = 0; i < 300; ++i)
+                 mun.infNFe.Add().chNFe = mdfedoc::sampleKey(55, 20000 + i);
+         }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        auto manifesto = mdfedoc::fullRoadManifest();
+        k.change(*manifesto);
+        const std::unique_ptr<TXmlBuilder> montado = manifesto->MontarXml();
+        ASSERT_TRUE(montado);
+        EXPECT_TRUE(fx::DocPtr(montado->BuildDocument())) << "the tree is handed over";
+
+        const QString daArvore = c->AssinarMDFe(*manifesto);
+        const QString doTexto = c->AssinarXml(manifesto->GerarXml());
+        EXPECT_EQ(daArvore.toStdString(), doTexto.toStdString());
+        EXPECT_TRUE(c->ValidarXml(daArvore));
+    }
 }
 
 TEST_F(ControladorMdfeTest, SchemaRefusalStopsBeforeTheAuthority)

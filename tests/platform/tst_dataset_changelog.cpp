@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -366,6 +367,49 @@ TEST(Navigation, CursorBookmarksLocateAndIndex)
     EXPECT_FALSE(ds.bookmarkValid(sp));
     EXPECT_THROW(ds.gotoBookmark(sp), DataSetError);
     EXPECT_THROW(ds.setIndexFieldNames(QStringLiteral("nope")), DataSetError);
+}
+
+} // namespace
+
+namespace {
+
+// The provider and the merge find a tree's rows by id: in a list by place
+// when the ids are close together, by a sorted search when they are spread.
+TEST(RowIndexTest, FindsEveryRowByIdWhetherIdsAreCloseOrSpread)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<quint64> ids;
+    };
+    const Case cases[] = {
+        {"Sequence", {7, 8, 9, 10, 11}},
+        {"Shuffled", {12, 3, 9, 4, 30}},
+        {"Spread", {5, 1'000'000, 42, 9'000'000'000ULL, 77}},
+        {"One", {123}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RowIndex<int> index;
+        index.reserve(c.ids.size());
+        for (std::size_t i = 0; i < c.ids.size(); ++i)
+            index.add(c.ids[i], int(i) + 100);
+        index.finish();
+        for (std::size_t i = 0; i < c.ids.size(); ++i) {
+            const int *found = index.find(c.ids[i]);
+            ASSERT_NE(found, nullptr) << c.ids[i];
+            EXPECT_EQ(*found, int(i) + 100);
+        }
+        for (quint64 absent : {quint64(0), quint64(2), quint64(6), quint64(13), quint64(999'999),
+                               quint64(10'000'000'000ULL)}) {
+            if (std::find(c.ids.begin(), c.ids.end(), absent) == c.ids.end()) {
+                EXPECT_EQ(index.find(absent), nullptr) << absent;
+            }
+        }
+    }
+    RowIndex<int> empty;
+    empty.finish();
+    EXPECT_EQ(empty.find(1), nullptr);
 }
 
 } // namespace

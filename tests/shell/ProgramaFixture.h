@@ -145,6 +145,7 @@ private:
     static void esquecerTudo()
     {
         ReiniciarAplicacao();
+        TTemaSistema::LiberarConexao();
         SetConnection(nullptr);
         SetConfig(nullptr);
         SetEmpresas(nullptr);

@@ -7,6 +7,7 @@
 
 #include "lib/core/kxFunc.h"
 #include "lib/core/uConstantes.h"
+#include "platform/db/Database.h"
 #include "platform/os/Host.h"
 #include "src/registers/dmCEPs.h"
 #include "src/registers/dmClientes.h"
@@ -134,6 +135,29 @@ TEST_F(Inicializacao, ThemeQueryThatFailsIsShownAndEndsTheProgram)
     EXPECT_EQ(ui().messageBoxes().size(), 1);
     EXPECT_TRUE(ui::terminationRequested());
     EXPECT_EQ(log().filter(QStringLiteral("ERROR ")).size(), 1);
+}
+
+TEST_F(Inicializacao, TheStartUpKeepsTheConnectionTheThemeWasReadThrough)
+{
+    CarregarArquivoConfiguracoes();
+    EXPECT_EQ(TTemaSistema().LerTemaSistema(), 0);
+    std::unique_ptr<TConnection> lida = TTemaSistema::TomarConexao();
+    ASSERT_NE(lida, nullptr);
+    EXPECT_TRUE(lida->GetDatabase()->isConnected());
+    EXPECT_EQ(TTemaSistema::TomarConexao(), nullptr) << "handed over once";
+    lida.reset();
+
+    // In a run the data module takes it: none is left over, and it is the
+    // connection of the whole run.
+    bool tomada = false;
+    TPassosPrograma passos = passosSemJanelas([] { return true; });
+    passos.PrepararJanela = [&] {
+        tomada = !TTemaSistema::TomarConexao() && Connection()
+                 && Connection()->GetDatabase()->isConnected();
+    };
+    passos.LacoDeMensagens = [] { return 0; };
+    EXPECT_EQ(ExecutarPrograma(passos), 0);
+    EXPECT_TRUE(tomada);
 }
 
 TEST_F(Inicializacao, UnreachableDatabaseEndsTheProgramBeforeTheStartUp)

@@ -2,7 +2,9 @@
 
 #include "platform/db/ClientDataSet.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace testsupport::db {
 
@@ -83,22 +85,33 @@ ManifestTree::ManifestTree(const TestDatabase &database)
     qrySeals.setDataSource(&dsUnits);
 
     dspDados.setDataSet(&qryDados);
-    dspDados.beforeUpdateRecord =
-        [](DataSetProvider &p, DataSet *source, ClientDataSet &delta, UpdateKind kind, bool &) {
-            p.setUpdateMode(kind == UpdateKind::Delete ? UpdateMode::WhereKeyOnly
-                                                       : UpdateMode::WhereChanged);
-            if (kind != UpdateKind::Insert)
-                return;
-            const int level = levelOf(*source);
-            Field *id = delta.fieldByName(QStringLiteral("row_id"));
-            const char *parentKey = kLevels[level].parentKey;
-            if (parentKey || id->isNull())
-                id->setNewValue(p.generatorValue(QLatin1String(kLevels[level].generator)));
-            if (parentKey)
-                delta.fieldByName(QLatin1String(parentKey))
-                    ->setNewValue(
-                        delta.masterDataSet()->fieldByName(QStringLiteral("row_id"))->value());
-        };
+    // Names made once, as a register module's hook has them in literals.
+    struct Names
+    {
+        QString generator;
+        QString parentKey; // empty for the master
+    };
+    std::vector<Names> names;
+    for (const Level &level : kLevels)
+        names.push_back({QLatin1String(level.generator),
+                         level.parentKey ? QLatin1String(level.parentKey) : QLatin1String()});
+    const std::vector<const DataSet *> levels{&qryDados, &qryDocs, &qryUnits, &qrySeals};
+    dspDados.beforeUpdateRecord = [names, levels](DataSetProvider &p, DataSet *source,
+                                                  ClientDataSet &delta, UpdateKind kind, bool &) {
+        p.setUpdateMode(kind == UpdateKind::Delete ? UpdateMode::WhereKeyOnly
+                                                   : UpdateMode::WhereChanged);
+        if (kind != UpdateKind::Insert)
+            return;
+        const auto at = std::find(levels.begin(), levels.end(), source);
+        const Names &level
+            = names[std::size_t(at != levels.end() ? at - levels.begin() : levelOf(*source))];
+        Field *id = delta.fieldByName(QStringLiteral("row_id"));
+        if (!level.parentKey.isEmpty() || id->isNull())
+            id->setNewValue(p.generatorValue(level.generator));
+        if (!level.parentKey.isEmpty())
+            delta.fieldByName(level.parentKey)
+                ->setNewValue(delta.masterDataSet()->fieldByName(QStringLiteral("row_id"))->value());
+    };
 }
 
 } // namespace testsupport::db
