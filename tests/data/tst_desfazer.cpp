@@ -8,24 +8,13 @@
 #include "lib/core/uLoggerImpl.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
+#include "tests/support/logging/CapturingAppender.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
 namespace {
-
-class Linhas : public IAppender
-{
-public:
-    void Configure(IConfiguration &) override {}
-    void Append(const ILoggingEvent &event) override
-    {
-        linhas.append(LogLevelToStr(event.GetLevel()) + QLatin1Char(' ') + event.GetMessage());
-    }
-    void SetThreshold(TLogLevel) override {}
-    QStringList linhas;
-};
 
 class Desfazer : public ::testing::Test
 {
@@ -38,7 +27,8 @@ protected:
     }
     void TearDown() override { ResetLogger(); }
 
-    std::shared_ptr<Linhas> log = std::make_shared<Linhas>();
+    std::shared_ptr<testsupport::CapturingAppender> log
+        = std::make_shared<testsupport::CapturingAppender>();
 };
 
 TEST_F(Desfazer, AFailingRollbackIsLoggedAndTheCauseIsRaised)
@@ -60,11 +50,11 @@ TEST_F(Desfazer, AFailingRollbackIsLoggedAndTheCauseIsRaised)
         recebida = e.message();
     }
     EXPECT_EQ(recebida, QStringLiteral("Há um outro registro com o mesmo código"));
-    ASSERT_EQ(log->linhas.size(), 1);
-    EXPECT_TRUE(log->linhas.first().startsWith(
+    ASSERT_EQ(log->lines.size(), 1);
+    EXPECT_TRUE(log->lines.first().startsWith(
         QStringLiteral("ERROR Falha ao desfazer as alterações da operação: ")))
-        << log->linhas.first().toStdString();
-    EXPECT_GT(log->linhas.first().size(), 60) << "the rollback's own message follows";
+        << log->lines.first().toStdString();
+    EXPECT_GT(log->lines.first().size(), 60) << "the rollback's own message follows";
 }
 
 TEST_F(Desfazer, ARollbackThatWorksLogsNothing)
@@ -72,7 +62,7 @@ TEST_F(Desfazer, ARollbackThatWorksLogsNothing)
     int vezes = 0;
     DesfazerSemEncobrir([&] { ++vezes; });
     EXPECT_EQ(vezes, 1);
-    EXPECT_TRUE(log->linhas.isEmpty());
+    EXPECT_TRUE(log->lines.isEmpty());
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include "src/shell/uInicializacao.h"
 #include "src/shell/uTemaSistema.h"
 #include "tests/support/db/TestDatabase.h"
+#include "tests/support/logging/CapturingAppender.h"
 #include "tests/support/services/ServicesDatabase.h"
 #include "tests/support/ui/ScriptedUserInterface.h"
 
@@ -36,19 +37,6 @@
 #include <memory>
 
 namespace programa {
-
-// Keeps every log line as "LEVEL message".
-class LogCapturado : public IAppender
-{
-public:
-    void Configure(IConfiguration &) override {}
-    void Append(const ILoggingEvent &event) override
-    {
-        linhas.append(LogLevelToStr(event.GetLevel()) + QLatin1Char(' ') + event.GetMessage());
-    }
-    void SetThreshold(TLogLevel) override {}
-    QStringList linhas;
-};
 
 class ProgramaTest : public ::testing::Test
 {
@@ -65,7 +53,7 @@ protected:
         esquecerTudo();
         ui::setUserInterface(m_ui);
         ResetLogger();
-        m_log = std::make_shared<LogCapturado>();
+        m_log = std::make_shared<testsupport::CapturingAppender>();
         GetLogger()->GetAppenders().Add(m_log);
         GetLogger()->SetLevel(LogLevel::All);
     }
@@ -81,7 +69,7 @@ protected:
 
     static testsupport::db::TestDatabase &banco() { return *s_banco; }
     testsupport::ScriptedUserInterface &ui() { return *m_ui; }
-    const QStringList &log() const { return m_log->linhas; }
+    const QStringList &log() const { return m_log->lines; }
     QString pasta() const { return m_pasta.path(); }
     QString arquivoEstacao() const { return m_pasta.filePath(QStringLiteral("pd_config.ini")); }
 
@@ -164,7 +152,7 @@ private:
     QTemporaryDir m_pasta;
     std::shared_ptr<testsupport::ScriptedUserInterface> m_ui
         = std::make_shared<testsupport::ScriptedUserInterface>();
-    std::shared_ptr<LogCapturado> m_log;
+    std::shared_ptr<testsupport::CapturingAppender> m_log;
 };
 
 } // namespace programa
