@@ -114,6 +114,30 @@ bool looksLikeHtml(const QByteArray &body)
     return head.startsWith("<!doctype html") || head.startsWith("<html") || head.contains("<html");
 }
 
+// What the transfer and the TLS 1.2 probe share: the address, the server's
+// verification and the client certificate.
+void setConnection(CURL *handle,
+                   const QByteArray &url,
+                   const QByteArray &caBundle,
+                   const Credential *credential,
+                   long connectTimeoutSeconds,
+                   char *errorBuffer)
+{
+    curl_easy_setopt(handle, CURLOPT_URL, url.constData());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caBundle.isEmpty())
+        curl_easy_setopt(handle, CURLOPT_CAINFO, caBundle.constData());
+    if (credential) {
+        curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, installClientCertificate);
+        curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, credential);
+    }
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, connectTimeoutSeconds);
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+}
+
 } // namespace
 
 TransferPoll setTransferPoll(TransferPoll poll)
@@ -151,26 +175,19 @@ QByteArray SoapClient::post(const QString &url, const QString &action, const QBy
     char errorBuffer[CURL_ERROR_SIZE] = {};
     Received received;
 
-    curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    setConnection(curl,
+                  urlBytes,
+                  caBundle,
+                  m_credential.get(),
+                  long(m_settings.connectTimeoutSeconds),
+                  errorBuffer);
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.constData());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caBundle.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caBundle.constData());
-    if (m_credential) {
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, installClientCertificate);
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, m_credential.get());
-    }
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(m_settings.connectTimeoutSeconds));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(m_settings.timeoutSeconds));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     PollState poll{installedPoll(), std::nullopt};
     if (poll.poll) {
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, pollTransfer);
@@ -202,22 +219,16 @@ QByteArray SoapClient::post(const QString &url, const QString &action, const QBy
         if (quebrou && m_credential) {
             char probeError[CURL_ERROR_SIZE] = {};
             if (CURL *probe = curl_easy_init()) {
-                curl_easy_setopt(probe, CURLOPT_URL, urlBytes.constData());
-                curl_easy_setopt(probe, CURLOPT_PROTOCOLS_STR, "https");
-                curl_easy_setopt(probe, CURLOPT_NOSIGNAL, 1L);
+                setConnection(probe,
+                              urlBytes,
+                              caBundle,
+                              m_credential.get(),
+                              long(m_settings.connectTimeoutSeconds),
+                              probeError);
                 curl_easy_setopt(probe, CURLOPT_CONNECT_ONLY, 1L);
                 curl_easy_setopt(probe,
                                  CURLOPT_SSLVERSION,
                                  long(CURL_SSLVERSION_TLSv1_2) | long(CURL_SSLVERSION_MAX_TLSv1_2));
-                curl_easy_setopt(probe, CURLOPT_SSL_VERIFYPEER, 1L);
-                curl_easy_setopt(probe, CURLOPT_SSL_VERIFYHOST, 2L);
-                if (!caBundle.isEmpty())
-                    curl_easy_setopt(probe, CURLOPT_CAINFO, caBundle.constData());
-                curl_easy_setopt(probe, CURLOPT_SSL_CTX_FUNCTION, installClientCertificate);
-                curl_easy_setopt(probe, CURLOPT_SSL_CTX_DATA, m_credential.get());
-                curl_easy_setopt(
-                    probe, CURLOPT_CONNECTTIMEOUT, long(m_settings.connectTimeoutSeconds));
-                curl_easy_setopt(probe, CURLOPT_ERRORBUFFER, probeError);
                 const CURLcode probed = curl_easy_perform(probe);
                 curl_easy_cleanup(probe);
                 const QString probeText = QString::fromUtf8(probeError).toLower();

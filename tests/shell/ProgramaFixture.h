@@ -22,6 +22,8 @@
 #include "src/data/uArquivoConfiguracoes.h"
 #include "src/data/uLocalConfig.h"
 #include "src/shell/dm1_ger.h"
+#include "src/shell/fmMain.h"
+#include "src/shell/fmMainAberturas.h"
 #include "src/shell/uAplicacao.h"
 #include "src/shell/uInicializacao.h"
 #include "src/shell/uTemaSistema.h"
@@ -100,6 +102,22 @@ protected:
         dm1.Relogio = std::move(relogio);
         ui::runGuarded([&dm1] { dm1.dm1Create(); });
         return InicializacaoOk();
+    }
+    // The start-up of station 1 with the main window the program makes: the
+    // window, or null when the start-up did not complete.
+    TfrmMain *iniciarComJanelaPrincipal()
+    {
+        RestaurarAberturasMain();
+        escreverEstacao(QStringLiteral("Estacao"), QStringLiteral("ID"), QStringLiteral("1"));
+        Tdm1 &dm1 = novoDm1();
+        dm1.CriarJanelas = [] {
+            auto *principal = Aplicacao().Adotar(std::make_unique<TfrmMain>());
+            Aplicacao().SetMainForm(principal);
+        };
+        ui::runGuarded([&dm1] { dm1.dm1Create(); });
+        if (!InicializacaoOk())
+            return nullptr;
+        return qobject_cast<TfrmMain *>(Aplicacao().MainForm());
     }
     // Its shutdown, as the application frees it.
     void encerrarDm1() { m_dm1.reset(); }

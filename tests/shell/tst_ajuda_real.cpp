@@ -43,18 +43,8 @@ protected:
         ProgramaTest::SetUp();
         if (!real::available())
             GTEST_SKIP() << "needs the xcb platform and xdotool";
-        RestaurarAberturasMain();
-        escreverEstacao(QStringLiteral("Estacao"), QStringLiteral("ID"), QStringLiteral("1"));
-        CarregarArquivoConfiguracoes();
-        Tdm1 &dm1 = novoDm1();
-        dm1.CriarJanelas = [] {
-            auto *principal = Aplicacao().Adotar(std::make_unique<TfrmMain>());
-            Aplicacao().SetMainForm(principal);
-        };
-        ui::runGuarded([&dm1] { dm1.dm1Create(); });
-        ASSERT_TRUE(InicializacaoOk()) << textosDeCaixas().join('\n').toStdString();
-        main = qobject_cast<TfrmMain *>(Aplicacao().MainForm());
-        ASSERT_NE(main, nullptr);
+        main = iniciarComJanelaPrincipal();
+        ASSERT_NE(main, nullptr) << textosDeCaixas().join('\n').toStdString();
         // The start-up points at the folder beside the executable; a test
         // program's folder has none, so the shipped pages stand in.
         Aplicacao().HelpFile = qEnvironmentVariable("MDFE_SOURCE_DIR") + QStringLiteral("/help/");

@@ -60,18 +60,8 @@ protected:
     void SetUp() override
     {
         ProgramaTest::SetUp();
-        RestaurarAberturasMain();
-        escreverEstacao(QStringLiteral("Estacao"), QStringLiteral("ID"), QStringLiteral("1"));
-        CarregarArquivoConfiguracoes();
-        Tdm1 &dm1 = novoDm1();
-        dm1.CriarJanelas = [] {
-            auto *principal = Aplicacao().Adotar(std::make_unique<TfrmMain>());
-            Aplicacao().SetMainForm(principal);
-        };
-        ui::runGuarded([&dm1] { dm1.dm1Create(); });
-        ASSERT_TRUE(InicializacaoOk()) << textosDeCaixas().join('\n').toStdString();
-        main = qobject_cast<TfrmMain *>(Aplicacao().MainForm());
-        ASSERT_NE(main, nullptr);
+        main = iniciarComJanelaPrincipal();
+        ASSERT_NE(main, nullptr) << textosDeCaixas().join('\n').toStdString();
         m_gerenciador = std::make_shared<GerenciadorFalso>();
         SetGerenciadorMDFe(m_gerenciador);
     }
