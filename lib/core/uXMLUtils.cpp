@@ -189,11 +189,9 @@ bool plainName(QStringView name)
     return true;
 }
 
-// The value the parser reads from a text between tags (or, with attribute,
-// between the quotes of an attribute) as UTF-8 in out, when the five
-// entities are all it has to resolve; false when the parser has more to
-// settle.
-bool plainValue(QStringView text, bool attribute, std::string &out)
+} // namespace
+
+bool XmlPlainValue(QStringView text, bool attribute, std::string &out)
 {
     static const struct
     {
@@ -202,10 +200,15 @@ bool plainValue(QStringView text, bool attribute, std::string &out)
     } entities[] = {{QLatin1StringView("&amp;"), '&'},  {QLatin1StringView("&lt;"), '<'},
                     {QLatin1StringView("&gt;"), '>'},   {QLatin1StringView("&quot;"), '"'},
                     {QLatin1StringView("&apos;"), '\''}, {QLatin1StringView("&#39;"), '\''}};
-    out.clear();
-    out.reserve(std::size_t(text.size()) * 3);
-    const char16_t *const data = reinterpret_cast<const char16_t *>(text.data());
+    // Written through a cursor into room for the longest result (three
+    // bytes a UTF-16 unit), then cut to what was written: a manifest's
+    // texts are hundreds of kilobytes, byte by byte appends cost more than
+    // the rest of the tree.
     const qsizetype size = text.size();
+    out.resize(std::size_t(size) * 3);
+    char *const begin = out.data();
+    char *o = begin;
+    const char16_t *const data = reinterpret_cast<const char16_t *>(text.data());
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = data[i];
         if (c < 0x80) {
@@ -215,7 +218,7 @@ bool plainValue(QStringView text, bool attribute, std::string &out)
                                              [&](const auto &x) { return rest.startsWith(x.entity); });
                 if (e == std::end(entities))
                     return false;
-                out.push_back(e->character);
+                *o++ = e->character;
                 i += e->entity.size() - 1;
                 continue;
             }
@@ -226,28 +229,31 @@ bool plainValue(QStringView text, bool attribute, std::string &out)
             if (attribute ? (c == '"' || c == '\t')
                           : (c == '>' && i >= 2 && data[i - 1] == ']' && data[i - 2] == ']'))
                 return false;
-            out.push_back(char(c));
+            *o++ = char(c);
         } else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
         } else if (QChar::isHighSurrogate(c)) {
             if (i + 1 >= size || !QChar::isLowSurrogate(data[i + 1]))
                 return false;
             const char32_t u = QChar::surrogateToUcs4(c, data[++i]);
-            out.push_back(char(0xF0 | (u >> 18)));
-            out.push_back(char(0x80 | ((u >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (u & 0x3F)));
+            *o++ = char(0xF0 | (u >> 18));
+            *o++ = char(0x80 | ((u >> 12) & 0x3F));
+            *o++ = char(0x80 | ((u >> 6) & 0x3F));
+            *o++ = char(0x80 | (u & 0x3F));
         } else if (QChar::isLowSurrogate(c) || c == 0xFFFE || c == 0xFFFF) {
             return false;
         } else {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
         }
     }
+    out.resize(std::size_t(o - begin));
     return true;
 }
+
+namespace {
 
 // A plain name (checked ASCII) as the C string libxml2 takes.
 const xmlChar *asciiName(QStringView name, std::string &out)
@@ -289,7 +295,7 @@ bool buildElement(const TTagNode &source, xmlDoc *doc, xmlNode *parent, xmlNs *i
             return false;
         const QStringView attrName = QStringView(entry).left(eq);
         if (!plainName(attrName)
-            || !plainValue(QStringView(entry).mid(eq + 1), true, buffers.value))
+            || !XmlPlainValue(QStringView(entry).mid(eq + 1), true, buffers.value))
             return false;
         for (qsizetype b = 0; b < a; ++b)
             if (QStringView(attributes.at(b)).left(attributes.at(b).indexOf(QLatin1Char('=')))
@@ -309,7 +315,7 @@ bool buildElement(const TTagNode &source, xmlDoc *doc, xmlNode *parent, xmlNs *i
     }
     xmlSetNs(node, ns);
     if (!source.Text().isEmpty()) {
-        if (!plainValue(source.Text(), false, buffers.value))
+        if (!XmlPlainValue(source.Text(), false, buffers.value))
             return false;
         xmlNode *text = xmlNewDocTextLen(doc, reinterpret_cast<const xmlChar *>(buffers.value.data()),
                                          int(buffers.value.size()));

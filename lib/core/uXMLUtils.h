@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 struct _xmlDoc;
@@ -93,6 +94,13 @@ private:
     QString m_encoding;
     std::unique_ptr<TTagNode> m_root;
 };
+
+// The value the parser reads from a text between tags (or, with attribute,
+// between the quotes of an attribute) as UTF-8 in utf8, when the five
+// entities are all it has to resolve (a line end also counts as more: it
+// would move the parser's line numbers); false when the parser has more to
+// settle. What BuildDocument takes a text or attribute value through.
+bool XmlPlainValue(QStringView text, bool attribute, std::string &utf8);
 
 class TXMLUtils
 {

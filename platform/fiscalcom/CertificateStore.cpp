@@ -454,6 +454,7 @@ Credential::Credential(X509 *certificate,
     if (length > 0) {
         m_der = QByteArray(reinterpret_cast<const char *>(der), length);
         OPENSSL_free(der);
+        m_base64 = m_der.toBase64();
     }
 }
 

@@ -53,6 +53,8 @@ public:
     const CertificateInfo &info() const { return m_info; }
     // DER bytes of the certificate (encoded once, when the credential is made).
     QByteArray certificateDer() const { return m_der; }
+    // The same in Base64, as every signature carries it.
+    QByteArray certificateBase64() const { return m_base64; }
 
 private:
     X509 *m_certificate;
@@ -60,6 +62,7 @@ private:
     CertificateInfo m_info;
     QList<X509 *> m_chain;
     QByteArray m_der;
+    QByteArray m_base64;
 };
 
 class CertificateStore

@@ -11,6 +11,7 @@
 
 #include <curl/curl.h>
 #include <libdeflate.h>
+#include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <zlib.h>
 
@@ -475,8 +476,14 @@ QByteArray gzipBase64(QByteArrayView bytes)
                                                     size_t(out.size()));
     if (written == 0)
         throw ComponentError(QStringLiteral("Falha ao compactar o documento"));
-    out.truncate(qsizetype(written));
-    return out.toBase64();
+    // Standard Base64 with padding and no line breaks, as QByteArray's, in
+    // one pass of the crypto library's encoder.
+    QByteArray text(qsizetype(4 * ((written + 2) / 3)), Qt::Uninitialized);
+    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(text.data()),
+                                       reinterpret_cast<const unsigned char *>(out.constData()),
+                                       int(written));
+    text.truncate(length);
+    return text;
 }
 
 QByteArray gunzipBase64(const QByteArray &base64)

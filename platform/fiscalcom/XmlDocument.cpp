@@ -143,17 +143,32 @@ QByteArray serialiseDocument(xmlDoc *doc, const QByteArray &declaration, qsizety
     return bytes;
 }
 
-void collectParts(xmlNode *node, const char *container, QList<xmlNode *> &parts)
+// The first element inside each infModal and each detEvento of the
+// manifest namespace, in one walk over the document (a large manifest has
+// tens of thousands of elements); inside one of them only the other kind is
+// looked for.
+void collectParts(xmlNode *node, QList<xmlNode *> *modals, QList<xmlNode *> *events)
 {
+    static const xmlChar *const modal = reinterpret_cast<const xmlChar *>("infModal");
+    static const xmlChar *const event = reinterpret_cast<const xmlChar *>("detEvento");
+    if (!modals && !events)
+        return;
     for (xmlNode *child = node->children; child; child = child->next) {
         if (child->type != XML_ELEMENT_NODE)
             continue;
-        if (xmlStrEqual(child->name, reinterpret_cast<const xmlChar *>(container)) && child->ns
+        QList<xmlNode *> *parts = modals && xmlStrEqual(child->name, modal)   ? modals
+                                  : events && xmlStrEqual(child->name, event) ? events
+                                                                              : nullptr;
+        if (parts && child->ns
             && xmlStrEqual(child->ns->href, reinterpret_cast<const xmlChar *>(kMdfeNamespace))) {
             if (xmlNode *part = xml::firstChildElement(child))
-                parts << part;
-        } else {
-            collectParts(child, container, parts);
+                *parts << part;
+            if (parts == modals)
+                collectParts(child, nullptr, events);
+            else
+                collectParts(child, modals, nullptr);
+        } else if (child->children) {
+            collectParts(child, modals, events);
         }
     }
 }
@@ -272,9 +287,9 @@ bool XmlDocument::validate(QString &errorText)
     // The modal and the event detail are open content in the main schemas:
     // each gets its own schema, validated where it stands.
     QList<xmlNode *> parts;
-    xmlNode *root = xmlDocGetRootElement(d->doc.get());
-    collectParts(root, "infModal", parts);
-    collectParts(root, "detEvento", parts);
+    QList<xmlNode *> events;
+    collectParts(xmlDocGetRootElement(d->doc.get()), &parts, &events);
+    parts << events;
     for (xmlNode *part : std::as_const(parts)) {
         QString partError;
         if (!cache.validate(d->schemaFolder, suffix, part, partError)) {

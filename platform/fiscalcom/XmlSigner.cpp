@@ -202,7 +202,7 @@ void signElement(xmlDoc *doc, const QString &tag, const Credential &credential)
     setText(addChild(reference, ns, "DigestValue"), digest.toBase64());
     xmlNode *signatureValue = addChild(signature, ns, "SignatureValue");
     xmlNode *x509Data = addChild(addChild(signature, ns, "KeyInfo"), ns, "X509Data");
-    setText(addChild(x509Data, ns, "X509Certificate"), credential.certificateDer().toBase64());
+    setText(addChild(x509Data, ns, "X509Certificate"), credential.certificateBase64());
 
     const QByteArray value = rsaSha1Signature(doc, signedInfo, credential.privateKey());
     if (value.isEmpty()) {

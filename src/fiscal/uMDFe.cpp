@@ -40,6 +40,11 @@ std::unique_ptr<TXmlBuilder> TMDFe::MontarXml() const
     return nullptr;
 }
 
+_xmlDoc *TMDFe::MontarDocumento() const
+{
+    return nullptr;
+}
+
 QString TMDFe103::GerarXml() const
 {
     return MDFeXml::GerarXml(*this);
@@ -48,6 +53,11 @@ QString TMDFe103::GerarXml() const
 std::unique_ptr<TXmlBuilder> TMDFe103::MontarXml() const
 {
     return MDFeXml::Montar(*this);
+}
+
+_xmlDoc *TMDFe103::MontarDocumento() const
+{
+    return MDFeXml::MontarDocumento(*this);
 }
 
 QByteArray TMDFe103::ObterXmlModal(const QString &xml, int modal) const

@@ -21,6 +21,7 @@
 #include <vector>
 
 class TXmlBuilder;
+struct _xmlDoc;
 
 namespace uMDFe {
 
@@ -791,6 +792,10 @@ public:
     // The same document as the builder's tree, for a signer that takes the
     // tree without its text; null when the layout has none.
     virtual std::unique_ptr<TXmlBuilder> MontarXml() const;
+    // The libxml2 document that parsing GerarXml's text gives, built without
+    // the builder's tree or the text (the caller frees it with xmlFreeDoc);
+    // null when the layout has none or only the parser can settle a value.
+    virtual _xmlDoc *MontarDocumento() const;
     // The UTF-8 XML of one modal element (0 rodo, 1 aereo, 2 aquav, 3 ferrov)
     // of a document text, carrying its namespace so that it validates on its
     // own; empty when the document has no such element.
@@ -803,6 +808,7 @@ class TMDFe103 final : public TMDFe
 public:
     QString GerarXml() const override;
     std::unique_ptr<TXmlBuilder> MontarXml() const override;
+    _xmlDoc *MontarDocumento() const override;
     QByteArray ObterXmlModal(const QString &xml, int modal) const override;
 };
 

@@ -268,6 +268,11 @@ void TMDFe_Controlador102::GravarArquivoXml(const QString &fileName, const QStri
         TXMLUtils::SaveStringToFile(content, path);
 }
 
+bool TMDFe_Controlador102::ArquivoXmlNomeado() const
+{
+    return m_gravarXml || GetLogger()->GetStackTraceEnabled();
+}
+
 void TMDFe_Controlador102::GravarRespostaXml(const QString &fileName, const QString &content)
 {
     uControlador::GravarSemInterromper([&] { GravarArquivoXml(fileName, content); });
@@ -288,7 +293,8 @@ QString TMDFe_Controlador102::AssinarDocumento(std::unique_ptr<XmlDocument> docu
 {
     documento->sign(QStringLiteral("infMDFe"), m_numSerie, m_repositorio);
     const QString assinado = QString::fromUtf8(documento->xml());
-    GravarArquivoXml(Format(QStringLiteral("%s-pre-mdfe.xml"), {CarimboTempo()}), assinado);
+    if (ArquivoXmlNomeado())
+        GravarArquivoXml(Format(QStringLiteral("%s-pre-mdfe.xml"), {CarimboTempo()}), assinado);
     m_ultimoAssinado = {assinado, std::move(documento)};
     return assinado;
 }
@@ -296,20 +302,23 @@ QString TMDFe_Controlador102::AssinarDocumento(std::unique_ptr<XmlDocument> docu
 QString TMDFe_Controlador102::AssinarMDFe(const TMDFe &document)
 {
     // The document goes to the signer as the tree it is built in, not as a
-    // text written out to be read back; a tree that only the parser can
-    // settle goes as text, as every document did.
-    std::unique_ptr<TXmlBuilder> montado = document.MontarXml();
-    if (!montado)
-        return AssinarXml(document.GerarXml());
-    fx::DocPtr arvore(montado->BuildDocument());
-    if (!arvore)
-        return AssinarXml(montado->GetXml(true));
-    const QByteArray declaracao = QStringLiteral("<?xml version=\"%1\" encoding=\"%2\"?>")
-                                      .arg(montado->Version(), montado->Encoding())
-                                      .toUtf8();
-    // The builder's tree goes before signing: the memory it frees is what
-    // the signature and the text take next.
-    montado.reset();
+    // text written out to be read back: written straight into libxml2's
+    // tree where the layout can, else through the builder's tree; a
+    // document that only the parser can settle goes as text, as every
+    // document did.
+    fx::DocPtr arvore(document.MontarDocumento());
+    QByteArray declaracao = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
+    if (!arvore) {
+        std::unique_ptr<TXmlBuilder> montado = document.MontarXml();
+        if (!montado)
+            return AssinarXml(document.GerarXml());
+        arvore.reset(montado->BuildDocument());
+        if (!arvore)
+            return AssinarXml(montado->GetXml(true));
+        declaracao = QStringLiteral("<?xml version=\"%1\" encoding=\"%2\"?>")
+                         .arg(montado->Version(), montado->Encoding())
+                         .toUtf8();
+    }
     auto documento = std::make_unique<XmlDocument>(DocumentFamily::Mdfe, m_settings);
     documento->adopt(std::move(arvore), declaracao);
     documento->setSchemaFolder(m_pastaSchemas);
@@ -334,13 +343,16 @@ void TMDFe_Controlador102::ValidarModal(const QString &xmlModal)
 
 QString TMDFe_Controlador102::EnviarLote(int lote, const QString &xml)
 {
-    GravarArquivoXml(Format(QStringLiteral("%s-%15.15d-env-lot.xml"), {CarimboTempo(), lote}), xml);
+    if (ArquivoXmlNomeado())
+        GravarArquivoXml(Format(QStringLiteral("%s-%15.15d-env-lot.xml"), {CarimboTempo(), lote}),
+                         xml);
     const QByteArray bytes
         = m_loteEmEnvio.texto.isSharedWith(xml) ? m_loteEmEnvio.bytes : xml.toUtf8();
     const QString resposta
         = respostaDoServico([&] { return ObterWebService()->recepcao(kVersao, bytes); });
-    GravarRespostaXml(Format(QStringLiteral("%s-%15.15d-lot.xml"), {CarimboTempo(), lote}),
-                      resposta);
+    if (ArquivoXmlNomeado())
+        GravarRespostaXml(Format(QStringLiteral("%s-%15.15d-lot.xml"), {CarimboTempo(), lote}),
+                          resposta);
     if (resposta.trimmed().isEmpty() || !resposta.startsWith(QLatin1Char('<')))
         throw EMDFeRespostaInvalida(resposta);
     return resposta;
@@ -351,7 +363,8 @@ bool TMDFe_Controlador102::EnviarMDFe(const QString &chave,
                                       const QString &xml,
                                       TmdfeRetornoEnvio &retorno)
 {
-    GravarArquivoXml(Format(QStringLiteral("%s-%s-mdfe.xml"), {CarimboTempo(), chave}), xml);
+    if (ArquivoXmlNomeado())
+        GravarArquivoXml(Format(QStringLiteral("%s-%s-mdfe.xml"), {CarimboTempo(), chave}), xml);
     // The document this controller has just signed is that text already
     // parsed: it is validated and sent as it is, not read again.
     auto assinado = std::exchange(m_ultimoAssinado, {});

@@ -141,6 +141,10 @@ protected:
     // The copy of a reply that may have changed a manifest's state: a file
     // that cannot be written is logged, never allowed to hide the answer.
     void GravarRespostaXml(const QString &fileName, const QString &content);
+    // Whether a GravarArquivoXml call would write its file or trace its path:
+    // on the send path the time-stamped name, which costs a time-zone
+    // look-up each, is made only then.
+    bool ArquivoXmlNomeado() const;
     // A new web-service object bound to the environment, state and certificate.
     virtual std::unique_ptr<platform::fiscalcom::MdfeWebService> ObterWebService();
     // Log lines of the open-manifest query, which differ between the classes.

@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <ctime>
 #include <mutex>
 
 using uAppCore::EValidationError;
@@ -77,7 +78,19 @@ int TRelogioFiscal::FusoMinutos()
         std::lock_guard lock(clockMutex());
         f = offsetSource();
     }
-    return f ? f() : QDateTime::currentDateTime().offsetFromUtc() / 60;
+    if (f)
+        return f();
+    // The zone is read again at every call (tzset), as the machine's setting
+    // may change while the program runs; the C library's broken-down local
+    // time carries the offset in effect now, summer time included. The same
+    // figure as the current local QDateTime's offset, without its date
+    // arithmetic: every manifest sent asks for it.
+    tzset();
+    const std::time_t agora = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&agora, &local))
+        return QDateTime::currentDateTime().offsetFromUtc() / 60;
+    return int(local.tm_gmtoff / 60);
 }
 
 QDateTime TRelogioFiscal::ParaHoraLocal(const QDateTime &instante)

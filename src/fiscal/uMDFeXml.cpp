@@ -8,6 +8,9 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace MDFeXml {
 
@@ -61,23 +64,128 @@ QString semControle(const QString &text)
     return limpo;
 }
 
-TTagNode *add(TTagNode *parent, const char *name, const QString &text)
+// An element name as the tree keeps it, made once per name and thread: a
+// large manifest adds thousands of elements of a few names.
+const QString &nomeElemento(const char *name)
 {
-    TTagNode *node = parent->AddChild(QLatin1String(name));
-    node->SetText(semControle(text), true);
+    struct Hash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+    };
+    thread_local std::unordered_map<std::string, QString, Hash, std::equal_to<>> nomes;
+    const std::string_view chave(name);
+    auto it = nomes.find(chave);
+    if (it == nomes.end())
+        it = nomes.emplace(std::string(chave), QString::fromLatin1(chave)).first;
+    return it->second;
+}
+
+// The document is written through one of two kinds of node: the builder's
+// tree (TTagNode *), which gives the text, and a libxml2 tree built directly
+// (NoArvore), which is what signing takes; both are written by the same
+// code below, so they cannot differ.
+TTagNode *filho(TTagNode *parent, const char *name)
+{
+    return parent->AddChild(nomeElemento(name));
+}
+
+void texto(TTagNode *node, const QString &text, bool escape)
+{
+    node->SetText(text, escape);
+}
+
+void atributo(TTagNode *node, const char *name, const QString &value)
+{
+    node->AddAttribute(nomeElemento(name), value);
+}
+
+// The libxml2 tree that parsing the builder's text gives (TXmlBuilder::
+// BuildDocument): names from the document's dictionary, every node on line
+// 1, the namespace of the root on every element. A value the parser would
+// have more to settle in marks the tree as failed; the caller then takes
+// the builder's way.
+struct Arvore
+{
+    xmlDoc *doc = nullptr;
+    xmlNs *ns = nullptr;
+    bool falhou = false;
+    std::string valor;
+};
+
+struct NoArvore
+{
+    xmlNode *no;
+    Arvore *arvore;
+};
+
+constexpr unsigned short kLinha = 1;
+
+NoArvore filho(NoArvore parent, const char *name)
+{
+    Arvore &a = *parent.arvore;
+    if (a.falhou)
+        return parent;
+    xmlNode *no = xmlNewDocNode(a.doc, a.ns, reinterpret_cast<const xmlChar *>(name), nullptr);
+    if (!no) {
+        a.falhou = true;
+        return parent;
+    }
+    no->line = kLinha;
+    xmlAddChild(parent.no, no);
+    return {no, &a};
+}
+
+void texto(NoArvore node, const QString &text, bool escape)
+{
+    Arvore &a = *node.arvore;
+    if (a.falhou || text.isEmpty())
+        return;
+    if (!XmlPlainValue(escape ? TTagNode::EscapeText(text) : text, false, a.valor)) {
+        a.falhou = true;
+        return;
+    }
+    xmlNode *t = xmlNewDocTextLen(a.doc, reinterpret_cast<const xmlChar *>(a.valor.data()),
+                                  int(a.valor.size()));
+    if (!t) {
+        a.falhou = true;
+        return;
+    }
+    t->line = kLinha;
+    xmlAddChild(node.no, t);
+}
+
+void atributo(NoArvore node, const char *name, const QString &value)
+{
+    Arvore &a = *node.arvore;
+    if (a.falhou)
+        return;
+    if (!XmlPlainValue(value, true, a.valor)
+        || !xmlNewProp(node.no, reinterpret_cast<const xmlChar *>(name),
+                       reinterpret_cast<const xmlChar *>(a.valor.c_str())))
+        a.falhou = true;
+}
+
+template<typename No>
+No add(No parent, const char *name, const QString &text)
+{
+    No node = filho(parent, name);
+    texto(node, semControle(text), true);
     return node;
 }
 
-TTagNode *add(TTagNode *parent, const char *name, int value)
+template<typename No>
+No add(No parent, const char *name, int value)
 {
     return add(parent, name, QString::number(value));
 }
 
 // The texts cleaned on assignment already hold their entities.
-TTagNode *addTratado(TTagNode *parent, const char *name, const QString &text)
+template<typename No>
+No addTratado(No parent, const char *name, const QString &text)
 {
-    TTagNode *node = parent->AddChild(QLatin1String(name));
-    node->SetText(text, false);
+    No node = filho(parent, name);
+    texto(node, text, false);
     return node;
 }
 
@@ -87,7 +195,8 @@ TTagNode *addTratado(TTagNode *parent, const char *name, const QString &text)
 // one. A value of any other shape is refused rather than written where the
 // authority rejects it, or dropped without a word. `onde` names the group in
 // the message.
-bool addCpfCnpj(TTagNode *parent,
+template<typename No>
+bool addCpfCnpj(No parent,
                 const char *onde,
                 std::initializer_list<const QString *> candidatos,
                 bool obrigatorio,
@@ -118,7 +227,8 @@ bool addCpfCnpj(TTagNode *parent,
 // An element that only takes one of the two kinds (`tamanho` 11 or 14
 // digits). Blank writes nothing unless `sempre`, which writes it empty (where
 // the schema allows an empty CNPJ) or refuses it when `obrigatorio`.
-void addDocumentoFixo(TTagNode *parent,
+template<typename No>
+void addDocumentoFixo(No parent,
                       const char *onde,
                       const char *tag,
                       const QString &valor,
@@ -145,9 +255,10 @@ void addDocumentoFixo(TTagNode *parent,
     add(parent, tag, d);
 }
 
-void writeIde(TTagNode *infMDFe, const TIde &ide)
+template<typename No>
+void writeIde(No infMDFe, const TIde &ide)
 {
-    TTagNode *n = infMDFe->AddChild(QStringLiteral("ide"));
+    auto n = filho(infMDFe, "ide");
     add(n, "cUF", ide.cUF);
     add(n, "tpAmb", TipoAmbienteToInt(ide.tpAmb));
     add(n, "tpEmit", TipoEmitenteToInt(ide.tpEmit));
@@ -164,12 +275,12 @@ void writeIde(TTagNode *infMDFe, const TIde &ide)
     add(n, "UFIni", ide.UFIni);
     add(n, "UFFim", ide.UFFim);
     for (const auto &m : ide.InfMunCarrega) {
-        TTagNode *c = n->AddChild(QStringLiteral("infMunCarrega"));
+        auto c = filho(n, "infMunCarrega");
         add(c, "cMunCarrega", m.cMunCarrega);
         add(c, "xMunCarrega", m.xMunCarrega);
     }
     for (const auto &p : ide.InfPercurso)
-        add(n->AddChild(QStringLiteral("infPercurso")), "UFPer", p.UFPer);
+        add(filho(n, "infPercurso"), "UFPer", p.UFPer);
     if (ide.dhIniViagem != 0)
         add(n, "dhIniViagem", DataHoraComFuso(ide.dhIniViagem));
     if (ide.indCanalVerde == QLatin1String("1"))
@@ -178,9 +289,10 @@ void writeIde(TTagNode *infMDFe, const TIde &ide)
         add(n, "indCarregaPosterior", ide.indCarregaPosterior);
 }
 
-void writeEmit(TTagNode *infMDFe, const TEmit &emitente)
+template<typename No>
+void writeEmit(No infMDFe, const TEmit &emitente)
 {
-    TTagNode *n = infMDFe->AddChild(QStringLiteral("emit"));
+    auto n = filho(infMDFe, "emit");
     // The key carries the CNPJ field, so a CNPJ wins over a CPF.
     addCpfCnpj(n, "emit", {&emitente.CNPJ, &emitente.CPF}, true);
     add(n, "IE", digits(emitente.IE));
@@ -189,7 +301,7 @@ void writeEmit(TTagNode *infMDFe, const TEmit &emitente)
         addTratado(n, "xFant", emitente.xFant);
 
     const TenderEmit &e = emitente.EnderEmit;
-    TTagNode *end = n->AddChild(QStringLiteral("enderEmit"));
+    auto end = filho(n, "enderEmit");
     addTratado(end, "xLgr", e.xLgr);
     add(end, "nro", e.nro);
     addTratado(end, "xCpl", blank(e.xCpl) ? QStringLiteral(".") : e.xCpl.value());
@@ -206,11 +318,12 @@ void writeEmit(TTagNode *infMDFe, const TEmit &emitente)
         add(end, "email", e.email);
 }
 
-void writeProp(TTagNode *veiculo, const char *onde, const TProp &prop, bool ieSempre)
+template<typename No>
+void writeProp(No veiculo, const char *onde, const TProp &prop, bool ieSempre)
 {
     if (blank(prop.xNome))
         return;
-    TTagNode *n = veiculo->AddChild(QStringLiteral("prop"));
+    auto n = filho(veiculo, "prop");
     addCpfCnpj(n, onde, {&prop.CPF, &prop.CNPJ}, true);
     add(n, "RNTRC", prop.RNTRC);
     add(n, "xNome", prop.xNome);
@@ -223,10 +336,10 @@ void writeProp(TTagNode *veiculo, const char *onde, const TProp &prop, bool ieSe
 }
 
 // The elements the traction vehicle and a trailer open with.
-template<typename Veiculo>
-TTagNode *addVeiculo(TTagNode *rodo, const char *name, const Veiculo &veiculo)
+template<typename No, typename Veiculo>
+No addVeiculo(No rodo, const char *name, const Veiculo &veiculo)
 {
-    TTagNode *n = rodo->AddChild(QLatin1String(name));
+    auto n = filho(rodo, name);
     if (!blank(veiculo.cInt))
         add(n, "cInt", veiculo.cInt);
     add(n, "placa", veiculo.placa);
@@ -236,15 +349,16 @@ TTagNode *addVeiculo(TTagNode *rodo, const char *name, const Veiculo &veiculo)
     return n;
 }
 
-void writeInfPag(TTagNode *infANTT, const TinfPagCollectionItem &pag)
+template<typename No>
+void writeInfPag(No infANTT, const TinfPagCollectionItem &pag)
 {
-    TTagNode *n = infANTT->AddChild(QStringLiteral("infPag"));
+    auto n = filho(infANTT, "infPag");
     if (!blank(pag.xNome))
         add(n, "xNome", pag.xNome);
     if (!addCpfCnpj(n, "infPag", {&pag.CPF, &pag.CNPJ}, false) && !blank(pag.idEstrangeiro))
         add(n, "idEstrangeiro", pag.idEstrangeiro);
     for (const auto &comp : pag.Comp) {
-        TTagNode *c = n->AddChild(QStringLiteral("Comp"));
+        auto c = filho(n, "Comp");
         add(c, "tpComp", CompPgtoFreteToStr(comp.tpComp));
         add(c, "vComp", FormatarFixo(comp.vComp, 2));
         if (!blank(comp.xComp))
@@ -257,7 +371,7 @@ void writeInfPag(TTagNode *infANTT, const TinfPagCollectionItem &pag)
     if (pag.indPag == ipgPagamentoAPrazo)
         add(n, "vAdiant", FormatarFixo(pag.vAdiant, 2));
     for (const auto &prazo : pag.infPrazo) {
-        TTagNode *p = n->AddChild(QStringLiteral("infPrazo"));
+        auto p = filho(n, "infPrazo");
         add(p, "nParcela", padded(prazo.nParcela, 3));
         add(p, "dVenc", dataXml(prazo.dVenc));
         add(p, "vParcela", FormatarFixo(prazo.vParcela, 2));
@@ -265,7 +379,7 @@ void writeInfPag(TTagNode *infANTT, const TinfPagCollectionItem &pag)
     // infBanc is required and holds one of: the payment institution's CNPJ,
     // bank and branch, or a PIX key.
     const TinfBanc &banc = pag.infBanc;
-    TTagNode *b = n->AddChild(QStringLiteral("infBanc"));
+    auto b = filho(n, "infBanc");
     if (!blank(banc.CNPJIPEF)) {
         addDocumentoFixo(b, "infBanc", "CNPJIPEF", banc.CNPJIPEF, 14, false);
     } else if (!blank(banc.codBanco)) {
@@ -276,23 +390,24 @@ void writeInfPag(TTagNode *infANTT, const TinfPagCollectionItem &pag)
     }
 }
 
-void writeRodo(TTagNode *infModal, const TRodo &rodo)
+template<typename No>
+void writeRodo(No infModal, const TRodo &rodo)
 {
-    TTagNode *n = infModal->AddChild(QStringLiteral("rodo"));
+    auto n = filho(infModal, "rodo");
 
     const TinfANTT &antt = rodo.infANTT;
-    TTagNode *a = n->AddChild(QStringLiteral("infANTT"));
+    auto a = filho(n, "infANTT");
     if (!blank(antt.RNTRC))
         add(a, "RNTRC", antt.RNTRC);
     for (const auto &ciot : antt.infCIOT) {
-        TTagNode *c = a->AddChild(QStringLiteral("infCIOT"));
+        auto c = filho(a, "infCIOT");
         add(c, "CIOT", ciot.CIOT);
         addCpfCnpj(c, "infCIOT", {&ciot.CPF, &ciot.CNPJ}, true);
     }
     if (antt.valePed.disp.Count() > 0) {
-        TTagNode *v = a->AddChild(QStringLiteral("valePed"));
+        auto v = filho(a, "valePed");
         for (const auto &disp : antt.valePed.disp) {
-            TTagNode *d = v->AddChild(QStringLiteral("disp"));
+            auto d = filho(v, "disp");
             addDocumentoFixo(d, "valePed", "CNPJForn", disp.CNPJForn, 14, true, true);
             addCpfCnpj(d, "valePed", {&disp.CNPJPg, &disp.CPFPg}, false, "CPFPg", "CNPJPg");
             add(d, "nCompra", disp.nCompra);
@@ -303,7 +418,7 @@ void writeRodo(TTagNode *infModal, const TRodo &rodo)
             add(v, "categCombVeic", CategCombVeicToStr(*antt.valePed.categCombVeic));
     }
     for (const auto &contratante : antt.infContratante) {
-        TTagNode *c = a->AddChild(QStringLiteral("infContratante"));
+        auto c = filho(a, "infContratante");
         if (!blank(contratante.xNome))
             add(c, "xNome", contratante.xNome);
         if (!addCpfCnpj(c, "infContratante", {&contratante.CPF, &contratante.CNPJ}, false)
@@ -314,14 +429,14 @@ void writeRodo(TTagNode *infModal, const TRodo &rodo)
         writeInfPag(a, pag);
 
     const TVeicTracao &tracao = rodo.veicTracao;
-    TTagNode *t = addVeiculo(n, "veicTracao", tracao);
+    auto t = addVeiculo(n, "veicTracao", tracao);
     if (tracao.capKG != 0)
         add(t, "capKG", tracao.capKG);
     if (tracao.capM3 != 0)
         add(t, "capM3", tracao.capM3);
     writeProp(t, "veicTracao/prop", tracao.prop, true);
     for (const auto &condutor : tracao.condutor) {
-        TTagNode *c = t->AddChild(QStringLiteral("condutor"));
+        auto c = filho(t, "condutor");
         add(c, "xNome", condutor.xNome);
         addDocumentoFixo(c, "condutor", "CPF", condutor.CPF, 11, true, true);
     }
@@ -331,7 +446,7 @@ void writeRodo(TTagNode *infModal, const TRodo &rodo)
         add(t, "UF", tracao.UF);
 
     for (const auto &reboque : rodo.veicReboque) {
-        TTagNode *r = addVeiculo(n, "veicReboque", reboque);
+        auto r = addVeiculo(n, "veicReboque", reboque);
         add(r, "capKG", reboque.capKG);
         if (reboque.capM3 != 0)
             add(r, "capM3", reboque.capM3);
@@ -344,12 +459,13 @@ void writeRodo(TTagNode *infModal, const TRodo &rodo)
     if (!blank(rodo.codAgPorto))
         add(n, "codAgPorto", rodo.codAgPorto);
     for (const auto &lacre : rodo.lacRodo)
-        add(n->AddChild(QStringLiteral("lacRodo")), "nLacre", lacre.nLacre);
+        add(filho(n, "lacRodo"), "nLacre", lacre.nLacre);
 }
 
-void writeAereo(TTagNode *infModal, const TAereo &aereo)
+template<typename No>
+void writeAereo(No infModal, const TAereo &aereo)
 {
-    TTagNode *n = infModal->AddChild(QStringLiteral("aereo"));
+    auto n = filho(infModal, "aereo");
     add(n, "nac", aereo.nac);
     add(n, "matr", aereo.matr);
     add(n, "nVoo", aereo.nVoo);
@@ -358,9 +474,10 @@ void writeAereo(TTagNode *infModal, const TAereo &aereo)
     add(n, "dVoo", dataXml(aereo.dVoo));
 }
 
-void writeAquav(TTagNode *infModal, const TAquav &aquav)
+template<typename No>
+void writeAquav(No infModal, const TAquav &aquav)
 {
-    TTagNode *n = infModal->AddChild(QStringLiteral("aquav"));
+    auto n = filho(infModal, "aquav");
     add(n, "irin", aquav.irin);
     add(n, "tpEmb", padded(aquav.tpEmb, 2));
     add(n, "cEmbar", aquav.cEmbar);
@@ -371,43 +488,44 @@ void writeAquav(TTagNode *infModal, const TAquav &aquav)
     add(n, "prtTrans", aquav.prtTrans);
     add(n, "tpNav", TipoNavegacaoToInt(aquav.tpNav));
     for (const auto &t : aquav.infTermCarreg) {
-        TTagNode *c = n->AddChild(QStringLiteral("infTermCarreg"));
+        auto c = filho(n, "infTermCarreg");
         add(c, "cTermCarreg", t.cTermCarreg);
         add(c, "xTermCarreg", t.xTermCarreg);
     }
     for (const auto &t : aquav.infTermDescarreg) {
-        TTagNode *c = n->AddChild(QStringLiteral("infTermDescarreg"));
+        auto c = filho(n, "infTermDescarreg");
         add(c, "cTermDescarreg", t.cTermDescarreg);
         add(c, "xTermDescarreg", t.xTermDescarreg);
     }
     for (const auto &e : aquav.infEmbComb) {
-        TTagNode *c = n->AddChild(QStringLiteral("infEmbComb"));
+        auto c = filho(n, "infEmbComb");
         add(c, "cEmbComb", e.cEmbComb);
         add(c, "xBalsa", e.xBalsa);
     }
     for (const auto &u : aquav.infUnidCargaVazia) {
-        TTagNode *c = n->AddChild(QStringLiteral("infUnidCargaVazia"));
+        auto c = filho(n, "infUnidCargaVazia");
         add(c, "idUnidCargaVazia", u.idUnidCargaVazia);
         add(c, "tpUnidCargaVazia", TipoUnidadeCargaVaziaToInt(u.tpUnidCargaVazia));
     }
     for (const auto &u : aquav.infUnidTranspVazia) {
-        TTagNode *c = n->AddChild(QStringLiteral("infUnidTranspVazia"));
+        auto c = filho(n, "infUnidTranspVazia");
         add(c, "idUnidTranspVazia", u.idUnidTranspVazia);
         add(c, "tpUnidTranspVazia", UnidTranspVaziaToInt(u.tpUnidTranspVazia));
     }
 }
 
-void writeFerrov(TTagNode *infModal, const TFerrov &ferrov)
+template<typename No>
+void writeFerrov(No infModal, const TFerrov &ferrov)
 {
-    TTagNode *n = infModal->AddChild(QStringLiteral("ferrov"));
-    TTagNode *t = n->AddChild(QStringLiteral("trem"));
+    auto n = filho(infModal, "ferrov");
+    auto t = filho(n, "trem");
     add(t, "xPref", ferrov.trem.xPref);
     add(t, "dhTrem", DataHoraComFuso(ferrov.trem.dhTrem));
     add(t, "xOri", ferrov.trem.xOri);
     add(t, "xDest", ferrov.trem.xDest);
     add(t, "qVag", ferrov.trem.qVag);
     for (const auto &vag : ferrov.vag) {
-        TTagNode *v = n->AddChild(QStringLiteral("vag"));
+        auto v = filho(n, "vag");
         add(v, "pesoBC", FormatarFixo(vag.pesoBC, 3));
         add(v, "pesoR", FormatarFixo(vag.pesoR, 3));
         add(v, "tpVag", vag.tpVag);
@@ -418,10 +536,11 @@ void writeFerrov(TTagNode *infModal, const TFerrov &ferrov)
     }
 }
 
-void writeInfModal(TTagNode *infMDFe, const TInfModal &modal)
+template<typename No>
+void writeInfModal(No infMDFe, const TInfModal &modal)
 {
-    TTagNode *n = infMDFe->AddChild(QStringLiteral("infModal"));
-    n->AddAttribute(QStringLiteral("versaoModal"), QStringLiteral("3.00"));
+    auto n = filho(infMDFe, "infModal");
+    atributo(n, "versaoModal", QStringLiteral("3.00"));
     // The schema holds exactly one modal element: the first that is filled.
     if (!blank(modal.Rodo.veicTracao.placa))
         writeRodo(n, modal.Rodo);
@@ -433,30 +552,32 @@ void writeInfModal(TTagNode *infMDFe, const TInfModal &modal)
         writeFerrov(n, modal.Ferrov);
 }
 
-void writeUnidTransp(TTagNode *doc, const TinfUnidTranspCollection &unidades)
+template<typename No>
+void writeUnidTransp(No doc, const TinfUnidTranspCollection &unidades)
 {
     for (const auto &u : unidades) {
-        TTagNode *n = doc->AddChild(QStringLiteral("infUnidTransp"));
+        auto n = filho(doc, "infUnidTransp");
         add(n, "tpUnidTransp", UnidadeTransporteToInt(u.tpUnidTransp));
         add(n, "idUnidTransp", u.idUnidTransp);
         for (const auto &lacre : u.lacUnidTransp)
-            add(n->AddChild(QStringLiteral("lacUnidTransp")), "nLacre", lacre.nLacre);
+            add(filho(n, "lacUnidTransp"), "nLacre", lacre.nLacre);
         for (const auto &carga : u.infUnidCarga) {
-            TTagNode *c = n->AddChild(QStringLiteral("infUnidCarga"));
+            auto c = filho(n, "infUnidCarga");
             add(c, "tpUnidCarga", UnidadeCargaToInt(carga.tpUnidCarga));
             add(c, "idUnidCarga", carga.idUnidCarga);
             for (const auto &lacre : carga.lacUnidCarga)
-                add(c->AddChild(QStringLiteral("lacUnidCarga")), "nLacre", lacre.nLacre);
+                add(filho(c, "lacUnidCarga"), "nLacre", lacre.nLacre);
             add(c, "qtdRat", FormatarFixo(carga.qtdRat, 2));
         }
         add(n, "qtdRat", FormatarFixo(u.qtdRat, 2));
     }
 }
 
-void writePeri(TTagNode *doc, const TperiCollection &peri)
+template<typename No>
+void writePeri(No doc, const TperiCollection &peri)
 {
     for (const auto &p : peri) {
-        TTagNode *n = doc->AddChild(QStringLiteral("peri"));
+        auto n = filho(doc, "peri");
         add(n, "nONU", p.nONU);
         add(n, "xNomeAE", p.xNomeAE);
         add(n, "xClaRisco", p.xClaRisco);
@@ -466,23 +587,25 @@ void writePeri(TTagNode *doc, const TperiCollection &peri)
     }
 }
 
-void addReentrega(TTagNode *doc, const QString &indReentrega)
+template<typename No>
+void addReentrega(No doc, const QString &indReentrega)
 {
     if (indReentrega.trimmed() == QLatin1String("1"))
         add(doc, "indReentrega", indReentrega);
 }
 
-void writeInfDoc(TTagNode *infMDFe, const TInfDoc &infDoc)
+template<typename No>
+void writeInfDoc(No infMDFe, const TInfDoc &infDoc)
 {
     if (infDoc.infMunDescarga.Count() == 0)
         return;
-    TTagNode *n = infMDFe->AddChild(QStringLiteral("infDoc"));
+    auto n = filho(infMDFe, "infDoc");
     for (const auto &mun : infDoc.infMunDescarga) {
-        TTagNode *m = n->AddChild(QStringLiteral("infMunDescarga"));
+        auto m = filho(n, "infMunDescarga");
         add(m, "cMunDescarga", mun.cMunDescarga);
         add(m, "xMunDescarga", mun.xMunDescarga);
         for (const auto &cte : mun.infCTe) {
-            TTagNode *d = m->AddChild(QStringLiteral("infCTe"));
+            auto d = filho(m, "infCTe");
             add(d, "chCTe", cte.chCTe);
             if (!blank(cte.SegCodBarra))
                 add(d, "SegCodBarra", cte.SegCodBarra);
@@ -490,13 +613,13 @@ void writeInfDoc(TTagNode *infMDFe, const TInfDoc &infDoc)
             writeUnidTransp(d, cte.infUnidTransp);
             writePeri(d, cte.peri);
             if (cte.infEntregaParcial.qtdParcial > 0) {
-                TTagNode *e = d->AddChild(QStringLiteral("infEntregaParcial"));
+                auto e = filho(d, "infEntregaParcial");
                 add(e, "qtdTotal", FormatarFixo(cte.infEntregaParcial.qtdTotal, 4));
                 add(e, "qtdParcial", FormatarFixo(cte.infEntregaParcial.qtdParcial, 4));
             }
         }
         for (const auto &nfe : mun.infNFe) {
-            TTagNode *d = m->AddChild(QStringLiteral("infNFe"));
+            auto d = filho(m, "infNFe");
             add(d, "chNFe", nfe.chNFe);
             if (!blank(nfe.SegCodBarra))
                 add(d, "SegCodBarra", nfe.SegCodBarra);
@@ -505,7 +628,7 @@ void writeInfDoc(TTagNode *infMDFe, const TInfDoc &infDoc)
             writePeri(d, nfe.peri);
         }
         for (const auto &mdfe : mun.infMDFeTransp) {
-            TTagNode *d = m->AddChild(QStringLiteral("infMDFeTransp"));
+            auto d = filho(m, "infMDFeTransp");
             add(d, "chMDFe", mdfe.chMDFe);
             addReentrega(d, mdfe.indReentrega);
             writeUnidTransp(d, mdfe.infUnidTransp);
@@ -514,14 +637,15 @@ void writeInfDoc(TTagNode *infMDFe, const TInfDoc &infDoc)
     }
 }
 
-void writeSeg(TTagNode *infMDFe, const TsegCollection &seguros)
+template<typename No>
+void writeSeg(No infMDFe, const TsegCollection &seguros)
 {
     for (const auto &seg : seguros) {
-        TTagNode *n = infMDFe->AddChild(QStringLiteral("seg"));
-        TTagNode *r = n->AddChild(QStringLiteral("infResp"));
+        auto n = filho(infMDFe, "seg");
+        auto r = filho(n, "infResp");
         add(r, "respSeg", ResponsavelSeguroToInt(seg.infResp.respSeg));
         addCpfCnpj(r, "infResp", {&seg.infResp.CNPJ, &seg.infResp.CPF}, false);
-        TTagNode *s = n->AddChild(QStringLiteral("infSeg"));
+        auto s = filho(n, "infSeg");
         add(s, "xSeg", seg.infSeg.xSeg);
         addDocumentoFixo(s, "infSeg", "CNPJ", seg.infSeg.CNPJ, 14, true);
         add(n, "nApol", seg.nApol);
@@ -535,11 +659,12 @@ bool preenchido(const TinfLocal &local)
     return !blank(local.CEP) || !blank(local.latitude) || !blank(local.Longitude);
 }
 
-void writeLocal(TTagNode *lotacao, const char *name, const TinfLocal &local)
+template<typename No>
+void writeLocal(No lotacao, const char *name, const TinfLocal &local)
 {
     if (!preenchido(local))
         return;
-    TTagNode *n = lotacao->AddChild(QLatin1String(name));
+    auto n = filho(lotacao, name);
     // A place is given either by its postal code or by its coordinates.
     if (!blank(local.CEP)) {
         add(n, "CEP", local.CEP);
@@ -549,11 +674,12 @@ void writeLocal(TTagNode *lotacao, const char *name, const TinfLocal &local)
     }
 }
 
-void writeProdPred(TTagNode *infMDFe, const TprodPred &prod)
+template<typename No>
+void writeProdPred(No infMDFe, const TprodPred &prod)
 {
     if (blank(prod.xProd) && blank(prod.cEAN) && blank(prod.NCM))
         return;
-    TTagNode *n = infMDFe->AddChild(QStringLiteral("prodPred"));
+    auto n = filho(infMDFe, "prodPred");
     add(n, "tpCarga", TipoCargaToStr(prod.tpCarga));
     add(n, "xProd", prod.xProd);
     if (!blank(prod.cEAN))
@@ -569,14 +695,15 @@ void writeProdPred(TTagNode *infMDFe, const TprodPred &prod)
         throw uAppCore::EValidationError(QStringLiteral(
             "Lotação (prodPred/infLotacao): informe o local de carregamento e o local de "
             "descarregamento, ou nenhum dos dois"));
-    TTagNode *l = n->AddChild(QStringLiteral("infLotacao"));
+    auto l = filho(n, "infLotacao");
     writeLocal(l, "infLocalCarrega", carrega);
     writeLocal(l, "infLocalDescarrega", descarrega);
 }
 
-void writeTot(TTagNode *infMDFe, const TTotal &total)
+template<typename No>
+void writeTot(No infMDFe, const TTotal &total)
 {
-    TTagNode *n = infMDFe->AddChild(QStringLiteral("tot"));
+    auto n = filho(infMDFe, "tot");
     add(n, "qCTe", total.qCTe);
     add(n, "qNFe", total.qNFe);
     add(n, "qMDFe", total.qMDFe);
@@ -585,30 +712,33 @@ void writeTot(TTagNode *infMDFe, const TTotal &total)
     add(n, "qCarga", FormatarFixo(total.qCarga, 4));
 }
 
-void writeAutXml(TTagNode *infMDFe, const TAutXMLCollection &autorizados)
+template<typename No>
+void writeAutXml(No infMDFe, const TAutXMLCollection &autorizados)
 {
     for (const auto &aut : autorizados) {
-        TTagNode *n = infMDFe->AddChild(QStringLiteral("autXML"));
+        auto n = filho(infMDFe, "autXML");
         addCpfCnpj(n, "autXML", {&aut.CPF, &aut.CNPJ}, true);
     }
 }
 
-void writeInfAdic(TTagNode *infMDFe, const TInfAdic &adic)
+template<typename No>
+void writeInfAdic(No infMDFe, const TInfAdic &adic)
 {
     if (blank(adic.infAdFisco) && blank(adic.infCpl))
         return;
-    TTagNode *n = infMDFe->AddChild(QStringLiteral("infAdic"));
+    auto n = filho(infMDFe, "infAdic");
     if (!blank(adic.infAdFisco))
         addTratado(n, "infAdFisco", adic.infAdFisco);
     if (!blank(adic.infCpl))
         addTratado(n, "infCpl", adic.infCpl);
 }
 
-void writeInfRespTec(TTagNode *infMDFe, const TinfRespTec &resp)
+template<typename No>
+void writeInfRespTec(No infMDFe, const TinfRespTec &resp)
 {
     if (blank(resp.CNPJ))
         return;
-    TTagNode *n = infMDFe->AddChild(QStringLiteral("infRespTec"));
+    auto n = filho(infMDFe, "infRespTec");
     addDocumentoFixo(n, "infRespTec", "CNPJ", resp.CNPJ, 14, false);
     add(n, "xContato", resp.xContato);
     add(n, "email", resp.email);
@@ -649,17 +779,14 @@ QString GerarXml(const TMDFe &mdfe)
     return Montar(mdfe)->GetXml(true);
 }
 
-std::unique_ptr<TXmlBuilder> Montar(const TMDFe &mdfe)
-{
-    auto montado = std::make_unique<TXmlBuilder>(QStringLiteral("1.0"), QStringLiteral("utf-8"),
-                                                 QStringLiteral("MDFe"));
-    TXmlBuilder &builder = *montado;
-    TTagNode *root = builder.Root();
-    root->AddAttribute(QStringLiteral("xmlns"), QLatin1String(Namespace));
+namespace {
 
-    TTagNode *inf = root->AddChild(QStringLiteral("infMDFe"));
-    inf->AddAttribute(QStringLiteral("Id"), QStringLiteral("MDFe") + mdfe.infMDFe.ID);
-    inf->AddAttribute(QStringLiteral("versao"), QStringLiteral("3.00"));
+template<typename No>
+void escrever(No root, const TMDFe &mdfe)
+{
+    auto inf = filho(root, "infMDFe");
+    atributo(inf, "Id", QStringLiteral("MDFe") + mdfe.infMDFe.ID);
+    atributo(inf, "versao", QStringLiteral("3.00"));
 
     writeIde(inf, mdfe.Ide);
     writeEmit(inf, mdfe.Emit);
@@ -669,13 +796,50 @@ std::unique_ptr<TXmlBuilder> Montar(const TMDFe &mdfe)
     writeProdPred(inf, mdfe.prodPred);
     writeTot(inf, mdfe.Total);
     for (const auto &lacre : mdfe.Lacres)
-        add(inf->AddChild(QStringLiteral("lacres")), "nLacre", lacre.nLacre);
+        add(filho(inf, "lacres"), "nLacre", lacre.nLacre);
     writeAutXml(inf, mdfe.AutXML);
     writeInfAdic(inf, mdfe.InfAdic);
     writeInfRespTec(inf, mdfe.infRespTec);
 
-    add(root->AddChild(QStringLiteral("infMDFeSupl")), "qrCodMDFe", mdfe.infMDFeSupl.qrCodMDFe);
+    add(filho(root, "infMDFeSupl"), "qrCodMDFe", mdfe.infMDFeSupl.qrCodMDFe);
+}
+
+} // namespace
+
+std::unique_ptr<TXmlBuilder> Montar(const TMDFe &mdfe)
+{
+    auto montado = std::make_unique<TXmlBuilder>(QStringLiteral("1.0"), QStringLiteral("utf-8"),
+                                                 QStringLiteral("MDFe"));
+    TTagNode *root = montado->Root();
+    root->AddAttribute(QStringLiteral("xmlns"), QLatin1String(Namespace));
+    escrever(root, mdfe);
     return montado;
+}
+
+xmlDoc *MontarDocumento(const TMDFe &mdfe)
+{
+    std::unique_ptr<xmlDoc, void (*)(xmlDoc *)> doc(
+        xmlNewDoc(reinterpret_cast<const xmlChar *>("1.0")), xmlFreeDoc);
+    if (!doc)
+        return nullptr;
+    doc->encoding = xmlStrdup(reinterpret_cast<const xmlChar *>("utf-8"));
+    doc->dict = xmlDictCreate();
+    if (!doc->dict)
+        return nullptr;
+    xmlNode *root = xmlNewDocNode(doc.get(), nullptr, reinterpret_cast<const xmlChar *>("MDFe"),
+                                  nullptr);
+    if (!root)
+        return nullptr;
+    root->line = kLinha;
+    xmlDocSetRootElement(doc.get(), root);
+    Arvore arvore;
+    arvore.doc = doc.get();
+    arvore.ns = xmlNewNs(root, reinterpret_cast<const xmlChar *>(Namespace), nullptr);
+    if (!arvore.ns)
+        return nullptr;
+    xmlSetNs(root, arvore.ns);
+    escrever(NoArvore{root, &arvore}, mdfe);
+    return arvore.falhou ? nullptr : doc.release();
 }
 
 namespace {

@@ -19,6 +19,7 @@
 
 class TMDFe;
 class TXmlBuilder;
+struct _xmlDoc;
 
 namespace MDFeXml {
 
@@ -31,6 +32,11 @@ inline constexpr const char *Namespace = "http://www.portalfiscal.inf.br/mdfe";
 QString GerarXml(const TMDFe &mdfe);
 // The same document as the builder's tree, before it is written out.
 std::unique_ptr<TXmlBuilder> Montar(const TMDFe &mdfe);
+// The libxml2 document that parsing GerarXml's text gives (what
+// TXmlBuilder::BuildDocument gives for Montar's tree), written directly;
+// null when only the parser can settle one of its values. The same checks
+// raise the same errors as Montar. The caller frees it (xmlFreeDoc).
+_xmlDoc *MontarDocumento(const TMDFe &mdfe);
 
 // The UTF-8 XML of the modal element (0 rodo, 1 aereo, 2 aquav, 3 ferrov) of
 // a document text, with the namespace declared on it; empty when the document

@@ -290,14 +290,16 @@ TEST_F(ControladorMdfeTest, TheManifestIsSignedFromItsTreeAsFromItsText)
     {
         const char *name;
         std::function<void(TMDFe &)> change;
+        bool tree; // false: only the parser can settle a value
     };
     const Case cases[] = {
-        {"FullRoad", [](TMDFe &) {}},
+        {"FullRoad", [](TMDFe &) {}, true},
         {"SpecialCharacters",
          [](TMDFe &m) {
              m.Emit.xNome = QStringLiteral("Ótica São João & Cia 'x' \"y\" <z> \u00ff\nfim");
              m.InfAdic.infCpl = QStringLiteral("Preço > 10 & < 20;\r\n\"aspas\" e 'apóstrofos'");
-         }},
+         },
+         true},
         {"LinkedDocuments",
          [](TMDFe &m) {
              auto &mun = m.infDoc.infMunDescarga.Add();
@@ -305,7 +307,22 @@ TEST_F(ControladorMdfeTest, TheManifestIsSignedFromItsTreeAsFromItsText)
              mun.xMunDescarga = QStringLiteral("RIO DE JANEIRO");
              for (int i = 0; i < 300; ++i)
                  mun.infNFe.Add().chNFe = mdfedoc::sampleKey(55, 20000 + i);
-         }},
+         },
+         true},
+        {"LineEndInAPlainText",
+         [](TMDFe &m) { m.Ide.verProc = QStringLiteral("1.0\n2"); },
+         false},
+        {"CharacterXmlRefuses",
+         [](TMDFe &m) { m.Ide.verProc = QString(QChar(0xFFFE)); },
+         false},
+    };
+    auto texto = [](xmlDoc *doc) {
+        xmlChar *bytes = nullptr;
+        int size = 0;
+        xmlDocDumpMemory(doc, &bytes, &size);
+        const std::string text(reinterpret_cast<const char *>(bytes), std::size_t(size));
+        xmlFree(bytes);
+        return text;
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -313,12 +330,38 @@ TEST_F(ControladorMdfeTest, TheManifestIsSignedFromItsTreeAsFromItsText)
         k.change(*manifesto);
         const std::unique_ptr<TXmlBuilder> montado = manifesto->MontarXml();
         ASSERT_TRUE(montado);
-        EXPECT_TRUE(fx::DocPtr(montado->BuildDocument())) << "the tree is handed over";
+        const fx::DocPtr doConstrutor(montado->BuildDocument());
+        const fx::DocPtr direto(manifesto->MontarDocumento());
+        EXPECT_EQ(bool(doConstrutor), k.tree) << "the builder's tree is handed over";
+        ASSERT_EQ(bool(direto), k.tree) << "the tree written directly";
+        if (direto) {
+            EXPECT_EQ(texto(direto.get()), texto(doConstrutor.get()));
+            // The parser puts the one-line text's nodes on line 1, which
+            // schema refusals name.
+            std::function<int(xmlNode *)> foraDaLinha = [&](xmlNode *node) {
+                int n = 0;
+                for (; node; node = node->next)
+                    n += (node->line != 1) + foraDaLinha(node->children);
+                return n;
+            };
+            EXPECT_EQ(foraDaLinha(xmlDocGetRootElement(direto.get())), 0);
+        }
 
-        const QString daArvore = c->AssinarMDFe(*manifesto);
-        const QString doTexto = c->AssinarXml(manifesto->GerarXml());
-        EXPECT_EQ(daArvore.toStdString(), doTexto.toStdString());
-        EXPECT_TRUE(c->ValidarXml(daArvore));
+        // Signed, or refused with the same error, either way.
+        auto resultado = [](const std::function<QString()> &assinar) {
+            try {
+                return assinar().toStdString();
+            } catch (const Exception &e) {
+                return "erro: " + e.message().toStdString();
+            }
+        };
+        const std::string daArvore = resultado([&] { return c->AssinarMDFe(*manifesto); });
+        const std::string doTexto
+            = resultado([&] { return c->AssinarXml(manifesto->GerarXml()); });
+        EXPECT_EQ(daArvore, doTexto);
+        if (k.tree) {
+            EXPECT_TRUE(c->ValidarXml(QString::fromStdString(daArvore)));
+        }
     }
 }
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <functional>
 #include <vector>
 
@@ -70,6 +72,26 @@ TEST(UtcOffset, TextOfTheOffsetInEffect)
 TEST(UtcOffset, MachineOffsetWhenNotPinned)
 {
     EXPECT_EQ(FusoHorarioMinutos(), QDateTime::currentDateTime().offsetFromUtc() / 60);
+    // The machine's zone is read at every call: a change is seen at once.
+    const QByteArray antes = qgetenv("TZ");
+    const bool havia = qEnvironmentVariableIsSet("TZ");
+    struct
+    {
+        const char *zone;
+        int minutes; // 0: depends on the date (summer time)
+    } cases[] = {{"IST-5:30", 330}, {"BRT3", -180}, {"UTC0", 0}, {"NST3:30NDT,M3.2.0,M11.1.0", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.zone);
+        qputenv("TZ", c.zone);
+        if (c.minutes != 0 || QByteArray(c.zone) == "UTC0")
+            EXPECT_EQ(FusoHorarioMinutos(), c.minutes);
+        EXPECT_EQ(FusoHorarioMinutos(), QDateTime::currentDateTime().offsetFromUtc() / 60);
+    }
+    if (havia)
+        qputenv("TZ", antes);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST(DateTimes, WithOffsetAndBack)

@@ -187,6 +187,15 @@ TEST_F(WebServiceTest, GzipBase64RoundTrips)
     EXPECT_EQ(QByteArray::fromBase64(packed).left(2), QByteArray("\x1f\x8b"));
     EXPECT_EQ(gunzipBase64(packed), text);
     EXPECT_THROW(gunzipBase64("bm90IGd6aXA="), ComponentError);
+    // Plain Base64 with padding, no line breaks, whatever the packed length.
+    for (int n : {0, 1, 2, 3, 50, 51, 52, 4000}) {
+        SCOPED_TRACE(n);
+        const QByteArray input = QByteArray::number(n).repeated(n);
+        const QByteArray encoded = gzipBase64(input);
+        const QByteArray packed = QByteArray::fromBase64(encoded);
+        EXPECT_EQ(encoded, packed.toBase64());
+        EXPECT_EQ(gunzipBase64(encoded), input);
+    }
 }
 
 struct FailureCase
