@@ -9,6 +9,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <mutex>
@@ -160,15 +161,22 @@ QString GerarChaveAcesso(int cUF,
 QString CpfCnpjSemPontuacao(const QString &text)
 {
     QString limpo;
+    limpo.reserve(text.size());
     for (const QChar c : text) {
         if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z'))
             limpo += c;
         else if (c >= u'a' && c <= u'z')
             limpo += c.toUpper();
     }
-    static const QRegularExpression cpf(QStringLiteral("^[0-9]{11}$"));
-    static const QRegularExpression cnpj(QStringLiteral("^[A-Z0-9]{12}[0-9]{2}$"));
-    return cpf.match(limpo).hasMatch() || cnpj.match(limpo).hasMatch() ? limpo : QString();
+    // Only digits and capitals are left: a CPF is 11 digits, a CNPJ 12
+    // digits or capitals followed by two check digits.
+    auto digitos = [&](qsizetype from) {
+        return std::all_of(limpo.cbegin() + from, limpo.cend(),
+                           [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    const bool cpf = limpo.size() == 11 && digitos(0);
+    const bool cnpj = limpo.size() == 14 && digitos(12);
+    return cpf || cnpj ? limpo : QString();
 }
 
 int SomaPonderadaModulo11(const QString &text)

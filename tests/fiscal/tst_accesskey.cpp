@@ -252,6 +252,9 @@ TEST(CpfCnpj, DocumentsCarryTheNumberWithoutPunctuation)
         {"1234567890A", ""},
         {"ABCDEFGHIJK", ""},
         {"1234567800019", ""},
+        {"123456780001955", ""},
+        {"abcdefghijkl12", "ABCDEFGHIJKL12"},
+        {"ABCDEFGHIJKLMN", ""},
         {"", ""},
     };
     for (const auto &c : cases) {
