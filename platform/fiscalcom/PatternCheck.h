@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class QTemporaryDir;
@@ -55,6 +56,41 @@ private:
     std::size_t m_length = 0;
 };
 
+// Any other schema pattern made of what the folder's simple types use:
+// literal characters, character classes (ranges, negation, escaped
+// punctuation), ".", "\d" (taken as the ASCII digits: a value with another
+// decimal digit is left to the schemas), groups, alternatives and the
+// quantifiers ?, *, + and {n,m}; matched against the whole value, as
+// UTF-8. A pattern with anything else is not taken. What this accepts,
+// libxml2's regular expression accepts too; it may refuse what libxml2
+// would accept, which only sends the document to the schemas as they are.
+class SchemaPattern
+{
+public:
+    static std::optional<SchemaPattern> parse(std::string_view pattern);
+    bool matches(std::string_view value) const;
+
+private:
+    struct State
+    {
+        // A character step (to next), or up to two free moves.
+        enum Kind : unsigned char { Step, Split, Accept } kind = Accept;
+        bool negated = false;
+        std::vector<std::pair<char32_t, char32_t>> ranges; // Step: the class
+        int next = -1;
+        int other = -1; // Split's second move
+    };
+    friend class SchemaPatternBuilder;
+    std::vector<State> m_states; // while it is built
+    // The deterministic automaton: state 0 first, -1 the dead end; a
+    // character's class is the interval of m_bounds it falls in.
+    std::vector<char32_t> m_bounds;
+    std::array<std::uint16_t, 256> m_lowClass{};
+    std::vector<int> m_next; // state * classes + class
+    std::vector<bool> m_accept;
+    int m_classes = 0;
+};
+
 // Copies of a folder's schemas without the patterns checked here, and which
 // elements must then be checked.
 class RelaxedSchemas
@@ -85,6 +121,7 @@ private:
     {
         QByteArray element; // local name
         std::vector<FixedPattern> patterns; // all of which its value must match
+        std::vector<std::shared_ptr<const SchemaPattern>> general; // and these
     };
     const Check *checkOf(const xmlChar *name) const;
 
@@ -93,6 +130,7 @@ private:
     // A cheap first sieve over element names: most elements of a document
     // are not checked, and their names are told apart by length and first
     // letter before any comparison.
+    std::unordered_map<std::string_view, const Check *> m_index; // over m_checks' names
     std::array<bool, 256> m_firstLetters{};
     std::uint64_t m_lengths = 0; // bit n: some checked name has n characters (n < 64)
 };

@@ -13,6 +13,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <libxml/xmlregexp.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace platform::fiscalcom;
 
@@ -195,6 +200,140 @@ TEST_F(PatternCheckTest, ABadKeyBesideOtherFaultsKeepsEveryMessageInOrder)
                   "<chCTe xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
                   "xsi:type=\"TChNFe\">");
     sameAsTheSchemas(typed);
+}
+
+// Values of the types whose patterns the component checks itself (texts,
+// dates, decimals, plates), good and bad: the same verdict and message as
+// the schemas as they are.
+TEST_F(PatternCheckTest, EveryCheckedValueGetsTheSchemasVerdictAndMessage)
+{
+    const QByteArray manifest = sign(
+        readFile(authority::sourceDir() + QStringLiteral("/tests/platform/data/mdfe_rodo.xml")),
+        QStringLiteral("infMDFe"));
+    struct Case
+    {
+        const char *element;
+        const char *was;
+        QByteArray value;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"xMunCarrega", "SAO PAULO", "S", false}, // the element's own minimum length
+        {"xMunCarrega", "SAO PAULO", "S\xc3\x83O PAULO", true},
+        {"xMunCarrega", "SAO PAULO", " SAO PAULO", false},
+        {"xMunCarrega", "SAO PAULO", "SAO PAULO ", false},
+        {"xMunCarrega", "SAO PAULO", "SAO\tPAULO", false},
+        {"xMunCarrega", "SAO PAULO", "SAO \xc4\x80", false}, // beyond U+00FF
+        {"xMunCarrega", "SAO PAULO", "", false},
+        {"xNome", "JO\xc3\x83O DA SILVA", "JOSE", true},
+        {"xNome", "JO\xc3\x83O DA SILVA", "JOSE ", false},
+        {"dhEmi", "2024-03-05T10:00:00-03:00", "2024-02-29T23:59:59+12:00", true},
+        {"dhEmi", "2024-03-05T10:00:00-03:00", "2023-02-29T10:00:00-03:00", false},
+        {"dhEmi", "2024-03-05T10:00:00-03:00", "2024-03-05T24:00:00-03:00", false},
+        {"dhEmi", "2024-03-05T10:00:00-03:00", "2024-03-05T10:00:00Z", false},
+        {"vCarga", "1000.00", "0.00", true},
+        {"vCarga", "1000.00", "0", true},
+        {"vCarga", "1000.00", "01.00", false},
+        {"vCarga", "1000.00", "1000.0", false},
+        {"placa", "ABC1D23", "ABC1234", true},
+        {"placa", "ABC1D23", "abc1d23", false},
+        {"verProc", "3.0.0.1", "3.0.0.1 beta", true},
+        {"verProc", "3.0.0.1", " 3.0", false},
+        {"serie", "1", "0", true},
+        {"serie", "1", "01", false},
+        {"CEP", "01001000", "0100100", false},
+        {"tara", "5000", "05000", false},
+        {"RNTRC", "12345678", "1234567", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.element) + " \"" + c.value.toStdString() + "\"");
+        const QByteArray open = QByteArray("<") + c.element + ">";
+        const QByteArray close = QByteArray("</") + c.element + ">";
+        QByteArray xml = manifest;
+        xml.replace(open + c.was + close, open + c.value + close);
+        ASSERT_TRUE(xml.contains(open + c.value + close));
+        const Verdict verdict = sameAsTheSchemas(xml);
+        EXPECT_EQ(verdict.valid, c.valid) << qPrintable(verdict.message);
+    }
+}
+
+// Every pattern of the folder that the component takes accepts no value that
+// libxml2's regular expression refuses, and (with ASCII digits) the same
+// ones, but where libxml2 is looser than the pattern.
+TEST(SchemaPatternTest, AgreesWithLibxml2OnEveryPatternOfTheFolder)
+{
+    std::vector<std::string> patterns;
+    for (const QString &name : QDir(schemaFolder()).entryList({QStringLiteral("*.xsd")})) {
+        const xml::DocPtr doc = xml::parse(readFile(schemaFolder() + QLatin1Char('/') + name), nullptr);
+        ASSERT_TRUE(doc);
+        std::function<void(xmlNode *)> visit = [&](xmlNode *node) {
+            for (; node; node = node->next) {
+                if (node->type == XML_ELEMENT_NODE
+                    && xmlStrEqual(node->name, reinterpret_cast<const xmlChar *>("pattern"))) {
+                    xmlChar *value = xmlGetProp(node, reinterpret_cast<const xmlChar *>("value"));
+                    patterns.emplace_back(reinterpret_cast<const char *>(value));
+                    xmlFree(value);
+                }
+                visit(node->children);
+            }
+        };
+        visit(xmlDocGetRootElement(doc.get()));
+    }
+    ASSERT_GT(patterns.size(), 50u);
+
+    // Values of the manifest's kinds, and variations of each.
+    const std::vector<std::string> seeds = {
+        "", "0", "1", "00", "10", "123", "1000.00", "0.00", "0.5", "01.00", "1.234", "1234.5678",
+        "-23.550520", "-46.633308", "90.000000", "180.000000", "-180.000001", "12345678",
+        "35240312345678000195570010000000011000000010", "MDFe35240312345678000195580010000001241012345677",
+        "ID110111352403123456780001955800100000012410123456770 1", "ABC1D23", "ABC1234", "AB12345",
+        "SAO PAULO", " SAO", "SAO ", "S", "JO\xc3\x83O", "\xc3\xbf", "\xc4\x80", "a\tb",
+        "2024-03-05T10:00:00-03:00", "2024-02-29T23:59:59+12:00", "2023-02-29T10:00:00-03:00",
+        "2024-13-01T10:00:00-03:00", "2024-03-05", "3.00", "3.10", "ISENTO", "PR1234",
+        "SEM GTIN", "7891234567895", "nome@exemplo.com.br", "@x.y", "a@b", "ND", "2024",
+        "12ABC34501DE35", "3.0.0.1", "12345678909", "1|2", "(1)", ".", "\n",
+    };
+    std::vector<std::string> values = seeds;
+    const std::string alphabet = "09AZaz.-+:T @,";
+    for (const std::string &seed : seeds) {
+        for (std::size_t i = 0; i <= seed.size(); ++i) {
+            if (i < seed.size())
+                values.push_back(seed.substr(0, i) + seed.substr(i + 1));
+            for (const char c : alphabet)
+                values.push_back(seed.substr(0, i) + c + seed.substr(i));
+        }
+    }
+
+    int taken = 0;
+    for (const std::string &text : patterns) {
+        SCOPED_TRACE(text);
+        const auto ours = SchemaPattern::parse(text);
+        xmlRegexpPtr theirs = xmlRegexpCompile(reinterpret_cast<const xmlChar *>(text.c_str()));
+        ASSERT_TRUE(theirs);
+        if (ours) {
+            ++taken;
+            for (const std::string &value : values) {
+                const bool libxml2
+                    = xmlRegexpExec(theirs, reinterpret_cast<const xmlChar *>(value.c_str())) == 1;
+                if (ours->matches(value)) {
+                    EXPECT_TRUE(libxml2) << value;
+                } else if (libxml2) {
+                    // libxml2 takes nine digits for "two or eight" (its
+                    // counters of the two branches meet): such a value is
+                    // left to the schemas as they are, which take it.
+                    EXPECT_EQ(text, "[0-9]{2}|[0-9]{8}") << value;
+                }
+            }
+        }
+        xmlRegFreeRegexp(theirs);
+    }
+    EXPECT_GT(taken, 50);
+
+    // Constructs it does not take.
+    for (const char *text : {"\\p{L}+", "[a-z-[aeiou]]", "\\s", "[^\\d]", "^a", "a**", "(a", "[a", "a{2,1}", "\\i"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(SchemaPattern::parse(text).has_value());
+    }
 }
 
 TEST_F(PatternCheckTest, OnlyDocumentsWhoseKeysPassTakeTheRelaxedSchemas)
