@@ -210,6 +210,43 @@ bool FixedPattern::matches(std::string_view value) const
 
 namespace {
 
+// The code point at p (advanced past it); false for a malformed, overlong
+// or surrogate sequence.
+bool decodeOne(const unsigned char *&p, const unsigned char *end, char32_t &cp)
+{
+    const unsigned char c = *p++;
+    if (c < 0x80) {
+        cp = c;
+        return true;
+    }
+    int extra = 0;
+    char32_t least = 0;
+    if ((c & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = c & 0x1F;
+        least = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = c & 0x0F;
+        least = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = c & 0x07;
+        least = 0x10000;
+    } else {
+        return false;
+    }
+    if (end - p < extra)
+        return false;
+    for (int i = 0; i < extra; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return false;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    p += extra;
+    return cp >= least && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+}
+
 // Code points of UTF-8 text; false for a malformed sequence.
 bool decodeUtf8(std::string_view text, std::vector<char32_t> &out)
 {
@@ -217,38 +254,8 @@ bool decodeUtf8(std::string_view text, std::vector<char32_t> &out)
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());
     const auto *end = p + text.size();
     while (p < end) {
-        const unsigned char c = *p++;
-        if (c < 0x80) {
-            out.push_back(c);
-            continue;
-        }
-        int extra = 0;
         char32_t cp = 0;
-        char32_t least = 0;
-        if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = c & 0x1F;
-            least = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = c & 0x0F;
-            least = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = c & 0x07;
-            least = 0x10000;
-        } else {
-            return false;
-        }
-        if (end - p < extra)
-            return false;
-        for (int i = 0; i < extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        p += extra;
-        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        if (!decodeOne(p, end, cp))
             return false;
         out.push_back(cp);
     }
@@ -688,19 +695,9 @@ bool SchemaPattern::matches(std::string_view value) const
     const auto *end = p + value.size();
     int state = 0;
     while (p < end) {
-        char32_t c = *p;
-        if (c < 0x80) {
-            ++p;
-        } else {
-            // The same strict decoding as the pattern's.
-            const std::size_t length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-            std::vector<char32_t> one;
-            if (length == 0 || std::size_t(end - p) < length
-                || !decodeUtf8(std::string_view(reinterpret_cast<const char *>(p), length), one))
-                return false;
-            c = one.front();
-            p += length;
-        }
+        char32_t c = 0;
+        if (!decodeOne(p, end, c))
+            return false;
         const int k = c < 256 ? m_lowClass[c]
                               : int(std::upper_bound(m_bounds.begin(), m_bounds.end(), c)
                                     - m_bounds.begin() - 1);
