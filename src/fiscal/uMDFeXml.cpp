@@ -136,12 +136,51 @@ NoArvore filho(NoArvore parent, const char *name)
     return {no, &a};
 }
 
+// A text the builder escapes is, read back, the text itself: written to
+// UTF-8 as it stands, refusing what XmlPlainValue refuses in its escaped
+// form (line ends and other control characters, broken surrogate pairs,
+// the two non-characters).
+bool textoComoEsta(QStringView text, std::string &out)
+{
+    out.resize(std::size_t(text.size()) * 3);
+    char *o = out.data();
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.data());
+    const char16_t *const end = p + text.size();
+    for (; p != end; ++p) {
+        const char16_t c = *p;
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\t')
+                return false;
+            *o++ = char(c);
+        } else if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c)) {
+            if (p + 1 == end || !QChar::isLowSurrogate(p[1]))
+                return false;
+            const char32_t u = QChar::surrogateToUcs4(c, *++p);
+            *o++ = char(0xF0 | (u >> 18));
+            *o++ = char(0x80 | ((u >> 12) & 0x3F));
+            *o++ = char(0x80 | ((u >> 6) & 0x3F));
+            *o++ = char(0x80 | (u & 0x3F));
+        } else if (QChar::isLowSurrogate(c) || c == 0xFFFE || c == 0xFFFF) {
+            return false;
+        } else {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    out.resize(std::size_t(o - out.data()));
+    return true;
+}
+
 void texto(NoArvore node, const QString &text, bool escape)
 {
     Arvore &a = *node.arvore;
     if (a.falhou || text.isEmpty())
         return;
-    if (!XmlPlainValue(escape ? TTagNode::EscapeText(text) : text, false, a.valor)) {
+    if (!(escape ? textoComoEsta(text, a.valor) : XmlPlainValue(text, false, a.valor))) {
         a.falhou = true;
         return;
     }

@@ -291,6 +291,7 @@ TEST_F(ControladorMdfeTest, TheManifestIsSignedFromItsTreeAsFromItsText)
         const char *name;
         std::function<void(TMDFe &)> change;
         bool tree; // false: only the parser can settle a value
+        bool valid = true; // what the schema says of the signed text
     };
     const Case cases[] = {
         {"FullRoad", [](TMDFe &) {}, true},
@@ -309,6 +310,11 @@ TEST_F(ControladorMdfeTest, TheManifestIsSignedFromItsTreeAsFromItsText)
                  mun.infNFe.Add().chNFe = mdfedoc::sampleKey(55, 20000 + i);
          },
          true},
+        {"EveryCharacterOfAPlainText",
+         [](TMDFe &m) {
+             m.Ide.verProc = QStringLiteral("a\tb & <c> 'd' \"e\" ]]> \u00e7\u20ac\U0001F600");
+         },
+         true, false},
         {"LineEndInAPlainText",
          [](TMDFe &m) { m.Ide.verProc = QStringLiteral("1.0\n2"); },
          false},
@@ -360,7 +366,7 @@ TEST_F(ControladorMdfeTest, TheManifestIsSignedFromItsTreeAsFromItsText)
             = resultado([&] { return c->AssinarXml(manifesto->GerarXml()); });
         EXPECT_EQ(daArvore, doTexto);
         if (k.tree) {
-            EXPECT_TRUE(c->ValidarXml(QString::fromStdString(daArvore)));
+            EXPECT_EQ(c->ValidarXml(QString::fromStdString(daArvore)), k.valid);
         }
     }
 }
