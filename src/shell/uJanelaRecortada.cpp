@@ -7,6 +7,7 @@
 #include <QVector>
 #include <QWidget>
 
+#include <algorithm>
 #include <utility>
 
 QRegion MascaraSemCor(const QImage &imagem, const QColor &chave)
@@ -28,17 +29,16 @@ QRegion MascaraSemCor(const QImage &imagem, const QColor &chave)
             retangulos.append(QRect(QPoint(x0, inicioFaixa), QPoint(x1, fim - 1)));
     };
     for (int y = 0; y < rgb.height(); ++y) {
-        const auto *pixels = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        const auto *inicioLinha = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        const QRgb *fimLinha = inicioLinha + largura;
         linha.clear();
-        int x = 0;
-        while (x < largura) {
-            while (x < largura && pixels[x] == cor)
-                ++x;
-            const int inicio = x;
-            while (x < largura && pixels[x] != cor)
-                ++x;
-            if (x > inicio)
-                linha.append({inicio, x - 1});
+        for (const QRgb *p = inicioLinha; p != fimLinha;) {
+            p = std::find_if(p, fimLinha, [cor](QRgb pixel) { return pixel != cor; });
+            if (p == fimLinha)
+                break;
+            const QRgb *fim = std::find(p, fimLinha, cor);
+            linha.append({int(p - inicioLinha), int(fim - inicioLinha) - 1});
+            p = fim;
         }
         if (y == 0 || linha != faixa) {
             fecharFaixa(y);
