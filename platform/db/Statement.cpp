@@ -219,6 +219,7 @@ void Statement::setSql(const QString &sql)
     m_params.reset(m_positions);
     mapPositions();
     m_columns.clear();
+    m_outSlots.clear();
     m_row.clear();
     m_eof = true;
 }
@@ -327,6 +328,7 @@ void Statement::prepare()
         }
 
         m_columns.clear();
+        m_outSlots.clear();
         const unsigned outCount = m_outMeta->getCount(status.get());
         status.check();
         for (unsigned i = 0; i < outCount; ++i) {
@@ -342,7 +344,10 @@ void Statement::prepare()
             const int scale = m_outMeta->getScale(status.get(), i);
             const unsigned charset = m_outMeta->getCharSet(status.get(), i);
             c.nullable = m_outMeta->isNullable(status.get(), i);
+            const unsigned offset = m_outMeta->getOffset(status.get(), i);
+            const unsigned nullOffset = m_outMeta->getNullOffset(status.get(), i);
             status.check();
+            m_outSlots.push_back({offset, nullOffset, type, length});
             c.scale = scale < 0 ? -scale : 0;
             c.size = static_cast<int>(length);
             switch (type) {
@@ -746,13 +751,11 @@ void Statement::fetchRow()
 
 QVariant Statement::decode(int index)
 {
-    fb::Status status(m_database);
-    const auto idx = static_cast<unsigned>(index);
-    const unsigned offset = m_outMeta->getOffset(status.get(), idx);
-    const unsigned nullOffset = m_outMeta->getNullOffset(status.get(), idx);
-    const unsigned type = m_outMeta->getType(status.get(), idx) & ~1u;
-    const unsigned length = m_outMeta->getLength(status.get(), idx);
-    status.check();
+    const OutSlot &slot = m_outSlots.at(static_cast<std::size_t>(index));
+    const unsigned offset = slot.offset;
+    const unsigned nullOffset = slot.nullOffset;
+    const unsigned type = slot.type;
+    const unsigned length = slot.length;
     const char *base = m_outBuffer.constData();
     short nullFlag = 0;
     std::memcpy(&nullFlag, base + nullOffset, sizeof nullFlag);

@@ -193,6 +193,16 @@ private:
     Firebird::IMessageMetadata *m_outMeta = nullptr;
     Firebird::IResultSet *m_cursor = nullptr;
     QByteArray m_outBuffer;
+    // Where each column lies in m_outBuffer, asked of the metadata once per
+    // prepare rather than for every value read.
+    struct OutSlot
+    {
+        unsigned offset = 0;
+        unsigned nullOffset = 0;
+        unsigned type = 0; // without the nullable bit
+        unsigned length = 0;
+    };
+    std::vector<OutSlot> m_outSlots;
 };
 
 // A savepoint in the active transaction, for work that must be taken back

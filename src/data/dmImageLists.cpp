@@ -1,6 +1,9 @@
 #include "src/data/dmImageLists.h"
 
+#include <QImageReader>
 #include <QPainter>
+
+#include <utility>
 
 // A static library's resources must be registered by hand, from the
 // global namespace.
@@ -15,8 +18,7 @@ TImageLists *g_imageLists = nullptr;
 
 TImageList load(const char *name, QSize size)
 {
-    return TImageList(QImage(QStringLiteral(":/imagelists/images/%1.png").arg(QLatin1String(name))),
-                      size);
+    return TImageList(QStringLiteral(":/imagelists/images/%1.png").arg(QLatin1String(name)), size);
 }
 
 } // namespace
@@ -24,15 +26,43 @@ TImageList load(const char *name, QSize size)
 TImageList::TImageList(const QImage &strip, QSize size)
     : m_size(size)
 {
-    if (strip.isNull() || size.isEmpty())
+    cut(strip);
+}
+
+TImageList::TImageList(const QString &stripFile, QSize size)
+    : m_size(size)
+    , m_stripFile(stripFile)
+{}
+
+void TImageList::cut(const QImage &strip) const
+{
+    if (strip.isNull() || m_size.isEmpty())
         return;
-    const int count = strip.width() / size.width();
+    const int count = strip.width() / m_size.width();
     for (int i = 0; i < count; ++i)
-        m_images.push_back(strip.copy(i * size.width(), 0, size.width(), size.height()));
+        m_images.push_back(strip.copy(i * m_size.width(), 0, m_size.width(), m_size.height()));
+}
+
+void TImageList::load() const
+{
+    if (m_stripFile.isEmpty())
+        return;
+    // Read as PNG only: left to find the format, the image reader loads every
+    // image-format plug-in to ask each whether it reads the file.
+    QImageReader reader(std::exchange(m_stripFile, QString()), QByteArrayLiteral("png"));
+    reader.setAutoDetectImageFormat(false);
+    cut(reader.read());
+}
+
+int TImageList::Count() const
+{
+    load();
+    return int(m_images.size());
 }
 
 QImage TImageList::Image(int index) const
 {
+    load();
     if (index < 0 || index >= m_images.size()) {
         QImage empty(m_size.isEmpty() ? QSize(1, 1) : m_size, QImage::Format_ARGB32);
         empty.fill(Qt::transparent);

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QObject>
 #include <QSize>
+#include <QString>
 #include <QVector>
 
 class TImageList
@@ -17,15 +18,23 @@ public:
     TImageList() = default;
     // Cuts a horizontal strip into images of the given size.
     TImageList(const QImage &strip, QSize size);
+    // The same, from the PNG strip in the named file or resource, read when the
+    // list is first asked for an image or its count: most windows use one
+    // or two lists, and decoding them all costs the start-up dearly.
+    TImageList(const QString &stripFile, QSize size);
 
     QSize Size() const { return m_size; }
-    int Count() const { return int(m_images.size()); }
+    int Count() const;
     // An empty image of the list's size when the index is out of range.
     QImage Image(int index) const;
 
 private:
+    void cut(const QImage &strip) const;
+    void load() const;
+
     QSize m_size;
-    QVector<QImage> m_images;
+    mutable QString m_stripFile;
+    mutable QVector<QImage> m_images;
 };
 
 class TImageLists : public QObject

@@ -282,8 +282,11 @@ void TPDDatabaseManager::UpdateProgramCatalogue()
 
         Debug(QStringLiteral("Inicialização: Atualizando todos programas \"cadprog\""));
         const TPermissoes &catalogue = m_catalogue ? *m_catalogue : PermissoesCatalogo();
-        // Only keys the table lacks, or whose caption the program changed,
-        // are merged: on an up-to-date database every start writes nothing.
+        // Each key is merged once, with the caption its rows leave when
+        // merged in catalogue order (the last caption given; none keeps the
+        // stored one), and only when the table lacks the key or holds
+        // another caption: on an up-to-date database every start writes
+        // nothing, even for a key the catalogue lists twice.
         QHash<QString, QString> stored;
         {
             Statement st(database, &transaction);
@@ -292,16 +295,31 @@ void TPDDatabaseManager::UpdateProgramCatalogue()
                 stored.insert(st.value(0).toString(), st.value(1).toString());
             st.close();
         }
-        QList<IPermissaoPtr> pending;
+        struct Merge
+        {
+            QString key;
+            QString caption;
+        };
+        QList<Merge> merges;
+        QHash<QString, qsizetype> mergeOf;
         for (int i = 0; i < catalogue.Count(); ++i) {
             const IPermissaoPtr entry = catalogue.Get(i);
-            const auto found = stored.constFind(entry->GetKey());
-            const bool keepsCaption = entry->GetCaption().isEmpty();
-            if (found != stored.cend() && (keepsCaption || found.value() == entry->GetCaption()))
+            const QString key = entry->GetKey();
+            const auto known = mergeOf.constFind(key);
+            if (known == mergeOf.cend()) {
+                mergeOf.insert(key, merges.size());
+                merges.append({key, entry->GetCaption()});
+            } else if (!entry->GetCaption().isEmpty()) {
+                merges[known.value()].caption = entry->GetCaption();
+            }
+        }
+        QList<Merge> pending;
+        for (const Merge &merge : std::as_const(merges)) {
+            const auto found = stored.constFind(merge.key);
+            if (found != stored.cend()
+                && (merge.caption.isEmpty() || found.value() == merge.caption))
                 continue;
-            pending.append(entry);
-            if (found == stored.cend() || !keepsCaption)
-                stored.insert(entry->GetKey(), entry->GetCaption());
+            pending.append(merge);
         }
         const int total = int(pending.size());
         constexpr int batchSize = 20;
@@ -311,7 +329,7 @@ void TPDDatabaseManager::UpdateProgramCatalogue()
             IStringBuilder *text = &builder;
             QVariantMap params;
             for (int i = first; i < last; ++i) {
-                const IPermissaoPtr entry = pending.at(i);
+                const Merge &entry = pending.at(i);
                 const int n = i - first;
                 if (n > 0)
                     text->AppendLine(QStringLiteral("union"));
@@ -319,8 +337,8 @@ void TPDDatabaseManager::UpdateProgramCatalogue()
                                                 "cast(:c%1 as varchar(100)) adescprograma from "
                                                 "rdb$database")
                                      .arg(n));
-                params.insert(QStringLiteral("k%1").arg(n), entry->GetKey());
-                params.insert(QStringLiteral("c%1").arg(n), entry->GetCaption());
+                params.insert(QStringLiteral("k%1").arg(n), entry.key);
+                params.insert(QStringLiteral("c%1").arg(n), entry.caption);
             }
             // A key whose caption the program leaves empty keeps the caption
             // the database already holds.

@@ -204,10 +204,8 @@ void Tdm1::dm1Create()
     // 14
     VerificarImpressorDANFE();
 
-    // 15
+    // 15: the main window follows the logon (ExecutarPrograma).
     Aplicacao().Adotar(std::make_unique<TUtilities>());
-    if (CriarJanelas)
-        CriarJanelas();
 
     // 16
     SetSplashMessage(QStringLiteral("Verificando demais parâmetros..."));

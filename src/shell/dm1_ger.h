@@ -14,9 +14,9 @@
 //
 // Process-wide objects it owns for the whole run, each reachable through its
 // accessor: Connection(), Config(), Empresas(), Usuarios() (src/data) and
-// the suite registers of RegistrosGlobais(). The image lists, the main
-// window and what CriarJanelas makes belong to the application object
-// (uAplicacao.h).
+// the suite registers of RegistrosGlobais(). The image lists and the
+// utilities module belong to the application object (uAplicacao.h), as does
+// the main window the program makes after the logon.
 
 #include <QDateTime>
 #include <QObject>
@@ -60,11 +60,6 @@ public:
     Tdm1(const Tdm1 &) = delete;
     Tdm1 &operator=(const Tdm1 &) = delete;
 
-    // The steps that reach beyond the data layer. The program's entry fills
-    // them; left empty, the step does nothing (headless use).
-    // Step 15: the utilities module and the main window, through the
-    // application object.
-    std::function<void()> CriarJanelas;
     // The workstation's clock for the clock check (the local time by default).
     std::function<QDateTime()> Relogio;
 

@@ -111,8 +111,10 @@ int ExecutarPrograma(const TPassosPrograma &passos)
             passos.MostrarSplash(TemaSistema());
 
         // 9
+        // The main window is made once an operator has logged on (step 12),
+        // not by the data module: nothing before the logon uses it, and a
+        // run that ends at the logon never needs it.
         auto *dm1 = Aplicacao().Adotar(std::make_unique<Tdm1>());
-        dm1->CriarJanelas = passos.CriarJanelas;
         dm1->Relogio = passos.Relogio;
         ui::runGuarded([dm1] { dm1->dm1Create(); });
         TTemaSistema::LiberarConexao();
@@ -127,6 +129,8 @@ int ExecutarPrograma(const TPassosPrograma &passos)
 
         // 12
         if (InicializacaoOk()) {
+            if (passos.CriarJanelas)
+                passos.CriarJanelas();
             if (passos.PrepararJanela)
                 passos.PrepararJanela();
         } else {

@@ -34,8 +34,7 @@ struct TPassosPrograma
     // Makes and shows the splash of the theme; hides and frees it.
     std::function<void(int tema)> MostrarSplash;
     std::function<void()> FecharSplash;
-    // Step 15 of the start-up data module: the utilities module and the
-    // main window.
+    // Makes the main window, once an operator has logged on.
     std::function<void()> CriarJanelas;
     // The workstation's clock (empty: the local time).
     std::function<QDateTime()> Relogio;

@@ -11,9 +11,10 @@
 class QImage;
 class QWidget;
 
-// The mask of an image: every pixel but those of exactly the key colour.
-class QBitmap;
-QBitmap MascaraSemCor(const QImage &imagem, const QColor &chave);
+// The mask of an image: every pixel but those of exactly the key colour,
+// read straight from the image's rows.
+class QRegion;
+QRegion MascaraSemCor(const QImage &imagem, const QColor &chave);
 
 // Renders the window (which must already paint its background in the key
 // colour) and sets its mask from it.

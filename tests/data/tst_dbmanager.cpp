@@ -165,9 +165,16 @@ TEST_F(DbManager, CatalogueIsMergedWithEveryKey)
     EXPECT_TRUE(progress.contains(QStringLiteral("Comitando alterações...")));
     EXPECT_EQ(progress.last(), QString());
 
-    // Merging again changes nothing.
+    // Merging again writes nothing, not even the keys listed twice with
+    // different captions.
+    sql("create generator gen_cadprog_writes");
+    sql("create trigger cadprog_writes for cadprog after insert or update as "
+        "declare n bigint; begin n = gen_id(gen_cadprog_writes, 1); end");
     manager.UpdateProgramCatalogue();
+    EXPECT_EQ(value("select gen_id(gen_cadprog_writes, 0) from rdb$database").toInt(), 0);
     EXPECT_EQ(value("select count(*) from cadprog").toInt(), keys.size());
+    EXPECT_EQ(caption(QStringLiteral("NRELPEDCOMPRA")), QStringLiteral("Cadastro de Seguradoras"));
+    EXPECT_EQ(caption(QStringLiteral("NOTASCOMPRA")), QStringLiteral("Lançamento de Notas de Compra"));
 }
 
 TEST_F(DbManager, MergeKeepsAStoredCaptionWhenTheProgramHasNone)
@@ -192,6 +199,30 @@ TEST_F(DbManager, MergeKeepsAStoredCaptionWhenTheProgramHasNone)
     EXPECT_EQ(caption(QStringLiteral("K_ASPAS")), QStringLiteral("D'Água"));
     EXPECT_EQ(caption(QStringLiteral("K_41")), QStringLiteral("Legenda 41"));
     EXPECT_EQ(value("select count(*) from cadprog").toInt(), 45);
+
+    // A key listed more than once ends with the last caption given; an
+    // empty one later keeps it, and none at all keeps the stored one.
+    TPermissoes twice;
+    auto add = [&twice](const char *key, const char *caption) {
+        twice.Add(std::make_shared<TPermissao>(QString::fromLatin1(key), 0,
+                                               QString::fromLatin1(caption)));
+    };
+    add("K_NOVA", "Primeira");
+    add("K_NOVA", "Segunda");
+    add("K_NOVA", "");
+    add("K_VAZIA", "");
+    add("K_VAZIA", "");
+    add("K_DUAS", "");
+    add("K_DUAS", "Dada depois");
+    add("K_SEM", "");
+    add("K_SEM", "");
+    manager.SetCatalogue(&twice);
+    manager.UpdateProgramCatalogue();
+    EXPECT_EQ(caption(QStringLiteral("K_NOVA")), QStringLiteral("Segunda"));
+    EXPECT_EQ(caption(QStringLiteral("K_VAZIA")), QStringLiteral("Legenda guardada"));
+    EXPECT_EQ(caption(QStringLiteral("K_DUAS")), QStringLiteral("Dada depois"));
+    EXPECT_EQ(value("select count(*) from cadprog where acodprograma = 'K_SEM'").toInt(), 1);
+    EXPECT_EQ(caption(QStringLiteral("K_SEM")), QString());
 }
 
 TEST_F(DbManager, CorrectionFiveRemovesAndRenamesOldKeysOnce)

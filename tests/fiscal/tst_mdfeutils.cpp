@@ -83,8 +83,9 @@ TEST(UtcOffset, MachineOffsetWhenNotPinned)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.zone);
         qputenv("TZ", c.zone);
-        if (c.minutes != 0 || QByteArray(c.zone) == "UTC0")
+        if (c.minutes != 0 || QByteArray(c.zone) == "UTC0") {
             EXPECT_EQ(FusoHorarioMinutos(), c.minutes);
+        }
         EXPECT_EQ(FusoHorarioMinutos(), QDateTime::currentDateTime().offsetFromUtc() / 60);
     }
     if (havia)

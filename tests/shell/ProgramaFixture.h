@@ -110,14 +110,12 @@ protected:
         RestaurarAberturasMain();
         escreverEstacao(QStringLiteral("Estacao"), QStringLiteral("ID"), QStringLiteral("1"));
         Tdm1 &dm1 = novoDm1();
-        dm1.CriarJanelas = [] {
-            auto *principal = Aplicacao().Adotar(std::make_unique<TfrmMain>());
-            Aplicacao().SetMainForm(principal);
-        };
         ui::runGuarded([&dm1] { dm1.dm1Create(); });
         if (!InicializacaoOk())
             return nullptr;
-        return qobject_cast<TfrmMain *>(Aplicacao().MainForm());
+        auto *principal = Aplicacao().Adotar(std::make_unique<TfrmMain>());
+        Aplicacao().SetMainForm(principal);
+        return principal;
     }
     // Its shutdown, as the application frees it.
     void encerrarDm1() { m_dm1.reset(); }

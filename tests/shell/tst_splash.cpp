@@ -8,12 +8,18 @@
 #include "src/shell/fmSplash.h"
 #include "src/shell/fmSplashAutoPecas.h"
 #include "src/shell/uImagem.h"
+#include "src/shell/uJanelaRecortada.h"
 #include "tests/support/gui/Screenshot.h"
 
 #include <gtest/gtest.h>
 
+#include <QBitmap>
 #include <QDate>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+
+#include <functional>
 
 namespace {
 
@@ -107,6 +113,52 @@ TEST_F(SplashTest, OnlyThePicturesShapeShows)
     // Without a splash the routines do nothing.
     SetSplashMessage(QStringLiteral("nada"));
     ShowSplash();
+}
+
+// The mask read from an image's rows covers exactly what Qt's own
+// bitmap of the image's non-key pixels covers.
+TEST(JanelaRecortada, MaskCoversExactlyThePixelsOfOtherColours)
+{
+    const QColor chave = QColor::fromRgb(kCorTransparenteSplash);
+    auto desenhada = [&chave](QSize tamanho, const std::function<void(QPainter &)> &desenho) {
+        QImage imagem(tamanho, QImage::Format_RGB32);
+        imagem.fill(chave);
+        QPainter p(&imagem);
+        desenho(p);
+        return imagem;
+    };
+    struct Caso
+    {
+        const char *nome;
+        QImage imagem;
+    } casos[] = {
+        {"splash", ImagemSplashPadrao()},
+        {"all key", desenhada({40, 30}, [](QPainter &) {})},
+        {"no key", desenhada({40, 30}, [](QPainter &p) { p.fillRect(0, 0, 40, 30, Qt::red); })},
+        {"ellipse with a hole", desenhada({61, 47}, [&chave](QPainter &p) {
+             p.setRenderHint(QPainter::Antialiasing);
+             p.setBrush(Qt::darkBlue);
+             p.drawEllipse(2, 3, 55, 40);
+             p.fillRect(20, 15, 9, 7, chave);
+         })},
+        {"single pixels at the edges", desenhada({9, 5}, [](QPainter &p) {
+             p.setPen(Qt::black);
+             p.drawPoint(0, 0);
+             p.drawPoint(8, 0);
+             p.drawPoint(4, 2);
+             p.drawPoint(8, 4);
+         })},
+        {"argb image", desenhada({20, 20}, [](QPainter &p) { p.fillRect(5, 0, 3, 20, Qt::green); })
+                           .convertToFormat(QImage::Format_ARGB32)},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const QRegion esperada(QPixmap::fromImage(caso.imagem.convertToFormat(QImage::Format_RGB32))
+                                   .createMaskFromColor(chave, Qt::MaskInColor));
+        const QRegion mascara = MascaraSemCor(caso.imagem, chave);
+        EXPECT_TRUE(mascara.xored(esperada).isEmpty());
+        EXPECT_EQ(mascara.boundingRect(), esperada.boundingRect());
+    }
 }
 
 TEST_F(SplashTest, ThemeOneScreenshot)
