@@ -708,17 +708,99 @@ bool SchemaPattern::matches(std::string_view value) const
     return m_accept[std::size_t(state)];
 }
 
-RelaxedSchemas::RelaxedSchemas(const QString &folder)
+namespace {
+
+xmlNode *firstXsdChild(xmlNode *node)
+{
+    for (xmlNode *child = node->children; child; child = child->next)
+        if (child->type == XML_ELEMENT_NODE && !isXsd(child, "annotation"))
+            return child;
+    return nullptr;
+}
+
+// An element declaration whose anonymous complex type holds nothing but
+// wildcards whose content is skipped.
+bool skipsItsContent(xmlNode *declaration)
+{
+    if (!attributeBytes(declaration, "type").isEmpty())
+        return false;
+    xmlNode *type = firstXsdChild(declaration);
+    if (!type || !isXsd(type, "complexType"))
+        return false;
+    xmlNode *group = firstXsdChild(type);
+    if (!group || !(isXsd(group, "sequence") || isXsd(group, "choice")))
+        return false;
+    int wildcards = 0;
+    for (xmlNode *child = group->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE || isXsd(child, "annotation"))
+            continue;
+        if (!isXsd(child, "any") || attributeBytes(child, "processContents").trimmed() != "skip")
+            return false;
+        ++wildcards;
+    }
+    return wildcards > 0;
+}
+
+// The schema files of a folder that compiling root reads: root and what it
+// includes, imports or redefines, followed through. Empty when one of them
+// is not a plain file of the folder (or cannot be read): the caller then
+// takes the whole folder.
+std::vector<SchemaFile> closureOf(const QDir &dir, const QString &root)
+{
+    std::vector<SchemaFile> files;
+    QStringList pending{root};
+    QSet<QString> seen{root};
+    while (!pending.isEmpty()) {
+        const QString name = pending.takeFirst();
+        QFile file(dir.filePath(name));
+        if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+            || !file.open(QIODevice::ReadOnly))
+            return {};
+        SchemaFile schema{name, file.readAll(), nullptr};
+        schema.doc = xml::parse(schema.bytes, nullptr);
+        if (!schema.doc)
+            return {};
+        bool plain = true;
+        forEachElement(xmlDocGetRootElement(schema.doc.get()), [&](xmlNode *node) {
+            if (!isXsd(node, "include") && !isXsd(node, "import") && !isXsd(node, "redefine"))
+                return;
+            const QString location = QString::fromUtf8(attributeBytes(node, "schemaLocation"));
+            if (location.isEmpty()) {
+                // An import without a location names a namespace the
+                // folder may not hold: only the whole folder tells.
+                plain = false;
+                return;
+            }
+            if (!seen.contains(location)) {
+                seen.insert(location);
+                pending << location;
+            }
+        });
+        if (!plain)
+            return {};
+        files.push_back(std::move(schema));
+    }
+    return files;
+}
+
+} // namespace
+
+RelaxedSchemas::RelaxedSchemas(const QString &folder, const QString &root)
 {
     const QDir dir(folder);
     std::vector<SchemaFile> files;
-    for (const QString &name : dir.entryList({QStringLiteral("*.xsd")}, QDir::Files, QDir::Name)) {
-        QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            return;
-        SchemaFile schema{name, file.readAll(), nullptr};
-        schema.doc = xml::parse(schema.bytes, nullptr);
-        files.push_back(std::move(schema));
+    if (!root.isEmpty())
+        files = closureOf(dir, root);
+    if (files.empty()) {
+        for (const QString &name :
+             dir.entryList({QStringLiteral("*.xsd")}, QDir::Files, QDir::Name)) {
+            QFile file(dir.filePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                return;
+            SchemaFile schema{name, file.readAll(), nullptr};
+            schema.doc = xml::parse(schema.bytes, nullptr);
+            files.push_back(std::move(schema));
+        }
     }
 
     std::map<std::string, std::shared_ptr<const SchemaPattern>> generalPatterns; // by text
@@ -819,6 +901,32 @@ RelaxedSchemas::RelaxedSchemas(const QString &folder)
     }
     if (substitutions)
         return;
+
+    // Elements whose content the schemas skip (the modal inside the
+    // manifest: any element, not validated): what lies below them is
+    // neither checked here nor by libxml2. A name counts only when every
+    // declaration of it skips its content.
+    QHash<QByteArray, bool> skipping;
+    for (const SchemaFile &file : files) {
+        if (!file.doc)
+            continue;
+        forEachElement(xmlDocGetRootElement(file.doc.get()), [&](xmlNode *node) {
+            if (!isXsd(node, "element"))
+                return;
+            const QByteArray name = attributeBytes(node, "name");
+            if (name.isEmpty())
+                return;
+            const bool skips = skipsItsContent(node);
+            const auto found = skipping.find(name);
+            if (found == skipping.end())
+                skipping.insert(name, skips);
+            else
+                found.value() = found.value() && skips;
+        });
+    }
+    for (auto it = skipping.cbegin(); it != skipping.cend(); ++it)
+        if (it.value())
+            m_skipped.insert(std::string(it.key().constData(), std::size_t(it.key().size())));
 
     // A blocked type's values reach its bases too.
     for (QList<QByteArray> pending = blocked.values(); !pending.isEmpty();) {
@@ -997,7 +1105,10 @@ bool RelaxedSchemas::relaxedSchemaApplies(const xmlNode *element) const
                 if (attr->ns
                     && xmlStrEqual(attr->ns->href, reinterpret_cast<const xmlChar *>(kXsiNamespace)))
                     return false;
-            if (const Check *check = checkOf(node->name)) {
+            if (node->name && !m_skipped.empty()
+                && m_skipped.count(reinterpret_cast<const char *>(node->name)))
+                descend = false;
+            else if (const Check *check = checkOf(node->name)) {
                 const xmlNode *text = node->children;
                 if (!text || text->next || text->type != XML_TEXT_NODE || !text->content)
                     return false;

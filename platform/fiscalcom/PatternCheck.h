@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -96,18 +98,20 @@ private:
 class RelaxedSchemas
 {
 public:
-    // Reads the folder's *.xsd files; unusable() when none of their types can
-    // be relaxed, when the folder could not be copied or when the schemas use
-    // what would let another element take a relaxed type (substitution
-    // groups, or a relaxed type used as a base, a list or union member or an
-    // attribute's type).
-    explicit RelaxedSchemas(const QString &folder);
+    // Reads the folder's *.xsd files, or, given a root file, only those that
+    // compiling it reads (it and what it includes, imports or redefines):
+    // a type is then relaxed by how those use it. unusable() when none of
+    // their types can be relaxed, when the files could not be copied or when
+    // the schemas use what would let another element take a relaxed type
+    // (substitution groups, or a relaxed type used as a base, a list or
+    // union member or an attribute's type).
+    explicit RelaxedSchemas(const QString &folder, const QString &root = QString());
     ~RelaxedSchemas();
     RelaxedSchemas(const RelaxedSchemas &) = delete;
     RelaxedSchemas &operator=(const RelaxedSchemas &) = delete;
 
     bool unusable() const { return !m_copy; }
-    // The relaxed copy of one of the folder's schema files.
+    // The relaxed copy of one of the schema files read.
     QString copyOf(const QString &fileName) const;
 
     // True when every element below (and including) element that may take a
@@ -133,6 +137,7 @@ private:
     std::unordered_map<std::string_view, const Check *> m_index; // over m_checks' names
     std::array<bool, 256> m_firstLetters{};
     std::uint64_t m_lengths = 0; // bit n: some checked name has n characters (n < 64)
+    std::set<std::string, std::less<>> m_skipped; // elements whose content is not validated
 };
 
 } // namespace platform::fiscalcom

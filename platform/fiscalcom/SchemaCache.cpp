@@ -43,7 +43,7 @@ struct Compiled
 };
 
 // A schema file as it is, compiled when a document needs it, and compiled
-// from the folder's relaxed copy (PatternCheck.h), which every document
+// from its relaxed copy (PatternCheck.h), which every document
 // whose keys pass the component's own check is validated against.
 struct CompiledSchema
 {
@@ -56,7 +56,6 @@ struct CompiledSchema
 struct FolderIndex
 {
     QHash<QString, QString> fileByElement; // "suffix|element" -> path
-    std::shared_ptr<const RelaxedSchemas> relaxed;
     bool built = false;
 };
 
@@ -105,9 +104,6 @@ void indexFolder(const QString &folder, FolderIndex &index)
             index.fileByElement.insert(suffix + QLatin1Char('|') + element, dir.filePath(name));
         }
     }
-    auto relaxed = std::make_shared<const RelaxedSchemas>(folder);
-    if (!relaxed->unusable())
-        index.relaxed = std::move(relaxed);
     index.built = true;
 }
 
@@ -181,7 +177,10 @@ bool SchemaCache::validateNode(const QString &folder, const QString &suffix, xml
         if (!schema) {
             schema = std::make_shared<CompiledSchema>();
             schema->path = path;
-            schema->relaxed = index.relaxed;
+            // Relaxed by what this schema's own files make of each type.
+            auto copy = std::make_shared<const RelaxedSchemas>(canonical, QFileInfo(path).fileName());
+            if (!copy->unusable())
+                schema->relaxed = std::move(copy);
             compiled.insert(path, schema);
         }
         if (schema->relaxed) {
