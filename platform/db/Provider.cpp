@@ -493,7 +493,10 @@ private:
                         if (param.label() != label)
                             param.setLabel(label);
                     }
-                    st.execute();
+                    // An insert either writes its row or raises; only updates
+                    // and deletes are checked for the one row they must touch.
+                    st.execute(kind == UpdateKind::Insert ? RowCount::NotCounted
+                                                          : RowCount::Counted);
                     const qint64 affected = st.rowsAffected();
                     if (st.isOpen())
                         st.close();

@@ -471,7 +471,7 @@ void Statement::close()
     m_eof = true;
 }
 
-void Statement::execute()
+void Statement::execute(RowCount rowCount)
 {
     close();
     Transaction &tr = activeTransaction();
@@ -698,8 +698,12 @@ void Statement::execute()
                          hasOutput ? m_outMeta : nullptr,
                          hasOutput ? m_outBuffer.data() : nullptr);
     status.check();
-    m_rowsAffected = static_cast<qint64>(m_statement->getAffectedRecords(status.get()));
-    status.check();
+    if (rowCount == RowCount::Counted) {
+        m_rowsAffected = static_cast<qint64>(m_statement->getAffectedRecords(status.get()));
+        status.check();
+    } else {
+        m_rowsAffected = -1;
+    }
     if (hasOutput) {
         m_eof = false;
         fetchRow();
@@ -887,7 +891,7 @@ void Savepoint::run(const QString &sql)
     // Kept by the connection: an apply takes and releases a savepoint every time.
     Statement &statement = m_database.keptStatement(sql);
     statement.setTransaction(m_transaction);
-    statement.execute();
+    statement.execute(RowCount::NotCounted);
 }
 
 } // namespace platform::db

@@ -74,6 +74,11 @@ struct Column
     bool binaryText = false; // OCTETS char/varchar, read as QByteArray
 };
 
+// Whether execute() asks the engine how many rows the statement touched:
+// one more call into the engine per execute, worth it only where the count
+// is looked at.
+enum class RowCount { Counted, NotCounted };
+
 enum class StatementType {
     Unknown,
     Select,
@@ -121,7 +126,7 @@ public:
     // empty for a statement without one.
     QString plan();
 
-    void execute();
+    void execute(RowCount rowCount = RowCount::Counted);
     // Fetches the next row; false (and eof() true) after the last.
     bool next();
     bool eof() const { return m_eof; }
@@ -141,7 +146,8 @@ public:
     QVariant value(const QString &name) const;
     const QVariantList &row() const { return m_row; }
 
-    // Rows inserted, updated or deleted by the last execute().
+    // Rows inserted, updated or deleted by the last execute(); -1 when it
+    // was run with RowCount::NotCounted.
     qint64 rowsAffected() const { return m_rowsAffected; }
 
 private:
