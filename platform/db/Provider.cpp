@@ -255,6 +255,65 @@ void buildStatement(UpdateKind kind,
 
 } // namespace
 
+// What this provider has written through one connection, kept from one apply
+// to the next: the statement text of every shape a table's rows took (by
+// the table and the columns the level writes), and the statement of each
+// generator. The statements themselves are the connection's kept ones, asked
+// for again once it has let them go.
+struct DataSetProvider::KeptTexts
+{
+    struct Text
+    {
+        QString sql;
+        Statement *statement = nullptr;
+        quint64 generation = 0; // of the connection's kept statements
+    };
+    using Shapes = std::unordered_map<std::string, Text>;
+    struct Generator
+    {
+        QString name; // as the hook gives it
+        Text text;
+    };
+
+    QPointer<Database> database;
+    std::unordered_map<QString, Shapes> tables; // by table and column names
+    std::size_t textCount = 0;
+    std::vector<Generator> generators;
+
+    // Texts vary with the columns a row writes; a provider that meets very
+    // many of them starts over rather than keep them all.
+    static constexpr std::size_t kMaxTexts = 256;
+
+    void attach(Database &db)
+    {
+        if (database == &db)
+            return;
+        for (Generator &g : generators)
+            g.text.statement = nullptr;
+        database = &db;
+        tables.clear();
+        textCount = 0;
+    }
+
+    // Between applies only: a level being written points into the texts.
+    void trim()
+    {
+        if (textCount <= kMaxTexts)
+            return;
+        tables.clear();
+        textCount = 0;
+    }
+
+    static Statement &statement(Database &db, Text &text)
+    {
+        if (!text.statement || text.generation != db.keptGeneration()) {
+            text.statement = &db.keptStatement(text.sql);
+            text.generation = db.keptGeneration();
+        }
+        return *text.statement;
+    }
+};
+
 class DataSetProvider::Resolver
 {
 public:
@@ -266,8 +325,10 @@ public:
         : p(provider)
         , db(database)
         , tr(transaction)
+        , kept(provider.keptTexts(database))
         , maxErrors(maxErrors)
     {
+        kept.trim();
         const std::size_t rows = countRows(clientRows);
         clientById.reserve(rows);
         indexRows(clientRows, clientById);
@@ -408,19 +469,14 @@ private:
     }
 
     // What a level writes into a table, worked out once per apply: its
-    // columns, the table's primary key and the statement text of each shape
-    // met so far.
-    struct KeptText
-    {
-        QString sql;
-        Statement *statement = nullptr;
-        quint64 generation = 0; // of the connection's kept statements
-    };
+    // columns, the table's primary key and the statement texts of the shapes
+    // met so far (in this apply or an earlier one).
+    using KeptText = KeptTexts::Text;
     struct LevelTable
     {
         std::vector<WritableColumn> columns;
         QStringList primaryKey;
-        std::unordered_map<std::string, KeptText> sqlByShape;
+        KeptTexts::Shapes *sqlByShape = nullptr;
         // The rows of a level mostly share one shape: the last one is kept
         // at hand, with the buffers its statement is built in.
         const std::string *lastShape = nullptr;
@@ -438,6 +494,10 @@ private:
             auto level = std::make_shared<LevelTable>();
             level->columns = writableColumns(table, delta);
             level->primaryKey = db.primaryKey(table, &tr);
+            QString key = table;
+            for (const WritableColumn &c : level->columns)
+                key += QLatin1Char('\n') + c.name;
+            level->sqlByShape = &kept.tables[key];
             it = byTable.insert(table, std::move(level));
         }
         lastLevelDelta = &delta;
@@ -451,12 +511,13 @@ private:
         const std::string &shape = level.built.shape;
         if (level.lastShape && *level.lastShape == shape)
             return *level.lastText;
-        auto it = level.sqlByShape.find(shape);
-        if (it == level.sqlByShape.end()) {
+        auto it = level.sqlByShape->find(shape);
+        if (it == level.sqlByShape->end()) {
             Built text;
             buildStatement(kind, p.m_updateMode, table, level.columns, level.primaryKey, true,
                            text);
-            it = level.sqlByShape.emplace(shape, KeptText{text.sql, nullptr, 0}).first;
+            it = level.sqlByShape->emplace(shape, KeptText{text.sql, nullptr, 0}).first;
+            ++kept.textCount;
         }
         level.lastShape = &it->first;
         level.lastText = &it->second;
@@ -535,14 +596,7 @@ private:
         }
     }
 
-    Statement &keptStatement(KeptText &text)
-    {
-        if (!text.statement || text.generation != db.keptGeneration()) {
-            text.statement = &db.keptStatement(text.sql);
-            text.generation = db.keptGeneration();
-        }
-        return *text.statement;
-    }
+    Statement &keptStatement(KeptText &text) { return KeptTexts::statement(db, text); }
 
     void markApplied(ClientDataSet &delta)
     {
@@ -556,6 +610,7 @@ private:
     DataSetProvider &p;
     Database &db;
     Transaction &tr;
+    KeptTexts &kept;
     int maxErrors;
     RowIndex<Row *> clientById;
 
@@ -735,24 +790,23 @@ DataSetProvider::generateStatement(UpdateKind kind,
     return gen;
 }
 
+DataSetProvider::KeptTexts &DataSetProvider::keptTexts(Database &database)
+{
+    if (!m_kept)
+        m_kept = std::make_unique<KeptTexts>();
+    m_kept->attach(database);
+    return *m_kept;
+}
+
 QVariant DataSetProvider::generatorValue(const QString &generator)
 {
-    auto checkedName = [&generator] {
-        // Identifiers cannot be bound; only a plain name goes into the text.
-        static const QRegularExpression identifier(
-            QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
-        const QString name = generator.trimmed().toUpper();
-        if (!identifier.match(name).hasMatch())
-            throw DataSetError(QStringLiteral("Invalid generator name: \"%1\"").arg(generator));
-        return name;
-    };
     if (!m_resolver)
-        return drawGenerator(checkedName(), 1);
+        return drawGenerator(generator, 1);
     // Blocks are kept by the name as given; it is checked when a block is drawn.
     Resolver::GeneratorBlock &block = m_resolver->generatorBlock(generator);
     if (block.next > block.last) {
         const qint64 count = std::max<qint64>(1, m_resolver->insertsAhead());
-        block.last = drawGenerator(checkedName(), count);
+        block.last = drawGenerator(generator, count);
         block.next = block.last - count + 1;
     }
     return QVariant(block.next++);
@@ -760,13 +814,34 @@ QVariant DataSetProvider::generatorValue(const QString &generator)
 
 qint64 DataSetProvider::drawGenerator(const QString &generator, qint64 count)
 {
+    if (!m_kept)
+        m_kept = std::make_unique<KeptTexts>();
+    auto known = std::find_if(m_kept->generators.begin(), m_kept->generators.end(),
+                              [&](const KeptTexts::Generator &g) { return g.name == generator; });
+    if (known == m_kept->generators.end()) {
+        // Identifiers cannot be bound; only a plain name goes into the text.
+        static const QRegularExpression identifier(
+            QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
+        const QString name = generator.trimmed().toUpper();
+        if (!identifier.match(name).hasMatch())
+            throw DataSetError(QStringLiteral("Invalid generator name: \"%1\"").arg(generator));
+        KeptTexts::Generator kept;
+        kept.name = generator;
+        kept.text.sql
+            = QStringLiteral("select gen_id(%1, cast(:step as bigint)) from rdb$database").arg(name);
+        known = m_kept->generators.insert(m_kept->generators.end(), std::move(kept));
+    }
     if (!m_dataSet || !m_dataSet->database())
         throw DataSetError(QStringLiteral("Provider has no data set"));
     Database &db = *m_dataSet->database();
-    Statement &st = db.keptStatement(
-        QStringLiteral("select gen_id(%1, cast(:step as bigint)) from rdb$database").arg(generator));
+    if (!m_resolver)
+        keptTexts(db);
+    // A hook that moved the data set to another connection during an apply
+    // gets that connection's statement, not kept here.
+    Statement &st = m_kept->database != &db ? db.keptStatement(known->text.sql)
+                                            : KeptTexts::statement(db, known->text);
     st.setTransaction(m_dataSet->transaction());
-    st.param(QStringLiteral("step")).setValue(count);
+    st.params()[0].setValue(count);
     st.execute();
     const qint64 last = st.value(0).toLongLong();
     st.close();
