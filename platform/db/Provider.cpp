@@ -474,6 +474,9 @@ private:
     using KeptText = KeptTexts::Text;
     struct LevelTable
     {
+        const ClientDataSet *delta = nullptr;
+        QString table;
+        bool ownTable = false; // the table its fields come from, no hook named it
         std::vector<WritableColumn> columns;
         QStringList primaryKey;
         KeptTexts::Shapes *sqlByShape = nullptr;
@@ -484,26 +487,35 @@ private:
         Built built;
     };
 
+    // Found along a short list rather than by hashing the table name: an
+    // apply meets a handful of levels and switches between them every few
+    // rows.
     LevelTable &levelTable(const ClientDataSet &delta, const QString &table)
     {
-        if (lastLevel && lastLevelDelta == &delta && lastLevelTable == table)
-            return *lastLevel;
-        auto &byTable = levels[&delta];
-        auto it = byTable.find(table);
-        if (it == byTable.end()) {
-            auto level = std::make_shared<LevelTable>();
-            level->columns = writableColumns(table, delta);
-            level->primaryKey = db.primaryKey(table, &tr);
-            QString key = table;
-            for (const WritableColumn &c : level->columns)
-                key += QLatin1Char('\n') + c.name;
-            level->sqlByShape = &kept.tables[key];
-            it = byTable.insert(table, std::move(level));
-        }
-        lastLevelDelta = &delta;
-        lastLevelTable = table;
-        lastLevel = it->get();
-        return *lastLevel;
+        for (const auto &level : levels)
+            if (level->delta == &delta && level->table == table)
+                return *level;
+        auto level = std::make_unique<LevelTable>();
+        level->delta = &delta;
+        level->table = table;
+        level->columns = writableColumns(table, delta);
+        level->primaryKey = db.primaryKey(table, &tr);
+        QString key = table;
+        for (const WritableColumn &c : level->columns)
+            key += QLatin1Char('\n') + c.name;
+        level->sqlByShape = &kept.tables[key];
+        levels.push_back(std::move(level));
+        return *levels.back();
+    }
+
+    // The level a delta writes when no hook names its table: its table is
+    // then the same for all its rows.
+    LevelTable *levelOf(const ClientDataSet &delta) const
+    {
+        for (const auto &level : levels)
+            if (level->delta == &delta && level->ownTable)
+                return level.get();
+        return nullptr;
     }
 
     KeptText &keptText(LevelTable &level, UpdateKind kind, const QString &table)
@@ -534,10 +546,13 @@ private:
             if (p.beforeUpdateRecord)
                 p.beforeUpdateRecord(p, source, delta, kind, applied);
             if (!applied) {
-                // A level's table is the same for all its rows unless a hook names it.
-                const bool sameLevel = lastLevel && lastLevelDelta == &delta && !p.onGetTableName;
-                const QString table = sameLevel ? lastLevelTable : tableName(source, delta);
-                LevelTable &level = sameLevel ? *lastLevel : levelTable(delta, table);
+                LevelTable *found = p.onGetTableName ? nullptr : levelOf(delta);
+                if (!found) {
+                    found = &levelTable(delta, tableName(source, delta));
+                    found->ownTable = !p.onGetTableName;
+                }
+                LevelTable &level = *found;
+                const QString &table = level.table;
                 Built &built = level.built;
                 buildStatement(kind, p.m_updateMode, table, level.columns, level.primaryKey,
                                false, built);
@@ -619,10 +634,7 @@ private:
         Row *const *row = clientById.find(id);
         return row ? *row : nullptr;
     }
-    std::unordered_map<const ClientDataSet *, QHash<QString, std::shared_ptr<LevelTable>>> levels;
-    const ClientDataSet *lastLevelDelta = nullptr;
-    QString lastLevelTable;
-    LevelTable *lastLevel = nullptr;
+    std::vector<std::unique_ptr<LevelTable>> levels;
     std::unordered_map<const ClientDataSet *, std::vector<Child>> children;
     std::unordered_map<const ClientDataSet *, QString> relations;
     struct InsertCount
