@@ -133,10 +133,13 @@ void buildStatement(UpdateKind kind,
     out.values.clear();
     out.columns.clear();
     out.sql.clear();
-    const bool anyKey = std::any_of(cols.begin(), cols.end(), [](const WritableColumn &c) {
-        return c.field->hasProviderFlag(InKey);
-    });
+    // Only updates and deletes look for the key.
+    int anyKey = -1;
     auto inKey = [&](const WritableColumn &c) {
+        if (anyKey < 0)
+            anyKey = std::any_of(cols.begin(), cols.end(), [](const WritableColumn &k) {
+                return k.field->hasProviderFlag(InKey);
+            });
         if (anyKey)
             return c.field->hasProviderFlag(InKey);
         return primaryKey.contains(c.column, Qt::CaseInsensitive);
@@ -559,10 +562,11 @@ private:
                 if (!built.shape.empty()) {
                     KeptText &text = keptText(level, kind, table);
                     Statement &st = keptStatement(text);
-                    st.setTransaction(&tr);
+                    if (st.transaction() != &tr)
+                        st.setTransaction(&tr);
                     for (int i = 0; i < built.values.size(); ++i) {
                         Param &param = st.params()[i];
-                        param.setValue(built.values.at(i));
+                        param.setValue(std::move(built.values[i]));
                         // Another level may keep the same text with other fields.
                         const QString &label = level.columns[built.columns[std::size_t(i)]]
                                                    .field->fieldName();
