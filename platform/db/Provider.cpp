@@ -60,16 +60,20 @@ void indexRows(const RowSet &set, RowIndex<Row *> &out)
     }
 }
 
-QString relationOf(const Field *f)
+// The parts of a field's origin ("TABLE.COLUMN"), both empty when it has
+// none.
+QStringView relationOf(const Field *f)
 {
-    const int dot = f->origin().indexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : f->origin().left(dot);
+    const QStringView origin = f->origin();
+    const qsizetype dot = origin.indexOf(QLatin1Char('.'));
+    return dot < 0 ? QStringView() : origin.left(dot);
 }
 
-QString columnOf(const Field *f)
+QStringView columnOf(const Field *f)
 {
-    const int dot = f->origin().indexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : f->origin().mid(dot + 1);
+    const QStringView origin = f->origin();
+    const qsizetype dot = origin.indexOf(QLatin1Char('.'));
+    return dot < 0 ? QStringView() : origin.mid(dot + 1);
 }
 
 constexpr unsigned allRows = DataSet::ShowUnmodified | DataSet::ShowModified | DataSet::ShowInserted
@@ -95,15 +99,19 @@ std::vector<WritableColumn> writableColumns(const QString &tableName, const Data
     for (Field *f : delta.fields()) {
         if (f->fieldKind() != FieldKind::Data || f->dataType() == FieldType::DataSet)
             continue;
-        const QString rel = relationOf(f);
+        const QStringView rel = relationOf(f);
         if (!rel.isEmpty() && rel.compare(tableName, Qt::CaseInsensitive) != 0)
             continue;
-        QString name = f->fieldName();
-        const QString column = columnOf(f);
-        if (!column.isEmpty() && column.compare(name, Qt::CaseInsensitive) != 0
-            && delta.findField(column))
+        const QString &name = f->fieldName();
+        const QStringView column = columnOf(f);
+        if (column.isEmpty() || column.compare(name, Qt::CaseInsensitive) == 0) {
+            cols.push_back({f, name, name});
             continue;
-        cols.push_back({f, name, column.isEmpty() ? name : column});
+        }
+        QString aliased = column.toString();
+        if (delta.findField(aliased))
+            continue;
+        cols.push_back({f, name, std::move(aliased)});
     }
     return cols;
 }
@@ -278,8 +286,24 @@ struct DataSetProvider::KeptTexts
         Text text;
     };
 
+    // What is written into one table through one list of columns.
+    struct Table
+    {
+        QString name;
+        QStringList columns;
+        QStringList primaryKey;
+        quint64 primaryKeyGeneration = 0; // read again once the connection let go
+        Shapes shapes;
+    };
+
+    // The apply's savepoint: taken, released, rolled back to.
+    Text savepoint[3] = {{QStringLiteral("savepoint mdfe_apply")},
+                         {QStringLiteral("release savepoint mdfe_apply only")},
+                         {QStringLiteral("rollback to savepoint mdfe_apply")}};
+
     QPointer<Database> database;
-    std::unordered_map<QString, Shapes> tables; // by table and column names
+    // Few, and matched by comparing names rather than by hashing them.
+    std::vector<std::unique_ptr<Table>> tables;
     std::size_t textCount = 0;
     std::vector<Generator> generators;
 
@@ -293,6 +317,8 @@ struct DataSetProvider::KeptTexts
             return;
         for (Generator &g : generators)
             g.text.statement = nullptr;
+        for (Text &text : savepoint)
+            text.statement = nullptr;
         database = &db;
         tables.clear();
         textCount = 0;
@@ -315,6 +341,56 @@ struct DataSetProvider::KeptTexts
         }
         return *text.statement;
     }
+};
+
+// The savepoint an apply's writes are taken back to when it stops; as
+// Savepoint (Statement.h), with its statements kept by the provider.
+class DataSetProvider::ApplySavepoint
+{
+public:
+    ApplySavepoint(Database &db, Transaction &tr, KeptTexts &kept)
+        : m_db(db)
+        , m_tr(tr)
+        , m_kept(kept)
+    {
+        run(0);
+    }
+    ~ApplySavepoint()
+    {
+        if (m_finished)
+            return;
+        try {
+            rollback();
+        } catch (...) {
+        }
+    }
+    ApplySavepoint(const ApplySavepoint &) = delete;
+    ApplySavepoint &operator=(const ApplySavepoint &) = delete;
+
+    void release()
+    {
+        m_finished = true;
+        run(1);
+    }
+    void rollback()
+    {
+        m_finished = true;
+        run(2);
+    }
+
+private:
+    void run(int step)
+    {
+        Statement &st = KeptTexts::statement(m_db, m_kept.savepoint[step]);
+        if (st.transaction() != &m_tr)
+            st.setTransaction(&m_tr);
+        st.execute(RowCount::NotCounted);
+    }
+
+    Database &m_db;
+    Transaction &m_tr;
+    KeptTexts &m_kept;
+    bool m_finished = false;
 };
 
 class DataSetProvider::Resolver
@@ -459,7 +535,7 @@ private:
                 QString relation;
                 for (Field *f : delta.fields())
                     if (f->fieldKind() == FieldKind::Data && !relationOf(f).isEmpty()) {
-                        relation = relationOf(f);
+                        relation = relationOf(f).toString();
                         break;
                     }
                 known = relations.emplace(&delta, relation).first;
@@ -502,13 +578,36 @@ private:
         level->delta = &delta;
         level->table = table;
         level->columns = writableColumns(table, delta);
-        level->primaryKey = db.primaryKey(table, &tr);
-        QString key = table;
-        for (const WritableColumn &c : level->columns)
-            key += QLatin1Char('\n') + c.name;
-        level->sqlByShape = &kept.tables[key];
+        KeptTexts::Table &texts = keptTable(table, level->columns);
+        if (texts.primaryKeyGeneration != db.keptGeneration() + 1) {
+            texts.primaryKey = db.primaryKey(table, &tr);
+            texts.primaryKeyGeneration = db.keptGeneration() + 1;
+        }
+        level->primaryKey = texts.primaryKey;
+        level->sqlByShape = &texts.shapes;
         levels.push_back(std::move(level));
         return *levels.back();
+    }
+
+    KeptTexts::Table &keptTable(const QString &table, const std::vector<WritableColumn> &columns)
+    {
+        auto sameColumns = [&](const QStringList &names) {
+            if (names.size() != qsizetype(columns.size()))
+                return false;
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                if (names.at(qsizetype(i)) != columns[i].name)
+                    return false;
+            return true;
+        };
+        for (const auto &known : kept.tables)
+            if (known->name == table && sameColumns(known->columns))
+                return *known;
+        auto texts = std::make_unique<KeptTexts::Table>();
+        texts->name = table;
+        for (const WritableColumn &c : columns)
+            texts->columns << c.name;
+        kept.tables.push_back(std::move(texts));
+        return *kept.tables.back();
     }
 
     // The level a delta writes when no hook names its table: its table is
@@ -919,7 +1018,7 @@ ApplyResult DataSetProvider::applyUpdates(const FieldDefs &defs, const RowSet &r
         if (onUpdateData)
             onUpdateData(*this, *delta);
         {
-            Savepoint savepoint(db, tr, QStringLiteral("mdfe_apply"));
+            ApplySavepoint savepoint(db, *tr, *m_kept);
             resolver.resolveLevel(*delta, m_dataSet);
             if (resolver.stopped || (maxErrors >= 0 && resolver.errors > maxErrors)) {
                 savepoint.rollback();

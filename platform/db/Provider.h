@@ -105,6 +105,7 @@ public:
 
 private:
     class Resolver;
+    class ApplySavepoint;
     struct KeptTexts;
 
     // The query with the client's statement text (when allowed) and parameter
