@@ -406,7 +406,7 @@ void Statement::unprepare()
 {
     close();
     m_inDescribed.clear();
-    m_inLayoutKey.clear();
+    m_inLayoutParts.clear();
     m_inOffsets.clear();
     if (m_inLayout) {
         m_inLayout->release();
@@ -620,19 +620,25 @@ void Statement::execute(RowCount rowCount)
 
     // The message layout follows the values' types and sizes; rows written
     // one after another mostly keep them, so the last layout is reused.
-    QByteArray layoutKey;
-    layoutKey.reserve(count * 5 * int(sizeof(unsigned)));
-    for (const InField &f : fields) {
-        const unsigned parts[] = {f.type, unsigned(f.subType), f.length, unsigned(f.scale),
-                                  f.charset};
-        layoutKey.append(reinterpret_cast<const char *>(parts), sizeof parts);
-    }
-    if (count > 0 && (!m_inLayout || layoutKey != m_inLayoutKey)) {
+    // Compared in place: this runs for every row written.
+    auto sameLayout = [&] {
+        if (!m_inLayout || m_inLayoutParts.size() != fields.size())
+            return false;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const InField &f = fields[i];
+            const InDescription &part = m_inLayoutParts[i];
+            if (part.type != f.type || part.subType != f.subType || part.length != f.length
+                || part.scale != f.scale || part.charset != f.charset)
+                return false;
+        }
+        return true;
+    };
+    if (count > 0 && !sameLayout()) {
         if (m_inLayout) {
             m_inLayout->release();
             m_inLayout = nullptr;
         }
-        m_inLayoutKey.clear();
+        m_inLayoutParts.clear();
         fb::Ref<Firebird::IMetadataBuilder> builder(
             fb::master()->getMetadataBuilder(status.get(), static_cast<unsigned>(count)));
         status.check();
@@ -660,7 +666,9 @@ void Statement::execute(RowCount rowCount)
             offsets.emplace_back(offset, nullOffset);
         }
         m_inLayout = layout.release();
-        m_inLayoutKey = layoutKey;
+        m_inLayoutParts.reserve(fields.size());
+        for (const InField &f : fields)
+            m_inLayoutParts.push_back({f.type, f.subType, f.length, f.scale, f.charset});
         m_inOffsets = std::move(offsets);
         m_inLength = length;
     }

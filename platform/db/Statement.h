@@ -187,9 +187,10 @@ private:
         int subType = 0;
         unsigned length = 0;
         int scale = 0;
+        unsigned charset = 0;
     };
     std::vector<InDescription> m_inDescribed;
-    QByteArray m_inLayoutKey;
+    std::vector<InDescription> m_inLayoutParts; // of m_inLayout, one per value
     Firebird::IMessageMetadata *m_inLayout = nullptr;
     std::vector<std::pair<unsigned, unsigned>> m_inOffsets; // value and null offsets
     unsigned m_inLength = 0;
