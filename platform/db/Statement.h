@@ -44,6 +44,10 @@ namespace platform::db {
 class Database;
 class Transaction;
 
+namespace detail {
+struct InField; // one value as a statement's message carries it
+}
+
 enum class SqlType {
     Unknown,
     Null,
@@ -194,6 +198,9 @@ private:
     Firebird::IMessageMetadata *m_inLayout = nullptr;
     std::vector<std::pair<unsigned, unsigned>> m_inOffsets; // value and null offsets
     unsigned m_inLength = 0;
+
+    std::vector<detail::InField> m_inFields; // kept from one execute to the next
+    std::vector<char> m_inBuffer;
 
     Firebird::IStatement *m_statement = nullptr;
     Firebird::IMessageMetadata *m_inMeta = nullptr;
