@@ -16,6 +16,14 @@ void Param::setValue(const QVariant &value)
     m_blobKind = BlobKind::None;
 }
 
+void Param::setValue(QVariant &&value)
+{
+    if (value.metaType() == QMetaType::fromType<Decimal>())
+        Decimal::registerMetaType();
+    m_value = std::move(value);
+    m_blobKind = BlobKind::None;
+}
+
 void Param::clear()
 {
     m_value = QVariant();

@@ -47,6 +47,7 @@ public:
     bool isNull() const { return m_value.isNull(); }
     const QVariant &value() const { return m_value; }
     void setValue(const QVariant &value);
+    void setValue(QVariant &&value);
     void clear();
 
     void setAsString(const QString &value) { setValue(value); }

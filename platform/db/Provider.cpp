@@ -60,16 +60,20 @@ void indexRows(const RowSet &set, RowIndex<Row *> &out)
     }
 }
 
-QString relationOf(const Field *f)
+// The parts of a field's origin ("TABLE.COLUMN"), both empty when it has
+// none.
+QStringView relationOf(const Field *f)
 {
-    const int dot = f->origin().indexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : f->origin().left(dot);
+    const QStringView origin = f->origin();
+    const qsizetype dot = origin.indexOf(QLatin1Char('.'));
+    return dot < 0 ? QStringView() : origin.left(dot);
 }
 
-QString columnOf(const Field *f)
+QStringView columnOf(const Field *f)
 {
-    const int dot = f->origin().indexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : f->origin().mid(dot + 1);
+    const QStringView origin = f->origin();
+    const qsizetype dot = origin.indexOf(QLatin1Char('.'));
+    return dot < 0 ? QStringView() : origin.mid(dot + 1);
 }
 
 constexpr unsigned allRows = DataSet::ShowUnmodified | DataSet::ShowModified | DataSet::ShowInserted
@@ -95,15 +99,19 @@ std::vector<WritableColumn> writableColumns(const QString &tableName, const Data
     for (Field *f : delta.fields()) {
         if (f->fieldKind() != FieldKind::Data || f->dataType() == FieldType::DataSet)
             continue;
-        const QString rel = relationOf(f);
+        const QStringView rel = relationOf(f);
         if (!rel.isEmpty() && rel.compare(tableName, Qt::CaseInsensitive) != 0)
             continue;
-        QString name = f->fieldName();
-        const QString column = columnOf(f);
-        if (!column.isEmpty() && column.compare(name, Qt::CaseInsensitive) != 0
-            && delta.findField(column))
+        const QString &name = f->fieldName();
+        const QStringView column = columnOf(f);
+        if (column.isEmpty() || column.compare(name, Qt::CaseInsensitive) == 0) {
+            cols.push_back({f, name, name});
             continue;
-        cols.push_back({f, name, column.isEmpty() ? name : column});
+        }
+        QString aliased = column.toString();
+        if (delta.findField(aliased))
+            continue;
+        cols.push_back({f, name, std::move(aliased)});
     }
     return cols;
 }
@@ -133,10 +141,13 @@ void buildStatement(UpdateKind kind,
     out.values.clear();
     out.columns.clear();
     out.sql.clear();
-    const bool anyKey = std::any_of(cols.begin(), cols.end(), [](const WritableColumn &c) {
-        return c.field->hasProviderFlag(InKey);
-    });
+    // Only updates and deletes look for the key.
+    int anyKey = -1;
     auto inKey = [&](const WritableColumn &c) {
+        if (anyKey < 0)
+            anyKey = std::any_of(cols.begin(), cols.end(), [](const WritableColumn &k) {
+                return k.field->hasProviderFlag(InKey);
+            });
         if (anyKey)
             return c.field->hasProviderFlag(InKey);
         return primaryKey.contains(c.column, Qt::CaseInsensitive);
@@ -255,6 +266,133 @@ void buildStatement(UpdateKind kind,
 
 } // namespace
 
+// What this provider has written through one connection, kept from one apply
+// to the next: the statement text of every shape a table's rows took (by
+// the table and the columns the level writes), and the statement of each
+// generator. The statements themselves are the connection's kept ones, asked
+// for again once it has let them go.
+struct DataSetProvider::KeptTexts
+{
+    struct Text
+    {
+        QString sql;
+        Statement *statement = nullptr;
+        quint64 generation = 0; // of the connection's kept statements
+    };
+    using Shapes = std::unordered_map<std::string, Text>;
+    struct Generator
+    {
+        QString name; // as the hook gives it
+        Text text;
+    };
+
+    // What is written into one table through one list of columns.
+    struct Table
+    {
+        QString name;
+        QStringList columns;
+        QStringList primaryKey;
+        quint64 primaryKeyGeneration = 0; // read again once the connection let go
+        Shapes shapes;
+    };
+
+    // The apply's savepoint: taken, released, rolled back to.
+    Text savepoint[3] = {{QStringLiteral("savepoint mdfe_apply")},
+                         {QStringLiteral("release savepoint mdfe_apply only")},
+                         {QStringLiteral("rollback to savepoint mdfe_apply")}};
+
+    QPointer<Database> database;
+    // Few, and matched by comparing names rather than by hashing them.
+    std::vector<std::unique_ptr<Table>> tables;
+    std::size_t textCount = 0;
+    std::vector<Generator> generators;
+
+    // Texts vary with the columns a row writes; a provider that meets very
+    // many of them starts over rather than keep them all.
+    static constexpr std::size_t kMaxTexts = 256;
+
+    void attach(Database &db)
+    {
+        if (database == &db)
+            return;
+        for (Generator &g : generators)
+            g.text.statement = nullptr;
+        for (Text &text : savepoint)
+            text.statement = nullptr;
+        database = &db;
+        tables.clear();
+        textCount = 0;
+    }
+
+    // Between applies only: a level being written points into the texts.
+    void trim()
+    {
+        if (textCount <= kMaxTexts)
+            return;
+        tables.clear();
+        textCount = 0;
+    }
+
+    static Statement &statement(Database &db, Text &text)
+    {
+        if (!text.statement || text.generation != db.keptGeneration()) {
+            text.statement = &db.keptStatement(text.sql);
+            text.generation = db.keptGeneration();
+        }
+        return *text.statement;
+    }
+};
+
+// The savepoint an apply's writes are taken back to when it stops; as
+// Savepoint (Statement.h), with its statements kept by the provider.
+class DataSetProvider::ApplySavepoint
+{
+public:
+    ApplySavepoint(Database &db, Transaction &tr, KeptTexts &kept)
+        : m_db(db)
+        , m_tr(tr)
+        , m_kept(kept)
+    {
+        run(0);
+    }
+    ~ApplySavepoint()
+    {
+        if (m_finished)
+            return;
+        try {
+            rollback();
+        } catch (...) {
+        }
+    }
+    ApplySavepoint(const ApplySavepoint &) = delete;
+    ApplySavepoint &operator=(const ApplySavepoint &) = delete;
+
+    void release()
+    {
+        m_finished = true;
+        run(1);
+    }
+    void rollback()
+    {
+        m_finished = true;
+        run(2);
+    }
+
+private:
+    void run(int step)
+    {
+        Statement &st = KeptTexts::statement(m_db, m_kept.savepoint[step]);
+        if (st.transaction() != &m_tr)
+            st.setTransaction(&m_tr);
+        st.execute(RowCount::NotCounted);
+    }
+
+    Database &m_db;
+    Transaction &m_tr;
+    KeptTexts &m_kept;
+    bool m_finished = false;
+};
+
 class DataSetProvider::Resolver
 {
 public:
@@ -266,8 +404,10 @@ public:
         : p(provider)
         , db(database)
         , tr(transaction)
+        , kept(provider.keptTexts(database))
         , maxErrors(maxErrors)
     {
+        kept.trim();
         const std::size_t rows = countRows(clientRows);
         clientById.reserve(rows);
         indexRows(clientRows, clientById);
@@ -395,7 +535,7 @@ private:
                 QString relation;
                 for (Field *f : delta.fields())
                     if (f->fieldKind() == FieldKind::Data && !relationOf(f).isEmpty()) {
-                        relation = relationOf(f);
+                        relation = relationOf(f).toString();
                         break;
                     }
                 known = relations.emplace(&delta, relation).first;
@@ -408,19 +548,17 @@ private:
     }
 
     // What a level writes into a table, worked out once per apply: its
-    // columns, the table's primary key and the statement text of each shape
-    // met so far.
-    struct KeptText
-    {
-        QString sql;
-        Statement *statement = nullptr;
-        quint64 generation = 0; // of the connection's kept statements
-    };
+    // columns, the table's primary key and the statement texts of the shapes
+    // met so far (in this apply or an earlier one).
+    using KeptText = KeptTexts::Text;
     struct LevelTable
     {
+        const ClientDataSet *delta = nullptr;
+        QString table;
+        bool ownTable = false; // the table its fields come from, no hook named it
         std::vector<WritableColumn> columns;
         QStringList primaryKey;
-        std::unordered_map<std::string, KeptText> sqlByShape;
+        KeptTexts::Shapes *sqlByShape = nullptr;
         // The rows of a level mostly share one shape: the last one is kept
         // at hand, with the buffers its statement is built in.
         const std::string *lastShape = nullptr;
@@ -428,22 +566,58 @@ private:
         Built built;
     };
 
+    // Found along a short list rather than by hashing the table name: an
+    // apply meets a handful of levels and switches between them every few
+    // rows.
     LevelTable &levelTable(const ClientDataSet &delta, const QString &table)
     {
-        if (lastLevel && lastLevelDelta == &delta && lastLevelTable == table)
-            return *lastLevel;
-        auto &byTable = levels[&delta];
-        auto it = byTable.find(table);
-        if (it == byTable.end()) {
-            auto level = std::make_shared<LevelTable>();
-            level->columns = writableColumns(table, delta);
-            level->primaryKey = db.primaryKey(table, &tr);
-            it = byTable.insert(table, std::move(level));
+        for (const auto &level : levels)
+            if (level->delta == &delta && level->table == table)
+                return *level;
+        auto level = std::make_unique<LevelTable>();
+        level->delta = &delta;
+        level->table = table;
+        level->columns = writableColumns(table, delta);
+        KeptTexts::Table &texts = keptTable(table, level->columns);
+        if (texts.primaryKeyGeneration != db.keptGeneration() + 1) {
+            texts.primaryKey = db.primaryKey(table, &tr);
+            texts.primaryKeyGeneration = db.keptGeneration() + 1;
         }
-        lastLevelDelta = &delta;
-        lastLevelTable = table;
-        lastLevel = it->get();
-        return *lastLevel;
+        level->primaryKey = texts.primaryKey;
+        level->sqlByShape = &texts.shapes;
+        levels.push_back(std::move(level));
+        return *levels.back();
+    }
+
+    KeptTexts::Table &keptTable(const QString &table, const std::vector<WritableColumn> &columns)
+    {
+        auto sameColumns = [&](const QStringList &names) {
+            if (names.size() != qsizetype(columns.size()))
+                return false;
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                if (names.at(qsizetype(i)) != columns[i].name)
+                    return false;
+            return true;
+        };
+        for (const auto &known : kept.tables)
+            if (known->name == table && sameColumns(known->columns))
+                return *known;
+        auto texts = std::make_unique<KeptTexts::Table>();
+        texts->name = table;
+        for (const WritableColumn &c : columns)
+            texts->columns << c.name;
+        kept.tables.push_back(std::move(texts));
+        return *kept.tables.back();
+    }
+
+    // The level a delta writes when no hook names its table: its table is
+    // then the same for all its rows.
+    LevelTable *levelOf(const ClientDataSet &delta) const
+    {
+        for (const auto &level : levels)
+            if (level->delta == &delta && level->ownTable)
+                return level.get();
+        return nullptr;
     }
 
     KeptText &keptText(LevelTable &level, UpdateKind kind, const QString &table)
@@ -451,12 +625,13 @@ private:
         const std::string &shape = level.built.shape;
         if (level.lastShape && *level.lastShape == shape)
             return *level.lastText;
-        auto it = level.sqlByShape.find(shape);
-        if (it == level.sqlByShape.end()) {
+        auto it = level.sqlByShape->find(shape);
+        if (it == level.sqlByShape->end()) {
             Built text;
             buildStatement(kind, p.m_updateMode, table, level.columns, level.primaryKey, true,
                            text);
-            it = level.sqlByShape.emplace(shape, KeptText{text.sql, nullptr, 0}).first;
+            it = level.sqlByShape->emplace(shape, KeptText{text.sql, nullptr, 0}).first;
+            ++kept.textCount;
         }
         level.lastShape = &it->first;
         level.lastText = &it->second;
@@ -473,27 +648,34 @@ private:
             if (p.beforeUpdateRecord)
                 p.beforeUpdateRecord(p, source, delta, kind, applied);
             if (!applied) {
-                // A level's table is the same for all its rows unless a hook names it.
-                const bool sameLevel = lastLevel && lastLevelDelta == &delta && !p.onGetTableName;
-                const QString table = sameLevel ? lastLevelTable : tableName(source, delta);
-                LevelTable &level = sameLevel ? *lastLevel : levelTable(delta, table);
+                LevelTable *found = p.onGetTableName ? nullptr : levelOf(delta);
+                if (!found) {
+                    found = &levelTable(delta, tableName(source, delta));
+                    found->ownTable = !p.onGetTableName;
+                }
+                LevelTable &level = *found;
+                const QString &table = level.table;
                 Built &built = level.built;
                 buildStatement(kind, p.m_updateMode, table, level.columns, level.primaryKey,
                                false, built);
                 if (!built.shape.empty()) {
                     KeptText &text = keptText(level, kind, table);
                     Statement &st = keptStatement(text);
-                    st.setTransaction(&tr);
+                    if (st.transaction() != &tr)
+                        st.setTransaction(&tr);
                     for (int i = 0; i < built.values.size(); ++i) {
                         Param &param = st.params()[i];
-                        param.setValue(built.values.at(i));
+                        param.setValue(std::move(built.values[i]));
                         // Another level may keep the same text with other fields.
                         const QString &label = level.columns[built.columns[std::size_t(i)]]
                                                    .field->fieldName();
                         if (param.label() != label)
                             param.setLabel(label);
                     }
-                    st.execute();
+                    // An insert either writes its row or raises; only updates
+                    // and deletes are checked for the one row they must touch.
+                    st.execute(kind == UpdateKind::Insert ? RowCount::NotCounted
+                                                          : RowCount::Counted);
                     const qint64 affected = st.rowsAffected();
                     if (st.isOpen())
                         st.close();
@@ -532,14 +714,7 @@ private:
         }
     }
 
-    Statement &keptStatement(KeptText &text)
-    {
-        if (!text.statement || text.generation != db.keptGeneration()) {
-            text.statement = &db.keptStatement(text.sql);
-            text.generation = db.keptGeneration();
-        }
-        return *text.statement;
-    }
+    Statement &keptStatement(KeptText &text) { return KeptTexts::statement(db, text); }
 
     void markApplied(ClientDataSet &delta)
     {
@@ -553,6 +728,7 @@ private:
     DataSetProvider &p;
     Database &db;
     Transaction &tr;
+    KeptTexts &kept;
     int maxErrors;
     RowIndex<Row *> clientById;
 
@@ -561,10 +737,7 @@ private:
         Row *const *row = clientById.find(id);
         return row ? *row : nullptr;
     }
-    std::unordered_map<const ClientDataSet *, QHash<QString, std::shared_ptr<LevelTable>>> levels;
-    const ClientDataSet *lastLevelDelta = nullptr;
-    QString lastLevelTable;
-    LevelTable *lastLevel = nullptr;
+    std::vector<std::unique_ptr<LevelTable>> levels;
     std::unordered_map<const ClientDataSet *, std::vector<Child>> children;
     std::unordered_map<const ClientDataSet *, QString> relations;
     struct InsertCount
@@ -732,24 +905,23 @@ DataSetProvider::generateStatement(UpdateKind kind,
     return gen;
 }
 
+DataSetProvider::KeptTexts &DataSetProvider::keptTexts(Database &database)
+{
+    if (!m_kept)
+        m_kept = std::make_unique<KeptTexts>();
+    m_kept->attach(database);
+    return *m_kept;
+}
+
 QVariant DataSetProvider::generatorValue(const QString &generator)
 {
-    auto checkedName = [&generator] {
-        // Identifiers cannot be bound; only a plain name goes into the text.
-        static const QRegularExpression identifier(
-            QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
-        const QString name = generator.trimmed().toUpper();
-        if (!identifier.match(name).hasMatch())
-            throw DataSetError(QStringLiteral("Invalid generator name: \"%1\"").arg(generator));
-        return name;
-    };
     if (!m_resolver)
-        return drawGenerator(checkedName(), 1);
+        return drawGenerator(generator, 1);
     // Blocks are kept by the name as given; it is checked when a block is drawn.
     Resolver::GeneratorBlock &block = m_resolver->generatorBlock(generator);
     if (block.next > block.last) {
         const qint64 count = std::max<qint64>(1, m_resolver->insertsAhead());
-        block.last = drawGenerator(checkedName(), count);
+        block.last = drawGenerator(generator, count);
         block.next = block.last - count + 1;
     }
     return QVariant(block.next++);
@@ -757,13 +929,34 @@ QVariant DataSetProvider::generatorValue(const QString &generator)
 
 qint64 DataSetProvider::drawGenerator(const QString &generator, qint64 count)
 {
+    if (!m_kept)
+        m_kept = std::make_unique<KeptTexts>();
+    auto known = std::find_if(m_kept->generators.begin(), m_kept->generators.end(),
+                              [&](const KeptTexts::Generator &g) { return g.name == generator; });
+    if (known == m_kept->generators.end()) {
+        // Identifiers cannot be bound; only a plain name goes into the text.
+        static const QRegularExpression identifier(
+            QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
+        const QString name = generator.trimmed().toUpper();
+        if (!identifier.match(name).hasMatch())
+            throw DataSetError(QStringLiteral("Invalid generator name: \"%1\"").arg(generator));
+        KeptTexts::Generator kept;
+        kept.name = generator;
+        kept.text.sql
+            = QStringLiteral("select gen_id(%1, cast(:step as bigint)) from rdb$database").arg(name);
+        known = m_kept->generators.insert(m_kept->generators.end(), std::move(kept));
+    }
     if (!m_dataSet || !m_dataSet->database())
         throw DataSetError(QStringLiteral("Provider has no data set"));
     Database &db = *m_dataSet->database();
-    Statement &st = db.keptStatement(
-        QStringLiteral("select gen_id(%1, cast(:step as bigint)) from rdb$database").arg(generator));
+    if (!m_resolver)
+        keptTexts(db);
+    // A hook that moved the data set to another connection during an apply
+    // gets that connection's statement, not kept here.
+    Statement &st = m_kept->database != &db ? db.keptStatement(known->text.sql)
+                                            : KeptTexts::statement(db, known->text);
     st.setTransaction(m_dataSet->transaction());
-    st.param(QStringLiteral("step")).setValue(count);
+    st.params()[0].setValue(count);
     st.execute();
     const qint64 last = st.value(0).toLongLong();
     st.close();
@@ -825,7 +1018,7 @@ ApplyResult DataSetProvider::applyUpdates(const FieldDefs &defs, const RowSet &r
         if (onUpdateData)
             onUpdateData(*this, *delta);
         {
-            Savepoint savepoint(db, tr, QStringLiteral("mdfe_apply"));
+            ApplySavepoint savepoint(db, *tr, *m_kept);
             resolver.resolveLevel(*delta, m_dataSet);
             if (resolver.stopped || (maxErrors >= 0 && resolver.errors > maxErrors)) {
                 savepoint.rollback();

@@ -26,9 +26,11 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 namespace platform::db {
 
+class Database;
 class QueryDataSet;
 
 enum class UpdateMode { WhereAll, WhereChanged, WhereKeyOnly };
@@ -103,6 +105,8 @@ public:
 
 private:
     class Resolver;
+    class ApplySavepoint;
+    struct KeptTexts;
 
     // The query with the client's statement text (when allowed) and parameter
     // values.
@@ -111,8 +115,13 @@ private:
     // Draws count values in one round trip; the last one drawn.
     qint64 drawGenerator(const QString &generator, qint64 count);
 
+    // The statement texts of the applies so far and the generator
+    // statements, kept while the connection stays the same.
+    KeptTexts &keptTexts(Database &database);
+
     QPointer<QueryDataSet> m_dataSet;
     Resolver *m_resolver = nullptr; // during an apply
+    std::unique_ptr<KeptTexts> m_kept;
     UpdateMode m_updateMode = UpdateMode::WhereAll;
     bool m_allowCommandText = true;
 };

@@ -79,7 +79,14 @@ ISC_QUAD writeBlob(Database &db, Transaction &tr, const QByteArray &data)
     return id;
 }
 
-// One input field as it will travel: its SQL type and its bytes.
+} // namespace
+
+namespace detail {
+
+// One input field as it will travel: its SQL type and its bytes. Values of
+// a fixed size are held in place, a text as its bytes (the length the
+// message carries before them is written with them): a row's values are
+// put together without a trip to the heap each.
 struct InField
 {
     unsigned type = SQL_NULL;
@@ -88,14 +95,36 @@ struct InField
     int scale = 0;
     unsigned charset = 0;
     bool null = true;
+    bool varying = false; // data is a text's bytes
+    unsigned fixedSize = 0;
+    char fixed[8] = {};
     QByteArray data;
+
+    template<typename T>
+    void setFixed(T value)
+    {
+        static_assert(sizeof value <= sizeof fixed);
+        std::memcpy(fixed, &value, sizeof value);
+        fixedSize = sizeof value;
+    }
+    // The bytes the message carries for a value that is not null.
+    void copyTo(char *target) const
+    {
+        if (varying) {
+            const auto size = static_cast<ISC_USHORT>(data.size());
+            std::memcpy(target, &size, sizeof size);
+            std::memcpy(target + sizeof size, data.constData(), size_t(size));
+        } else {
+            std::memcpy(target, fixed, fixedSize);
+        }
+    }
 };
 
-template<typename T>
-QByteArray bytesOf(T value)
-{
-    return QByteArray(reinterpret_cast<const char *>(&value), sizeof value);
-}
+} // namespace detail
+
+namespace {
+
+using detail::InField;
 
 InField varchar(const QByteArray &bytes, unsigned charset, const QString &name)
 {
@@ -113,7 +142,8 @@ InField varchar(const QByteArray &bytes, unsigned charset, const QString &name)
         std::min<qsizetype>((bytes.size() / kStep + 1) * kStep, kMaxVarchar));
     f.charset = charset;
     f.null = false;
-    f.data = bytesOf(static_cast<ISC_USHORT>(bytes.size())) + bytes;
+    f.varying = true;
+    f.data = bytes;
     return f;
 }
 
@@ -124,11 +154,11 @@ InField integerField(unsigned type, qint64 value)
     f.null = false;
     if (type == SQL_LONG) {
         f.length = 4;
-        f.data = bytesOf(static_cast<ISC_LONG>(value));
+        f.setFixed(static_cast<ISC_LONG>(value));
     } else {
         f.type = SQL_INT64;
         f.length = 8;
-        f.data = bytesOf(static_cast<ISC_INT64>(value));
+        f.setFixed(static_cast<ISC_INT64>(value));
     }
     return f;
 }
@@ -411,7 +441,7 @@ void Statement::unprepare()
 {
     close();
     m_inDescribed.clear();
-    m_inLayoutKey.clear();
+    m_inLayoutParts.clear();
     m_inOffsets.clear();
     if (m_inLayout) {
         m_inLayout->release();
@@ -476,7 +506,7 @@ void Statement::close()
     m_eof = true;
 }
 
-void Statement::execute()
+void Statement::execute(RowCount rowCount)
 {
     close();
     Transaction &tr = activeTransaction();
@@ -487,7 +517,8 @@ void Statement::execute()
     // server converts to the column's type. Nulls and blobs follow the
     // described type.
     const int count = static_cast<int>(m_positions.size());
-    std::vector<InField> fields(static_cast<size_t>(count));
+    std::vector<InField> &fields = m_inFields;
+    fields.assign(static_cast<size_t>(count), InField());
     const Charset cs = m_database->charset();
     for (int i = 0; i < count; ++i) {
         const QString &name = m_positions.at(i);
@@ -516,8 +547,6 @@ void Statement::execute()
             f.length = f.type == SQL_VARYING || f.type == SQL_TEXT ? 1 : describedIn.length;
             f.scale = describedIn.scale;
             f.null = true;
-            f.data = QByteArray(
-                static_cast<qsizetype>(f.type == SQL_VARYING ? f.length + 2 : f.length), '\0');
             continue;
         }
 
@@ -533,14 +562,14 @@ void Statement::execute()
             f.subType = describedSub;
             f.length = sizeof(ISC_QUAD);
             f.null = false;
-            f.data = bytesOf(writeBlob(*m_database, tr, content));
+            f.setFixed(writeBlob(*m_database, tr, content));
             continue;
         }
         if (described == SQL_BOOLEAN) {
             f.type = SQL_BOOLEAN;
             f.length = 1;
             f.null = false;
-            f.data = bytesOf(static_cast<FB_BOOLEAN>(parseBoolean(v) ? FB_TRUE : FB_FALSE));
+            f.setFixed(static_cast<FB_BOOLEAN>(parseBoolean(v) ? FB_TRUE : FB_FALSE));
             continue;
         }
 
@@ -585,26 +614,27 @@ void Statement::execute()
             f.type = SQL_DOUBLE;
             f.length = 8;
             f.null = false;
-            f.data = bytesOf(v.toDouble());
+            f.setFixed(v.toDouble());
             break;
         case QMetaType::QDate:
             f.type = SQL_TYPE_DATE;
             f.length = 4;
             f.null = false;
-            f.data = bytesOf(encodeDate(v.toDate()));
+            f.setFixed(encodeDate(v.toDate()));
             break;
         case QMetaType::QTime:
             f.type = SQL_TYPE_TIME;
             f.length = 4;
             f.null = false;
-            f.data = bytesOf(encodeTime(v.toTime()));
+            f.setFixed(encodeTime(v.toTime()));
             break;
         case QMetaType::QDateTime: {
             const QDateTime dt = v.toDateTime();
             f.type = SQL_TIMESTAMP;
             f.length = 8;
             f.null = false;
-            f.data = bytesOf(encodeDate(dt.date())) + bytesOf(encodeTime(dt.time()));
+            const ISC_TIMESTAMP stamp{encodeDate(dt.date()), encodeTime(dt.time())};
+            f.setFixed(stamp);
             break;
         }
         default:
@@ -625,19 +655,25 @@ void Statement::execute()
 
     // The message layout follows the values' types and sizes; rows written
     // one after another mostly keep them, so the last layout is reused.
-    QByteArray layoutKey;
-    layoutKey.reserve(count * 5 * int(sizeof(unsigned)));
-    for (const InField &f : fields) {
-        const unsigned parts[] = {f.type, unsigned(f.subType), f.length, unsigned(f.scale),
-                                  f.charset};
-        layoutKey.append(reinterpret_cast<const char *>(parts), sizeof parts);
-    }
-    if (count > 0 && (!m_inLayout || layoutKey != m_inLayoutKey)) {
+    // Compared in place: this runs for every row written.
+    auto sameLayout = [&] {
+        if (!m_inLayout || m_inLayoutParts.size() != fields.size())
+            return false;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const InField &f = fields[i];
+            const InDescription &part = m_inLayoutParts[i];
+            if (part.type != f.type || part.subType != f.subType || part.length != f.length
+                || part.scale != f.scale || part.charset != f.charset)
+                return false;
+        }
+        return true;
+    };
+    if (count > 0 && !sameLayout()) {
         if (m_inLayout) {
             m_inLayout->release();
             m_inLayout = nullptr;
         }
-        m_inLayoutKey.clear();
+        m_inLayoutParts.clear();
         fb::Ref<Firebird::IMetadataBuilder> builder(
             fb::master()->getMetadataBuilder(status.get(), static_cast<unsigned>(count)));
         status.check();
@@ -665,27 +701,28 @@ void Statement::execute()
             offsets.emplace_back(offset, nullOffset);
         }
         m_inLayout = layout.release();
-        m_inLayoutKey = layoutKey;
+        m_inLayoutParts.reserve(fields.size());
+        for (const InField &f : fields)
+            m_inLayoutParts.push_back({f.type, f.subType, f.length, f.scale, f.charset});
         m_inOffsets = std::move(offsets);
         m_inLength = length;
     }
     Firebird::IMessageMetadata *inMeta = count > 0 ? m_inLayout : nullptr;
-    QByteArray inBuffer;
+    // The message buffer is kept from one execute to the next.
+    std::vector<char> &inBuffer = m_inBuffer;
     if (count > 0) {
-        inBuffer = QByteArray(static_cast<qsizetype>(m_inLength), '\0');
+        inBuffer.assign(static_cast<size_t>(m_inLength), '\0');
         for (int i = 0; i < count; ++i) {
             const InField &f = fields[static_cast<size_t>(i)];
             const auto [offset, nullOffset] = m_inOffsets[static_cast<size_t>(i)];
             const short nullFlag = f.null ? -1 : 0;
             std::memcpy(inBuffer.data() + nullOffset, &nullFlag, sizeof nullFlag);
             if (!f.null)
-                std::memcpy(inBuffer.data() + offset,
-                            f.data.constData(),
-                            static_cast<size_t>(f.data.size()));
+                f.copyTo(inBuffer.data() + offset);
         }
     }
 
-    auto *inData = inBuffer.isEmpty() ? nullptr : inBuffer.data();
+    auto *inData = count > 0 && !inBuffer.empty() ? inBuffer.data() : nullptr;
     m_rowsAffected = 0;
     if (m_type == StatementType::Select || m_type == StatementType::SelectForUpdate) {
         m_cursor = m_statement->openCursor(
@@ -703,8 +740,12 @@ void Statement::execute()
                          hasOutput ? m_outMeta : nullptr,
                          hasOutput ? m_outBuffer.data() : nullptr);
     status.check();
-    m_rowsAffected = static_cast<qint64>(m_statement->getAffectedRecords(status.get()));
-    status.check();
+    if (rowCount == RowCount::Counted) {
+        m_rowsAffected = static_cast<qint64>(m_statement->getAffectedRecords(status.get()));
+        status.check();
+    } else {
+        m_rowsAffected = -1;
+    }
     if (hasOutput) {
         m_eof = false;
         fetchRow();
@@ -890,7 +931,7 @@ void Savepoint::run(const QString &sql)
     // Kept by the connection: an apply takes and releases a savepoint every time.
     Statement &statement = m_database.keptStatement(sql);
     statement.setTransaction(m_transaction);
-    statement.execute();
+    statement.execute(RowCount::NotCounted);
 }
 
 } // namespace platform::db

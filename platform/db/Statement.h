@@ -44,6 +44,10 @@ namespace platform::db {
 class Database;
 class Transaction;
 
+namespace detail {
+struct InField; // one value as a statement's message carries it
+}
+
 enum class SqlType {
     Unknown,
     Null,
@@ -73,6 +77,11 @@ struct Column
     bool nullable = true;
     bool binaryText = false; // OCTETS char/varchar, read as QByteArray
 };
+
+// Whether execute() asks the engine how many rows the statement touched:
+// one more call into the engine per execute, worth it only where the count
+// is looked at.
+enum class RowCount { Counted, NotCounted };
 
 enum class StatementType {
     Unknown,
@@ -121,7 +130,7 @@ public:
     // empty for a statement without one.
     QString plan();
 
-    void execute();
+    void execute(RowCount rowCount = RowCount::Counted);
     // Fetches the next row; false (and eof() true) after the last.
     bool next();
     bool eof() const { return m_eof; }
@@ -141,7 +150,8 @@ public:
     QVariant value(const QString &name) const;
     const QVariantList &row() const { return m_row; }
 
-    // Rows inserted, updated or deleted by the last execute().
+    // Rows inserted, updated or deleted by the last execute(); -1 when it
+    // was run with RowCount::NotCounted.
     qint64 rowsAffected() const { return m_rowsAffected; }
 
 private:
@@ -181,12 +191,16 @@ private:
         int subType = 0;
         unsigned length = 0;
         int scale = 0;
+        unsigned charset = 0;
     };
     std::vector<InDescription> m_inDescribed;
-    QByteArray m_inLayoutKey;
+    std::vector<InDescription> m_inLayoutParts; // of m_inLayout, one per value
     Firebird::IMessageMetadata *m_inLayout = nullptr;
     std::vector<std::pair<unsigned, unsigned>> m_inOffsets; // value and null offsets
     unsigned m_inLength = 0;
+
+    std::vector<detail::InField> m_inFields; // kept from one execute to the next
+    std::vector<char> m_inBuffer;
 
     Firebird::IStatement *m_statement = nullptr;
     Firebird::IMessageMetadata *m_inMeta = nullptr;

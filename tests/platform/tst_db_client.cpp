@@ -503,6 +503,18 @@ TEST_F(Client, SelectFetchesRowByRow)
     upd.param("id").setAsInteger(1000);
     upd.execute();
     EXPECT_EQ(upd.rowsAffected(), 0);
+
+    // Not asked for, the count says so instead of keeping the last one; the
+    // statement's work is done all the same.
+    upd.param("id").setAsInteger(20);
+    upd.execute(RowCount::NotCounted);
+    EXPECT_EQ(upd.rowsAffected(), -1);
+    sel.setSql("select count(*) from parent_t where id >= 20 and qtd = 5");
+    sel.execute();
+    EXPECT_EQ(sel.value(0).toLongLong(), 3);
+    upd.param("id").setAsInteger(22);
+    upd.execute();
+    EXPECT_EQ(upd.rowsAffected(), 1);
 }
 
 TEST_F(Client, ReturningAndProcedureOutputIsTheOneRow)

@@ -10,6 +10,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Decimal.h"
 #include "platform/db/Provider.h"
+#include "platform/db/QueryDataSet.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "tests/support/db/ManifestTree.h"
@@ -250,6 +251,52 @@ TEST_F(KeptStatements, GeneratorValuesComeInBlocksInRowOrder)
         SCOPED_TRACE(bad);
         EXPECT_THROW(tree->dspDados.generatorValue(QLatin1String(bad)), DataSetError);
     }
+}
+
+TEST_F(KeptStatements, AProviderMovedToAnotherConnectionWritesThroughIt)
+{
+    auto moveTo = [&](Database *database, Transaction *transaction) {
+        cds.close();
+        for (QueryDataSet *query :
+             {&tree->qryDados, &tree->qryDocs, &tree->qryUnits, &tree->qrySeals}) {
+            query->close();
+            query->setDatabase(database);
+            query->setTransaction(transaction);
+        }
+    };
+    // Inserts whose master draws its id: the insert text and the generator's
+    // statement are both kept by the provider after the first apply.
+    auto insert = [&](const char *documento) {
+        open(-1);
+        cds.append();
+        set("documento", QLatin1String(documento));
+        cds.post();
+        cds.applyUpdates(0);
+        EXPECT_EQ(cds.lastApplyErrors().join(QLatin1Char('|')), QString());
+        return cds.fieldByName(QStringLiteral("row_id"))->asInteger();
+    };
+    const int first = insert("000000020");
+    tree->tr.commitRetaining();
+
+    auto moved = g_db->connect();
+    Transaction movedTr(moved.get());
+    moveTo(moved.get(), &movedTr);
+    movedTr.start();
+    const int second = insert("000000021");
+    // Written in the other connection's transaction, not yet committed.
+    EXPECT_EQ(master(second), QStringLiteral("(none)"));
+    movedTr.commit();
+    EXPECT_EQ(master(second), QStringLiteral("000000021/-/-"));
+
+    // Back on the first connection, after the other one is gone.
+    moveTo(tree->db.get(), &tree->tr);
+    moved.reset();
+    const int third = insert("000000022");
+    tree->tr.commitRetaining();
+    EXPECT_EQ(master(third), QStringLiteral("000000022/-/-"));
+    EXPECT_EQ(master(first), QStringLiteral("000000020/-/-"));
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
 }
 
 TEST_F(KeptStatements, AStatementRunAgainWithOtherValueTypesWritesEachAsGiven)
