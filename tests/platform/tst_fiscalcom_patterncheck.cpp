@@ -71,16 +71,22 @@ protected:
     {
         env = new authority::Environment;
         env->install();
-        // The reference folder: the same schemas beside one that uses a
-        // substitution group, which keeps the folder's types as they are.
+        // The reference folder: the same schemas, each holding (in an
+        // annotation libxml2 does not read) a declaration with a
+        // substitution group, which keeps every schema's types as they are.
         reference = new QTemporaryDir;
-        for (const QString &name : QDir(schemaFolder()).entryList({QStringLiteral("*.xsd")}))
-            QFile::copy(schemaFolder() + QLatin1Char('/') + name, reference->filePath(name));
-        QFile extra(reference->filePath(QStringLiteral("substituicao.xsd")));
-        extra.open(QIODevice::WriteOnly);
-        extra.write("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
-                    "<xs:element name=\"a\" type=\"xs:string\"/>"
-                    "<xs:element name=\"b\" substitutionGroup=\"a\"/></xs:schema>");
+        for (const QString &name : QDir(schemaFolder()).entryList({QStringLiteral("*.xsd")})) {
+            QByteArray bytes = readFile(schemaFolder() + QLatin1Char('/') + name);
+            const qsizetype root = bytes.indexOf("schema");
+            const qsizetype end = root < 0 ? -1 : bytes.indexOf('>', root);
+            ASSERT_GT(end, 0) << name.toStdString();
+            bytes.insert(end + 1, "<annotation xmlns=\"http://www.w3.org/2001/XMLSchema\"><appinfo>"
+                                  "<element name=\"b\" substitutionGroup=\"a\"/>"
+                                  "</appinfo></annotation>");
+            QFile copy(reference->filePath(name));
+            ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+            copy.write(bytes);
+        }
     }
     static void TearDownTestSuite()
     {
@@ -358,6 +364,59 @@ TEST_F(PatternCheckTest, OnlyDocumentsWhoseKeysPassTakeTheRelaxedSchemas)
     }
 
     EXPECT_TRUE(RelaxedSchemas(reference->path()).unusable());
+    EXPECT_TRUE(RelaxedSchemas(reference->path(), QStringLiteral("mdfe_v3.00.xsd")).unusable());
+}
+
+// A schema is relaxed by what its own files make of a type: the manifest's
+// free texts are checked here although the status reply collapses the
+// white space of one of them, and the modal, which the manifest's schema
+// skips, may hold what the manifest's own elements of that name may not.
+TEST_F(PatternCheckTest, EachSchemaIsRelaxedByItsOwnFiles)
+{
+    const RelaxedSchemas folder(schemaFolder());
+    const RelaxedSchemas manifestOnly(schemaFolder(), QStringLiteral("mdfe_v3.00.xsd"));
+    ASSERT_FALSE(manifestOnly.unusable());
+    EXPECT_TRUE(QFile::exists(manifestOnly.copyOf(QStringLiteral("mdfe_v3.00.xsd"))));
+    EXPECT_FALSE(QFile::exists(manifestOnly.copyOf(QStringLiteral("consStatServ_v3.00.xsd"))));
+    EXPECT_TRUE(readFile(manifestOnly.copyOf(QStringLiteral("tiposGeralMDFe_v3.00.xsd")))
+                    .contains("name=\"TString\""));
+
+    const QByteArray manifest
+        = readFile(authority::sourceDir() + QStringLiteral("/tests/platform/data/mdfe_rodo.xml"));
+    struct Case
+    {
+        const char *name;
+        QByteArray from;
+        QByteArray to;
+        bool folderApplies;
+        bool manifestApplies;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"AsItIs", {}, {}, true, true, true},
+        {"FreeTextWithALeadingSpace", "<xMunCarrega>SAO PAULO", "<xMunCarrega> SAO PAULO", true,
+         false, false},
+        {"ExemptOwnerInTheModal", "<condutor>",
+         "<prop><CNPJ>12345678000195</CNPJ><RNTRC>12345678</RNTRC>"
+         "<xNome>PROPRIETARIO</xNome><IE>ISENTO</IE><UF>SP</UF><tpProp>0</tpProp></prop><condutor>",
+         true, true, true},
+        {"ExemptIssuer", "<IE>123456789012</IE>", "<IE>ISENTO</IE>", true, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray xml = manifest;
+        if (!c.from.isEmpty()) {
+            ASSERT_TRUE(xml.contains(c.from));
+            xml.replace(c.from, c.to);
+        }
+        const xml::DocPtr doc = xml::parse(xml, nullptr);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(folder.relaxedSchemaApplies(xmlDocGetRootElement(doc.get())), c.folderApplies);
+        EXPECT_EQ(manifestOnly.relaxedSchemaApplies(xmlDocGetRootElement(doc.get())),
+                  c.manifestApplies);
+        const Verdict verdict = sameAsTheSchemas(sign(xml, QStringLiteral("infMDFe")));
+        EXPECT_EQ(verdict.valid, c.valid) << qPrintable(verdict.message);
+    }
 }
 
 TEST(FixedPatternTest, OnlyCountedClassesOfLettersAndDigitsAreTaken)
