@@ -924,9 +924,6 @@ RelaxedSchemas::RelaxedSchemas(const QString &folder, const QString &root)
                 found.value() = found.value() && skips;
         });
     }
-    for (auto it = skipping.cbegin(); it != skipping.cend(); ++it)
-        if (it.value())
-            m_skipped.insert(std::string(it.key().constData(), std::size_t(it.key().size())));
 
     // A blocked type's values reach its bases too.
     for (QList<QByteArray> pending = blocked.values(); !pending.isEmpty();) {
@@ -1005,6 +1002,17 @@ RelaxedSchemas::RelaxedSchemas(const QString &folder, const QString &root)
     };
 
     QSet<xmlNode *> leftOut;
+    auto checkFor = [&](const QByteArray &element) {
+        auto check = std::find_if(m_checks.begin(), m_checks.end(),
+                                  [&](const Check &c) { return c.element == element; });
+        if (check != m_checks.end())
+            return &*check;
+        m_checks.push_back({element, {}, {}, false});
+        m_firstLetters[static_cast<unsigned char>(element.front())] = true;
+        if (element.size() < 64)
+            m_lengths |= std::uint64_t(1) << element.size();
+        return &m_checks.back();
+    };
     for (auto it = candidates.cbegin(); it != candidates.cend(); ++it) {
         for (const Candidate &candidate : it.value()) {
             if (candidate.general && ambiguous(it.key()))
@@ -1012,15 +1020,7 @@ RelaxedSchemas::RelaxedSchemas(const QString &folder, const QString &root)
             for (xmlNode *facet : candidate.facets)
                 leftOut.insert(facet);
             for (const QByteArray &element : elementsOfType.value(it.key())) {
-                auto check = std::find_if(m_checks.begin(), m_checks.end(),
-                                          [&](const Check &c) { return c.element == element; });
-                if (check == m_checks.end()) {
-                    m_checks.push_back({element, {}, {}});
-                    check = m_checks.end() - 1;
-                    m_firstLetters[static_cast<unsigned char>(element.front())] = true;
-                    if (element.size() < 64)
-                        m_lengths |= std::uint64_t(1) << element.size();
-                }
+                Check *check = checkFor(element);
                 // Types of one pattern (the three keys) are checked once.
                 if (candidate.check) {
                     if (std::find(check->patterns.begin(), check->patterns.end(), *candidate.check)
@@ -1036,6 +1036,9 @@ RelaxedSchemas::RelaxedSchemas(const QString &folder, const QString &root)
     }
     if (leftOut.isEmpty())
         return;
+    for (auto it = skipping.cbegin(); it != skipping.cend(); ++it)
+        if (it.value())
+            checkFor(it.key())->skipsContent = true;
     for (const Check &check : m_checks)
         m_index.emplace(std::string_view(check.element.constData(), std::size_t(check.element.size())),
                         &check);
@@ -1105,10 +1108,10 @@ bool RelaxedSchemas::relaxedSchemaApplies(const xmlNode *element) const
                 if (attr->ns
                     && xmlStrEqual(attr->ns->href, reinterpret_cast<const xmlChar *>(kXsiNamespace)))
                     return false;
-            if (node->name && !m_skipped.empty()
-                && m_skipped.count(reinterpret_cast<const char *>(node->name)))
+            const Check *check = checkOf(node->name);
+            if (check && check->skipsContent) {
                 descend = false;
-            else if (const Check *check = checkOf(node->name)) {
+            } else if (check) {
                 const xmlNode *text = node->children;
                 if (!text || text->next || text->type != XML_TEXT_NODE || !text->content)
                     return false;

@@ -22,8 +22,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <set>
-#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -126,6 +124,7 @@ private:
         QByteArray element; // local name
         std::vector<FixedPattern> patterns; // all of which its value must match
         std::vector<std::shared_ptr<const SchemaPattern>> general; // and these
+        bool skipsContent; // the schemas validate nothing below it
     };
     const Check *checkOf(const xmlChar *name) const;
 
@@ -137,7 +136,6 @@ private:
     std::unordered_map<std::string_view, const Check *> m_index; // over m_checks' names
     std::array<bool, 256> m_firstLetters{};
     std::uint64_t m_lengths = 0; // bit n: some checked name has n characters (n < 64)
-    std::set<std::string, std::less<>> m_skipped; // elements whose content is not validated
 };
 
 } // namespace platform::fiscalcom
