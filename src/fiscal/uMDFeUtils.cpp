@@ -41,6 +41,28 @@ QString twoDigits(int value)
 
 QString isoDateTime(const QDate &date, const QTime &time)
 {
+    // Every manifest and event writes its dates through here: a valid one
+    // of four-digit year is put together digit by digit.
+    const int year = date.year();
+    if (date.isValid() && time.isValid() && year >= 0 && year <= 9999) {
+        char text[19];
+        auto put = [&text](int at, int value, int digits) {
+            for (int i = digits - 1; i >= 0; --i, value /= 10)
+                text[at + i] = char('0' + value % 10);
+        };
+        put(0, year, 4);
+        text[4] = '-';
+        put(5, date.month(), 2);
+        text[7] = '-';
+        put(8, date.day(), 2);
+        text[10] = 'T';
+        put(11, time.hour(), 2);
+        text[13] = ':';
+        put(14, time.minute(), 2);
+        text[16] = ':';
+        put(17, time.second(), 2);
+        return QString::fromLatin1(text, 19);
+    }
     return QStringLiteral("%1-%2-%3T%4:%5:%6")
         .arg(date.year(), 4, 10, QLatin1Char('0'))
         .arg(twoDigits(date.month()),

@@ -103,6 +103,8 @@ TEST(DateTimes, WithOffsetAndBack)
     // The offset is today's, whatever the date formatted.
     EXPECT_EQ(DataHoraComFuso(EncodeDataHora(QDate(1999, 12, 31), QTime(23, 59, 59))),
               QStringLiteral("1999-12-31T23:59:59-03:00"));
+    EXPECT_EQ(DataHoraComFuso(EncodeDataHora(QDate(33, 1, 2), QTime(3, 4, 5))),
+              QStringLiteral("0033-01-02T03:04:05-03:00"));
 
     for (const char *text :
          {"2024-03-05T14:07:09-03:00", "2024/03/05 14:07:09", "2024-03-05T14:07:09"}) {
