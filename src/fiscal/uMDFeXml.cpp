@@ -139,8 +139,9 @@ NoArvore filho(NoArvore parent, const char *name)
 // A text the builder escapes is, read back, the text itself: written to
 // UTF-8 as it stands, refusing what XmlPlainValue refuses in its escaped
 // form (line ends and other control characters, broken surrogate pairs,
-// the two non-characters).
-bool textoComoEsta(QStringView text, std::string &out)
+// the two non-characters). With limpar, the control characters semControle
+// drops are dropped here instead of refused.
+bool textoComoEsta(QStringView text, std::string &out, bool limpar = false)
 {
     out.resize(std::size_t(text.size()) * 3);
     char *o = out.data();
@@ -149,8 +150,11 @@ bool textoComoEsta(QStringView text, std::string &out)
     for (; p != end; ++p) {
         const char16_t c = *p;
         if (c < 0x80) {
-            if (c < 0x20 && c != '\t')
-                return false;
+            if (c < 0x20 && c != '\t') {
+                if (!limpar || c == '\n' || c == '\r')
+                    return false;
+                continue;
+            }
             *o++ = char(c);
         } else if (c < 0x800) {
             *o++ = char(0xC0 | (c >> 6));
@@ -175,15 +179,16 @@ bool textoComoEsta(QStringView text, std::string &out)
     return true;
 }
 
-void texto(NoArvore node, const QString &text, bool escape)
+// The tree's text node for the value just written (none for an empty one).
+void anexarValor(NoArvore node, bool escrito)
 {
     Arvore &a = *node.arvore;
-    if (a.falhou || text.isEmpty())
-        return;
-    if (!(escape ? textoComoEsta(text, a.valor) : XmlPlainValue(text, false, a.valor))) {
+    if (!escrito) {
         a.falhou = true;
         return;
     }
+    if (a.valor.empty())
+        return;
     xmlNode *t = xmlNewDocTextLen(a.doc, reinterpret_cast<const xmlChar *>(a.valor.data()),
                                   int(a.valor.size()));
     if (!t) {
@@ -192,6 +197,14 @@ void texto(NoArvore node, const QString &text, bool escape)
     }
     t->line = kLinha;
     xmlAddChild(node.no, t);
+}
+
+void texto(NoArvore node, const QString &text, bool escape)
+{
+    Arvore &a = *node.arvore;
+    if (a.falhou || text.isEmpty())
+        return;
+    anexarValor(node, escape ? textoComoEsta(text, a.valor) : XmlPlainValue(text, false, a.valor));
 }
 
 void atributo(NoArvore node, const char *name, const QString &value)
@@ -205,11 +218,25 @@ void atributo(NoArvore node, const char *name, const QString &value)
         a.falhou = true;
 }
 
+// A text as add() writes it: without control characters, escaped.
+void textoLimpo(TTagNode *node, const QString &text)
+{
+    texto(node, semControle(text), true);
+}
+
+void textoLimpo(NoArvore node, const QString &text)
+{
+    Arvore &a = *node.arvore;
+    if (a.falhou || text.isEmpty())
+        return;
+    anexarValor(node, textoComoEsta(text, a.valor, true));
+}
+
 template<typename No>
 No add(No parent, const char *name, const QString &text)
 {
     No node = filho(parent, name);
-    texto(node, semControle(text), true);
+    textoLimpo(node, text);
     return node;
 }
 

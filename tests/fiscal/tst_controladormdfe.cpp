@@ -312,7 +312,9 @@ TEST_F(ControladorMdfeTest, TheManifestIsSignedFromItsTreeAsFromItsText)
          true},
         {"EveryCharacterOfAPlainText",
          [](TMDFe &m) {
-             m.Ide.verProc = QStringLiteral("a\tb & <c> 'd' \"e\" ]]> \u00e7\u20ac\U0001F600");
+             m.Ide.verProc = QStringLiteral("a\tb & <c> 'd' \"e\" ]]> \u00e7\u20ac\U0001F600\x01\x1f");
+             m.Ide.UFIni = QStringLiteral("\x02S\x03P");
+             m.Ide.UFFim = QStringLiteral("\x07");
          },
          true, false},
         {"LineEndInAPlainText",
