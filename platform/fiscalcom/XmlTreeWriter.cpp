@@ -85,14 +85,15 @@ void putEscaped(Out &out, const xmlChar *s, EscapeTable &escape)
     if (!s)
         return;
     const xmlChar *run = s;
-    for (const xmlChar *p = s; *p; ++p) {
+    const xmlChar *p = s;
+    for (; *p; ++p) {
         if (const char *replacement = escape[*p]) {
             put(out, text(run), std::size_t(p - run));
             put(out, replacement);
             run = p + 1;
         }
     }
-    put(out, text(run), std::strlen(text(run)));
+    put(out, text(run), std::size_t(p - run));
 }
 
 // ' name="value"', the value's text children escaped by the table.
