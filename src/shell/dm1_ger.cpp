@@ -308,12 +308,19 @@ void Tdm1::VerificarVersaoBanco()
                        + (permite ? QStringLiteral("True") : QStringLiteral("False")));
     TPDDatabaseManager manager(m_connection.get());
     manager.CheckDatabaseVersion(permite);
-    manager.UpdateProgramCatalogue();
     try {
         manager.ApplyCorrections();
     } catch (...) {
         ui::showException(std::current_exception());
     }
+}
+
+void Tdm1::AtualizarCatalogoProgramas()
+{
+    if (!m_connection)
+        return;
+    TPDDatabaseManager manager(m_connection.get());
+    manager.UpdateProgramCatalogue();
 }
 
 void Tdm1::VerificarImpressorDANFE()

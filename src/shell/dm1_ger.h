@@ -65,6 +65,10 @@ public:
 
     // The start-up; an error that escapes ends it (InicializacaoOk stays false).
     void dm1Create();
+    // Merges the program catalogue (cadprog) into the database. Nothing of
+    // this program reads it before an operator has logged on, so the entry
+    // runs it after the logon (ExecutarPrograma) rather than in dm1Create.
+    void AtualizarCatalogoProgramas();
     // The shutdown; runs once, never raises.
     void DataModuleDestroy();
 

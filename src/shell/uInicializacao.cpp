@@ -127,7 +127,9 @@ int ExecutarPrograma(const TPassosPrograma &passos)
         if (InicializacaoOk())
             SetInicializacaoOk(passos.Logon ? passos.Logon() : false);
 
-        // 12
+        // 12: the program catalogue, which only the logged-on program uses.
+        if (InicializacaoOk() && !ui::runGuarded([dm1] { dm1->AtualizarCatalogoProgramas(); }))
+            SetInicializacaoOk(false);
         if (InicializacaoOk()) {
             if (passos.CriarJanelas)
                 passos.CriarJanelas();
