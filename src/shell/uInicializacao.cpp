@@ -127,8 +127,8 @@ int ExecutarPrograma(const TPassosPrograma &passos)
         if (InicializacaoOk())
             SetInicializacaoOk(passos.Logon ? passos.Logon() : false);
 
-        // 12: the program catalogue, which only the logged-on program uses.
-        if (InicializacaoOk() && !ui::runGuarded([dm1] { dm1->AtualizarCatalogoProgramas(); }))
+        // 12: what only the logged-on program uses, then its window.
+        if (InicializacaoOk() && !ui::runGuarded([dm1] { dm1->ConcluirAposLogon(); }))
             SetInicializacaoOk(false);
         if (InicializacaoOk()) {
             if (passos.CriarJanelas)
