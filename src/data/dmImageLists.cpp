@@ -48,7 +48,10 @@ void TImageList::load() const
     if (m_stripFile.isEmpty())
         return;
     // Read as PNG only: left to find the format, the image reader loads every
-    // image-format plug-in to ask each whether it reads the file.
+    // image-format plug-in to ask each whether it reads the file. The strips
+    // are stored with every row unfiltered (PNG filter type 0): undoing the
+    // predictive filters an editor picks was most of their decoding, and the
+    // logon window decodes two of them.
     QImageReader reader(std::exchange(m_stripFile, QString()), QByteArrayLiteral("png"));
     reader.setAutoDetectImageFormat(false);
     cut(reader.read());

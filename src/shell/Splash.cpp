@@ -74,7 +74,11 @@ void ShowSplash()
     splash()->show();
     splash()->raise();
     esperarExposicao(splash().get());
-    splash()->repaint();
+    // An exposed window was painted whole when the window system exposed
+    // it; painting it again would only repeat the same pixels.
+    QWindow *janela = splash()->windowHandle();
+    if (!janela || !janela->isExposed())
+        splash()->repaint();
 }
 
 void SetSplashMessage(const QString &text)

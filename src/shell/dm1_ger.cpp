@@ -194,8 +194,7 @@ void Tdm1::dm1Create()
     // 12
     GetLogger()->Debug(QStringLiteral("Inicialização: inicializando outros objetos globais"));
     SetSplashMessage(QStringLiteral("Configurando outros aspectos do sistema...Aguarde."));
-    for (const TRegistroGlobal &registro : RegistrosGlobais())
-        m_registros.push_back(registro.criar());
+    // The suite's registers follow the logon (ConcluirAposLogon).
 
     // 13
     SetSplashMessage(QStringLiteral("Abrindo demais tabelas..."));
@@ -308,12 +307,22 @@ void Tdm1::VerificarVersaoBanco()
                        + (permite ? QStringLiteral("True") : QStringLiteral("False")));
     TPDDatabaseManager manager(m_connection.get());
     manager.CheckDatabaseVersion(permite);
-    manager.UpdateProgramCatalogue();
     try {
         manager.ApplyCorrections();
     } catch (...) {
         ui::showException(std::current_exception());
     }
+}
+
+void Tdm1::ConcluirAposLogon()
+{
+    if (!m_connection)
+        return;
+    TPDDatabaseManager manager(m_connection.get());
+    manager.UpdateProgramCatalogue();
+    if (m_registros.empty())
+        for (const TRegistroGlobal &registro : RegistrosGlobais())
+            m_registros.push_back(registro.criar());
 }
 
 void Tdm1::VerificarImpressorDANFE()

@@ -127,7 +127,9 @@ int ExecutarPrograma(const TPassosPrograma &passos)
         if (InicializacaoOk())
             SetInicializacaoOk(passos.Logon ? passos.Logon() : false);
 
-        // 12
+        // 12: what only the logged-on program uses, then its window.
+        if (InicializacaoOk() && !ui::runGuarded([dm1] { dm1->ConcluirAposLogon(); }))
+            SetInicializacaoOk(false);
         if (InicializacaoOk()) {
             if (passos.CriarJanelas)
                 passos.CriarJanelas();

@@ -111,7 +111,7 @@ protected:
         escreverEstacao(QStringLiteral("Estacao"), QStringLiteral("ID"), QStringLiteral("1"));
         Tdm1 &dm1 = novoDm1();
         ui::runGuarded([&dm1] { dm1.dm1Create(); });
-        if (!InicializacaoOk())
+        if (!InicializacaoOk() || !ui::runGuarded([&dm1] { dm1.ConcluirAposLogon(); }))
             return nullptr;
         auto *principal = Aplicacao().Adotar(std::make_unique<TfrmMain>());
         Aplicacao().SetMainForm(principal);
