@@ -24,13 +24,11 @@ namespace {
 
 platform::ondemand::OnDemandLibrary &crypto()
 {
-    static const char *const names[] = {"libcrypto.so.3"};
-    static platform::ondemand::OnDemandLibrary library(names, 1);
+    static platform::ondemand::OnDemandLibrary library("libcrypto.so.3");
     return library;
 }
 
-// Resolved once per entry point; a missing one stays null.
-#define CRYPTO_ENTRY(name) static const auto real = crypto().function<decltype(&::name)>(#name)
+#define CRYPTO_ENTRY(name) ONDEMAND_ENTRY(crypto, name)
 
 } // namespace
 

@@ -11,13 +11,11 @@ namespace {
 
 platform::ondemand::OnDemandLibrary &cups()
 {
-    static const char *const names[] = {"libcups.so.2"};
-    static platform::ondemand::OnDemandLibrary library(names, 1);
+    static platform::ondemand::OnDemandLibrary library("libcups.so.2");
     return library;
 }
 
-// Resolved once per entry point; a missing one stays null.
-#define CUPS_ENTRY(name) static const auto real = cups().function<decltype(&::name)>(#name)
+#define CUPS_ENTRY(name) ONDEMAND_ENTRY(cups, name)
 
 } // namespace
 

@@ -17,13 +17,11 @@ namespace {
 platform::ondemand::OnDemandLibrary &curl()
 {
     // The OpenSSL flavour: the web services hand it OpenSSL's TLS context.
-    static const char *const names[] = {"libcurl.so.4"};
-    static platform::ondemand::OnDemandLibrary library(names, 1);
+    static platform::ondemand::OnDemandLibrary library("libcurl.so.4");
     return library;
 }
 
-// Resolved once per entry point; a missing one stays null.
-#define CURL_ENTRY(name) static const auto real = curl().function<decltype(&::name)>(#name)
+#define CURL_ENTRY(name) ONDEMAND_ENTRY(curl, name)
 
 using AnyFunction = void (*)();
 

@@ -6,20 +6,17 @@
 
 namespace platform::ondemand {
 
-OnDemandLibrary::OnDemandLibrary(const char *const *fileNames, int count)
-    : m_fileNames(fileNames)
-    , m_count(count)
+OnDemandLibrary::OnDemandLibrary(const char *fileName)
+    : m_fileName(fileName)
 {}
 
 void OnDemandLibrary::open()
 {
     // Local: the library's names stay out of the process's global scope, as
     // they were when it was linked, so nothing else binds to them by chance.
-    for (int i = 0; i < m_count && !m_handle; ++i)
-        m_handle = dlopen(m_fileNames[i], RTLD_LAZY | RTLD_LOCAL);
+    m_handle = dlopen(m_fileName, RTLD_LAZY | RTLD_LOCAL);
     if (!m_handle)
-        qWarning("Biblioteca %s não encontrada: %s", m_count > 0 ? m_fileNames[0] : "",
-                 dlerror());
+        qWarning("Biblioteca %s não encontrada: %s", m_fileName, dlerror());
 }
 
 void *OnDemandLibrary::symbol(const char *name)
@@ -29,7 +26,7 @@ void *OnDemandLibrary::symbol(const char *name)
         return nullptr;
     void *address = dlsym(m_handle, name);
     if (!address)
-        qWarning("Função %s não encontrada em %s", name, m_fileNames[0]);
+        qWarning("Função %s não encontrada em %s", name, m_fileName);
     return address;
 }
 

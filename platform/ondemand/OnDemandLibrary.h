@@ -12,9 +12,8 @@ namespace platform::ondemand {
 class OnDemandLibrary
 {
 public:
-    // The library's file names, tried in order (the versioned names the
-    // packages install).
-    OnDemandLibrary(const char *const *fileNames, int count);
+    // The library's file name (the versioned name the package installs).
+    explicit OnDemandLibrary(const char *fileName);
     ~OnDemandLibrary() = default;
     OnDemandLibrary(const OnDemandLibrary &) = delete;
     OnDemandLibrary &operator=(const OnDemandLibrary &) = delete;
@@ -33,10 +32,15 @@ public:
 private:
     void open();
 
-    const char *const *m_fileNames;
-    int m_count;
+    const char *m_fileName;
     std::once_flag m_opened;
     void *m_handle = nullptr;
 };
 
 } // namespace platform::ondemand
+
+// Put first in a function forwarding to the library that library() opens:
+// real is the library's function of the same name, resolved on the first
+// call and null when missing.
+#define ONDEMAND_ENTRY(library, name)                                                              \
+    static const auto real = library().function<decltype(&::name)>(#name)

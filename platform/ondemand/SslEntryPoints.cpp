@@ -12,13 +12,11 @@ namespace {
 
 platform::ondemand::OnDemandLibrary &ssl()
 {
-    static const char *const names[] = {"libssl.so.3"};
-    static platform::ondemand::OnDemandLibrary library(names, 1);
+    static platform::ondemand::OnDemandLibrary library("libssl.so.3");
     return library;
 }
 
-// Resolved once per entry point; a missing one stays null.
-#define SSL_ENTRY(name) static const auto real = ssl().function<decltype(&::name)>(#name)
+#define SSL_ENTRY(name) ONDEMAND_ENTRY(ssl, name)
 
 } // namespace
 

@@ -17,21 +17,17 @@ namespace {
 
 platform::ondemand::OnDemandLibrary &xmlsec()
 {
-    static const char *const names[] = {"libxmlsec1.so.1"};
-    static platform::ondemand::OnDemandLibrary library(names, 1);
+    static platform::ondemand::OnDemandLibrary library("libxmlsec1.so.1");
     return library;
 }
 
 platform::ondemand::OnDemandLibrary &xmlsecOpenssl()
 {
-    static const char *const names[] = {"libxmlsec1-openssl.so.1"};
-    static platform::ondemand::OnDemandLibrary library(names, 1);
+    static platform::ondemand::OnDemandLibrary library("libxmlsec1-openssl.so.1");
     return library;
 }
 
-// Resolved once per entry point; a missing one stays null.
-#define XMLSEC_ENTRY(library, name)                                                                \
-    static const auto real = library().function<decltype(&::name)>(#name)
+#define XMLSEC_ENTRY(library, name) ONDEMAND_ENTRY(library, name)
 
 } // namespace
 
