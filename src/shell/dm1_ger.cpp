@@ -194,7 +194,8 @@ void Tdm1::dm1Create()
     // 12
     GetLogger()->Debug(QStringLiteral("Inicialização: inicializando outros objetos globais"));
     SetSplashMessage(QStringLiteral("Configurando outros aspectos do sistema...Aguarde."));
-    // The suite's registers follow the logon (ConcluirAposLogon).
+    for (const TRegistroGlobal &registro : RegistrosGlobais())
+        m_registros.push_back(registro.criar());
 
     // 13
     SetSplashMessage(QStringLiteral("Abrindo demais tabelas..."));
@@ -203,8 +204,10 @@ void Tdm1::dm1Create()
     // 14
     VerificarImpressorDANFE();
 
-    // 15: the main window follows the logon (ExecutarPrograma).
+    // 15
     Aplicacao().Adotar(std::make_unique<TUtilities>());
+    if (CriarJanelas)
+        CriarJanelas();
 
     // 16
     SetSplashMessage(QStringLiteral("Verificando demais parâmetros..."));
@@ -307,22 +310,12 @@ void Tdm1::VerificarVersaoBanco()
                        + (permite ? QStringLiteral("True") : QStringLiteral("False")));
     TPDDatabaseManager manager(m_connection.get());
     manager.CheckDatabaseVersion(permite);
+    manager.UpdateProgramCatalogue();
     try {
         manager.ApplyCorrections();
     } catch (...) {
         ui::showException(std::current_exception());
     }
-}
-
-void Tdm1::ConcluirAposLogon()
-{
-    if (!m_connection)
-        return;
-    TPDDatabaseManager manager(m_connection.get());
-    manager.UpdateProgramCatalogue();
-    if (m_registros.empty())
-        for (const TRegistroGlobal &registro : RegistrosGlobais())
-            m_registros.push_back(registro.criar());
 }
 
 void Tdm1::VerificarImpressorDANFE()

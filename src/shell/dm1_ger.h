@@ -3,9 +3,8 @@
 // The start-up data module. Creating it runs the start-up (dm1Create):
 // the connection, the record of this run in mon_attachments, the clock
 // check, the settings row, the database version manager, the company and
-// users objects, the image lists, the printing-program warning and the
-// workstation check (the program catalogue and the suite's registers follow
-// the logon: ConcluirAposLogon); InicializacaoOk becomes true only when
+// users objects, the image lists, the printing-program warning, the main
+// window and the workstation check; InicializacaoOk becomes true only when
 // every step completed. Destroying it records the end of the run and frees
 // what the start-up made, whatever the start-up reached (also nothing).
 //
@@ -15,9 +14,9 @@
 //
 // Process-wide objects it owns for the whole run, each reachable through its
 // accessor: Connection(), Config(), Empresas(), Usuarios() (src/data) and
-// the suite registers of RegistrosGlobais(). The image lists and the
-// utilities module belong to the application object (uAplicacao.h), as does
-// the main window the program makes after the logon.
+// the suite registers of RegistrosGlobais(). The image lists, the main
+// window and what CriarJanelas makes belong to the application object
+// (uAplicacao.h).
 
 #include <QDateTime>
 #include <QObject>
@@ -36,11 +35,10 @@ class TEmpresas;
 class TUsuarios;
 struct THintInfo;
 
-// A register of the suite that the start-up makes for the whole run once
-// the logon succeeded (Tdm1::ConcluirAposLogon): criar makes it and sets
-// its process-wide variable, soltar clears that variable when it still
-// names the object. Made in the order of the list, freed in reverse at
-// shutdown.
+// A register of the suite that the start-up makes for the whole run (step
+// 12): criar makes it and sets its process-wide variable, soltar clears that
+// variable when it still names the object. Made in the order of the list,
+// freed in reverse at shutdown.
 struct TRegistroGlobal
 {
     QString nome;
@@ -62,16 +60,16 @@ public:
     Tdm1(const Tdm1 &) = delete;
     Tdm1 &operator=(const Tdm1 &) = delete;
 
+    // The steps that reach beyond the data layer. The program's entry fills
+    // them; left empty, the step does nothing (headless use).
+    // Step 15: the utilities module and the main window, through the
+    // application object.
+    std::function<void()> CriarJanelas;
     // The workstation's clock for the clock check (the local time by default).
     std::function<QDateTime()> Relogio;
 
     // The start-up; an error that escapes ends it (InicializacaoOk stays false).
     void dm1Create();
-    // The start-up's work that only the logged-on program needs: merging
-    // the program catalogue (cadprog) and making the suite's registers
-    // (RegistrosGlobais). The entry runs it once the logon succeeded,
-    // before the main window; an error that escapes ends the run.
-    void ConcluirAposLogon();
     // The shutdown; runs once, never raises.
     void DataModuleDestroy();
 

@@ -111,10 +111,8 @@ int ExecutarPrograma(const TPassosPrograma &passos)
             passos.MostrarSplash(TemaSistema());
 
         // 9
-        // The main window is made once an operator has logged on (step 12),
-        // not by the data module: nothing before the logon uses it, and a
-        // run that ends at the logon never needs it.
         auto *dm1 = Aplicacao().Adotar(std::make_unique<Tdm1>());
+        dm1->CriarJanelas = passos.CriarJanelas;
         dm1->Relogio = passos.Relogio;
         ui::runGuarded([dm1] { dm1->dm1Create(); });
         TTemaSistema::LiberarConexao();
@@ -127,12 +125,8 @@ int ExecutarPrograma(const TPassosPrograma &passos)
         if (InicializacaoOk())
             SetInicializacaoOk(passos.Logon ? passos.Logon() : false);
 
-        // 12: what only the logged-on program uses, then its window.
-        if (InicializacaoOk() && !ui::runGuarded([dm1] { dm1->ConcluirAposLogon(); }))
-            SetInicializacaoOk(false);
+        // 12
         if (InicializacaoOk()) {
-            if (passos.CriarJanelas)
-                passos.CriarJanelas();
             if (passos.PrepararJanela)
                 passos.PrepararJanela();
         } else {

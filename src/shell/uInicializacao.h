@@ -34,7 +34,8 @@ struct TPassosPrograma
     // Makes and shows the splash of the theme; hides and frees it.
     std::function<void(int tema)> MostrarSplash;
     std::function<void()> FecharSplash;
-    // Makes the main window, once an operator has logged on.
+    // Step 15 of the start-up data module: the utilities module and the
+    // main window.
     std::function<void()> CriarJanelas;
     // The workstation's clock (empty: the local time).
     std::function<QDateTime()> Relogio;

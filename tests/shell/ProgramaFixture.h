@@ -110,12 +110,14 @@ protected:
         RestaurarAberturasMain();
         escreverEstacao(QStringLiteral("Estacao"), QStringLiteral("ID"), QStringLiteral("1"));
         Tdm1 &dm1 = novoDm1();
+        dm1.CriarJanelas = [] {
+            auto *principal = Aplicacao().Adotar(std::make_unique<TfrmMain>());
+            Aplicacao().SetMainForm(principal);
+        };
         ui::runGuarded([&dm1] { dm1.dm1Create(); });
-        if (!InicializacaoOk() || !ui::runGuarded([&dm1] { dm1.ConcluirAposLogon(); }))
+        if (!InicializacaoOk())
             return nullptr;
-        auto *principal = Aplicacao().Adotar(std::make_unique<TfrmMain>());
-        Aplicacao().SetMainForm(principal);
-        return principal;
+        return qobject_cast<TfrmMain *>(Aplicacao().MainForm());
     }
     // Its shutdown, as the application frees it.
     void encerrarDm1() { m_dm1.reset(); }
