@@ -113,6 +113,21 @@ void TkxCustomLabel::SetCaption(const QString &caption)
     update();
 }
 
+void TkxCustomLabel::SetFontAndCaption(const QFont &font, const QString &caption)
+{
+    const bool newCaption = caption != m_caption;
+    m_caption = caption;
+    if (newCaption)
+        updateShortcut();
+    // A font that changes sends FontChange, which adjusts the bounds to the
+    // caption already in place; adjusting again then measures nothing.
+    setFont(font);
+    if (newCaption) {
+        AdjustBounds();
+        update();
+    }
+}
+
 void TkxCustomLabel::SetBorderStyle(TBorderStyle style)
 {
     if (style == m_borderStyle)
@@ -288,13 +303,19 @@ QString TkxCustomLabel::drawnText(bool measuring) const
 
 QRect TkxCustomLabel::measure(const QRect &within) const
 {
-    const QFontMetrics fm(font());
-    const QRect area(within.left(), within.top(),
-                     m_wordWrap ? std::max(within.width(), 1) : 1 << 20, 1 << 20);
-    const QRect bounds = fm.boundingRect(area, textFlags(m_wordWrap) & ~Qt::AlignRight
-                                                   & ~Qt::AlignHCenter,
-                                         drawnText(true));
-    return QRect(within.left(), within.top(), bounds.width(), bounds.height());
+    // Left and top alignment: where the area lies does not change the size
+    // of the text in it, only its width does (when the text wraps).
+    const int width = m_wordWrap ? std::max(within.width(), 1) : 1 << 20;
+    const int flags = textFlags(m_wordWrap) & ~Qt::AlignRight & ~Qt::AlignHCenter;
+    const QString text = drawnText(true);
+    const QFont &current = font();
+    if (!m_measured.valid || m_measured.width != width || m_measured.flags != flags
+        || m_measured.text != text || m_measured.font != current) {
+        const QFontMetrics fm(current);
+        const QRect bounds = fm.boundingRect(QRect(0, 0, width, 1 << 20), flags, text);
+        m_measured = {current, text, flags, width, bounds.size(), true};
+    }
+    return QRect(within.topLeft(), m_measured.size);
 }
 
 QSize TkxCustomLabel::autoSizeFor() const
@@ -412,6 +433,8 @@ void TkxCustomLabel::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        // Also sent when only the screen's resolution changed the font.
+        m_measured.valid = false;
         AdjustBounds();
         update();
     } else if (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange) {

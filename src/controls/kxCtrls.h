@@ -59,6 +59,9 @@ public:
 
     QString Caption() const { return m_caption; }
     void SetCaption(const QString &caption);
+    // Font and caption at once: the label is measured once, with both,
+    // instead of once for each.
+    void SetFontAndCaption(const QFont &font, const QString &caption);
 
     TBorderStyle BorderStyle() const { return m_borderStyle; }
     void SetBorderStyle(TBorderStyle style);
@@ -134,6 +137,19 @@ private:
     void drawText(QPainter &painter, const QRect &rect, bool shadow);
     QSize autoSizeFor() const;
     void updateShortcut();
+
+    // The last text measured and its size: shadow, offset, border and
+    // repeated size questions change nothing that laying out text depends on.
+    struct Measured
+    {
+        QFont font;
+        QString text;
+        int flags = 0;
+        int width = 0;
+        QSize size;
+        bool valid = false;
+    };
+    mutable Measured m_measured;
 
     QString m_caption;
     TBorderStyle m_borderStyle = bsNone;

@@ -127,9 +127,9 @@ TfrmDlgLogon::TfrmDlgLogon(QWidget *parent)
     kxgTitulo->SetColorB(2370850);
     kxgTitulo->setGeometry(0, 0, 380, 46);
 
-    lblTituloLogon = rotulo(
-        this, "lblTituloLogon", QStringLiteral("Seja Bem Vindo ao Pradelo"), QPoint(14, 12));
-    lblTituloLogon->setFont(FormFont(16, true));
+    lblTituloLogon = rotulo(this, "lblTituloLogon", QString(), QPoint(14, 12));
+    lblTituloLogon->SetFontAndCaption(FormFont(16, true),
+                                      QStringLiteral("Seja Bem Vindo ao Pradelo"));
     lblTituloLogon->SetFontColor(kTextoTitulo);
 
     spdFechar = new QToolButton(this);

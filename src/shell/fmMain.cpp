@@ -53,9 +53,9 @@ constexpr std::array<int, 6> kLargurasPaineis{350, 150, 250, 200, 160, 165};
 
 TkxLabel *cabecalho(QWidget *parent, const QString &texto)
 {
-    auto *label = new TkxLabel(texto, parent);
+    auto *label = new TkxLabel(parent);
     label->SetTransparent(true);
-    label->setFont(FormFont(13, true));
+    label->SetFontAndCaption(FormFont(13, true), texto);
     label->SetFontColor(ui::rgb(242, 169, 0));
     return label;
 }
@@ -63,10 +63,10 @@ TkxLabel *cabecalho(QWidget *parent, const QString &texto)
 TkxHyperLabel *
 linkFavorito(QWidget *parent, const char *nome, const QString &texto, const QString &dica)
 {
-    auto *link = new TkxHyperLabel(texto, parent);
+    auto *link = new TkxHyperLabel(parent);
     link->setObjectName(QString::fromLatin1(nome));
     link->SetTransparent(true);
-    link->setFont(FormFont(12));
+    link->SetFontAndCaption(FormFont(12), texto);
     link->SetFontColor(kCorLink);
     link->SetSelectedColor(ui::rgb(255, 255, 255));
     link->SetShadowDepth(1);
@@ -415,10 +415,10 @@ void TfrmMain::CriarFavoritos()
                                        QStringLiteral("Consulta de MDF-e não encerrados"));
     colocar(hypConNaoEncerrados, 24, 22);
 
-    lblLabelNFe = new TkxLabel(QStringLiteral("MDF-e"), pnlFavoritos);
+    lblLabelNFe = new TkxLabel(pnlFavoritos);
     lblLabelNFe->setObjectName(QStringLiteral("lblLabelNFe"));
     lblLabelNFe->SetTransparent(true);
-    lblLabelNFe->setFont(FormFont(40, true));
+    lblLabelNFe->SetFontAndCaption(FormFont(40, true), QStringLiteral("MDF-e"));
     lblLabelNFe->SetFontColor(ui::rgb(98, 110, 124));
     lblLabelNFe->SetShadowDepth(2);
     lblLabelNFe->SetShadowColor(ui::rgb(30, 36, 42));

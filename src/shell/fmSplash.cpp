@@ -21,9 +21,8 @@ TkxLabel *rotulo(QWidget *parent, const char *nome, const QString &texto, int x,
     auto *label = new TkxLabel(parent);
     label->setObjectName(QString::fromLatin1(nome));
     label->SetTransparent(true);
-    label->setFont(FormFont(altura));
     label->SetFontColor(kTextoClaro);
-    label->SetCaption(texto);
+    label->SetFontAndCaption(FormFont(altura), texto);
     label->move(x, y);
     return label;
 }
