@@ -109,7 +109,7 @@ void TkxCustomLabel::SetCaption(const QString &caption)
         return;
     m_caption = caption;
     updateShortcut();
-    AdjustBounds();
+    boundsChanged();
     update();
 }
 
@@ -123,7 +123,7 @@ void TkxCustomLabel::SetFontAndCaption(const QFont &font, const QString &caption
     // caption already in place; adjusting again then measures nothing.
     setFont(font);
     if (newCaption) {
-        AdjustBounds();
+        boundsChanged();
         update();
     }
 }
@@ -133,21 +133,21 @@ void TkxCustomLabel::SetBorderStyle(TBorderStyle style)
     if (style == m_borderStyle)
         return;
     m_borderStyle = style;
-    AdjustBounds();
+    boundsChanged();
     update();
 }
 
 void TkxCustomLabel::SetOffsetX(quint16 offset)
 {
     m_offsetX = offset;
-    AdjustBounds();
+    boundsChanged();
     update();
 }
 
 void TkxCustomLabel::SetOffsetY(quint16 offset)
 {
     m_offsetY = offset;
-    AdjustBounds();
+    boundsChanged();
     update();
 }
 
@@ -160,14 +160,14 @@ void TkxCustomLabel::SetShadowColor(ui::TColor color)
 void TkxCustomLabel::SetShadowDepth(quint16 depth)
 {
     m_shadowDepth = depth;
-    AdjustBounds();
+    boundsChanged();
     update();
 }
 
 void TkxCustomLabel::SetShadowDirection(TDirection direction)
 {
     m_shadowDirection = direction;
-    AdjustBounds();
+    boundsChanged();
     update();
 }
 
@@ -186,14 +186,14 @@ void TkxCustomLabel::SetAlignment(TAlignment alignment)
 void TkxCustomLabel::SetAutoSize(bool autoSize)
 {
     m_autoSize = autoSize;
-    AdjustBounds();
+    boundsChanged();
 }
 
 void TkxCustomLabel::SetShowAccelChar(bool show)
 {
     m_showAccelChar = show;
     updateShortcut();
-    AdjustBounds();
+    boundsChanged();
     update();
 }
 
@@ -212,7 +212,7 @@ void TkxCustomLabel::SetLayout(TTextLayout layout)
 void TkxCustomLabel::SetWordWrap(bool wrap)
 {
     m_wordWrap = wrap;
-    AdjustBounds();
+    boundsChanged();
     update();
 }
 
@@ -268,6 +268,9 @@ bool TkxCustomLabel::event(QEvent *event)
             m_focusControl->setFocus(Qt::ShortcutFocusReason);
         return true;
     }
+    // Before it paints and before anything reads where a visible label lies.
+    if (event->type() == QEvent::Show && m_boundsPending)
+        AdjustBounds();
     return QWidget::event(event);
 }
 
@@ -329,8 +332,25 @@ QSize TkxCustomLabel::sizeHint() const
     return autoSizeFor();
 }
 
+void TkxCustomLabel::boundsChanged()
+{
+    if (m_measureOnShow && m_autoSize && !isVisible()) {
+        m_boundsPending = true;
+        return;
+    }
+    AdjustBounds();
+}
+
+void TkxCustomLabel::SetAlign(ui::TAlign align)
+{
+    if (m_boundsPending)
+        AdjustBounds();
+    ui::SetAlign(this, align);
+}
+
 void TkxCustomLabel::AdjustBounds()
 {
+    m_boundsPending = false;
     if (!m_autoSize)
         return;
     const QSize size = autoSizeFor();
@@ -435,7 +455,7 @@ void TkxCustomLabel::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange) {
         // Also sent when only the screen's resolution changed the font.
         m_measured.valid = false;
-        AdjustBounds();
+        boundsChanged();
         update();
     } else if (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange) {
         update();

@@ -101,10 +101,18 @@ public:
     QWidget *FocusControl() const { return m_focusControl; }
     void SetFocusControl(QWidget *control);
     ui::TAlign Align() const { return ui::Align(this); }
-    void SetAlign(ui::TAlign align) { ui::SetAlign(this, align); }
+    // The aligning code reads the label's size: it is measured first.
+    void SetAlign(ui::TAlign align);
 
     // Resizes the label to its text (when AutoSize is on).
     void AdjustBounds();
+    // For a label of a window built long before it shows: while the label
+    // is not visible, caption and font changes leave its size as it is and
+    // the label is measured once when it shows, so a font it shows only
+    // later is not loaded before. The size read meanwhile is stale: only for
+    // labels whose geometry nobody reads while they are hidden (sizeHint,
+    // AdjustBounds and SetAlign still measure at once).
+    void SetMeasureOnShow(bool on) { m_measureOnShow = on; }
 
     // True only while the shadow pass draws.
     bool DrawingShadow() const { return m_drawingShadow; }
@@ -136,6 +144,7 @@ private:
     QRect measure(const QRect &within) const;
     void drawText(QPainter &painter, const QRect &rect, bool shadow);
     QSize autoSizeFor() const;
+    void boundsChanged();
     void updateShortcut();
 
     // The last text measured and its size: shadow, offset, border and
@@ -170,6 +179,8 @@ private:
     ui::TColor m_color = 0;
     QWidget *m_focusControl = nullptr;
     int m_shortcutId = 0;
+    bool m_measureOnShow = false;
+    bool m_boundsPending = false;
 };
 
 class TkxLabel : public TkxCustomLabel

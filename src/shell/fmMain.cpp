@@ -51,9 +51,12 @@ constexpr ui::TColor kCorFavoritos = 4603702;
 constexpr ui::TColor kCorLink = ui::rgb(226, 232, 240);
 constexpr std::array<int, 6> kLargurasPaineis{350, 150, 250, 200, 160, 165};
 
+// The favourites are built with the main window, before the logon, and
+// show after it: their fonts are loaded and their captions measured then.
 TkxLabel *cabecalho(QWidget *parent, const QString &texto)
 {
     auto *label = new TkxLabel(parent);
+    label->SetMeasureOnShow(true);
     label->SetTransparent(true);
     label->SetFontAndCaption(FormFont(13, true), texto);
     label->SetFontColor(ui::rgb(242, 169, 0));
@@ -65,6 +68,7 @@ linkFavorito(QWidget *parent, const char *nome, const QString &texto, const QStr
 {
     auto *link = new TkxHyperLabel(parent);
     link->setObjectName(QString::fromLatin1(nome));
+    link->SetMeasureOnShow(true);
     link->SetTransparent(true);
     link->SetFontAndCaption(FormFont(12), texto);
     link->SetFontColor(kCorLink);

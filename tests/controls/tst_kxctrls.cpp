@@ -100,6 +100,106 @@ TEST(Label, AutoSizedWidgetFollowsItsTextAndShadow)
     EXPECT_GT(empty.height(), 0);
 }
 
+// The size of a label measured afresh, to compare with one that has been
+// through other captions, fonts and widths first.
+QSize measuredFresh(const QString &caption, const QFont &font)
+{
+    TkxLabel fresh(nullptr);
+    fresh.setFont(font);
+    fresh.SetCaption(caption);
+    return fresh.size();
+}
+
+// A word-wrapped label sized to its text wrapped at the given width.
+void wrapAt(TkxLabel &label, int width)
+{
+    label.SetAutoSize(false);
+    label.resize(width, 10);
+    label.SetAutoSize(true);
+}
+
+TEST(Label, SizeFollowsEveryChangeOfTextFontAndWrapWidth)
+{
+    QFont big;
+    big.setPixelSize(30);
+    QFont bold = big;
+    bold.setBold(true);
+    TkxLabel label(QStringLiteral("Carregando"), nullptr);
+    const QFont normal = label.font();
+
+    label.setFont(big);
+    EXPECT_EQ(label.size(), measuredFresh(QStringLiteral("Carregando"), big));
+    label.setFont(bold);
+    EXPECT_EQ(label.size(), measuredFresh(QStringLiteral("Carregando"), bold));
+    label.SetShadowDepth(2);
+    EXPECT_EQ(label.size(), measuredFresh(QStringLiteral("Carregando"), bold) + QSize(2, 2));
+    label.SetShadowDepth(0);
+    label.SetFontAndCaption(normal, QStringLiteral("Cadastros"));
+    EXPECT_EQ(label.size(), measuredFresh(QStringLiteral("Cadastros"), normal));
+    label.SetFontAndCaption(normal, QStringLiteral("Emissão"));
+    EXPECT_EQ(label.size(), measuredFresh(QStringLiteral("Emissão"), normal));
+    EXPECT_EQ(label.sizeHint(), label.size());
+
+    // A wrapped text is as tall as the width it wraps in makes it.
+    const QString longo = QStringLiteral("Suporte técnico: segunda a sexta, das 8h às 18h");
+    const auto fresh = [&longo](int width) {
+        TkxLabel label(nullptr);
+        label.SetAutoSize(false);
+        label.SetWordWrap(true);
+        label.SetCaption(longo);
+        wrapAt(label, width);
+        return label.size();
+    };
+    TkxLabel wrapped(nullptr);
+    wrapped.SetAutoSize(false);
+    wrapped.SetWordWrap(true);
+    wrapped.SetCaption(longo);
+    wrapAt(wrapped, 300);
+    EXPECT_EQ(wrapped.size(), fresh(300));
+    wrapAt(wrapped, 80);
+    EXPECT_EQ(wrapped.size(), fresh(80));
+    EXPECT_GT(wrapped.height(), fresh(300).height());
+}
+
+TEST(Label, MeasuredOnShowHasItsSizeWhenShownAlignedOrAsked)
+{
+    QFont font;
+    font.setPixelSize(26);
+    font.setBold(true);
+    const QSize esperado = measuredFresh(QStringLiteral("MDF-e"), font);
+
+    QWidget host;
+    host.resize(200, 300);
+    auto *aoMostrar = new TkxLabel(&host);
+    aoMostrar->SetMeasureOnShow(true);
+    aoMostrar->SetFontAndCaption(font, QStringLiteral("MDF-e"));
+    EXPECT_EQ(aoMostrar->sizeHint(), esperado);
+    auto *pedido = new TkxLabel(&host);
+    pedido->SetMeasureOnShow(true);
+    pedido->SetFontAndCaption(font, QStringLiteral("MDF-e"));
+    pedido->AdjustBounds();
+    EXPECT_EQ(pedido->size(), esperado);
+    // The aligning code reads the height at once.
+    auto *rodape = new TkxLabel(&host);
+    rodape->SetMeasureOnShow(true);
+    rodape->SetFontAndCaption(font, QStringLiteral("MDF-e"));
+    rodape->SetAlign(ui::TAlign::alBottom);
+    EXPECT_EQ(rodape->geometry(), QRect(0, 300 - esperado.height(), 200, esperado.height()));
+
+    host.show();
+    EXPECT_EQ(aoMostrar->size(), esperado);
+    EXPECT_EQ(rodape->geometry(), QRect(0, 300 - esperado.height(), 200, esperado.height()));
+    // Shown, it follows its caption at once.
+    aoMostrar->SetCaption(QStringLiteral("Cadastros"));
+    const QSize cadastros = measuredFresh(QStringLiteral("Cadastros"), font);
+    EXPECT_EQ(aoMostrar->size(), cadastros);
+    // Hidden again, it measures when it shows again.
+    host.hide();
+    aoMostrar->SetCaption(QStringLiteral("MDF-e"));
+    host.show();
+    EXPECT_EQ(aoMostrar->size(), esperado);
+}
+
 TEST(Label, ADisabledLabelPaintsOnlyItsDisabledColour)
 {
     QWidget host;
