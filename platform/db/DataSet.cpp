@@ -1779,6 +1779,9 @@ void DataSet::setDataSetFieldInternal(Field *field)
 
 void DataSet::notifyDetails()
 {
+    // Most data sets have no details: no copy of the list for them.
+    if (m_details.empty())
+        return;
     for (DataSet *detail : std::vector<DataSet *>(m_details))
         if (detail->active())
             detail->masterScrolled();

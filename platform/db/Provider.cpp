@@ -423,11 +423,42 @@ public:
         std::vector<Level> children;
     };
 
+    // What the apply learns of each level's delta: its nested levels, its
+    // table and its inserts. An apply has a handful of levels and moves
+    // between them every few rows: a short list, the last one at hand.
+    struct Child
+    {
+        ClientDataSet *dataSet;
+        DataSet *source;
+    };
+    struct DeltaState
+    {
+        const ClientDataSet *delta = nullptr;
+        bool childrenKnown = false;
+        bool relationKnown = false;
+        std::vector<Child> children;
+        QString relation;
+        qint64 inserts = 0;
+        qint64 insertsStarted = 0;
+    };
+
+    DeltaState &stateOf(const ClientDataSet *delta) const
+    {
+        if (lastState && lastState->delta == delta)
+            return *lastState;
+        for (const auto &state : deltaStates)
+            if (state->delta == delta)
+                return *(lastState = state.get());
+        deltaStates.push_back(std::make_unique<DeltaState>());
+        deltaStates.back()->delta = delta;
+        return *(lastState = deltaStates.back().get());
+    }
+
     void countInserts(const RowSet &set, const Level &level)
     {
         for (const auto &row : set.rows) {
             if (row->status == UpdateStatus::Inserted)
-                ++inserts[level.dataSet].total;
+                ++stateOf(level.dataSet).inserts;
             for (std::size_t k = 0; k < level.children.size() && k < row->nested.size(); ++k)
                 if (row->nested[k])
                     countInserts(*row->nested[k], level.children[k]);
@@ -437,8 +468,10 @@ public:
     // Rows of the level being written still to be inserted, the current one included.
     qint64 insertsAhead() const
     {
-        const auto it = inserts.find(current);
-        return it == inserts.end() ? 0 : it->second.total - it->second.started + 1;
+        if (!current)
+            return 0;
+        const DeltaState &state = stateOf(current);
+        return state.inserts - state.insertsStarted + 1;
     }
 
     struct GeneratorBlock
@@ -478,6 +511,9 @@ public:
         }
     }
 
+    mutable std::vector<std::unique_ptr<DeltaState>> deltaStates;
+    mutable DeltaState *lastState = nullptr;
+
     ApplyResult result;
     bool stopped = false;
     int errors = 0;
@@ -486,17 +522,11 @@ private:
     // The nested levels below a level and the detail query each one writes
     // through, found once per apply: the fields and queries of a level do
     // not change while it is written.
-    struct Child
-    {
-        ClientDataSet *dataSet;
-        DataSet *source;
-    };
-
     const std::vector<Child> &childrenOf(ClientDataSet &delta, DataSet *source)
     {
-        auto known = children.find(&delta);
-        if (known != children.end())
-            return known->second;
+        DeltaState &state = stateOf(&delta);
+        if (state.childrenKnown)
+            return state.children;
         std::vector<Child> found;
         for (Field *f : delta.fields()) {
             if (f->dataType() != FieldType::DataSet || !f->nestedDataSet())
@@ -509,7 +539,9 @@ private:
                         childSource = d;
             found.push_back({child, childSource});
         }
-        return children.emplace(&delta, std::move(found)).first->second;
+        state.children = std::move(found);
+        state.childrenKnown = true;
+        return state.children;
     }
 
     void resolveChildren(ClientDataSet &delta, DataSet *source)
@@ -530,17 +562,16 @@ private:
             p.onGetTableName(p, source, name);
         if (name.isEmpty()) {
             // The fields' origins do not change during an apply.
-            auto known = relations.find(&delta);
-            if (known == relations.end()) {
-                QString relation;
+            DeltaState &state = stateOf(&delta);
+            if (!state.relationKnown) {
                 for (Field *f : delta.fields())
                     if (f->fieldKind() == FieldKind::Data && !relationOf(f).isEmpty()) {
-                        relation = relationOf(f).toString();
+                        state.relation = relationOf(f).toString();
                         break;
                     }
-                known = relations.emplace(&delta, relation).first;
+                state.relationKnown = true;
             }
-            name = known->second;
+            name = state.relation;
         }
         if (name.isEmpty())
             throw DataSetError(QStringLiteral("Unable to resolve records. Table name not found."));
@@ -642,7 +673,7 @@ private:
     {
         current = &delta;
         if (kind == UpdateKind::Insert)
-            ++inserts[&delta].started;
+            ++stateOf(&delta).insertsStarted;
         try {
             bool applied = false;
             if (p.beforeUpdateRecord)
@@ -738,14 +769,6 @@ private:
         return row ? *row : nullptr;
     }
     std::vector<std::unique_ptr<LevelTable>> levels;
-    std::unordered_map<const ClientDataSet *, std::vector<Child>> children;
-    std::unordered_map<const ClientDataSet *, QString> relations;
-    struct InsertCount
-    {
-        qint64 total = 0;
-        qint64 started = 0;
-    };
-    std::unordered_map<const ClientDataSet *, InsertCount> inserts;
     const ClientDataSet *current = nullptr;
 };
 
