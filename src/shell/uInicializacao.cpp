@@ -16,6 +16,7 @@
 #include "src/controls/DCCpuInfo.h"
 #include "src/controls/DCDraw.h"
 #include "src/controls/ErrorHandling.h"
+#include "src/controls/fmDlgGeneric.h"
 #include "src/controls/fmDlgStatus.h"
 #include "src/data/uArquivoConfiguracoes.h"
 #include "src/data/uLocalConfig.h"
@@ -31,10 +32,13 @@
 #include <ibase.h>
 
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
 #include <cerrno>
+#include <thread>
 
 namespace {
 
@@ -69,6 +73,37 @@ public:
     LiberarAoSair &operator=(const LiberarAoSair &) = delete;
 };
 
+// The font system's first look-up reads its whole configuration and font
+// list, the dearest single piece of showing the first window. It needs
+// nothing of the database, so it is done on a thread of its own while the
+// first attach and the theme's read run; the splash waits for it. The font
+// list is asked first: it is made under the font system's lock, so a box
+// the main thread shows meanwhile finds it whole.
+class PreparoDasFontes
+{
+public:
+    PreparoDasFontes()
+    {
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            m_thread = std::thread([] {
+                QFontDatabase::families();
+                FormFont(11);
+            });
+    }
+    ~PreparoDasFontes() { Esperar(); }
+    PreparoDasFontes(const PreparoDasFontes &) = delete;
+    PreparoDasFontes &operator=(const PreparoDasFontes &) = delete;
+
+    void Esperar()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+};
+
 } // namespace
 
 bool InicializacaoOk()
@@ -96,6 +131,7 @@ int ExecutarPrograma(const TPassosPrograma &passos)
     LiberarAoSair liberar;
     // Before anything can fail: every box of the run is captioned with it.
     QCoreApplication::setApplicationName(kTitulo);
+    PreparoDasFontes fontes;
     try {
         // 4, 5
         if (passos.CarregarConfiguracao)
@@ -107,6 +143,7 @@ int ExecutarPrograma(const TPassosPrograma &passos)
         SetTemaSistema(passos.LerTema ? passos.LerTema() : 0);
 
         // 7, 8
+        fontes.Esperar();
         if (passos.MostrarSplash)
             passos.MostrarSplash(TemaSistema());
 
