@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 QRegion MascaraSemCor(const QImage &imagem, const QColor &chave)
@@ -53,11 +54,57 @@ QRegion MascaraSemCor(const QImage &imagem, const QColor &chave)
     return regiao;
 }
 
-void RecortarJanela(QWidget *janela, const QColor &chave)
+QRegion MascaraDaJanela(QWidget *janela, const QColor &chave)
 {
-    janela->clearMask();
     QImage imagem(janela->size(), QImage::Format_RGB32);
     imagem.fill(chave);
     janela->render(&imagem, QPoint(), QRegion(), QWidget::DrawChildren);
-    janela->setMask(MascaraSemCor(imagem, chave));
+    return MascaraSemCor(imagem, chave);
+}
+
+namespace {
+
+// The outline's mask, or nothing when a child not rendered reaches beyond
+// it. The outline's widgets are rendered in their stacking order over the
+// key colour, each as the window's render would paint it.
+std::optional<QRegion> mascaraDoContorno(QWidget *janela, const QColor &chave,
+                                         const QList<QWidget *> &contorno)
+{
+    QImage imagem(janela->size(), QImage::Format_RGB32);
+    imagem.fill(chave);
+    QList<QWidget *> dentro;
+    for (QObject *filho : janela->children()) {
+        auto *widget = qobject_cast<QWidget *>(filho);
+        if (!widget || widget->isWindow() || widget->isHidden())
+            continue;
+        if (!contorno.contains(widget)) {
+            dentro.append(widget);
+            continue;
+        }
+        QWidget::RenderFlags modo = QWidget::DrawChildren;
+        if (widget->autoFillBackground())
+            modo |= QWidget::DrawWindowBackground;
+        widget->render(&imagem, widget->pos(), QRegion(), modo);
+    }
+    QRegion mascara = MascaraSemCor(imagem, chave);
+    for (QWidget *widget : std::as_const(dentro)) {
+        // A child paints nothing outside its own mask.
+        const QRegion area = widget->mask().isEmpty()
+                                 ? QRegion(widget->geometry())
+                                 : widget->mask().translated(widget->pos());
+        if (!area.subtracted(mascara).isEmpty())
+            return std::nullopt;
+    }
+    return mascara;
+}
+
+} // namespace
+
+void RecortarJanela(QWidget *janela, const QColor &chave, const QList<QWidget *> &contorno)
+{
+    janela->clearMask();
+    std::optional<QRegion> mascara;
+    if (!contorno.isEmpty())
+        mascara = mascaraDoContorno(janela, chave, contorno);
+    janela->setMask(mascara ? *mascara : MascaraDaJanela(janela, chave));
 }
