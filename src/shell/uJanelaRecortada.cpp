@@ -25,9 +25,10 @@ const QRgb *procurar(const QRgb *p, const QRgb *fim, QRgb cor)
 #if defined(__SSE2__)
     const __m128i cores = _mm_set1_epi32(int(cor));
     for (; fim - p >= 8; p += 8) {
-        const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), cores);
-        const __m128i b = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 4)),
-                                          cores);
+        const __m128i a
+            = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), cores);
+        const __m128i b
+            = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 4)), cores);
         // Two bits per pixel, in the pixels' order.
         unsigned bits = unsigned(_mm_movemask_epi8(_mm_packs_epi32(a, b)));
         if (!chave)
@@ -99,8 +100,8 @@ namespace {
 // The outline's mask, or nothing when a child not rendered reaches beyond
 // it. The outline's widgets are rendered in their stacking order over the
 // key colour, each as the window's render would paint it.
-std::optional<QRegion> mascaraDoContorno(QWidget *janela, const QColor &chave,
-                                         const QList<QWidget *> &contorno)
+std::optional<QRegion>
+mascaraDoContorno(QWidget *janela, const QColor &chave, const QList<QWidget *> &contorno)
 {
     QImage imagem(janela->size(), QImage::Format_RGB32);
     imagem.fill(chave);
@@ -121,9 +122,8 @@ std::optional<QRegion> mascaraDoContorno(QWidget *janela, const QColor &chave,
     QRegion mascara = MascaraSemCor(imagem, chave);
     for (QWidget *widget : std::as_const(dentro)) {
         // A child paints nothing outside its own mask.
-        const QRegion area = widget->mask().isEmpty()
-                                 ? QRegion(widget->geometry())
-                                 : widget->mask().translated(widget->pos());
+        const QRegion area = widget->mask().isEmpty() ? QRegion(widget->geometry())
+                                                      : widget->mask().translated(widget->pos());
         if (!area.subtracted(mascara).isEmpty())
             return std::nullopt;
     }
