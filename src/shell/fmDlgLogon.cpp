@@ -297,7 +297,9 @@ void TfrmDlgLogon::FormShow()
     shpForm->setVisible(!tema1);
     imgFundo->setVisible(tema1);
     edtCodigo->setFocus();
-    RecortarJanela(this, QColor::fromRgb(kCorTransparenteLogon));
+    // The title strip and the panel (or the theme's picture) draw the
+    // outline; the controls lie on them.
+    RecortarJanela(this, QColor::fromRgb(kCorTransparenteLogon), {kxgTitulo, shpForm, imgFundo});
     // Runs that only measure or check the start-up leave at the logon.
     if (qEnvironmentVariableIsSet("MDFE_LOGON_AUTOCLOSE"))
         QTimer::singleShot(0, this, [this] { reject(); });

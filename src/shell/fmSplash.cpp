@@ -119,7 +119,9 @@ void TSplashForm::FormCreate()
 
 void TSplashForm::AtualizarRecorte()
 {
-    RecortarJanela(this, QColor::fromRgb(kCorTransparenteSplash));
+    // The picture draws the outline; the texts lie on it (or, where a theme
+    // writes them over the transparent colour, make the whole form render).
+    RecortarJanela(this, QColor::fromRgb(kCorTransparenteSplash), {Image1});
 }
 
 void TSplashForm::paintEvent(QPaintEvent *)

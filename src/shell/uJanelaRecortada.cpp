@@ -7,8 +7,42 @@
 #include <QVector>
 #include <QWidget>
 
-#include <algorithm>
+#include <optional>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// The first pixel from p on that is (chave true) or is not (chave false) of
+// the key colour; fim when none. Eight pixels are compared at a time where
+// the processor can: a window's rows are long runs of one or the other.
+template<bool chave>
+const QRgb *procurar(const QRgb *p, const QRgb *fim, QRgb cor)
+{
+#if defined(__SSE2__)
+    const __m128i cores = _mm_set1_epi32(int(cor));
+    for (; fim - p >= 8; p += 8) {
+        const __m128i a
+            = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), cores);
+        const __m128i b
+            = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 4)), cores);
+        // Two bits per pixel, in the pixels' order.
+        unsigned bits = unsigned(_mm_movemask_epi8(_mm_packs_epi32(a, b)));
+        if (!chave)
+            bits ^= 0xFFFFu;
+        if (bits)
+            return p + __builtin_ctz(bits) / 2;
+    }
+#endif
+    while (p != fim && (*p == cor) != chave)
+        ++p;
+    return p;
+}
+
+} // namespace
 
 QRegion MascaraSemCor(const QImage &imagem, const QColor &chave)
 {
@@ -33,10 +67,10 @@ QRegion MascaraSemCor(const QImage &imagem, const QColor &chave)
         const QRgb *fimLinha = inicioLinha + largura;
         linha.clear();
         for (const QRgb *p = inicioLinha; p != fimLinha;) {
-            p = std::find_if(p, fimLinha, [cor](QRgb pixel) { return pixel != cor; });
+            p = procurar<false>(p, fimLinha, cor);
             if (p == fimLinha)
                 break;
-            const QRgb *fim = std::find(p, fimLinha, cor);
+            const QRgb *fim = procurar<true>(p, fimLinha, cor);
             linha.append({int(p - inicioLinha), int(fim - inicioLinha) - 1});
             p = fim;
         }
@@ -53,11 +87,56 @@ QRegion MascaraSemCor(const QImage &imagem, const QColor &chave)
     return regiao;
 }
 
-void RecortarJanela(QWidget *janela, const QColor &chave)
+QRegion MascaraDaJanela(QWidget *janela, const QColor &chave)
 {
-    janela->clearMask();
     QImage imagem(janela->size(), QImage::Format_RGB32);
     imagem.fill(chave);
     janela->render(&imagem, QPoint(), QRegion(), QWidget::DrawChildren);
-    janela->setMask(MascaraSemCor(imagem, chave));
+    return MascaraSemCor(imagem, chave);
+}
+
+namespace {
+
+// The outline's mask, or nothing when a child not rendered reaches beyond
+// it. The outline's widgets are rendered in their stacking order over the
+// key colour, each as the window's render would paint it.
+std::optional<QRegion>
+mascaraDoContorno(QWidget *janela, const QColor &chave, const QList<QWidget *> &contorno)
+{
+    QImage imagem(janela->size(), QImage::Format_RGB32);
+    imagem.fill(chave);
+    QList<QWidget *> dentro;
+    for (QObject *filho : janela->children()) {
+        auto *widget = qobject_cast<QWidget *>(filho);
+        if (!widget || widget->isWindow() || widget->isHidden())
+            continue;
+        if (!contorno.contains(widget)) {
+            dentro.append(widget);
+            continue;
+        }
+        QWidget::RenderFlags modo = QWidget::DrawChildren;
+        if (widget->autoFillBackground())
+            modo |= QWidget::DrawWindowBackground;
+        widget->render(&imagem, widget->pos(), QRegion(), modo);
+    }
+    QRegion mascara = MascaraSemCor(imagem, chave);
+    for (QWidget *widget : std::as_const(dentro)) {
+        // A child paints nothing outside its own mask.
+        const QRegion area = widget->mask().isEmpty() ? QRegion(widget->geometry())
+                                                      : widget->mask().translated(widget->pos());
+        if (!area.subtracted(mascara).isEmpty())
+            return std::nullopt;
+    }
+    return mascara;
+}
+
+} // namespace
+
+void RecortarJanela(QWidget *janela, const QColor &chave, const QList<QWidget *> &contorno)
+{
+    janela->clearMask();
+    std::optional<QRegion> mascara;
+    if (!contorno.isEmpty())
+        mascara = mascaraDoContorno(janela, chave, contorno);
+    janela->setMask(mascara ? *mascara : MascaraDaJanela(janela, chave));
 }

@@ -15,6 +15,8 @@
 #include "src/shell/fmDlgEscolhaCliente.h"
 #include "src/shell/fmDlgLogon.h"
 #include "src/shell/fmDlgPesquisaUsuario.h"
+#include "src/shell/uImagem.h"
+#include "src/shell/uJanelaRecortada.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/Screenshot.h"
 #include "tests/support/gui/SearchDialog.h"
@@ -23,6 +25,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QRegion>
 #include <QTest>
 #include <QToolButton>
 
@@ -96,6 +99,29 @@ TEST_F(Logon, TheRightPasswordLogsTheOperatorOnAndRecordsHim)
     EXPECT_EQ(colunaDaConexao("mon_username"), QStringLiteral("ADMINISTRADOR"));
     EXPECT_EQ(colunaDaConexao("cod_empresa"), QStringLiteral("1"));
     EXPECT_EQ(colunaDaConexao("cod_usuario"), QStringLiteral("1"));
+}
+
+
+// The mask comes from the title strip and the panel (or theme 1's picture)
+// alone: the controls on them must leave it as the whole dialog rendered
+// would.
+TEST_F(Logon, MaskIsTheWholeDialogsInEitherTheme)
+{
+    for (int tema : {0, 1}) {
+        SCOPED_TRACE(tema);
+        banco().execute(QStringLiteral("update tabparam set tema_sistema = ?"), {tema});
+        Config()->Reload();
+        auto d = TfrmDlgGeneric::Create<TfrmDlgLogon>();
+        d->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(d->imgFundo->isVisible(), tema == 1);
+        const QRegion mascara = d->mask();
+        ASSERT_FALSE(mascara.isEmpty());
+        d->clearMask();
+        EXPECT_EQ(mascara, MascaraDaJanela(d.get(), QColor::fromRgb(kCorTransparenteLogon)));
+        d->hide();
+    }
+    banco().execute(QStringLiteral("update tabparam set tema_sistema = 0"));
 }
 
 TEST_F(Logon, ThreeWrongPasswordsEndTheLogon)

@@ -161,6 +161,26 @@ TEST(JanelaRecortada, MaskCoversExactlyThePixelsOfOtherColours)
     }
 }
 
+// The splash renders only its picture for the mask where the texts lie on
+// it; theme 1 writes them over the transparent colour. Either way the mask
+// is the one of the whole form rendered.
+TEST_F(SplashTest, MaskIsTheWholeFormsWhateverTheTheme)
+{
+    TfrmSplashAutoPecas::SetHoje([] { return QDate(2024, 3, 13); });
+    for (int tema : {0, 1}) {
+        SCOPED_TRACE(tema);
+        CreateSplash(tema);
+        SetSplashApplicationName(QStringLiteral("MDF-e"));
+        SetSplashVersion(QStringLiteral("3.0.0.1"));
+        ShowSplash();
+        TSplashForm *splash = SplashForm();
+        const QRegion mascara = splash->mask();
+        ASSERT_FALSE(mascara.isEmpty());
+        splash->clearMask();
+        EXPECT_EQ(mascara, MascaraDaJanela(splash, QColor::fromRgb(kCorTransparenteSplash)));
+    }
+}
+
 TEST_F(SplashTest, ThemeOneScreenshot)
 {
     TfrmSplashAutoPecas::SetHoje([] { return QDate(2024, 3, 13); });
