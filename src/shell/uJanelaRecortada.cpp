@@ -7,42 +7,9 @@
 #include <QVector>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-namespace {
-
-// The first pixel from p on that is (chave true) or is not (chave false) of
-// the key colour; fim when none. Eight pixels are compared at a time where
-// the processor can: a window's rows are long runs of one or the other.
-template<bool chave>
-const QRgb *procurar(const QRgb *p, const QRgb *fim, QRgb cor)
-{
-#if defined(__SSE2__)
-    const __m128i cores = _mm_set1_epi32(int(cor));
-    for (; fim - p >= 8; p += 8) {
-        const __m128i a
-            = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), cores);
-        const __m128i b
-            = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 4)), cores);
-        // Two bits per pixel, in the pixels' order.
-        unsigned bits = unsigned(_mm_movemask_epi8(_mm_packs_epi32(a, b)));
-        if (!chave)
-            bits ^= 0xFFFFu;
-        if (bits)
-            return p + __builtin_ctz(bits) / 2;
-    }
-#endif
-    while (p != fim && (*p == cor) != chave)
-        ++p;
-    return p;
-}
-
-} // namespace
 
 QRegion MascaraSemCor(const QImage &imagem, const QColor &chave)
 {
@@ -67,10 +34,10 @@ QRegion MascaraSemCor(const QImage &imagem, const QColor &chave)
         const QRgb *fimLinha = inicioLinha + largura;
         linha.clear();
         for (const QRgb *p = inicioLinha; p != fimLinha;) {
-            p = procurar<false>(p, fimLinha, cor);
+            p = std::find_if(p, fimLinha, [cor](QRgb pixel) { return pixel != cor; });
             if (p == fimLinha)
                 break;
-            const QRgb *fim = procurar<true>(p, fimLinha, cor);
+            const QRgb *fim = std::find(p, fimLinha, cor);
             linha.append({int(p - inicioLinha), int(fim - inicioLinha) - 1});
             p = fim;
         }
@@ -100,8 +67,8 @@ namespace {
 // The outline's mask, or nothing when a child not rendered reaches beyond
 // it. The outline's widgets are rendered in their stacking order over the
 // key colour, each as the window's render would paint it.
-std::optional<QRegion>
-mascaraDoContorno(QWidget *janela, const QColor &chave, const QList<QWidget *> &contorno)
+std::optional<QRegion> mascaraDoContorno(QWidget *janela, const QColor &chave,
+                                         const QList<QWidget *> &contorno)
 {
     QImage imagem(janela->size(), QImage::Format_RGB32);
     imagem.fill(chave);
@@ -122,8 +89,9 @@ mascaraDoContorno(QWidget *janela, const QColor &chave, const QList<QWidget *> &
     QRegion mascara = MascaraSemCor(imagem, chave);
     for (QWidget *widget : std::as_const(dentro)) {
         // A child paints nothing outside its own mask.
-        const QRegion area = widget->mask().isEmpty() ? QRegion(widget->geometry())
-                                                      : widget->mask().translated(widget->pos());
+        const QRegion area = widget->mask().isEmpty()
+                                 ? QRegion(widget->geometry())
+                                 : widget->mask().translated(widget->pos());
         if (!area.subtracted(mascara).isEmpty())
             return std::nullopt;
     }
