@@ -8,15 +8,7 @@
 
 namespace platform::db {
 
-void Param::setValue(const QVariant &value)
-{
-    if (value.metaType() == QMetaType::fromType<Decimal>())
-        Decimal::registerMetaType();
-    m_value = value;
-    m_blobKind = BlobKind::None;
-}
-
-void Param::setValue(QVariant &&value)
+void Param::setValue(QVariant value)
 {
     if (value.metaType() == QMetaType::fromType<Decimal>())
         Decimal::registerMetaType();

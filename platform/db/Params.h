@@ -46,8 +46,8 @@ public:
 
     bool isNull() const { return m_value.isNull(); }
     const QVariant &value() const { return m_value; }
-    void setValue(const QVariant &value);
-    void setValue(QVariant &&value);
+    // Taken by value: a temporary is moved in, not copied.
+    void setValue(QVariant value);
     void clear();
 
     void setAsString(const QString &value) { setValue(value); }

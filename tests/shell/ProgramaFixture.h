@@ -110,10 +110,7 @@ protected:
         RestaurarAberturasMain();
         escreverEstacao(QStringLiteral("Estacao"), QStringLiteral("ID"), QStringLiteral("1"));
         Tdm1 &dm1 = novoDm1();
-        dm1.CriarJanelas = [] {
-            auto *principal = Aplicacao().Adotar(std::make_unique<TfrmMain>());
-            Aplicacao().SetMainForm(principal);
-        };
+        dm1.CriarJanelas = TPassosPrograma::Padrao().CriarJanelas;
         ui::runGuarded([&dm1] { dm1.dm1Create(); });
         if (!InicializacaoOk())
             return nullptr;
