@@ -257,6 +257,11 @@ public:
     // is free. Raises EMDFeEnvioPendente when the authority cannot settle
     // it, EMDFeAutorizadoNaoGravado when the row cannot be stored.
     std::optional<QString> ResolverEnvioPendente(int rowId);
+    // After BuildAndSend or ResolverEnvioPendente stored an authorisation:
+    // empty when the authorised document was also kept in a file; otherwise
+    // what the clerk must be told beside the success (where it was tried,
+    // why it failed, what to do). The row holds the protocol either way.
+    QString AvisoAutorizacaoNaoGuardada() const { return m_avisoAutorizacao; }
     // Manifests issued in contingency ("X") since 1 January 2010.
     int CountContingency();
     // The DAMDFE of an issued (or closed, or contingency) manifest through
@@ -369,6 +374,7 @@ private:
 
     QString m_lastDocumento;
     QString m_lastSerie;
+    QString m_avisoAutorizacao;
     struct Privado;
     std::unique_ptr<Privado> d;
 };

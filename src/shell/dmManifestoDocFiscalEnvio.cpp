@@ -154,6 +154,22 @@ QString guardarAutorizacao(TConfig &config,
     return caminho;
 }
 
+// What the clerk reads beside the success when the authorised document could
+// be kept in no folder: the row is safe, but the copy outside the database is
+// missing until the disk has room again.
+QString avisoAutorizacaoNaoGuardada(const QString &protocolo, const QString &erro)
+{
+    QStringList tentativas = erro.split(QStringLiteral("; "), Qt::SkipEmptyParts);
+    for (QString &tentativa : tentativas)
+        tentativa.prepend(QStringLiteral("- "));
+    return QStringLiteral("Atenção: o MDF-e foi autorizado pela SEFAZ com o protocolo %1, mas o "
+                          "XML autorizado não pôde ser guardado em arquivo. Tentativas:\r\n%2\r\n"
+                          "Libere espaço em disco (ou corrija a permissão de gravação) nessas "
+                          "pastas. Nada se perdeu: o protocolo e o XML autorizado estão gravados "
+                          "no MDF-e, no banco de dados.")
+        .arg(protocolo, tentativas.join(QStringLiteral("\r\n")));
+}
+
 } // namespace
 
 EMDFeAutorizadoNaoGravado::EMDFeAutorizadoNaoGravado(const QString &protocolo,
@@ -522,6 +538,7 @@ void TManifestoDocFiscal::GravarAutorizacao(int rowId,
                                             const QString &xml,
                                             const TmdfeRetornoEnvio &retorno)
 {
+    m_avisoAutorizacao.clear();
     QString erroArquivo;
     const QString arquivo = guardarAutorizacao(
         ConfigMDFe(), chave, retorno.nProt, montarMdfeProc(xml, retorno.xml), erroArquivo);
@@ -529,6 +546,8 @@ void TManifestoDocFiscal::GravarAutorizacao(int rowId,
         StoreSendResult(rowId, lote, dhEmissao, QStringLiteral("E"), xml, chave);
         AuthorizeManifest(rowId, retorno.nProt, retorno.xml);
         qryDados->transaction()->commitRetaining();
+        if (arquivo.isEmpty())
+            m_avisoAutorizacao = avisoAutorizacaoNaoGuardada(retorno.nProt, erroArquivo);
     } catch (const std::exception &e) {
         const auto *exception = dynamic_cast<const Exception *>(&e);
         QString motivo = exception ? exception->message() : QString::fromLocal8Bit(e.what());

@@ -57,6 +57,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <utility>
+
 using platform::db::DataSet;
 using platform::db::DataSource;
 using O = TOperacaoManifesto;
@@ -849,9 +851,11 @@ void TfrmEmiManifestoDocFiscal::actEnviarExecute()
     auto envio = TBizObj::Create<TManifestoDocFiscal>(nullptr, &tr, conexao.GetDatabase());
     statusMensagem(kAguarde + QStringLiteral(" Enviando o MDF-e"));
     int vNotaId = -1;
+    m_avisoAutorizacao.clear();
     try {
         GetLogger()->Debug(QStringLiteral("Iniciando o processo de envio do MDF-e pra SEFAZ"));
         envio->BuildAndSend(rowIdAtual());
+        m_avisoAutorizacao = envio->AvisoAutorizacaoNaoGuardada();
         GetLogger()->Debug(QStringLiteral("Efetivando as alterações no banco de dados ao enviar"));
         tr.commitRetaining();
         vNotaId = rowIdAtual();
@@ -885,9 +889,15 @@ void TfrmEmiManifestoDocFiscal::AfterSend(int rowId)
 {
     m_dm->Find(rowId);
     m_status->janela.reset();
-    ui::userInterface().showMessage(ui::MessageKind::Information,
-                                    QCoreApplication::applicationName(),
-                                    QStringLiteral("Operação executada com sucesso"));
+    const QString sucesso = QStringLiteral("Operação executada com sucesso");
+    const QString aviso = std::exchange(m_avisoAutorizacao, QString());
+    if (aviso.isEmpty())
+        ui::userInterface().showMessage(
+            ui::MessageKind::Information, QCoreApplication::applicationName(), sucesso);
+    else
+        ui::userInterface().showMessage(ui::MessageKind::Warning,
+                                        QCoreApplication::applicationName(),
+                                        sucesso + QStringLiteral("\r\n\r\n") + aviso);
     m_dm->PrintDAMDFE(rowId, 1, QStringLiteral("selecionar"), true);
     ResetPages();
 }
@@ -1309,12 +1319,18 @@ bool TfrmEmiManifestoDocFiscal::resolverEnvioPendente(int rowId)
     if (platform::db::isEditing(*m_dm->cdsDados))
         m_dm->Cancel();
     m_dm->Find(rowId);
-    ui::userInterface().showMessage(
-        ui::MessageKind::Information,
-        QCoreApplication::applicationName(),
-        QStringLiteral("Este MDF-e já estava autorizado pela SEFAZ com o protocolo %1. Ele foi "
-                       "gravado como emitido, com o documento autorizado.")
-            .arg(*protocolo));
+    const QString gravado
+        = QStringLiteral("Este MDF-e já estava autorizado pela SEFAZ com o protocolo %1. Ele foi "
+                         "gravado como emitido, com o documento autorizado.")
+              .arg(*protocolo);
+    const QString aviso = m_dm->AvisoAutorizacaoNaoGuardada();
+    if (aviso.isEmpty())
+        ui::userInterface().showMessage(
+            ui::MessageKind::Information, QCoreApplication::applicationName(), gravado);
+    else
+        ui::userInterface().showMessage(ui::MessageKind::Warning,
+                                        QCoreApplication::applicationName(),
+                                        gravado + QStringLiteral("\r\n\r\n") + aviso);
     UpdateActions();
     return true;
 }

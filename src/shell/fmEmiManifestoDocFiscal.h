@@ -209,6 +209,9 @@ private:
     int m_avisoGeracao = -1;
     int m_avisoRowId = -2;
     QString m_avisoStatus;
+    // Said beside the success of the send when the authorised document
+    // could not be kept in a file (TManifestoDocFiscal::AvisoAutorizacaoNaoGuardada).
+    QString m_avisoAutorizacao;
     struct Status;
     std::unique_ptr<Status> m_status;
 };

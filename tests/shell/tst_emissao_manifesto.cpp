@@ -2,11 +2,13 @@
 // The emission form driven as a clerk drives it, on an embedded database
 // against the authority stand-in: a manifest composed in its pages, saved,
 // sent, printed, extended by a driver and closed; the rights that refuse an
-// action; what is offered for each state; opening by number; copy and paste.
+// action; what is offered for each state; opening by number; copy and paste;
+// an authorisation that could not be kept in a file.
 
 #include "lib/core/uPermissoes.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Field.h"
+#include "platform/os/SafeFile.h"
 #include "src/controls/CustomEdit.h"
 #include "src/controls/DBCtrls.h"
 #include "src/controls/DCPageControl.h"
@@ -48,7 +50,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <cerrno>
 #include <functional>
+
+#include <unistd.h>
 
 using namespace manifesto;
 
@@ -565,6 +571,130 @@ TEST_F(EmissaoDoManifesto, EnvioRecusadoDeixaEmAbertoEExcluirPede)
     EXPECT_EQ(ui->confirmations().last().text,
               QStringLiteral("Quer realmente excluir o registro?"));
     EXPECT_TRUE(colunaPorId(rowId, QStringLiteral("status")).isNull());
+}
+
+// A disk with room for the signed manifest but none left for the authorised
+// one: every write of an authorised document fails as a full disk fails.
+class SemEspacoParaOAutorizado
+{
+public:
+    SemEspacoParaOAutorizado()
+        : m_anterior(platform::os::setWriteCall(&escrever))
+    {}
+    ~SemEspacoParaOAutorizado() { platform::os::setWriteCall(m_anterior); }
+    SemEspacoParaOAutorizado(const SemEspacoParaOAutorizado &) = delete;
+    SemEspacoParaOAutorizado &operator=(const SemEspacoParaOAutorizado &) = delete;
+
+private:
+    static ssize_t escrever(int fd, const void *buffer, size_t count)
+    {
+        if (QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd))
+                .contains(QLatin1String("-mdfe-autorizado.xml"))) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::write(fd, buffer, count);
+    }
+
+    platform::os::WriteCall m_anterior;
+};
+
+// The authorised documents kept in any of the folders that may take one.
+QStringList autorizadosGuardados(const QStringList &pastas)
+{
+    QStringList achados;
+    for (const QString &pasta : pastas)
+        achados << QDir(pasta).entryList({QStringLiteral("*-mdfe-autorizado.xml")}, QDir::Files);
+    return achados;
+}
+
+TEST_F(EmissaoDoManifesto, AutorizadoSemCopiaEmArquivoAvisaAoLadoDoSucesso)
+{
+    const QStringList pastas{pastaXml(),
+                             TServicosMDFe::PastaRetornosAceitos(),
+                             TServicosMDFe::PastaRetornosAceitosUsuario()};
+    const int rowId = novoManifesto(9321);
+    ASSERT_TRUE(dm().Find(rowId));
+    form->UpdateActions();
+    const QStringList antes = autorizadosGuardados(pastas);
+
+    ImpressoraGravada impressora;
+    {
+        SemEspacoParaOAutorizado discoCheio;
+        clicar(form->btnEnviar);
+    }
+    ASSERT_EQ(ultimoErro(), QString());
+    const QString chave = colunaPorId(rowId, QStringLiteral("chave_acesso")).toString();
+    ASSERT_TRUE(server().manifest(chave));
+    const QString protocolo = server().manifest(chave)->protocol;
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("E"));
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("num_protocolo")).toString(), protocolo);
+    EXPECT_EQ(autorizadosGuardados(pastas), antes) << "kept nowhere";
+
+    // The success, and beside it what was not kept, where it was tried and
+    // what to do.
+    ASSERT_FALSE(ui->messages().isEmpty());
+    const auto &mensagem = ui->messages().last();
+    EXPECT_EQ(mensagem.kind, ui::MessageKind::Warning);
+    EXPECT_TRUE(mensagem.text.startsWith(QStringLiteral("Operação executada com sucesso\r\n")))
+        << mensagem.text.toStdString();
+    for (const QString &esperado :
+         {protocolo,
+          QStringLiteral("o XML autorizado não pôde ser guardado em arquivo"),
+          pastaXml(),
+          TServicosMDFe::PastaRetornosAceitos(),
+          TServicosMDFe::PastaRetornosAceitosUsuario(),
+          QStringLiteral("não há espaço livre no disco"),
+          QStringLiteral("Libere espaço em disco"),
+          QStringLiteral("o protocolo e o XML autorizado estão gravados no MDF-e")})
+        EXPECT_TRUE(mensagem.text.contains(esperado))
+            << esperado.toStdString() << " in " << mensagem.text.toStdString();
+    // The DAMDFE prints as after any success.
+    EXPECT_TRUE(impressora.documento().contains(("<nProt>" + protocolo + "</nProt>").toUtf8()));
+
+    // The next send with room on the disk is a plain success again.
+    const int outro = novoManifesto(9322);
+    ASSERT_TRUE(dm().Find(outro));
+    form->UpdateActions();
+    clicar(form->btnEnviar);
+    ASSERT_EQ(ultimoErro(), QString());
+    EXPECT_EQ(ui->messages().last().kind, ui::MessageKind::Information);
+    EXPECT_EQ(ui->messages().last().text, QStringLiteral("Operação executada com sucesso"));
+    EXPECT_EQ(autorizadosGuardados(pastas).size(), antes.size() + 1);
+}
+
+// The same when an earlier send without a reply is settled as authorised.
+TEST_F(EmissaoDoManifesto, EnvioAnteriorAutorizadoSemCopiaEmArquivoAvisa)
+{
+    const int rowId = novoManifesto(9323);
+    ASSERT_TRUE(dm().Find(rowId));
+    auto doc = TMDFeFactory::CreateMDFe(3);
+    const QDateTime agora = TRelogioFiscal::Agora();
+    dm().FillDocument(*doc, EncodeDataHora(agora.date(), agora.time()));
+    int lote = 0;
+    QString assinado;
+    TmdfeRetornoEnvio retorno;
+    ASSERT_EQ(TMDFeProxy::SendMDFe(*doc, lote, assinado, retorno), 0);
+    ASSERT_TRUE(server().manifest(doc->infMDFe.ID));
+    const QString protocolo = server().manifest(doc->infMDFe.ID)->protocol;
+    ASSERT_TRUE(dm().Find(rowId));
+    form->UpdateActions();
+
+    ui->queueConfirmation(true); // settle it before the deletion
+    {
+        SemEspacoParaOAutorizado discoCheio;
+        clicar(form->tbExcluir);
+    }
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("E"));
+    ASSERT_FALSE(ui->messages().isEmpty());
+    const auto &mensagem = ui->messages().last();
+    EXPECT_EQ(mensagem.kind, ui::MessageKind::Warning);
+    EXPECT_TRUE(mensagem.text.startsWith(
+        QStringLiteral("Este MDF-e já estava autorizado pela SEFAZ com o protocolo %1.")
+            .arg(protocolo)))
+        << mensagem.text.toStdString();
+    EXPECT_TRUE(mensagem.text.contains(QStringLiteral("Libere espaço em disco")))
+        << mensagem.text.toStdString();
 }
 
 TEST_F(EmissaoDoManifesto, CopiarEColarComecaUmManifestoNovo)
