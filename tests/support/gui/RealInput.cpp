@@ -46,9 +46,11 @@ bool xdotool(const QStringList &arguments)
     if (!process.waitForStarted(5000))
         return false;
     // Keep handling events meanwhile: a synchronous xdotool call may wait
-    // for something this program has to do first (map, activate).
+    // for something this program has to do first (map, activate). A modal
+    // dialog the input opened runs its own loop in there, which may see
+    // xdotool end first: then there is nothing left to wait for.
     QDeadlineTimer deadline(15000);
-    while (!process.waitForFinished(10)) {
+    while (process.state() != QProcess::NotRunning && !process.waitForFinished(10)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         if (deadline.hasExpired()) {
             process.kill();
