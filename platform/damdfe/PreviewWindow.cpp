@@ -4,6 +4,7 @@
 #include "platform/damdfe/Manifest.h"
 #include "platform/damdfe/Output.h"
 #include "platform/damdfe/Renderer.h"
+#include "platform/damdfe/ScreenFit.h"
 
 #include <QAction>
 #include <QIcon>
@@ -14,11 +15,20 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 namespace platform::damdfe {
+
+namespace {
+
+// Tall enough for a whole A4 page where the screen allows it.
+const QSize kPreferredSize(900, 1000);
+
+} // namespace
 
 PreviewWindow::PreviewWindow(const Renderer &renderer, const Manifest &manifest, int copies,
                              const QString &printerName, QWidget *parent)
@@ -85,7 +95,17 @@ PreviewWindow::PreviewWindow(const Renderer &renderer, const Manifest &manifest,
     connect(closeAction, &QAction::triggered, this, &QWidget::close);
 
     statusBar();
-    resize(900, 1000);
+    fitOnScreen(*this, kPreferredSize);
+}
+
+void PreviewWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The window manager's frame is known only once the window is shown.
+    if (!event->spontaneous() && !m_fitted) {
+        m_fitted = true;
+        QTimer::singleShot(0, this, [this] { fitOnScreen(*this, kPreferredSize); });
+    }
 }
 
 PreviewWindow::~PreviewWindow() = default;

@@ -32,6 +32,9 @@ public:
     int pageCount() const;
     int currentPage() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void paintPages(QPrinter *printer);
     void updatePageLabel();
@@ -40,6 +43,7 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     QPrintPreviewWidget *m_preview = nullptr;
     QLabel *m_pageLabel = nullptr;
+    bool m_fitted = false;
 };
 
 } // namespace platform::damdfe
