@@ -3,10 +3,17 @@
 // The program's errors. Each family ends the program with its own exit code,
 // so a caller can tell a wrong command line from a bad document or a failed
 // output without reading the message.
+//
+// The message for the user goes to standard error, every line of it after
+// kMessageMarker; whatever else stands there (Qt's and the platform's notes)
+// is not meant for the user, and the application only logs it. Both are
+// documented in the README for programs put in this one's place.
 
 #include "lib/core/Exception.h"
 
 namespace platform::damdfe {
+
+inline constexpr char kMessageMarker[] = "mdfe-damdfe: ";
 
 enum ExitCode {
     ExitOk = 0,

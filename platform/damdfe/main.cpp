@@ -1,6 +1,6 @@
 // mdfe-damdfe: prints the DAMDFE of an MDF-e. The command line is described
-// in Options.h and in the README; errors go to standard error with an exit
-// code of their own (Errors.h).
+// in Options.h and in the README; errors go to standard error, marked, with an
+// exit code of their own (Errors.h).
 
 #include "platform/damdfe/Errors.h"
 #include "platform/damdfe/ManifestReader.h"
@@ -23,7 +23,9 @@ namespace {
 
 void report(const QString &message, bool window)
 {
-    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    // Marked line by line: the caller tells it from Qt's own notes.
+    for (const QString &line : message.split(QLatin1Char('\n')))
+        std::fprintf(stderr, "%s%s\n", kMessageMarker, line.toLocal8Bit().constData());
     std::fflush(stderr);
     if (window && !autoClose())
         QMessageBox::critical(nullptr, QStringLiteral("DAMDFE"), message);

@@ -2,6 +2,7 @@
 
 #include "lib/core/kxFunc.h"
 #include "lib/core/uAppCore.h"
+#include "lib/core/uLoggerImpl.h"
 #include "lib/core/uXMLUtils.h"
 #include "platform/os/RunProgram.h"
 
@@ -11,10 +12,16 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <csignal>
+
 namespace {
 
 // The printing program built with this application.
 const QString kProgramaPadrao = QStringLiteral("mdfe-damdfe");
+
+// What starts each line of the program's message for the user on its
+// standard error (README, "Printing the DAMDFE").
+const QString kMarcaMensagem = QStringLiteral("mdfe-damdfe: ");
 
 // Removes the file when the scope ends, also on the way out of an exception.
 class ArquivoTemporario
@@ -111,14 +118,79 @@ void ImprimirDAMDFe(const TImprimirDAMDFeParams &params)
             QStringLiteral("Não foi possível executar o aplicativo de impressão do DAMDFE (%1): %2")
                 .arg(programa, e.message()));
     }
-    if (codigo != 0) {
-        QString mensagem
-            = QStringLiteral("O aplicativo de impressão do DAMDFE terminou com erro (código %1)")
-                  .arg(codigo);
-        // The program says why on its standard error; the user sees that too.
-        const QString motivo = QString::fromLocal8Bit(erros).trimmed();
-        if (!motivo.isEmpty())
-            mensagem += QStringLiteral(":\n") + motivo.left(2000);
-        throw Exception(mensagem);
+    const QString saida = QString::fromLocal8Bit(erros).trimmed();
+    if (!saida.isEmpty())
+        GetLogger()->Log(codigo == 0 ? LogLevel::Debug : LogLevel::Warn,
+                         QStringLiteral("Saída de erro do aplicativo de impressão do DAMDFE "
+                                        "(código %1):\n%2")
+                             .arg(codigo)
+                             .arg(saida));
+    if (codigo != 0)
+        throw Exception(MensagemDeErroDAMDFe(codigo, erros));
+}
+
+QString MensagemDeErroDAMDFe(int codigo, const QByteArray &saidaDeErro)
+{
+    // Ended by a signal (128 + its number): nothing of the program's own.
+    if (codigo > 128 && codigo < 128 + 65) {
+        const int sinal = codigo - 128;
+        QString motivo;
+        switch (sinal) {
+        case SIGTERM:
+            motivo = QStringLiteral("o sistema pediu o seu término (SIGTERM)");
+            break;
+        case SIGKILL:
+            motivo = QStringLiteral("o sistema o encerrou à força (SIGKILL)");
+            break;
+        case SIGINT:
+            motivo = QStringLiteral("ele foi interrompido (SIGINT)");
+            break;
+        case SIGHUP:
+            motivo = QStringLiteral("a sessão em que rodava terminou (SIGHUP)");
+            break;
+        default:
+            motivo = QStringLiteral("ele falhou (sinal %1)").arg(sinal);
+            break;
+        }
+        return QStringLiteral("O aplicativo de impressão do DAMDFE foi encerrado antes de terminar "
+                              "(código %1): %2. O DAMDFE pode não ter sido impresso; imprima-o "
+                              "novamente.")
+            .arg(codigo)
+            .arg(motivo);
     }
+
+    QString mensagem
+        = QStringLiteral("O aplicativo de impressão do DAMDFE terminou com erro (código %1)")
+              .arg(codigo);
+    switch (codigo) {
+    case 1:
+        mensagem += QStringLiteral(": o DAMDFE não pôde ser mostrado nem impresso");
+        break;
+    case 2:
+        mensagem += QStringLiteral(": as opções de impressão são inválidas");
+        break;
+    case 3:
+        mensagem += QStringLiteral(": o XML do MDF-e não pôde ser lido ou não pode ser impresso");
+        break;
+    case 4:
+        mensagem += QStringLiteral(": o PDF não pôde ser gravado ou a impressora falhou");
+        break;
+    default:
+        break;
+    }
+    // Only the lines the program marked for the user; the rest (Qt's and
+    // the platform's notes) was logged.
+    QStringList doPrograma;
+    for (const QString &linha : QString::fromLocal8Bit(saidaDeErro).split(QLatin1Char('\n'))) {
+        QString texto = linha;
+        if (texto.endsWith(QLatin1Char('\r')))
+            texto.chop(1);
+        if (texto.startsWith(kMarcaMensagem))
+            doPrograma << texto.mid(kMarcaMensagem.size());
+    }
+    while (!doPrograma.isEmpty() && doPrograma.last().trimmed().isEmpty())
+        doPrograma.removeLast();
+    if (!doPrograma.isEmpty())
+        mensagem += QStringLiteral(":\n") + doPrograma.join(QLatin1Char('\n')).left(2000);
+    return mensagem;
 }

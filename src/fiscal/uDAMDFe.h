@@ -5,6 +5,7 @@
 // the document as a file and its options on the command line, and waits until
 // that program ends.
 
+#include <QByteArray>
 #include <QString>
 
 struct TImprimirDAMDFeParams
@@ -38,13 +39,21 @@ bool ProgramaDAMDFeUsaPasta(const QString &programa);
 // or the key is blank, or the key cannot name a file; a plain Exception when
 // the program is not there ("Aplicativo para impressão do DAMDFE não
 // encontrado"), cannot be started or ends with an exit code other than 0
-// (the message then carries what the program wrote on its standard error).
+// (MensagemDeErroDAMDFe). What the program wrote on its standard error is
+// logged.
 // The document is written to a private temporary folder as
 // "<chave>-mdfe.xml" and is removed whatever happens. The program receives
 // the arguments a=<file>, p=<copias>, v=<visualizar> or i=<impressora>,
 // o=<orientacao> and e=<email> when given, and iex=0 or iex=123, each as one
 // argument.
 void ImprimirDAMDFe(const TImprimirDAMDFeParams &params);
+
+// What the user is told of a printing program that ended with that code: the
+// code's meaning (README, "Printing the DAMDFE"; 128 + n: ended by signal n)
+// and the program's own message, the lines of its standard error that start
+// with "mdfe-damdfe: ". Nothing else of that output: Qt's and the platform's
+// notes mean nothing to a clerk.
+QString MensagemDeErroDAMDFe(int codigo, const QByteArray &saidaDeErro);
 
 // The orientation option of the settings' DAMDFE form (1 "Retrato",
 // 2 "Paisagem"): "paisagem" for landscape, empty otherwise.

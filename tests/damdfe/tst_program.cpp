@@ -4,11 +4,13 @@
 // reached through the application's own printing call.
 
 #include "lib/core/Exception.h"
+#include "lib/core/uLoggerImpl.h"
 #include "src/fiscal/uDAMDFe.h"
 #include "src/fiscal/uMDFeControlador.h"
 #include "src/fiscal/uMDFeUtils.h"
 #include "platform/fiscalcom/CertificateStore.h"
 #include "tests/support/authority/Environment.h"
+#include "tests/support/logging/CapturingAppender.h"
 #include "tests/support/mdfedoc/MDFeSamples.h"
 #include "tests/support/ui/ScriptedUserInterface.h"
 
@@ -452,16 +454,34 @@ TEST_F(DamdfeProgram, PrintingRoutineRunsTheProgramAndReportsItsReason)
     ImprimirDAMDFe(params);
     EXPECT_TRUE(pdfText(params.email).contains(formatKey(g.key)));
 
+    // Refused, with a platform's note on its standard error besides (Qt's,
+    // for a session without a runtime folder): the user reads what the code
+    // means and the program's own message; the note goes to the log.
     params.xml = QStringLiteral("<?xml version=\"1.0\"?><outro/>");
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    ResetLogger();
+    auto log = std::make_shared<testsupport::CapturingAppender>();
+    GetLogger()->GetAppenders().Add(log);
+    GetLogger()->SetLevel(LogLevel::All);
+    QString message;
     try {
         ImprimirDAMDFe(params);
-        FAIL() << "no error";
     } catch (const Exception &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("terminou com erro (código 3)")))
-            << qPrintable(e.message());
-        EXPECT_TRUE(e.message().contains(QStringLiteral("não contém um MDF-e")))
-            << qPrintable(e.message());
+        message = e.message();
     }
+    ResetLogger();
+    if (!runtime.isNull())
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    EXPECT_TRUE(message.startsWith(QStringLiteral(
+        "O aplicativo de impressão do DAMDFE terminou com erro (código 3): o XML do MDF-e não pôde "
+        "ser lido ou não pode ser impresso:\nO arquivo não contém um MDF-e")))
+        << qPrintable(message);
+    const QString logged = log->lines.join(QLatin1Char('\n'));
+    ASSERT_TRUE(logged.contains(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        << "the program wrote a platform's note: " << qPrintable(logged);
+    EXPECT_FALSE(message.contains(QStringLiteral("XDG_RUNTIME_DIR"))) << qPrintable(message);
+    EXPECT_FALSE(message.contains(QStringLiteral("mdfe-damdfe: "))) << qPrintable(message);
 }
 
 // As a script or a service runs it: no display and no platform named.

@@ -1,6 +1,8 @@
 #include "src/fiscal/uDAMDFe.h"
 
 #include "lib/core/uAppCore.h"
+#include "lib/core/uLoggerImpl.h"
+#include "tests/support/logging/CapturingAppender.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +24,8 @@ const QString kXml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
 // Stands in for the printing program: records its arguments one per line, a
 // copy of the file it was given and that file's folder mode, then ends with
 // the code written in "exitcode" (0 when absent), after writing the file
-// "stderr" (when present) on its standard error.
+// "stderr" (when present) on its standard error; or, when "signal" names one,
+// is ended by that signal.
 const char kScript[] = R"SH(#!/bin/sh
 dir=$(dirname "$0")
 : > "$dir/args.txt"
@@ -35,6 +38,7 @@ for arg in "$@"; do
   esac
 done
 if [ -f "$dir/stderr" ]; then cat "$dir/stderr" >&2; fi
+if [ -f "$dir/signal" ]; then kill -s "$(cat "$dir/signal")" $$; fi
 if [ -f "$dir/exitcode" ]; then exit "$(cat "$dir/exitcode")"; fi
 exit 0
 )SH";
@@ -268,36 +272,94 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DAMDFeTest, ProgramEndingWithAnErrorIsReportedAndTheFileRemoved)
 {
-    QFile exitCode(recorded(QStringLiteral("exitcode")));
-    ASSERT_TRUE(exitCode.open(QIODevice::WriteOnly));
-    exitCode.write("3");
-    exitCode.close();
+    ResetLogger();
+    auto logger = std::make_shared<testsupport::CapturingAppender>();
+    GetLogger()->GetAppenders().Add(logger);
+    GetLogger()->SetLevel(LogLevel::All);
+    auto gravar = [this](const char *nome, const QByteArray &conteudo) {
+        QFile file(recorded(QLatin1String(nome)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(conteudo);
+    };
+    auto erroDaImpressao = [this]() -> QString {
+        try {
+            ImprimirDAMDFe(partCall());
+        } catch (const uAppCore::EArgumentoInvalido &e) {
+            return QStringLiteral("wrong family: ") + e.message();
+        } catch (const Exception &e) {
+            return e.message();
+        }
+        return QStringLiteral("no exception");
+    };
 
-    try {
-        ImprimirDAMDFe(partCall());
-        FAIL() << "no exception";
-    } catch (const Exception &e) {
-        EXPECT_EQ(
-            e.message(),
-            QStringLiteral("O aplicativo de impressão do DAMDFE terminou com erro (código 3)"));
-    }
-    // The program's own reason reaches the user.
-    QFile reason(recorded(QStringLiteral("stderr")));
-    ASSERT_TRUE(reason.open(QIODevice::WriteOnly));
-    reason.write("Arquivo não encontrado: x.xml\n");
-    reason.close();
-    try {
-        ImprimirDAMDFe(partCall());
-        FAIL() << "no exception";
-    } catch (const Exception &e) {
-        EXPECT_EQ(e.message(),
-                  QStringLiteral("O aplicativo de impressão do DAMDFE terminou com erro (código 3):\n"
-                                 "Arquivo não encontrado: x.xml"));
-    }
+    // The code's meaning, and only the program's marked lines of what it
+    // wrote: a platform's note on its standard error goes to the log.
+    gravar("exitcode", "3");
+    gravar("stderr",
+           "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'\n"
+           "mdfe-damdfe: Arquivo n\xc3\xa3o encontrado: x.xml\n");
+    EXPECT_EQ(erroDaImpressao(),
+              QStringLiteral("O aplicativo de impressão do DAMDFE terminou com erro (código 3): o "
+                             "XML do MDF-e não pôde ser lido ou não pode ser impresso:\n"
+                             "Arquivo não encontrado: x.xml"));
+    EXPECT_TRUE(logger->lines.join('\n').contains(
+        QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        << logger->lines.join('\n').toStdString();
     const QStringList args = arguments();
     ASSERT_FALSE(args.isEmpty());
     EXPECT_EQ(readRecorded(QStringLiteral("received.xml")), kXml.toUtf8());
     EXPECT_FALSE(QFileInfo::exists(args.first().mid(2)));
+
+    // Ended by the system while it ran: said as such, no output of its own.
+    gravar("signal", "TERM");
+    EXPECT_EQ(erroDaImpressao(),
+              QStringLiteral("O aplicativo de impressão do DAMDFE foi encerrado antes de terminar "
+                             "(código 143): o sistema pediu o seu término (SIGTERM). O DAMDFE pode "
+                             "não ter sido impresso; imprima-o novamente."));
+    ResetLogger();
+}
+
+// What the user reads of a program that failed: the meaning of its code and
+// the lines it marked for the user, never the rest of its error output.
+TEST(DAMDFeErrorMessage, TheCodesMeaningAndTheProgramsOwnLines)
+{
+    const QString prefixo = QStringLiteral("O aplicativo de impressão do DAMDFE ");
+    const QByteArray aviso = "qt.qpa.xcb: could not connect to display\n";
+    const struct
+    {
+        const char *name;
+        int code;
+        QByteArray output;
+        QString message;
+    } cases[] = {
+        {"unexpected", 1, aviso + "mdfe-damdfe: Erro inesperado ao imprimir o DAMDFE: x\n",
+         QStringLiteral("terminou com erro (código 1): o DAMDFE não pôde ser mostrado nem "
+                        "impresso:\nErro inesperado ao imprimir o DAMDFE: x")},
+        {"command line, two lines", 2,
+         "mdfe-damdfe: Opção desconhecida: x=1\r\nmdfe-damdfe: mdfe-damdfe --help mostra as "
+         "opções.\r\n" + aviso,
+         QStringLiteral("terminou com erro (código 2): as opções de impressão são inválidas:\n"
+                        "Opção desconhecida: x=1\nmdfe-damdfe --help mostra as opções.")},
+        {"output", 4, "mdfe-damdfe: Impressora não encontrada: y\n",
+         QStringLiteral("terminou com erro (código 4): o PDF não pôde ser gravado ou a impressora "
+                        "falhou:\nImpressora não encontrada: y")},
+        {"only platform notes", 3, aviso,
+         QStringLiteral("terminou com erro (código 3): o XML do MDF-e não pôde ser lido ou não "
+                        "pode ser impresso")},
+        {"a code of another program", 7, "Falhou\n",
+         QStringLiteral("terminou com erro (código 7)")},
+        {"killed", 137, aviso,
+         QStringLiteral("foi encerrado antes de terminar (código 137): o sistema o encerrou à "
+                        "força (SIGKILL). O DAMDFE pode não ter sido impresso; imprima-o "
+                        "novamente.")},
+        {"crashed", 139, "mdfe-damdfe: meio\n",
+         QStringLiteral("foi encerrado antes de terminar (código 139): ele falhou (sinal 11). O "
+                        "DAMDFE pode não ter sido impresso; imprima-o novamente.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MensagemDeErroDAMDFe(c.code, c.output), prefixo + c.message);
+    }
 }
 
 TEST_F(DAMDFeTest, ProgramThatCannotStartIsReported)
