@@ -45,12 +45,12 @@ namespace {
 class ShownRecord
 {
 public:
-    ShownRecord(platform::db::DataLink &link, int viewIndex)
+    ShownRecord(platform::db::DataLink &link, int position)
         : m_link(link)
-        , m_active(viewIndex >= 0)
+        , m_active(position >= 0)
     {
         if (m_active)
-            m_link.setActiveRecord(viewIndex);
+            m_link.setActiveRecord(position);
     }
     ~ShownRecord()
     {
@@ -268,11 +268,12 @@ bool DataSetTableModel::readable(int row) const
 template<class Read>
 auto DataSetTableModel::readAt(int row, Read read) const
 {
-    int viewIndex = viewIndexOf(row);
-    // The current record reads its edit buffer, so it is read as itself.
-    if (viewIndex >= 0 && !m_shownInsert && viewIndex == m_link->activeRecord())
-        viewIndex = -1;
-    ShownRecord shown(*m_link, viewIndex);
+    // The link's window spans every record, the one being inserted included,
+    // so a row is its place in the window (not in the data set's view, which
+    // has no place for the new record). The current record reads its edit
+    // buffer, so it is read as itself.
+    const bool current = m_shownInsert ? viewIndexOf(row) < 0 : row == m_link->activeRecord();
+    ShownRecord shown(*m_link, current ? -1 : row);
     return read();
 }
 

@@ -637,18 +637,25 @@ void TXCustomDBGrid::focusChanged(QWidget *old, QWidget *now)
 
 void TXCustomDBGrid::DoExit()
 {
-    if (!LinkActive())
-        return;
-    m_exiting = true;
-    try {
-        if (m_options.Contains(dgCancelOnExit) && untouchedInsert())
-            DataSet()->cancel();
-        else
-            m_dataLink->UpdateData();
-    } catch (...) {
-        setFocus(Qt::OtherFocusReason);
+    if (LinkActive()) {
+        m_exiting = true;
+        try {
+            if (m_options.Contains(dgCancelOnExit) && untouchedInsert())
+                DataSet()->cancel();
+            else
+                m_dataLink->UpdateData();
+        } catch (...) {
+            setFocus(Qt::OtherFocusReason);
+            m_exiting = false;
+            throw;
+        }
         m_exiting = false;
-        throw;
     }
-    m_exiting = false;
+    // A grid without the focus shows its cells, not an editor: the editor
+    // follows the data only while the grid can show it, so one left open
+    // would keep the text of a row that another control has since replaced
+    // or removed (a master row deleted in another grid), and typing into it
+    // later would store that text in whatever row is current then.
+    if (!m_options.Contains(dgAlwaysShowEditor))
+        HideEditor();
 }

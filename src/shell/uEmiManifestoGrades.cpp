@@ -7,7 +7,9 @@
 #include "src/grid/XDBGridTotals.h"
 #include "src/grid/XDBGrids.h"
 #include "src/grid/XFSGraph.h"
+#include "src/grid/XGridDataLinks.h"
 #include "src/grid/XGridStyle.h"
+#include "src/grid/XInplaceEdit.h"
 
 #include <QLayout>
 
@@ -366,6 +368,40 @@ QString TextoDaCelula(QWidget *widget, const QString &campo)
     TXDBGrid *g = grade(widget);
     TXColumn *column = g ? g->FindColumnByFieldName(campo) : nullptr;
     return column ? column->GetDisplayText() : QString();
+}
+
+QStringList TextosDaColuna(QWidget *widget, const QString &campo)
+{
+    QStringList textos;
+    TXDBGrid *g = grade(widget);
+    TXColumn *column = g ? g->FindColumnByFieldName(campo) : nullptr;
+    platform::db::DataSet *ds = g ? g->DataSet() : nullptr;
+    if (!column || !ds || !g->DataLink().active())
+        return textos;
+    TXGridDataLink &link = g->DataLink();
+    const int atual = link.activeRecord();
+    if (!ds->isEmpty()) {
+        try {
+            for (int i = 0; i < link.recordCount(); ++i) {
+                link.setActiveRecord(i);
+                textos << column->GetDisplayText();
+            }
+        } catch (...) {
+            link.setActiveRecord(-1);
+            throw;
+        }
+        link.setActiveRecord(-1);
+    }
+    // The editor covers the current cell: its text is what shows there (the
+    // blank row of an empty grid included).
+    TInplaceEdit *editor = g->InplaceEditor();
+    if (editor && editor->isVisible() && g->SelectedColumn() == column) {
+        if (atual >= 0 && atual < textos.size())
+            textos[atual] = editor->text();
+        else if (!editor->text().isEmpty())
+            textos << editor->text();
+    }
+    return textos;
 }
 
 QStringList Titulos(QWidget *widget)

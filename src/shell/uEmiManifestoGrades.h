@@ -55,6 +55,10 @@ quint32 CorDaLinhaDoCondutor(const QString &numProtocolo);
 // What a grid shows in a column, for the tests and the form's checks: the
 // text of the current record's cell.
 QString TextoDaCelula(QWidget *grid, const QString &campo);
+// What a grid shows in a column, row by row: the text of every record of
+// its window (the editor's text in place of the current record's while the
+// editor is shown on that column); empty for a grid with no record.
+QStringList TextosDaColuna(QWidget *grid, const QString &campo);
 // The column titles, in order.
 QStringList Titulos(QWidget *grid);
 // The column shown at the grid's left edge (0: the first).

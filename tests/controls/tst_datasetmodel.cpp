@@ -207,6 +207,39 @@ TEST(NestedModel, DetailRowsFollowTheMaster)
     EXPECT_EQ(column(docsModel, 1), (QStringList{"10", "20", "30"}));
 }
 
+// A record being inserted takes a row of its own between the others; every
+// other row keeps showing its record, at the master and in its details.
+TEST(NestedModel, ARecordInsertedBetweenOthersLeavesTheOtherRowsAsTheyWere)
+{
+    Manifests data;
+    ui::DataSetTableModel masterModel;
+    ui::DataSetTableModel docsModel;
+    QAbstractItemModelTester masterTester(&masterModel,
+                                          QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester docsTester(&docsModel,
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+    masterModel.setDataSet(&data.master);
+    masterModel.setFieldNames({QStringLiteral("documento")});
+    docsModel.setDataSet(&data.docs);
+    docsModel.setFieldNames({QStringLiteral("chave")});
+
+    data.master.setRecNo(3);
+    data.docs.setRecNo(2);
+    data.docs.insert();
+    EXPECT_EQ(docsModel.currentRow(), 1);
+    EXPECT_EQ(column(docsModel, 0), (QStringList{"chave 3.1", "", "chave 3.2", "chave 3.3"}));
+    data.docs.cancel();
+    EXPECT_EQ(column(docsModel, 0), (QStringList{"chave 3.1", "chave 3.2", "chave 3.3"}));
+
+    data.master.setRecNo(2);
+    data.master.insert();
+    EXPECT_EQ(column(masterModel, 0), (QStringList{"000000001", "", "000000002", "000000003"}));
+    EXPECT_EQ(column(docsModel, 0), QStringList{}) << "a new manifest has no documents";
+    data.master.cancel();
+    EXPECT_EQ(column(masterModel, 0), (QStringList{"000000001", "000000002", "000000003"}));
+    EXPECT_EQ(column(docsModel, 0), (QStringList{"chave 2.1", "chave 2.2"}));
+}
+
 TEST(NestedModel, EditInsertPostCancelAndDeleteUnderTheTester)
 {
     testsupport::ScriptedUserInterfaceScope ui;

@@ -1,9 +1,11 @@
 // ctest-labels: db x11
 // The emission form in a real window, typed into as a clerk types: a field
-// of fixed form refuses a wrong value when it is left, and an issued
-// manifest takes no typing while an open one does.
+// of fixed form refuses a wrong value when it is left, an issued manifest
+// takes no typing while an open one does, and a key typed under a city that
+// is then deleted leaves the documents grid with the city.
 
 #include "lib/core/uPermissoes.h"
+#include "lib/core/ui/ModalResult.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Field.h"
 #include "src/controls/DBCtrls.h"
@@ -12,9 +14,13 @@
 #include "src/shell/dmManifestoDocFiscal.h"
 #include "src/shell/fmEmiManifestoDocFiscal.h"
 #include "src/shell/frEmiVeiculo.h"
+#include "src/shell/uEmiManifestoGrades.h"
+#include "src/shell/uSeletorLista.h"
 #include "tests/support/gui/RealInput.h"
 #include "tests/support/manifesto/ManifestoFixture.h"
+#include "tests/support/mdfedoc/MDFeSamples.h"
 
+#include "ui_frEmiDocumentos.h"
 #include "ui_frEmiRodoviario.h"
 #include "ui_frEmiTotais.h"
 #include "ui_frEmiVeiculo.h"
@@ -24,6 +30,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QPushButton>
 
 using namespace manifesto;
 namespace real = testsupport::gui::real;
@@ -137,6 +144,57 @@ TEST_F(EmissaoNaJanela, ManifestoEmitidoNaoAceitaDigitacaoEAbertoAceita)
         form->actDataSetCancelExecute();
         QApplication::processEvents();
     }
+}
+
+TEST_F(EmissaoNaJanela, ChaveDigitadaSaiDaGradeComACidadeExcluida)
+{
+    form->ClicarBotao(form->tbIncluir);
+    form->pgcPrincipal->SetActivePage(form->tbsDocVinculados);
+    Ui::frEmiDocumentos &p = *form->Documentos;
+    auto incluir = [&](const char *uf, const char *cidade) {
+        ASSERT_TRUE(p.dlcbUFDescarreg->SetKeyValue(QLatin1String(uf)));
+        ASSERT_TRUE(p.dlcbCidadeDescarreg->SetKeyValue(QLatin1String(cidade)));
+        real::click(p.btnIncluirUFDescarreg);
+        ASSERT_TRUE(real::waitFor([&] { return !dm().cdsMunDescarrega->isEmpty(); }));
+    };
+    auto chaves = [&] {
+        return gradesmanifesto::TextosDaColuna(p.dbgDocVinculado, QStringLiteral("chave_acesso"));
+    };
+    ASSERT_NO_FATAL_FAILURE(incluir("RJ", "RIO DE JANEIRO"));
+
+    // The key typed into the documents grid, not posted.
+    real::click(p.dbgDocVinculado);
+    ASSERT_TRUE(real::waitFor([&] {
+        return p.dbgDocVinculado->isAncestorOf(QApplication::focusWidget())
+               || p.dbgDocVinculado->hasFocus();
+    }));
+    real::key(QStringLiteral("Insert"));
+    ASSERT_TRUE(
+        gradesmanifesto::SelecionarCampo(p.dbgDocVinculado, QStringLiteral("chave_acesso")));
+    const QString chave = mdfedoc::sampleKey(55, 9601);
+    real::type(chave);
+    real::settle();
+    ASSERT_EQ(chaves(), QStringList{chave});
+
+    // The city selected in its grid and deleted with Ctrl+Delete, confirmed.
+    ui->queueMessageBoxAnswer(ui::mrOk);
+    real::click(p.dbgMunDescarega);
+    ASSERT_TRUE(real::waitFor([&] { return p.dbgMunDescarega->hasFocus(); }));
+    real::key(QStringLiteral("ctrl+Delete"));
+    ASSERT_TRUE(real::waitFor([&] { return dm().cdsMunDescarrega->isEmpty(); }));
+    real::settle();
+    EXPECT_EQ(chaves(), QStringList{});
+
+    ASSERT_NO_FATAL_FAILURE(incluir("SP", "CAMPINAS"));
+    real::settle();
+    EXPECT_EQ(chaves(), QStringList{}) << "CAMPINAS holds no document";
+    // Back in the documents grid, F2 opens an empty editor.
+    real::click(p.dbgDocVinculado);
+    real::key(QStringLiteral("F2"));
+    real::settle();
+    EXPECT_EQ(chaves(), QStringList{});
+    EXPECT_TRUE(dm().cdsDocVinculado->isEmpty());
+    EXPECT_EQ(erros(), QStringList{QStringLiteral("Delete record?")});
 }
 
 } // namespace
