@@ -5,6 +5,7 @@
 #include "lib/core/uConstantes.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Field.h"
+#include "platform/db/Transaction.h"
 #include "src/data/IConsulta.h"
 #include "src/data/dmConfig.h"
 #include "src/data/dmEmpresas.h"
@@ -15,6 +16,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 
 using platform::db::Database;
 using platform::db::Transaction;
@@ -47,28 +49,37 @@ TConfig &Settings()
     return *config;
 }
 
+bool IsConflict(const platform::db::DbError &error)
+{
+    return error.category() == platform::db::DbError::Category::LockConflict
+           || error.category() == platform::db::DbError::Category::Deadlock
+           || error.category() == platform::db::DbError::Category::UniqueViolation;
+}
+
+// The error keeps its category and codes and says in words what happened.
+platform::db::DbError HeldByAnother(const QString &counter, const platform::db::DbError &error)
+{
+    platform::db::DbError clear = error;
+    clear.setMessage(QStringLiteral("O contador %1 está sendo alterado por outra estação de "
+                                    "trabalho. Aguarde alguns instantes e tente novamente.\r\n%2")
+                         .arg(counter, error.message()));
+    return clear;
+}
+
 // Runs a statement that moves a counter. Another workstation holding the
 // same counter row makes a "nowait" transaction fail at once (a "wait" one
 // that may not read past its uncommitted version, with a read conflict);
-// one that is creating the row in its open transaction makes the same
-// creation here fail on the row's key. Either way the error keeps its category and codes
-// and says in words what happened.
+// one that is creating the row at this moment makes the same creation here
+// fail on the row's key.
 template<typename Run>
 void OnCounter(const QString &counter, Run run)
 {
     try {
         run();
     } catch (const platform::db::DbError &error) {
-        if (error.category() != platform::db::DbError::Category::LockConflict
-            && error.category() != platform::db::DbError::Category::Deadlock
-            && error.category() != platform::db::DbError::Category::UniqueViolation)
+        if (!IsConflict(error))
             throw;
-        platform::db::DbError clear = error;
-        clear.setMessage(
-            QStringLiteral("O contador %1 está sendo alterado por outra estação de "
-                           "trabalho. Aguarde alguns instantes e tente novamente.\r\n%2")
-                .arg(counter, error.message()));
-        throw clear;
+        throw HeldByAnother(counter, error);
     }
 }
 
@@ -91,11 +102,7 @@ auto Retrying(Run run) -> decltype(run())
         try {
             return run();
         } catch (const platform::db::DbError &error) {
-            const bool conflict
-                = error.category() == platform::db::DbError::Category::LockConflict
-                  || error.category() == platform::db::DbError::Category::Deadlock
-                  || error.category() == platform::db::DbError::Category::UniqueViolation;
-            if (!conflict || attempt == kTries)
+            if (!IsConflict(error) || attempt == kTries)
                 throw;
             const int ceiling = std::min(10 << std::min(attempt, 5), 250);
             QThread::msleep(ulong(QRandomGenerator::global()->bounded(5, ceiling + 1)));
@@ -165,6 +172,88 @@ ISequenciasPtr TSequencias::Create(Database *database, Transaction *transaction)
 
 namespace {
 
+// A counter row: the table it lives in, the condition that finds it, and
+// the statement that makes it with every counter at 0.
+struct CounterRow
+{
+    QString counter; // as messages name it
+    QString table;
+    QString key;
+    QString insert;
+    std::function<void(IConsulta &)> bind;
+};
+
+// Makes sure the counter row exists, in a short transaction of its own that
+// is committed at once. A row made inside the caller's transaction would stay
+// uncommitted for the whole save: another workstation making the same row
+// meanwhile waits on it, and, with "wait", can end up waiting on each other
+// until a time-out. Here nothing waits: another workstation making the row
+// at the same moment is a conflict at once (Retrying tries again, and then
+// finds the row). A row at 0 is the same as no row, so nothing is consumed
+// when the caller's transaction is rolled back.
+void EnsureCounterRow(Database *database, const CounterRow &row)
+{
+    Transaction own(database);
+    own.setParams({QStringLiteral("read_committed"),
+                   QStringLiteral("rec_version"),
+                   QStringLiteral("nowait")});
+    own.setDefaultAction(Transaction::Action::Rollback);
+    own.start();
+    {
+        IConsultaPtr query = ConsultaFactory()->NewConsultaOn(database, &own);
+        query->GetSQL().SetText(
+            QStringLiteral("select 1 from %1 where %2").arg(row.table, row.key));
+        row.bind(*query);
+        OnCounter(row.counter, [&] { query->Open(); });
+        const bool exists = !query->IsEmpty();
+        query->Close();
+        if (!exists) {
+            query->GetSQL().SetText(row.insert);
+            row.bind(*query);
+            OnCounter(row.counter, [&] { query->Execute(); });
+        }
+    }
+    own.commit();
+}
+
+// Runs a step on the counter row in the caller's transaction; the step
+// answers false when it found no row. The row is then made (EnsureCounterRow)
+// and the step runs again. A transaction that still does not see it (it
+// deleted the row itself, or reads a snapshot older than the row) makes it
+// in its own work, as a first use always did; when the row is there but out
+// of its sight, that ends in a clear message instead of a wait.
+template<typename Step>
+void OnCounterRow(Database *database,
+                  Transaction *transaction,
+                  const CounterRow &row,
+                  const QString &failure,
+                  Step step)
+{
+    IConsultaPtr query = ConsultaFactory()->NewConsultaOn(database, transaction);
+    if (step(*query))
+        return;
+    EnsureCounterRow(database, row);
+    if (step(*query))
+        return;
+    query->GetSQL().SetText(row.insert);
+    row.bind(*query);
+    try {
+        query->Execute();
+    } catch (const platform::db::DbError &error) {
+        if (error.category() != platform::db::DbError::Category::UniqueViolation) {
+            if (IsConflict(error))
+                throw HeldByAnother(row.counter, error);
+            throw;
+        }
+        throw Exception(
+            QStringLiteral("O contador %1 foi criado depois do início desta operação e ainda não "
+                           "pode ser usado por ela. Tente novamente.\r\n%2")
+                .arg(row.counter, error.message()));
+    }
+    if (!step(*query))
+        throw Exception(failure);
+}
+
 // The rows of the document counters are keyed by environment and series.
 void BindAmbienteSerie(IConsulta &query, int ambiente, int serie)
 {
@@ -172,37 +261,61 @@ void BindAmbienteSerie(IConsulta &query, int ambiente, int serie)
     query.ParamByName(QStringLiteral("num_serie")).setAsInteger(serie);
 }
 
-int CountDocumentRows(IConsulta &query, const DocTable &t, int serie, int ambiente)
+CounterRow DocumentRow(const DocTable &t, int serie, int ambiente)
+{
+    return {t.table,
+            t.table,
+            QStringLiteral("ambiente = :ambiente and num_serie = :num_serie"),
+            QStringLiteral("insert into %1 \r\n(ambiente, num_serie, %2)\r\nvalues "
+                           "\r\n(:ambiente, :num_serie, 0)")
+                .arg(t.table, t.column),
+            [ambiente, serie](IConsulta &query) {
+                BindAmbienteSerie(query, ambiente, serie);
+            }};
+}
+
+// Reads a counter column of the row; false when the row is not there.
+bool ReadCounter(IConsulta &query, const CounterRow &row, const QString &column, int &value)
 {
     query.GetSQL().SetText(
-        QStringLiteral(
-            "select count(*) from %1 where ambiente = :ambiente and num_serie = :num_serie")
-            .arg(t.table));
-    BindAmbienteSerie(query, ambiente, serie);
-    // A "wait" transaction that must not read past an uncommitted version
-    // meets the other station already here.
-    OnCounter(t.table, [&] { query.Open(); });
-    const int count = IntValue(query.Fields().at(0)->value());
+        QStringLiteral("select %1 from %2 where %3").arg(column, row.table, row.key));
+    row.bind(query);
+    OnCounter(row.counter, [&] { query.Open(); });
+    const bool found = !query.IsEmpty();
+    value = found ? IntValue(query.Fields().at(0)->value()) : 0;
     query.Close();
-    return count;
+    return found;
 }
 
-void InsertDocumentRow(IConsulta &query, const DocTable &t, int serie, int ambiente, int number)
+// Adds the increment to a counter column of the row (a null counter counts
+// from 0), or reads it when the increment is 0 or less; the value after.
+int MoveCounter(Database *database,
+                Transaction *transaction,
+                const CounterRow &row,
+                const QString &column,
+                const QString &lockName,
+                int increment)
 {
-    query.GetSQL().SetText(QStringLiteral("insert into %1 \r\n(ambiente, num_serie, %2)\r\nvalues "
-                                          "\r\n(:ambiente, :num_serie, :%2)")
-                               .arg(t.table, t.column));
-    BindAmbienteSerie(query, ambiente, serie);
-    query.ParamByName(t.column).setAsInteger(number);
-    OnCounter(t.table, [&] { query.Execute(); });
+    int value = 0;
+    if (increment <= 0) {
+        OnCounterRow(database, transaction, row, kFalhaGerarNumero, [&](IConsulta &query) {
+            return ReadCounter(query, row, column, value);
+        });
+        return value;
+    }
+    OnCounterRow(database, transaction, row, kFalhaGerarNumero, [&](IConsulta &query) {
+        query.GetSQL().SetText(QStringLiteral("update %1 set %2 = coalesce(%2, 0) + :incremento "
+                                              "where %3")
+                                   .arg(row.table, column, row.key));
+        query.ParamByName(QStringLiteral("incremento")).setAsInteger(increment);
+        row.bind(query);
+        OnCounter(lockName, [&] { query.Execute(); });
+        return query.RowsAffected() > 0;
+    });
+    IConsultaPtr query = ConsultaFactory()->NewConsultaOn(database, transaction);
+    ReadCounter(*query, row, column, value);
+    return value;
 }
-
-int DocumentNumberOnce(Database *database,
-                       Transaction *transaction,
-                       const DocTable &t,
-                       int serie,
-                       int ambiente,
-                       int increment);
 
 int DocumentNumber(Database *database,
                    Transaction *transaction,
@@ -215,42 +328,9 @@ int DocumentNumber(Database *database,
     // manifests that can never be sent.
     if (&t == &MDFeDocTable())
         ValidarAmbienteMDFe(ambiente);
-    return Retrying([&] {
-        return DocumentNumberOnce(database, transaction, t, serie, ambiente, increment);
-    });
-}
-
-int DocumentNumberOnce(Database *database,
-                       Transaction *transaction,
-                       const DocTable &t,
-                       int serie,
-                       int ambiente,
-                       int increment)
-{
-    IConsultaPtr query = ConsultaFactory()->NewConsultaOn(database, transaction);
-    if (CountDocumentRows(*query, t, serie, ambiente) == 0)
-        InsertDocumentRow(*query, t, serie, ambiente, 0);
-
-    if (increment > 0) {
-        query->GetSQL().SetText(
-            QStringLiteral("update %1 set %2 = coalesce(%2, 0) + :incremento "
-                           "where ambiente = :ambiente and num_serie = :num_serie")
-                .arg(t.table, t.column));
-        query->ParamByName(QStringLiteral("incremento")).setAsInteger(increment);
-        BindAmbienteSerie(*query, ambiente, serie);
-        OnCounter(t.table, [&] { query->Execute(); });
-        if (query->RowsAffected() == 0)
-            throw Exception(kFalhaGerarNumero);
-    }
-
-    query->GetSQL().SetText(
-        QStringLiteral("select %2 from %1 where ambiente = :ambiente and num_serie = :num_serie")
-            .arg(t.table, t.column));
-    BindAmbienteSerie(*query, ambiente, serie);
-    query->Open();
-    const int number = query->IsEmpty() ? 0 : IntValue(query->Fields().at(0)->value());
-    query->Close();
-    return number;
+    const CounterRow row = DocumentRow(t, serie, ambiente);
+    return Retrying(
+        [&] { return MoveCounter(database, transaction, row, t.column, t.table, increment); });
 }
 
 void SetDocumentNumber(Database *database,
@@ -262,19 +342,17 @@ void SetDocumentNumber(Database *database,
 {
     if (&t == &MDFeDocTable())
         ValidarAmbienteMDFe(ambiente);
-    IConsultaPtr query = ConsultaFactory()->NewConsultaOn(database, transaction);
-    if (CountDocumentRows(*query, t, serie, ambiente) > 0) {
-        query->GetSQL().SetText(QStringLiteral("update %1 set %2 = :%2 where ambiente = :ambiente "
-                                               "and num_serie = :num_serie")
-                                    .arg(t.table, t.column));
-        query->ParamByName(t.column).setAsInteger(number);
-        BindAmbienteSerie(*query, ambiente, serie);
-        OnCounter(t.table, [&] { query->Execute(); });
-        if (query->RowsAffected() == 0)
-            throw Exception(t.setFailure);
-        return;
-    }
-    InsertDocumentRow(*query, t, serie, ambiente, number);
+    const CounterRow row = DocumentRow(t, serie, ambiente);
+    Retrying([&] {
+        OnCounterRow(database, transaction, row, t.setFailure, [&](IConsulta &query) {
+            query.GetSQL().SetText(
+                QStringLiteral("update %1 set %2 = :%2 where %3").arg(t.table, t.column, row.key));
+            query.ParamByName(t.column).setAsInteger(number);
+            row.bind(query);
+            OnCounter(t.table, [&] { query.Execute(); });
+            return query.RowsAffected() > 0;
+        });
+    });
 }
 
 } // namespace
@@ -304,63 +382,54 @@ int TSequencias::MDFeNumber(int serie, int ambiente, int increment)
     return DocumentNumber(m_database, m_transaction, MDFeDocTable(), serie, ambiente, increment);
 }
 
+namespace {
+
+CounterRow CompanyRow(const QString &company)
+{
+    return {QStringLiteral("ultimos_numeros"),
+            QStringLiteral("ultimos_numeros"),
+            QStringLiteral("acodempresa = :acodempresa"),
+            QStringLiteral(
+                "insert into ultimos_numeros \r\n"
+                "(acodempresa, ult_categoria, ult_classe, ult_cliente, ult_estacao, ult_fatura, "
+                "ult_form_nf,\r\n"
+                "ult_fornecedor, ult_nota, ult_pedido_compra, ult_pedido_venda, ult_produto, "
+                "ult_romaneio,\r\n"
+                "ult_selo_fiscal, ult_setor, ult_subclasse, ult_usuario, ult_vendedor, ult_cupom, "
+                "ult_nfe,\r\n"
+                "ult_num_lote, ult_prop_veiculo, ult_veiculo, ult_cond_veiculo, ult_mdfe, \r\n"
+                "ult_pedido_os, ult_pedido_orcamento, ult_service_os, ult_service_orcamento)\r\n"
+                "values \r\n"
+                "(:acodempresa, 0, 0, 0, 0, 0, 0,\r\n"
+                "0, 0, 0, 0, 0, 0,\r\n"
+                "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, \r\n"
+                "0, 0, 0, 0, 0)"),
+            [company](IConsulta &query) {
+                query.ParamByName(QStringLiteral("acodempresa")).setAsString(company);
+            }};
+}
+
+CounterRow SequenceRow(const QString &name, const QString &company)
+{
+    return {name,
+            QStringLiteral("tbl_sequencias"),
+            QStringLiteral("acodempresa = :acodempresa and nome = :nome"),
+            QStringLiteral("insert into tbl_sequencias (acodempresa, nome, valor) values "
+                           "(:acodempresa, :nome, 0)"),
+            [name, company](IConsulta &query) {
+                query.ParamByName(QStringLiteral("acodempresa")).setAsString(company);
+                query.ParamByName(QStringLiteral("nome")).setAsString(name);
+            }};
+}
+
+} // namespace
+
 int TSequencias::NextValue(const QString &column, int increment)
 {
     const QString col = CheckedColumn(column);
-    const QString company = CurrentCompanyCode();
-    return Retrying([&] { return NextValueOnce(col, company, increment); });
-}
-
-int TSequencias::NextValueOnce(const QString &col, const QString &company, int increment)
-{
-    IConsultaPtr query = ConsultaFactory()->NewConsultaOn(m_database, m_transaction);
-
-    query->GetSQL().SetText(
-        QStringLiteral("select count(*) from ultimos_numeros where acodempresa = :acodempresa"));
-    query->ParamByName(QStringLiteral("acodempresa")).setAsString(company);
-    OnCounter(QStringLiteral("ultimos_numeros"), [&] { query->Open(); });
-    const int count = IntValue(query->Fields().at(0)->value());
-    query->Close();
-
-    if (count == 0) {
-        query->GetSQL().SetText(QStringLiteral(
-            "insert into ultimos_numeros \r\n"
-            "(acodempresa, ult_categoria, ult_classe, ult_cliente, ult_estacao, ult_fatura, "
-            "ult_form_nf,\r\n"
-            "ult_fornecedor, ult_nota, ult_pedido_compra, ult_pedido_venda, ult_produto, "
-            "ult_romaneio,\r\n"
-            "ult_selo_fiscal, ult_setor, ult_subclasse, ult_usuario, ult_vendedor, ult_cupom, "
-            "ult_nfe,\r\n"
-            "ult_num_lote, ult_prop_veiculo, ult_veiculo, ult_cond_veiculo, ult_mdfe, \r\n"
-            "ult_pedido_os, ult_pedido_orcamento, ult_service_os, ult_service_orcamento)\r\n"
-            "values \r\n"
-            "(:acodempresa, 0, 0, 0, 0, 0, 0,\r\n"
-            "0, 0, 0, 0, 0, 0,\r\n"
-            "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, \r\n"
-            "0, 0, 0, 0, 0)"));
-        query->ParamByName(QStringLiteral("acodempresa")).setAsString(company);
-        OnCounter(QStringLiteral("ultimos_numeros"), [&] { query->Execute(); });
-    }
-
-    if (increment > 0) {
-        // A counter left null by an older row counts from 0.
-        query->GetSQL().SetText(QStringLiteral("update ultimos_numeros set %1 = coalesce(%1, 0) + "
-                                               ":incremento where acodempresa = :acodempresa")
-                                    .arg(col));
-        query->ParamByName(QStringLiteral("incremento")).setAsInteger(increment);
-        query->ParamByName(QStringLiteral("acodempresa")).setAsString(company);
-        OnCounter(col, [&] { query->Execute(); });
-        if (query->RowsAffected() == 0)
-            throw Exception(kFalhaGerarNumero);
-    }
-
-    query->GetSQL().SetText(
-        QStringLiteral("select %1 from ultimos_numeros where acodempresa = :acodempresa").arg(col));
-    query->ParamByName(QStringLiteral("acodempresa")).setAsString(company);
-    query->Open();
-    const int value = query->IsEmpty() ? 0 : IntValue(query->Fields().at(0)->value());
-    query->Close();
-    return value;
+    const CounterRow row = CompanyRow(CurrentCompanyCode());
+    return Retrying(
+        [&] { return MoveCounter(m_database, m_transaction, row, col, col, increment); });
 }
 
 void TSequencias::SetValueIfEqual(const QString &column, int newValue, int expected)
@@ -391,13 +460,20 @@ void TSequencias::SetValue(const QString &column, int value)
 
 int TSequencias::GetSequenceValue(const QString &name, const QString &companyCode, int increment)
 {
-    IConsultaPtr query = ConsultaFactory()->NewConsultaOn(m_database, m_transaction);
-    query->GetSQL().SetText(
-        QStringLiteral("select * from obter_valor_sequencia(:acodempresa, :nome, :incremento)"));
-    query->ParamByName(QStringLiteral("acodempresa")).setAsString(companyCode);
-    query->ParamByName(QStringLiteral("nome")).setAsString(name);
-    query->ParamByName(QStringLiteral("incremento")).setAsInteger(increment);
+    // The procedure makes a missing row itself, inside this transaction; it
+    // finds it made already.
+    const CounterRow row = SequenceRow(name, companyCode);
     return Retrying([&] {
+        OnCounterRow(m_database, m_transaction, row, kFalhaGerarNumero, [&](IConsulta &query) {
+            int value = 0;
+            return ReadCounter(query, row, QStringLiteral("valor"), value);
+        });
+        IConsultaPtr query = ConsultaFactory()->NewConsultaOn(m_database, m_transaction);
+        query->GetSQL().SetText(QStringLiteral(
+            "select * from obter_valor_sequencia(:acodempresa, :nome, :incremento)"));
+        query->ParamByName(QStringLiteral("acodempresa")).setAsString(companyCode);
+        query->ParamByName(QStringLiteral("nome")).setAsString(name);
+        query->ParamByName(QStringLiteral("incremento")).setAsInteger(increment);
         OnCounter(name, [&] { query->Open(); });
         const int value
             = query->IsEmpty() ? 0 : IntValue(query->GetFieldValue(QStringLiteral("valor")));

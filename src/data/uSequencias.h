@@ -8,12 +8,16 @@
 // The service keeps only the database and the transaction it was made on;
 // every counter moves inside that transaction and the caller decides when it
 // commits. A number drawn on a transaction that is rolled back is given back.
+// A counter row that does not exist yet is made with 0 in a short
+// transaction of its own, committed at once, before the counter moves: two
+// workstations making the same row never wait for each other's saves. A
+// transaction that cannot see a row made after it began (a snapshot) gets a
+// plain exception saying so.
 // Two workstations drawing from the same counter meet on the row lock of the
-// update (or on the key of a counter row both create): taking a number tries
-// again, up to thirty times, after a short random pause, and only when the other
-// workstation still holds the row does it fail with a lock conflict
-// (platform::db::DbError, LockConflict) whose message says so. With "wait"
-// the statement itself waits first.
+// update: taking a number tries again, up to thirty times, after a short
+// random pause, and only when the other workstation still holds the row does
+// it fail with a lock conflict (platform::db::DbError, LockConflict) whose
+// message says so. With "wait" the statement itself waits first.
 
 #include <QString>
 #include <QVariant>
@@ -110,7 +114,6 @@ public:
     platform::db::Transaction *transaction() const { return m_transaction; }
 
 private:
-    int NextValueOnce(const QString &col, const QString &company, int increment);
     int SetLot(const QString &name, const QVariant &company, int value, const QString &failure);
     QString CounterOfModel(const QString &model) const;
 

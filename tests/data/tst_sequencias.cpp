@@ -6,6 +6,7 @@
 #include "lib/core/uAppCore.h"
 #include "platform/db/DbError.h"
 #include "platform/db/QueryDataSet.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "src/data/uSequencias.h"
 #include "tests/support/services/ServicesDatabase.h"
@@ -409,10 +410,11 @@ TEST_F(Sequencias, ACounterTheOtherWorkstationLetsGoSoonIsTakenWithoutAnError)
     other->close();
 }
 
-TEST_F(Sequencias, ACounterTheOtherWorkstationIsCreatingGivesTheSameMessage)
+TEST_F(Sequencias, AFreshCounterTheOtherWorkstationDrewFirstGivesTheSameMessage)
 {
-    // Neither counter exists yet: the first workstation creates both in
-    // its open transaction, and the second meets them on the row's key.
+    // Neither counter exists yet: the first workstation draws from both in
+    // its open transaction (the rows themselves are made and committed at
+    // once), and the second meets them on the row lock.
     auto other = database().connect();
     platform::db::Transaction otherTr(other.get());
     otherTr.setParams({"read_committed", "rec_version", "nowait"});
@@ -452,6 +454,149 @@ TEST_F(Sequencias, ACounterTheOtherWorkstationIsCreatingGivesTheSameMessage)
     otherTr.rollback();
     mine->Rollback();
     other->close();
+}
+
+// A counter row the caller's transaction needs is made and committed at
+// once, with 0, in a transaction of its own: another workstation making the
+// same row never waits for the caller's save. What the draw adds stays in
+// the caller's transaction and is given back by its rollback.
+TEST_F(Sequencias, AFreshCounterRowIsCommittedAtOnceAndTheDrawStaysInTheTransaction)
+{
+    setEnvironments(1, 2);
+    const struct
+    {
+        const char *name;
+        std::function<int()> draw;
+        const char *row; // the counter as committed, from another attachment
+        int drawn;
+    } cases[] = {
+        {"MDF-e number",
+         [&] { return seq().NextDocNumber(QStringLiteral("58"), 61, 1); },
+         "select num_doc from ultimos_numeros_mdfe where ambiente = 2 and num_serie = 61",
+         1},
+        {"NF-e number",
+         [&] { return seq().NFeNumber(61, 1, 1); },
+         "select num_nota from ultimos_numeros_nfe where ambiente = 1 and num_serie = 61",
+         1},
+        {"NFC-e number",
+         [&] { return seq().NFCeNumber(61, 2, 1); },
+         "select num_nota from ultimos_numeros_nfce where ambiente = 2 and num_serie = 61",
+         1},
+        {"MDF-e number set",
+         [&] {
+             seq().SetDocNumberForEnv(QStringLiteral("58"), 62, 2, 500);
+             return seq().DocNumber(QStringLiteral("58"), 62, 2, 0);
+         },
+         "select num_doc from ultimos_numeros_mdfe where ambiente = 2 and num_serie = 62",
+         500},
+        {"company counter",
+         [&] {
+             // Each rollback below takes the company away again.
+             execute(QStringLiteral("insert into cademp (acodemp, arazaosocial) values (3, "
+                                    "'TERCEIRA')"));
+             EXPECT_TRUE(m_empresas->Find(3));
+             return seq().NextValue(QStringLiteral("ult_veiculo"), 1);
+         },
+         "select ult_veiculo from ultimos_numeros where acodempresa = '3'",
+         1},
+        {"batch",
+         [&] { return seq().NextMDFeLot(QStringLiteral("fresca"), 1); },
+         "select valor from tbl_sequencias where acodempresa = 'fresca' and nome = "
+         "'ult_num_lote_mdfe'",
+         1},
+    };
+    auto other = database().connect();
+    auto committed = [&](const char *sql) {
+        platform::db::Transaction otherTr(other.get());
+        otherTr.setParams({"read_committed", "rec_version", "nowait"});
+        otherTr.start();
+        platform::db::Statement st(*other, &otherTr);
+        st.setSql(QLatin1String(sql));
+        st.execute();
+        const QVariant value = st.eof() ? QVariant() : st.value(0);
+        otherTr.commit();
+        return value;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(committed(c.row).isValid());
+        EXPECT_EQ(c.draw(), c.drawn);
+        EXPECT_EQ(committed(c.row), QVariant(0));
+        tr()->rollbackRetaining();
+        EXPECT_EQ(c.draw(), c.drawn) << "the rolled-back number is given back";
+        tr()->rollbackRetaining();
+        ASSERT_TRUE(m_empresas->Find(1));
+    }
+    // The rows stay committed at 0, which counts as no row at all.
+    platform::db::Transaction otherTr(other.get());
+    otherTr.start();
+    platform::db::Statement st(*other, &otherTr);
+    for (const char *sql : {"delete from ultimos_numeros_mdfe where num_serie in (61, 62)",
+                            "delete from ultimos_numeros_nfe where num_serie = 61",
+                            "delete from ultimos_numeros_nfce where num_serie = 61",
+                            "delete from ultimos_numeros where acodempresa = '3'",
+                            "delete from tbl_sequencias where acodempresa = 'fresca'"}) {
+        st.setSql(QLatin1String(sql));
+        st.execute();
+    }
+    otherTr.commit();
+    other->close();
+}
+
+// A transaction reading a snapshot older than a counter row another
+// workstation made cannot use that row: it says so, rather than waiting or
+// taking the row for one being altered.
+TEST_F(Sequencias, ACounterMadeAfterTheSnapshotBeganEndsInAClearMessage)
+{
+    setEnvironments(1, 2);
+    execute(QStringLiteral("insert into cademp (acodemp, arazaosocial) values (4, 'QUARTA')"));
+    ASSERT_TRUE(m_empresas->Find(4));
+    const struct
+    {
+        const char *counter;
+        std::function<int(TSequencias &&)> draw;
+    } cases[] = {
+        {"ultimos_numeros_mdfe",
+         [](TSequencias &&s) {
+             return s.MDFeNumber(63, 2, 1);
+         }},
+        {"ultimos_numeros",
+         [](TSequencias &&s) {
+             return s.NextValue(QStringLiteral("ult_veiculo"), 1);
+         }},
+        {"ult_num_lote_mdfe",
+         [](TSequencias &&s) {
+             return s.NextMDFeLot(QStringLiteral("snap"), 1);
+         }},
+    };
+    auto other = database().connect();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.counter);
+        platform::db::Transaction snapshot(db());
+        snapshot.setParams({"concurrency", "wait"});
+        snapshot.setDefaultAction(platform::db::Transaction::Action::Rollback);
+        snapshot.start();
+        platform::db::Transaction otherTr(other.get());
+        otherTr.setParams({"read_committed", "rec_version", "nowait"});
+        otherTr.start();
+        EXPECT_EQ(c.draw(TSequencias(other.get(), &otherTr)), 1);
+        otherTr.commit();
+        try {
+            c.draw(TSequencias(db(), &snapshot));
+            ADD_FAILURE() << "drew from a row the snapshot cannot see";
+        } catch (const DbError &e) {
+            ADD_FAILURE() << e.message().toStdString();
+        } catch (const Exception &e) {
+            EXPECT_TRUE(e.message().startsWith(
+                QStringLiteral("O contador %1 foi criado depois do início desta operação e ainda "
+                               "não pode ser usado por ela. Tente novamente.")
+                    .arg(QLatin1String(c.counter))))
+                << e.message().toStdString();
+        }
+        snapshot.rollback();
+    }
+    other->close();
+    ASSERT_TRUE(m_empresas->Find(1));
 }
 
 } // namespace

@@ -2,9 +2,12 @@
 // Several workstations on one database. Through the Firebird server that
 // ./test.sh starts (scripts/firebird-server.sh; skipped with a message when
 // none runs), two processes save and send 20 manifests each at the same
-// time and get distinct manifest and batch numbers. A counter held by the
-// other workstation's open transaction refuses a save or a send with the
-// sequence service's message, on the server and on the embedded engine.
+// time and get distinct manifest and batch numbers; two first saves and
+// sends on counters nobody has used yet, started at the same instant, round
+// after round, neither wait for each other nor show a message. A counter
+// held by the other workstation's open transaction refuses a save or a send
+// with the sequence service's message, on the server and on the embedded
+// engine.
 
 #include "platform/db/Database.h"
 #include "platform/db/Field.h"
@@ -27,12 +30,20 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace manifesto;
 
@@ -244,6 +255,189 @@ void contadorPresoPelaOutra(TConnection &outra, testsupport::ScriptedUserInterfa
     EXPECT_NO_THROW(enviar(rowId));
 }
 
+// ---- rounds of two workstations' first saves on a fresh counter --------------------------------
+//
+// Two workstation processes and the test meet at files in a folder of
+// their own: the test leaves "grava-<round>" when nobody has used the
+// round's counters yet, each workstation saves and leaves
+// "gravada-<round>-<name>" with what happened, and likewise "envia" and
+// "enviada" for the send.
+
+const char kPastaDasRodadas[] = "MDFE_CONTADOR_NOVO_PASTA";
+const char kNomeDaEstacao[] = "MDFE_CONTADOR_NOVO_ESTACAO";
+// Enough rounds to meet the moment both first saves create the counter.
+constexpr int kRodadas = 20;
+// Each round numbers a series of its own, 100 plus the round.
+constexpr int kPrimeiraSerie = 100;
+constexpr int kGravacoesPorEstacao = 2;
+// A save or send that took longer waited for the other workstation.
+constexpr qint64 kLimiteDeUmPassoMs = 10000;
+// A workstation still at a step by then is stuck and is killed.
+constexpr qint64 kPrazoDoPassoMs = 25000;
+
+QString arquivoDaRodada(const QString &pasta,
+                        const QString &passo,
+                        int rodada,
+                        const QString &estacao = QString())
+{
+    QString nome = passo + QLatin1Char('-') + QString::number(rodada);
+    if (!estacao.isEmpty())
+        nome += QLatin1Char('-') + estacao;
+    return QDir(pasta).filePath(nome);
+}
+
+// Written whole before it appears, so whoever waits for it reads it complete.
+void marcar(const QString &arquivo, const QStringList &linhas = QStringList())
+{
+    QFile temporario(arquivo + QStringLiteral(".tmp"));
+    if (!temporario.open(QIODevice::WriteOnly))
+        return;
+    temporario.write(linhas.join(QLatin1Char('\n')).toUtf8());
+    temporario.close();
+    QFile::rename(temporario.fileName(), arquivo);
+}
+
+// Polled without sleeping for the first moments, so that two workstations
+// waiting for the same file go within a fraction of a millisecond of each
+// other; a longer wait sleeps between looks.
+bool aguardarArquivo(const QString &arquivo, qint64 prazoMs)
+{
+    const QByteArray caminho = QFile::encodeName(arquivo);
+    QElapsedTimer relogio;
+    relogio.start();
+    struct stat dados;
+    while (::stat(caminho.constData(), &dados) != 0) {
+        const qint64 decorrido = relogio.elapsed();
+        if (decorrido > prazoMs)
+            return false;
+        if (decorrido < 3000)
+            QThread::yieldCurrentThread();
+        else
+            QThread::usleep(500);
+    }
+    return true;
+}
+
+QStringList lerLinhas(const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The two workstation processes of the rounds.
+class EstacoesDasRodadas
+{
+public:
+    EstacoesDasRodadas(const QString &banco, const QString &pasta)
+        : m_pasta(pasta)
+    {
+        for (const QString &nome : {QStringLiteral("a"), QStringLiteral("b")}) {
+            auto processo = std::make_unique<QProcess>();
+            QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+            ambiente.insert(QLatin1String(kBancoDaSegunda), banco);
+            ambiente.insert(QLatin1String(kPastaDasRodadas), pasta);
+            ambiente.insert(QLatin1String(kNomeDaEstacao), nome);
+            processo->setProcessEnvironment(ambiente);
+            // Into a file: a full pipe would stop a workstation as surely as
+            // a lock does.
+            processo->setProcessChannelMode(QProcess::MergedChannels);
+            processo->setStandardOutputFile(saida(nome));
+            processo->start(
+                QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=EstacaoDasRodadas.GravaEEnviaEmCadaRodada")});
+            m_processos.push_back(std::move(processo));
+            m_nomes << nome;
+        }
+    }
+
+    ~EstacoesDasRodadas() { encerrar(); }
+
+    const QStringList &nomes() const { return m_nomes; }
+
+    // Empty once both workstations have left the step's file of the round;
+    // otherwise, after killing both, what went wrong and what they wrote.
+    QString aguardar(const QString &passo, int rodada)
+    {
+        QElapsedTimer relogio;
+        relogio.start();
+        for (;;) {
+            bool todas = true;
+            for (const QString &nome : std::as_const(m_nomes))
+                todas = todas && QFileInfo::exists(arquivoDaRodada(m_pasta, passo, rodada, nome));
+            if (todas)
+                return {};
+            for (size_t i = 0; i < m_processos.size(); ++i) {
+                if (m_processos[i]->waitForFinished(1)) {
+                    encerrar();
+                    return QStringLiteral("workstation %1 ended before \"%2\" of round %3")
+                               .arg(m_nomes.at(qsizetype(i)), passo)
+                               .arg(rodada)
+                           + saidas();
+                }
+            }
+            if (relogio.elapsed() > kPrazoDoPassoMs) {
+                encerrar();
+                return QStringLiteral("a workstation was still before \"%1\" of round %2 after "
+                                      "%3 ms, and was killed")
+                           .arg(passo)
+                           .arg(rodada)
+                           .arg(kPrazoDoPassoMs)
+                       + saidas();
+            }
+        }
+    }
+
+    // Empty when both ended well.
+    QString concluir()
+    {
+        for (size_t i = 0; i < m_processos.size(); ++i) {
+            if (!m_processos[i]->waitForFinished(int(kPrazoDoPassoMs))
+                || m_processos[i]->exitStatus() != QProcess::NormalExit
+                || m_processos[i]->exitCode() != 0) {
+                encerrar();
+                return QStringLiteral("workstation %1 did not end well")
+                           .arg(m_nomes.at(qsizetype(i)))
+                       + saidas();
+            }
+        }
+        return {};
+    }
+
+private:
+    QString saida(const QString &nome) const
+    {
+        return QDir(m_pasta).filePath(QStringLiteral("saida-") + nome);
+    }
+
+    void encerrar()
+    {
+        for (auto &processo : m_processos) {
+            if (processo->state() != QProcess::NotRunning) {
+                processo->kill();
+                processo->waitForFinished(5000);
+            }
+        }
+    }
+
+    QString saidas() const
+    {
+        QString texto;
+        for (const QString &nome : m_nomes) {
+            QFile f(saida(nome));
+            if (f.open(QIODevice::ReadOnly))
+                texto += QStringLiteral("\n--- workstation %1:\n").arg(nome)
+                         + QString::fromUtf8(f.readAll().right(4000));
+        }
+        return texto;
+    }
+
+    QString m_pasta;
+    QStringList m_nomes;
+    std::vector<std::unique_ptr<QProcess>> m_processos;
+};
+
 // ---- the embedded engine: two attachments of one process ---------------------------------------
 
 class EstacoesNoMesmoBanco : public ManifestoTest
@@ -450,6 +644,201 @@ TEST(SegundaEstacaoDoServidor, GravaDuzentosManifestos)
     ASSERT_TRUE(saida.open(QIODevice::WriteOnly));
     for (const QString &d : std::as_const(documentos))
         saida.write(d.toLatin1() + '\n');
+}
+
+} // namespace
+
+namespace {
+
+// Both workstations save their first manifests of a series without a
+// counter row and send the first while the company has no batch counter,
+// each round starting within a millisecond of each other. Neither may wait
+// long for the other, nor see a message; the round's numbers are 1 to 4 and
+// its batches 1 and 2.
+TEST_F(EstacoesNoServidor, PrimeirasGravacoesNumContadorNovoNaoEsperamNemAvisam)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    platform::db::Database admin;
+    admin.setDatabaseName(s_banco);
+    admin.setParams(loginSysdba());
+    admin.open();
+    platform::db::Transaction tr(&admin);
+    auto executar = [&](const QString &sql, const QVariantList &params) {
+        tr.start();
+        platform::db::Statement st(admin, &tr);
+        st.setSql(sql);
+        for (int i = 0; i < params.size(); ++i)
+            st.params()[i].setValue(params.at(i));
+        st.execute();
+        const QVariant valor = st.isOpen() && !st.eof() ? st.value(0) : QVariant();
+        tr.commit();
+        return valor;
+    };
+
+    EstacoesDasRodadas estacoes(s_banco, pasta.path());
+    QString falha = estacoes.aguardar(QStringLiteral("pronta"), 0);
+    ASSERT_TRUE(falha.isEmpty()) << falha.toStdString();
+    for (int rodada = 1; rodada <= kRodadas; ++rodada) {
+        SCOPED_TRACE(rodada);
+        ASSERT_EQ(executar(QStringLiteral("select count(*) from ultimos_numeros_mdfe where "
+                                          "num_serie = ?"),
+                           {kPrimeiraSerie + rodada})
+                      .toInt(),
+                  0);
+        executar(QStringLiteral("delete from tbl_sequencias where nome = 'ult_num_lote_mdfe'"), {});
+
+        // Every other round a third party holds the counter row uncommitted
+        // for a moment and gives it up, as a workstation whose save failed:
+        // the two workstations, waiting for it, go on at the same instant.
+        const bool retida = rodada % 2 == 0;
+        platform::db::Transaction retencao(&admin);
+        retencao.setParams({QStringLiteral("read_committed"),
+                            QStringLiteral("no_rec_version"),
+                            QStringLiteral("wait")});
+        auto liberar
+            = [&](const QString &passo, const QString &linhaRetida, const QVariant &chave) {
+                  if (retida) {
+                      retencao.start();
+                      platform::db::Statement st(admin, &retencao);
+                      st.setSql(linhaRetida);
+                      st.params()[0].setValue(chave);
+                      st.execute();
+                  }
+                  marcar(arquivoDaRodada(pasta.path(), passo, rodada));
+                  if (retida) {
+                      QThread::msleep(300);
+                      retencao.rollback();
+                  }
+              };
+
+        liberar(QStringLiteral("grava"),
+                QStringLiteral("insert into ultimos_numeros_mdfe (ambiente, num_serie, num_doc) "
+                               "values (2, ?, 0)"),
+                kPrimeiraSerie + rodada);
+        falha = estacoes.aguardar(QStringLiteral("gravada"), rodada);
+        ASSERT_TRUE(falha.isEmpty()) << falha.toStdString();
+        liberar(QStringLiteral("envia"),
+                QStringLiteral("insert into tbl_sequencias (acodempresa, nome, valor) values (?, "
+                               "'ult_num_lote_mdfe', 0)"),
+                QStringLiteral("1"));
+        falha = estacoes.aguardar(QStringLiteral("enviada"), rodada);
+        ASSERT_TRUE(falha.isEmpty()) << falha.toStdString();
+
+        QList<int> numeros;
+        QList<int> lotes;
+        for (const QString &nome : estacoes.nomes()) {
+            const QStringList linhas
+                = lerLinhas(arquivoDaRodada(pasta.path(), QStringLiteral("gravada"), rodada, nome))
+                  + lerLinhas(
+                      arquivoDaRodada(pasta.path(), QStringLiteral("enviada"), rodada, nome));
+            for (const QString &linha : linhas) {
+                const QStringList partes = linha.split(QLatin1Char(';'));
+                if (partes.size() == 3 && partes.at(0) == QStringLiteral("documento"))
+                    numeros << partes.at(1).toInt();
+                else if (partes.size() == 3 && partes.at(0) == QStringLiteral("lote"))
+                    lotes << partes.at(1).toInt();
+                else {
+                    ADD_FAILURE() << "workstation " << nome.toStdString() << ": "
+                                  << linha.toStdString();
+                    continue;
+                }
+                EXPECT_LE(partes.at(2).toLongLong(), kLimiteDeUmPassoMs)
+                    << "workstation " << nome.toStdString() << " waited: " << linha.toStdString();
+            }
+        }
+        std::sort(numeros.begin(), numeros.end());
+        std::sort(lotes.begin(), lotes.end());
+        EXPECT_EQ(numeros, (QList<int>{1, 2, 3, 4}));
+        EXPECT_EQ(lotes, (QList<int>{1, 2}));
+    }
+    marcar(arquivoDaRodada(pasta.path(), QStringLiteral("fim"), 0));
+    falha = estacoes.concluir();
+    EXPECT_TRUE(falha.isEmpty()) << falha.toStdString();
+    admin.close();
+}
+
+// One workstation of the test above, in a process of its own, on the
+// program's main transaction as a station file gives it (waiting for locks).
+TEST(EstacaoDasRodadas, GravaEEnviaEmCadaRodada)
+{
+    const QString banco = qEnvironmentVariable(kBancoDaSegunda);
+    const QString pasta = qEnvironmentVariable(kPastaDasRodadas);
+    const QString nome = qEnvironmentVariable(kNomeDaEstacao);
+    if (banco.isEmpty() || pasta.isEmpty())
+        GTEST_SKIP() << "a workstation of EstacoesNoServidor runs in its own process";
+    Estacao estacao(banco,
+                    loginSysdba(),
+                    {QStringLiteral("read_committed"),
+                     QStringLiteral("no_rec_version"),
+                     QStringLiteral("wait")});
+    qsizetype mensagensVistas = 0;
+    auto mensagensNovas = [&](QStringList &linhas) {
+        const auto &mensagens = estacao.ui().messages();
+        for (; mensagensVistas < mensagens.size(); ++mensagensVistas)
+            linhas << QStringLiteral("mensagem: ") + mensagens.at(mensagensVistas).text;
+    };
+    const int base = nome == QStringLiteral("a") ? 60000 : 70000;
+    marcar(arquivoDaRodada(pasta, QStringLiteral("pronta"), 0, nome));
+
+    for (int rodada = 1; rodada <= kRodadas; ++rodada) {
+        const QString serie = QString::number(kPrimeiraSerie + rodada);
+        QStringList linhas;
+        int primeiro = 0;
+        for (int i = 0; i < kGravacoesPorEstacao; ++i) {
+            auto dm = TBizObj::New<TManifestoDocFiscal>(nullptr);
+            comporManifesto(*dm, base + rodada * 10 + i);
+            dm->SetSerie(serie);
+            // The first save goes at the same moment as the other's.
+            if (i == 0) {
+                ASSERT_TRUE(aguardarArquivo(arquivoDaRodada(pasta, QStringLiteral("grava"), rodada),
+                                            10 * kPrazoDoPassoMs));
+            }
+            QElapsedTimer relogio;
+            relogio.start();
+            try {
+                const int rowId = salvar(*dm);
+                if (i == 0)
+                    primeiro = rowId;
+                linhas << QStringLiteral("documento;%1;%2")
+                              .arg(dm->GetDocumento())
+                              .arg(relogio.elapsed());
+            } catch (const Exception &e) {
+                linhas << QStringLiteral("save failed after %1 ms: %2")
+                              .arg(relogio.elapsed())
+                              .arg(e.message());
+            }
+        }
+        mensagensNovas(linhas);
+        marcar(arquivoDaRodada(pasta, QStringLiteral("gravada"), rodada, nome), linhas);
+
+        linhas.clear();
+        ASSERT_TRUE(aguardarArquivo(arquivoDaRodada(pasta, QStringLiteral("envia"), rodada),
+                                    10 * kPrazoDoPassoMs));
+        if (primeiro != 0) {
+            QElapsedTimer relogio;
+            relogio.start();
+            try {
+                enviar(primeiro);
+                const qint64 ms = relogio.elapsed();
+                IConsultaPtr q = ConsultaFactory()->NewConsulta();
+                q->GetSQL().SetText(
+                    QStringLiteral("select num_lote from mdfe where row_id = :row_id"));
+                q->ParamByName(QStringLiteral("row_id")).setAsInteger(primeiro);
+                q->Open();
+                linhas << QStringLiteral("lote;%1;%2").arg(q->Fields().at(0)->asInteger()).arg(ms);
+                q->Close();
+            } catch (const Exception &e) {
+                linhas << QStringLiteral("send failed after %1 ms: %2")
+                              .arg(relogio.elapsed())
+                              .arg(e.message());
+            }
+        }
+        mensagensNovas(linhas);
+        marcar(arquivoDaRodada(pasta, QStringLiteral("enviada"), rodada, nome), linhas);
+    }
+    ASSERT_TRUE(
+        aguardarArquivo(arquivoDaRodada(pasta, QStringLiteral("fim"), 0), 10 * kPrazoDoPassoMs));
 }
 
 } // namespace
