@@ -5,6 +5,7 @@
 // still takes the wheel. Qt's own texts come in Portuguese.
 
 #include "src/controls/Application.h"
+#include "tests/support/ci/SkipOrFail.h"
 #include "tests/support/gui/RealInput.h"
 
 #include <QApplication>
@@ -37,7 +38,8 @@ class LongPage : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(real::available()) << "xdotool and the xcb platform are needed";
+        if (!real::available())
+            MDFE_SKIP_OR_FAIL_IN_CI() << "xdotool and the xcb platform are needed";
         window.setWindowTitle(QStringLiteral("Configurações"));
         auto *layout = new QVBoxLayout(&window);
         first = new QLineEdit(&window);

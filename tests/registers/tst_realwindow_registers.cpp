@@ -15,6 +15,7 @@
 #include "src/registers/dmCadastroMDFe.h"
 #include "src/registers/fmCadCondutorVeiculo.h"
 #include "src/registers/fmCadVeiculos.h"
+#include "tests/support/ci/SkipOrFail.h"
 #include "tests/support/gui/RealInput.h"
 #include "tests/support/gui/RealMessageBoxes.h"
 #include "tests/support/services/ServicesDatabase.h"
@@ -50,7 +51,8 @@ protected:
     {
         database().execute(QStringLiteral("delete from mdfe_veiculos"));
         ServicesTest::SetUp();
-        ASSERT_TRUE(real::available()) << "xdotool and the xcb platform are needed";
+        if (!real::available())
+            MDFE_SKIP_OR_FAIL_IN_CI() << "xdotool and the xcb platform are needed";
         m_usuarios = TBizObj::New<TUsuarios>(nullptr);
         m_usuarios->SetCarregarPermissoes(false);
         for (const char *chave : {"VEICULOS", "CONDUTOR_VEIC"})

@@ -10,6 +10,7 @@
 #include "src/controls/CustomEdit.h"
 #include "src/controls/kxButton.h"
 #include "src/data/kxIBQuery.h"
+#include "tests/support/ci/SkipOrFail.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/RealInput.h"
 #include "tests/support/services/ServicesDatabase.h"
@@ -76,7 +77,8 @@ protected:
 
 TEST_F(PesquisaLonga, CountShowsTheTotalAndTheGridReachesEveryRow)
 {
-    ASSERT_TRUE(real::available()) << "xdotool and the xcb platform are needed";
+    if (!real::available())
+        MDFE_SKIP_OR_FAIL_IN_CI() << "xdotool and the xcb platform are needed";
     driver->queue([&](QDialog &dialog) {
         auto &d = static_cast<TfrmDlgPesquisaMDFe &>(dialog);
         ASSERT_TRUE(real::activate(&d));

@@ -12,6 +12,7 @@
 #include "src/shell/dmManifestoDocFiscal.h"
 #include "src/shell/fmEmiManifestoDocFiscal.h"
 #include "src/shell/frEmiVeiculo.h"
+#include "tests/support/ci/SkipOrFail.h"
 #include "tests/support/gui/RealInput.h"
 #include "tests/support/manifesto/ManifestoFixture.h"
 
@@ -36,7 +37,7 @@ protected:
     void SetUp() override
     {
         if (!real::available())
-            GTEST_SKIP() << "xdotool and the xcb platform are needed";
+            MDFE_SKIP_OR_FAIL_IN_CI() << "xdotool and the xcb platform are needed";
         ManifestoTest::SetUp();
         m_usuarios = TBizObj::New<TUsuarios>(nullptr);
         m_usuarios->SetCarregarPermissoes(false);

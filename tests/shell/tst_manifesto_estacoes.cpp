@@ -20,6 +20,7 @@
 #include "src/data/uSequencias.h"
 #include "src/fiscal/uMDFeProxy.h"
 #include "src/shell/dmManifestoDocFiscal.h"
+#include "tests/support/ci/SkipOrFail.h"
 #include "tests/support/db/SqlScript.h"
 #include "tests/support/db/TestDatabase.h"
 #include "tests/support/manifesto/ManifestoFixture.h"
@@ -306,8 +307,9 @@ protected:
     void SetUp() override
     {
         if (!s_pasta)
-            GTEST_SKIP() << "no Firebird server for the tests (MDFE_FB_SERVER not set; "
-                            "./test.sh starts one through scripts/firebird-server.sh)";
+            MDFE_SKIP_OR_FAIL_IN_CI()
+                << "no Firebird server for the tests (MDFE_FB_SERVER not set; "
+                   "./test.sh starts one through scripts/firebird-server.sh)";
     }
 
     static inline std::unique_ptr<QTemporaryDir> s_pasta;
@@ -324,8 +326,10 @@ TEST_F(EstacoesNoServidor, DuasEstacoesEmitemAoMesmoTempoSemRepetirNumeroNemLote
     ambiente.insert(QLatin1String(kSaidaDaSegunda), arquivo);
     segunda.setProcessEnvironment(ambiente);
     segunda.setProcessChannelMode(QProcess::MergedChannels);
-    segunda.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--gtest_filter=SegundaEstacaoDoServidor.EmiteVinteManifestos")});
+    segunda.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=SegundaEstacaoDoServidor.DISABLED_EmiteVinteManifestos"),
+         QStringLiteral("--gtest_also_run_disabled_tests")});
     ASSERT_TRUE(segunda.waitForStarted());
 
     QList<Emitido> emitidos;
@@ -372,7 +376,8 @@ TEST_F(EstacoesNoServidor, DuasEstacoesGravamDuzentosManifestosCadaSemErroNemBur
     segunda.setProcessChannelMode(QProcess::MergedChannels);
     segunda.start(
         QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=SegundaEstacaoDoServidor.GravaDuzentosManifestos")});
+        {QStringLiteral("--gtest_filter=SegundaEstacaoDoServidor.DISABLED_GravaDuzentosManifestos"),
+         QStringLiteral("--gtest_also_run_disabled_tests")});
     ASSERT_TRUE(segunda.waitForStarted());
 
     QStringList documentos;
@@ -410,12 +415,11 @@ TEST_F(EstacoesNoServidor, ContadorPresoPelaOutraEstacaoDaAMensagemDoServico)
 }
 
 // Runs only as the second workstation of the test above, in a process of
-// its own.
-TEST(SegundaEstacaoDoServidor, EmiteVinteManifestos)
+// its own (disabled in the normal run: the parent asks for it by name).
+TEST(SegundaEstacaoDoServidor, DISABLED_EmiteVinteManifestos)
 {
     const QString banco = qEnvironmentVariable(kBancoDaSegunda);
-    if (banco.isEmpty())
-        GTEST_SKIP() << "the second workstation of EstacoesNoServidor runs in its own process";
+    ASSERT_FALSE(banco.isEmpty()) << "run by EstacoesNoServidor only, in a process of its own";
     QList<Emitido> emitidos;
     {
         Estacao estacao(banco,
@@ -435,12 +439,12 @@ TEST(SegundaEstacaoDoServidor, EmiteVinteManifestos)
 
 namespace {
 
-// The second workstation of the two hundred saves, in a process of its own.
-TEST(SegundaEstacaoDoServidor, GravaDuzentosManifestos)
+// The second workstation of the two hundred saves, in a process of its own
+// (disabled in the normal run, as the one above).
+TEST(SegundaEstacaoDoServidor, DISABLED_GravaDuzentosManifestos)
 {
     const QString banco = qEnvironmentVariable(kBancoDaSegunda);
-    if (banco.isEmpty())
-        GTEST_SKIP() << "the second workstation of EstacoesNoServidor runs in its own process";
+    ASSERT_FALSE(banco.isEmpty()) << "run by EstacoesNoServidor only, in a process of its own";
     QStringList documentos;
     {
         Estacao estacao(banco, loginSysdba(), TConnection::DefaultSessionParams());
