@@ -104,6 +104,7 @@ TEST_F(LongPage, TheWheelOverAnUnfocusedControlScrollsThePageAndKeepsTheValue)
         // Away from the user: the combo would go back to "Retrato", the
         // numbers up.
         real::wheel(c.controle, c.controle->rect().center(), 1);
+        ASSERT_TRUE(real::waitForIdle());
         EXPECT_EQ(c.valor(), antes);
         EXPECT_LT(area->verticalScrollBar()->value(), rolagem) << "the page did not scroll";
         EXPECT_TRUE(first->hasFocus())
@@ -123,12 +124,14 @@ TEST_F(LongPage, TheFocusedControlStillTakesTheWheel)
     real::settle();
     const int rolagem = area->verticalScrollBar()->value();
     real::wheel(damdfe, damdfe->rect().center(), 1);
+    ASSERT_TRUE(real::waitForIdle());
     EXPECT_EQ(damdfe->currentText(), QStringLiteral("Retrato"));
     EXPECT_EQ(area->verticalScrollBar()->value(), rolagem);
 
     copias->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(real::waitFor([&] { return copias->hasFocus(); }));
     real::wheel(copias, copias->rect().center(), 1);
+    ASSERT_TRUE(real::waitForIdle());
     EXPECT_EQ(copias->value(), 6);
 }
 

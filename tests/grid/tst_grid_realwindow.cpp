@@ -125,6 +125,7 @@ TEST(GridRealWindow, TheCalendarDropsDownAndAClickedDayIsWritten)
         ASSERT_TRUE(real::waitFor([&] { return calendar->isVisible(); }));
         real::key(QStringLiteral("Escape"));
         EXPECT_TRUE(real::waitFor([&] { return !calendar->isVisible(); }));
+        ASSERT_TRUE(real::waitForIdle());
         EXPECT_EQ(g.value("emissao"), QStringLiteral("05/07/2024"));
         EXPECT_TRUE(g.editor()->isVisible());
 

@@ -93,6 +93,7 @@ TEST_F(PesquisaLonga, CountShowsTheTotalAndTheGridReachesEveryRow)
         ASSERT_TRUE(real::waitFor([&] { return d.chkContarRegistros->isChecked(); }));
         real::click(d.btnPesquisar);
         ASSERT_TRUE(real::waitFor([&] { return d.Query1->active(); }));
+        ASSERT_TRUE(real::waitForIdle());
         EXPECT_EQ(d.PainelStatus(1), QStringLiteral("Qtd registros: %1").arg(kManifestos))
             << "the count is the whole result's, not the rows read so far";
         EXPECT_LT(d.Query1->recordCount(), kManifestos) << "only the first rows are read";

@@ -112,6 +112,7 @@ TEST_F(AjudaReal, TheMenuAndARegistersButtonOpenTheirPages)
     EXPECT_TRUE(real::waitFor([] {
         return JanelaAjuda()->PaginaAtual() == QLatin1String("cadastro-seguradoras.html");
     })) << JanelaAjuda()->PaginaAtual().toStdString();
+    ASSERT_TRUE(real::waitForIdle());
     EXPECT_TRUE(textosDeCaixas().isEmpty()) << textosDeCaixas().join('\n').toStdString();
 }
 
