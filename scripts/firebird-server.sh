@@ -6,14 +6,16 @@
 # The init system is not used: the server is started by hand on a free port
 # and stopped by its process id. A server already listening on the standard
 # port 3050 is used as it is and left running (two servers cannot share the
-# security database). Before the tests are told about the server, a SYSDBA
-# login is tried; only a server that accepts it is exported.
+# security database), unless MDFE_FB_SERVER_BIN names the server binary to
+# start: then that one is started. Before the tests are told about the
+# server, a SYSDBA login is tried; only a server that accepts it is exported.
 #
 # On success the tests find:
 #   MDFE_FB_SERVER            "127.0.0.1/<port>" (prefix of "host/port:path")
 #   MDFE_FB_SYSDBA_PASSWORD   the SYSDBA password (from SYSDBA.password)
-# When no usable server is there, nothing is exported, a message says why
-# and the server tests skip; the test run itself goes on.
+# When no usable server is there, nothing is exported and a message says
+# why; the server tests then skip, or fail under CI=true, and ./test.sh under
+# CI=true stops before the tests.
 #
 # Can also be run directly: firebird-server.sh start|stop (state kept in
 # $MDFE_FB_STATE, default /tmp/mdfe-fb-server.state).
@@ -49,23 +51,23 @@ fb_server_start() {
   local pwfile="${MDFE_FB_PASSWORD_FILE:-/etc/firebird/3.0/SYSDBA.password}"
 
   if [ ! -r "$pwfile" ]; then
-    _fb_server_log "cannot read $pwfile (run as root); server tests will be skipped"
+    _fb_server_log "cannot read $pwfile (run as root); no server for the server tests"
     return 0
   fi
   local password
   password=$(sed -n 's/^ISC_PASSWORD="\{0,1\}\([^"]*\)"\{0,1\}[[:space:]]*$/\1/p' "$pwfile" | head -n 1)
   if [ -z "$password" ]; then
-    _fb_server_log "no ISC_PASSWORD in $pwfile; server tests will be skipped"
+    _fb_server_log "no ISC_PASSWORD in $pwfile; no server for the server tests"
     return 0
   fi
 
   local port=""
-  if _fb_server_listening 3050; then
+  if [ -z "${MDFE_FB_SERVER_BIN:-}" ] && _fb_server_listening 3050; then
     port=3050
     _fb_server_log "using the server already listening on 127.0.0.1:3050"
   else
     if [ ! -x "$bin" ]; then
-      _fb_server_log "no Firebird server installed ($bin); server tests will be skipped"
+      _fb_server_log "no Firebird server installed ($bin); no server for the server tests"
       return 0
     fi
     local p
@@ -76,7 +78,7 @@ fb_server_start() {
       fi
     done
     if [ -z "$port" ]; then
-      _fb_server_log "no free port between 3151 and 3250; server tests will be skipped"
+      _fb_server_log "no free port between 3151 and 3250; no server for the server tests"
       return 0
     fi
     _fb_server_log_file=$(mktemp "${TMPDIR:-/tmp}/mdfe-fbserver.XXXXXX.log")
@@ -94,7 +96,7 @@ fb_server_start() {
       sleep 0.2
     done
     if [ -z "$up" ]; then
-      _fb_server_log "the server did not start; server tests will be skipped"
+      _fb_server_log "the server did not start; no server for the server tests"
       [ -s "$_fb_server_log_file" ] && sed 's/^/firebird-server:   /' "$_fb_server_log_file" >&2
       fb_server_stop
       return 0
@@ -102,7 +104,7 @@ fb_server_start() {
   fi
 
   if ! _fb_server_login_ok "$port" "$password"; then
-    _fb_server_log "the server on port $port refuses the SYSDBA login; server tests will be skipped"
+    _fb_server_log "the server on port $port refuses the SYSDBA login; no server for the server tests"
     fb_server_stop
     return 0
   fi

@@ -5,8 +5,9 @@
 # both. Focus, activation, typed input and the wheel behave there as on a
 # clerk's desktop, which the offscreen platform of the other GUI tests hides.
 #
-# On success the tests find MDFE_X11_DISPLAY (":<n>"). Without Xvfb or
-# openbox nothing is exported, a message says why, and the x11 tests skip.
+# On success the tests find MDFE_X11_DISPLAY (":<n>"). Without Xvfb,
+# openbox or xdotool nothing is exported, a message says why, and the x11
+# tests skip (./test.sh under CI=true stops instead).
 #
 # Can also be run directly: x11-display.sh start|stop (state kept in
 # $MDFE_X11_STATE, default /tmp/mdfe-x11-display.state).
@@ -23,7 +24,7 @@ x11_display_start() {
   local p
   for p in Xvfb openbox xdotool; do
     if ! command -v "$p" >/dev/null 2>&1; then
-      _x11_log "$p is not installed; the real-window tests will be skipped"
+      _x11_log "$p is not installed; no display for the real-window tests"
       return 0
     fi
   done
@@ -39,7 +40,7 @@ x11_display_start() {
   read -r -t 20 n <"$fifo" || true
   rm -rf "$dir"
   if [ -z "$n" ]; then
-    _x11_log "Xvfb did not start; the real-window tests will be skipped"
+    _x11_log "Xvfb did not start; no display for the real-window tests"
     x11_display_stop
     return 0
   fi

@@ -48,7 +48,8 @@ struct Currency
     qint64 scaled = 0;
 
     static Currency fromScaled(qint64 value) { return Currency{value}; }
-    // Rounds half away from zero to four decimals.
+    // Rounds half away from zero to four decimals; a value that is not
+    // finite or does not fit raises EConvertError "Valor monetário inválido: <value>".
     static Currency fromDouble(double value);
     double toDouble() const { return double(scaled) / 10000.0; }
     friend bool operator==(Currency a, Currency b) { return a.scaled == b.scaled; }
@@ -105,13 +106,14 @@ QDateTime TDateTimeToDateTime(TDateTime value);
 TDateTime EncodeDateTime(const QDate &date, const QTime &time);
 bool DecodeDateTime(TDateTime value, QDate &date, QTime &time);
 
-// Strict conversions; failures raise EConvertError with the standard message
-// ("'%s' is not a valid integer value", "'%s' is not a valid floating point value",
-// "'%s' is not a valid date", "'%s' is not a valid date and time"). Integers take
-// leading blanks, a sign, decimal digits or hexadecimal after "$" or "0x".
-// Dates follow the order of the settings' short date format and its date
-// separator; a time after the date is hour, minutes, optional seconds and
-// milliseconds, and an optional AM/PM.
+// Strict conversions; failures raise EConvertError naming the text, in the
+// words the clerk reads: "Número inteiro inválido: <text>", "Valor numérico
+// inválido: <text>", "Data inválida: <text>", "Data e hora inválidas: <text>".
+// Integers take leading blanks, a sign, decimal digits or hexadecimal after
+// "$" or "0x". Dates follow the order of the settings' short date format and
+// its date separator; a time after the date is hour, minutes, optional
+// seconds and milliseconds, and an optional AM/PM; StrToDateTime also takes a
+// time alone (on day zero, 1899-12-30).
 int StrToInt(const QString &text);
 qint64 StrToInt64(const QString &text);
 int StrToIntDef(const QString &text, int defaultValue);

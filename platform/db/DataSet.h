@@ -98,7 +98,8 @@ public:
     const std::vector<Field *> &fields() const { return m_fieldList; }
     int fieldCount() const { return int(m_fieldList.size()); }
     Field *field(int index) const { return m_fieldList.at(size_t(index)); }
-    // Raises "Field '<name>' not found" when absent; names compare without case.
+    // Raises DataSetError "<data set>: Field '<name>' not found" when absent;
+    // names compare without case.
     Field *fieldByName(const QString &name) const;
     Field *findField(const QString &name) const;
     QStringList fieldNames() const;

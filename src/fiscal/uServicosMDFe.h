@@ -80,11 +80,15 @@ public:
     void CloseManifest(const TEncerrarMDFeParams &params);
     void CancelManifest(const TCancelarMDFeParams &params);
 
-    // Where accepted replies are kept when communication files are not saved:
-    // "retornos-aceitos-mdfe" beside a local database file, or the user's own
-    // folder (PastaRetornosAceitosUsuario) when the database is on a server.
+    // The folder of kept documents (src/fiscal/uMDFeGuarda.h): the signed
+    // manifests kept before their send, and the accepted replies that the
+    // folder of communication files did not take (it is tried first when
+    // those files are saved). "retornos-aceitos-mdfe" beside a local
+    // database file, or the user's own folder (PastaRetornosAceitosUsuario)
+    // when the database is on a server or not connected.
     static QString PastaRetornosAceitos();
-    // The last resort when neither folder can be written:
-    // ~/.local/share/mdfe/retornos-aceitos-mdfe.
+    // The last resort when the folders before it cannot be written:
+    // mdfe/retornos-aceitos-mdfe in the user's data folder ($XDG_DATA_HOME,
+    // by default ~/.local/share).
     static QString PastaRetornosAceitosUsuario();
 };

@@ -1,13 +1,15 @@
 // ctest-labels: x11
 // The real-window harness itself: a window of this program is activated by
 // the window manager, typed keys reach the focused edit through the X
-// server, and a second window taking the activation moves no focus inside
-// the first.
+// server, a second window taking the activation moves no focus inside the
+// first, and the wait for an idle program outlasts what comes late.
 
+#include "tests/support/ci/SkipOrFail.h"
 #include "tests/support/gui/RealInput.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -17,7 +19,8 @@ namespace real = testsupport::gui::real;
 
 TEST(RealWindow, TypedKeysReachTheFocusedEditAndActivationKeepsTheFocus)
 {
-    ASSERT_TRUE(real::available()) << "xdotool and the xcb platform are needed";
+    if (!real::available())
+        MDFE_SKIP_OR_FAIL_IN_CI() << "xdotool and the xcb platform are needed";
     QWidget window;
     window.setWindowTitle(QStringLiteral("Janela de teste"));
     auto *layout = new QVBoxLayout(&window);
@@ -42,5 +45,35 @@ TEST(RealWindow, TypedKeysReachTheFocusedEditAndActivationKeepsTheFocus)
     ASSERT_TRUE(real::activate(&other));
     EXPECT_EQ(QApplication::activeWindow(), &other);
     ASSERT_TRUE(real::activate(&window));
+    ASSERT_TRUE(real::waitForIdle());
     EXPECT_EQ(window.focusWidget(), first);
+}
+
+// What waitForIdle waits for before a test asserts that nothing happened: a
+// window that an edit's end shows a moment after the key was handled.
+TEST(RealWindow, WaitForIdleCatchesAWindowThatComesLate)
+{
+    if (!real::available())
+        MDFE_SKIP_OR_FAIL_IN_CI() << "xdotool and the xcb platform are needed";
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Janela de teste"));
+    auto *edit = new QLineEdit(&window);
+    new QVBoxLayout(&window);
+    window.layout()->addWidget(edit);
+    window.resize(300, 80);
+    ASSERT_TRUE(real::activate(&window));
+    real::click(edit);
+    ASSERT_TRUE(real::waitFor([&] { return edit->hasFocus(); }));
+
+    // Return ends the edit; the box that answers it comes a little later.
+    QWidget caixa;
+    caixa.setWindowTitle(QStringLiteral("Caixa tardia"));
+    caixa.resize(200, 60);
+    QObject::connect(edit, &QLineEdit::editingFinished, &caixa, [&caixa] {
+        QTimer::singleShot(250, &caixa, [&caixa] { caixa.show(); });
+    });
+    real::type(QStringLiteral("AB"));
+    real::key(QStringLiteral("Return"));
+    ASSERT_TRUE(real::waitForIdle());
+    EXPECT_TRUE(caixa.isVisible()) << "the late window came after the wait ended";
 }

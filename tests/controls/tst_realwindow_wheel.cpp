@@ -5,6 +5,7 @@
 // still takes the wheel. Qt's own texts come in Portuguese.
 
 #include "src/controls/Application.h"
+#include "tests/support/ci/SkipOrFail.h"
 #include "tests/support/gui/RealInput.h"
 
 #include <QApplication>
@@ -37,7 +38,8 @@ class LongPage : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(real::available()) << "xdotool and the xcb platform are needed";
+        if (!real::available())
+            MDFE_SKIP_OR_FAIL_IN_CI() << "xdotool and the xcb platform are needed";
         window.setWindowTitle(QStringLiteral("Configurações"));
         auto *layout = new QVBoxLayout(&window);
         first = new QLineEdit(&window);
@@ -102,6 +104,7 @@ TEST_F(LongPage, TheWheelOverAnUnfocusedControlScrollsThePageAndKeepsTheValue)
         // Away from the user: the combo would go back to "Retrato", the
         // numbers up.
         real::wheel(c.controle, c.controle->rect().center(), 1);
+        ASSERT_TRUE(real::waitForIdle());
         EXPECT_EQ(c.valor(), antes);
         EXPECT_LT(area->verticalScrollBar()->value(), rolagem) << "the page did not scroll";
         EXPECT_TRUE(first->hasFocus())
@@ -121,12 +124,14 @@ TEST_F(LongPage, TheFocusedControlStillTakesTheWheel)
     real::settle();
     const int rolagem = area->verticalScrollBar()->value();
     real::wheel(damdfe, damdfe->rect().center(), 1);
+    ASSERT_TRUE(real::waitForIdle());
     EXPECT_EQ(damdfe->currentText(), QStringLiteral("Retrato"));
     EXPECT_EQ(area->verticalScrollBar()->value(), rolagem);
 
     copias->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(real::waitFor([&] { return copias->hasFocus(); }));
     real::wheel(copias, copias->rect().center(), 1);
+    ASSERT_TRUE(real::waitForIdle());
     EXPECT_EQ(copias->value(), 6);
 }
 

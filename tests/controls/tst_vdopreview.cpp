@@ -13,6 +13,7 @@
 #include "src/controls/VDOPrintProgress.h"
 #include "src/controls/VDOPrinter.h"
 #include "src/controls/VDOPrinterTypeDlg.h"
+#include "tests/support/ci/SkipOrFail.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/QtPrinters.h"
 #include "tests/support/gui/Screenshot.h"
@@ -324,7 +325,7 @@ TEST_F(PreviewTest, PrintingADotMatrixPreviewAgainSendsTheRecordedBytes)
 TEST_F(PreviewTest, PrintingACanvasPreviewAgainPlacesTextsAsPrintedDirectly)
 {
     if (!testsupport::print::pdfToolsAvailable())
-        GTEST_SKIP() << "pdftotext is not installed (package poppler-utils)";
+        MDFE_SKIP_OR_FAIL_IN_CI() << "pdftotext is not installed (package poppler-utils)";
     printer.SetPrinterType(ptCanvas);
     const auto document = [&] {
         printer.BeginDoc();

@@ -11,6 +11,7 @@
 #include "src/controls/VDODmPrinter.h"
 #include "src/controls/VDOPrintProgress.h"
 #include "src/controls/VDOPrinterTypeDlg.h"
+#include "tests/support/ci/SkipOrFail.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/QtPrinters.h"
 #include "tests/support/print/LocalCups.h"
@@ -194,7 +195,8 @@ TEST_F(VDOPrinterTest, DotMatrixLinesKeepTheirColumnAndTheLastPageIsEjectedOnReq
 TEST_F(VDOPrinterTest, CanvasDocumentRendersToPdf)
 {
     if (!testsupport::print::pdfToolsAvailable())
-        GTEST_SKIP() << "pdftotext and pdfinfo are not installed (package poppler-utils)";
+        MDFE_SKIP_OR_FAIL_IN_CI()
+            << "pdftotext and pdfinfo are not installed (package poppler-utils)";
     printer.SetPrinterType(ptCanvas);
     printer.CanvasSets().SetOrientation(poLandscape);
     printer.CanvasSets().Font().Size = 10;
@@ -367,7 +369,7 @@ TEST_F(VDOPrinterCups, DotMatrixJobReachesTheRawQueue)
 TEST_F(VDOPrinterCups, CanvasJobReachesTheQueueAsPdf)
 {
     if (!testsupport::print::pdfToolsAvailable())
-        GTEST_SKIP() << "pdftotext is not installed (package poppler-utils)";
+        MDFE_SKIP_OR_FAIL_IN_CI() << "pdftotext is not installed (package poppler-utils)";
     printer.SetPrinterType(ptCanvas);
     printer.SetPrinterName(QStringLiteral("Laser"));
     printer.BeginDoc();

@@ -12,6 +12,7 @@
 #include "platform/db/Transaction.h"
 #include "src/data/dmConnection.h"
 #include "src/data/dmConsulta.h"
+#include "tests/support/ci/SkipOrFail.h"
 #include "tests/support/db/FirebirdServerProcess.h"
 #include "tests/support/db/TestDatabase.h"
 
@@ -52,7 +53,7 @@ protected:
     void SetUp() override
     {
         if (!s_server->running())
-            GTEST_SKIP() << s_server->whyNot().toStdString();
+            MDFE_SKIP_OR_FAIL_IN_CI() << s_server->whyNot().toStdString();
         m_conn = std::make_unique<TConnection>();
         m_conn->SetDatabaseName(s_server->databaseName(s_db->path()));
         m_conn->Database1->setParams(s_server->sysdbaParams());

@@ -11,6 +11,7 @@
 #include "platform/db/Transaction.h"
 #include "src/data/dmConnection.h"
 #include "src/data/dmConsulta.h"
+#include "tests/support/ci/SkipOrFail.h"
 
 #include <gtest/gtest.h>
 
@@ -101,8 +102,9 @@ protected:
     void SetUp() override
     {
         if (!s_dir)
-            GTEST_SKIP() << "no Firebird server for the tests (MDFE_FB_SERVER not set; "
-                            "./test.sh starts one through scripts/firebird-server.sh)";
+            MDFE_SKIP_OR_FAIL_IN_CI()
+                << "no Firebird server for the tests (MDFE_FB_SERVER not set; "
+                   "./test.sh starts one through scripts/firebird-server.sh)";
     }
 
     static std::unique_ptr<TConnection> workstation()

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 using namespace mdfedoc;
 
@@ -58,10 +59,23 @@ TEST_P(MDFeDocument, MatchesGoldenFile)
     EXPECT_EQ(xml, mdfe->GerarXml()) << "a second generation differs";
 }
 
-TEST_P(MDFeDocument, ValidatesAgainstTheOfficialSchemas)
+// The complete manifests: the cases with a modal.
+class CompleteMDFeDocument : public MDFeDocument
 {
-    if (!GetParam().modalSchema)
-        GTEST_SKIP() << "not a complete manifest";
+};
+
+std::vector<DocumentCase> completeCases()
+{
+    std::vector<DocumentCase> complete;
+    for (const DocumentCase &c : documentCases)
+        if (c.modalSchema)
+            complete.push_back(c);
+    return complete;
+}
+
+TEST_P(CompleteMDFeDocument, ValidatesAgainstTheOfficialSchemas)
+{
+    ASSERT_NE(GetParam().modalSchema, nullptr);
     const auto mdfe = GetParam().build();
     const QByteArray signedXml = withDummySignature(mdfe->GerarXml().toUtf8());
     QString errors;
@@ -89,6 +103,10 @@ TEST_P(MDFeDocument, OnlyItsOwnModalIsFound)
 INSTANTIATE_TEST_SUITE_P(Modals,
                          MDFeDocument,
                          ::testing::ValuesIn(documentCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modals,
+                         CompleteMDFeDocument,
+                         ::testing::ValuesIn(completeCases()),
                          [](const auto &info) { return std::string(info.param.name); });
 
 class MDFeWriter : public ::testing::Test

@@ -7,6 +7,7 @@
 #include "GridFixture.h"
 
 #include "src/grid/XPopupCalendar.h"
+#include "tests/support/ci/SkipOrFail.h"
 #include "tests/support/gui/RealInput.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,8 @@ struct DriverGrid
 
 TEST(GridRealWindow, MaskedCellsTakeTypedDigitsAndStoreThemWithoutTheMask)
 {
-    ASSERT_TRUE(real::available()) << "xdotool and the xcb platform are needed";
+    if (!real::available())
+        MDFE_SKIP_OR_FAIL_IN_CI() << "xdotool and the xcb platform are needed";
     DriverGrid g;
     ASSERT_TRUE(real::activate(&g.window));
     struct Case
@@ -105,7 +107,8 @@ TEST(GridRealWindow, MaskedCellsTakeTypedDigitsAndStoreThemWithoutTheMask)
 
 TEST(GridRealWindow, TheCalendarDropsDownAndAClickedDayIsWritten)
 {
-    ASSERT_TRUE(real::available()) << "xdotool and the xcb platform are needed";
+    if (!real::available())
+        MDFE_SKIP_OR_FAIL_IN_CI() << "xdotool and the xcb platform are needed";
     TXMonthCalendar::SetTodayProvider([] { return QDate(2024, 7, 10); });
     {
         DriverGrid g;
@@ -122,6 +125,7 @@ TEST(GridRealWindow, TheCalendarDropsDownAndAClickedDayIsWritten)
         ASSERT_TRUE(real::waitFor([&] { return calendar->isVisible(); }));
         real::key(QStringLiteral("Escape"));
         EXPECT_TRUE(real::waitFor([&] { return !calendar->isVisible(); }));
+        ASSERT_TRUE(real::waitForIdle());
         EXPECT_EQ(g.value("emissao"), QStringLiteral("05/07/2024"));
         EXPECT_TRUE(g.editor()->isVisible());
 

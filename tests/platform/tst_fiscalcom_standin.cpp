@@ -6,6 +6,7 @@
 #include "platform/fiscalcom/MdfeWebService.h"
 #include "platform/fiscalcom/Prompts.h"
 #include "tests/support/authority/Environment.h"
+#include "tests/support/ci/SkipOrFail.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -35,7 +36,7 @@ QString printed(const QString &output, const QString &label)
 TEST(AuthorityStandinProgram, ServesWhatItPrintsUntilStopped)
 {
     if (!QFileInfo(programPath()).isExecutable())
-        GTEST_SKIP() << "authority-standin not built: " << qPrintable(programPath());
+        MDFE_SKIP_OR_FAIL_IN_CI() << "authority-standin not built: " << qPrintable(programPath());
     QTemporaryDir folder;
     QProcess program;
     program.start(programPath(),

@@ -12,6 +12,7 @@
 #include "src/controls/VDOPrinter.h"
 #include "src/controls/kxButton.h"
 #include "src/registers/TextEditor.h"
+#include "tests/support/ci/SkipOrFail.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/QtPrinters.h"
 #include "tests/support/gui/Screenshot.h"
@@ -338,7 +339,8 @@ class ViewerCanvas : public ViewerPrinting, public ::testing::WithParamInterface
 TEST_P(ViewerCanvas, PagesHoldNinetyLinesOrAsManyAsFitAndNoLineIsLost)
 {
     if (!testsupport::print::pdfToolsAvailable())
-        GTEST_SKIP() << "poppler-utils missing";
+        MDFE_SKIP_OR_FAIL_IN_CI()
+            << "pdftotext and pdfinfo are not installed (package poppler-utils)";
     auto dialog = Visualizador(Arquivo("duzentas.txt", DuzentasLinhas()), VisualizadorImprimir);
     dialog->VDOPrinter1->CanvasSets().Font().Size = GetParam().pontos;
     Imprimir(*dialog);

@@ -10,6 +10,7 @@
 #include "lib/core/ui/ModalRunner.h"
 #include "platform/report/PreviewControl.h"
 #include "platform/report/ReportPrinter.h"
+#include "tests/support/ci/SkipOrFail.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/QtPrinters.h"
 #include "tests/support/gui/Screenshot.h"
@@ -280,7 +281,8 @@ TEST_F(PreviewTest, FollowsThePreparationOfTheReport)
 TEST_F(PreviewTest, SavesAndLoadsTheReportAndExportsItAsPdf)
 {
     if (!testsupport::print::pdfToolsAvailable())
-        GTEST_SKIP() << "poppler-utils missing";
+        MDFE_SKIP_OR_FAIL_IN_CI()
+            << "pdftotext and pdfinfo are not installed (package poppler-utils)";
     const QString proprio = QDir(temp.path()).filePath("vendas");
     const QString pdf = QDir(temp.path()).filePath("vendas-pdf");
     Visualizar([&](TfrmQRPreview &janela) {
@@ -354,7 +356,8 @@ TEST_F(PreviewTest, AFailedSaveIsReportedAsAnUnexpectedError)
 TEST_F(PreviewTest, PrintsTheRangeTheSetupChose)
 {
     if (!testsupport::print::pdfToolsAvailable())
-        GTEST_SKIP() << "poppler-utils missing";
+        MDFE_SKIP_OR_FAIL_IN_CI()
+            << "pdftotext and pdfinfo are not installed (package poppler-utils)";
     testsupport::print::PdfPrinters impressoras(
         [](testsupport::print::PdfPrinters::Factory fabrica) {
             if (!fabrica) {

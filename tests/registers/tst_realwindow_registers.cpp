@@ -8,13 +8,14 @@
 
 #include "lib/core/uAppCore.h"
 #include "lib/core/uPermissoes.h"
-#include "src/controls/CustomEdit.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Field.h"
+#include "src/controls/CustomEdit.h"
 #include "src/controls/DBCtrls.h"
 #include "src/registers/dmCadastroMDFe.h"
 #include "src/registers/fmCadCondutorVeiculo.h"
 #include "src/registers/fmCadVeiculos.h"
+#include "tests/support/ci/SkipOrFail.h"
 #include "tests/support/gui/RealInput.h"
 #include "tests/support/gui/RealMessageBoxes.h"
 #include "tests/support/services/ServicesDatabase.h"
@@ -50,7 +51,8 @@ protected:
     {
         database().execute(QStringLiteral("delete from mdfe_veiculos"));
         ServicesTest::SetUp();
-        ASSERT_TRUE(real::available()) << "xdotool and the xcb platform are needed";
+        if (!real::available())
+            MDFE_SKIP_OR_FAIL_IN_CI() << "xdotool and the xcb platform are needed";
         m_usuarios = TBizObj::New<TUsuarios>(nullptr);
         m_usuarios->SetCarregarPermissoes(false);
         for (const char *chave : {"VEICULOS", "CONDUTOR_VEIC"})
@@ -142,25 +144,22 @@ TEST_F(RegistersInARealWindow, AnEmptyCodeFieldIsLookedUpOnlyWhenTheClerkLeavesI
 
     // Maximising the child window and the main window.
     veiculos->showMaximized();
-    real::settle(300);
+    ASSERT_TRUE(real::waitForIdle());
     m_janela->showMaximized();
-    real::settle(500);
+    ASSERT_TRUE(real::waitForIdle());
     veiculos->showNormal();
-    real::settle(300);
     ASSERT_TRUE(m_caixas->waitUntilClosed());
     EXPECT_EQ(m_caixas->count(), 0) << "maximising: " << m_caixas->texts().join(" | ").toStdString();
 
     // Another form opening, then the windows switched as the Janelas menu does.
     TfrmCadCondutorVeiculo *condutores = TfrmCadCondutorVeiculo::Abrir(m_area);
-    real::settle(300);
     ASSERT_TRUE(m_caixas->waitUntilClosed());
     EXPECT_EQ(m_caixas->count(), 0) << "opening a form: " << m_caixas->texts().join(" | ").toStdString();
     m_area->setActiveSubWindow(veiculos);
-    real::settle(300);
+    ASSERT_TRUE(real::waitForIdle());
     m_area->setActiveSubWindow(condutores);
-    real::settle(300);
+    ASSERT_TRUE(real::waitForIdle());
     m_area->setActiveSubWindow(veiculos);
-    real::settle(300);
     ASSERT_TRUE(m_caixas->waitUntilClosed());
     EXPECT_EQ(m_caixas->count(), 0) << "switching: " << m_caixas->texts().join(" | ").toStdString();
 

@@ -10,6 +10,7 @@
 #include "src/controls/CustomEdit.h"
 #include "src/controls/kxButton.h"
 #include "src/data/kxIBQuery.h"
+#include "tests/support/ci/SkipOrFail.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/RealInput.h"
 #include "tests/support/services/ServicesDatabase.h"
@@ -76,7 +77,8 @@ protected:
 
 TEST_F(PesquisaLonga, CountShowsTheTotalAndTheGridReachesEveryRow)
 {
-    ASSERT_TRUE(real::available()) << "xdotool and the xcb platform are needed";
+    if (!real::available())
+        MDFE_SKIP_OR_FAIL_IN_CI() << "xdotool and the xcb platform are needed";
     driver->queue([&](QDialog &dialog) {
         auto &d = static_cast<TfrmDlgPesquisaMDFe &>(dialog);
         ASSERT_TRUE(real::activate(&d));
@@ -91,6 +93,7 @@ TEST_F(PesquisaLonga, CountShowsTheTotalAndTheGridReachesEveryRow)
         ASSERT_TRUE(real::waitFor([&] { return d.chkContarRegistros->isChecked(); }));
         real::click(d.btnPesquisar);
         ASSERT_TRUE(real::waitFor([&] { return d.Query1->active(); }));
+        ASSERT_TRUE(real::waitForIdle());
         EXPECT_EQ(d.PainelStatus(1), QStringLiteral("Qtd registros: %1").arg(kManifestos))
             << "the count is the whole result's, not the rows read so far";
         EXPECT_LT(d.Query1->recordCount(), kManifestos) << "only the first rows are read";

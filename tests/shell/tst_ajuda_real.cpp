@@ -11,6 +11,7 @@
 #include "src/registers/fmCadVeiculos.h"
 #include "src/shell/fmMain.h"
 #include "src/shell/fmMainAberturas.h"
+#include "tests/support/ci/SkipOrFail.h"
 #include "tests/support/gui/RealInput.h"
 
 #include <QApplication>
@@ -42,7 +43,7 @@ protected:
     {
         ProgramaTest::SetUp();
         if (!real::available())
-            GTEST_SKIP() << "needs the xcb platform and xdotool";
+            MDFE_SKIP_OR_FAIL_IN_CI() << "needs the xcb platform and xdotool";
         main = iniciarComJanelaPrincipal();
         ASSERT_NE(main, nullptr) << textosDeCaixas().join('\n').toStdString();
         // The start-up points at the folder beside the executable; a test
@@ -111,6 +112,7 @@ TEST_F(AjudaReal, TheMenuAndARegistersButtonOpenTheirPages)
     EXPECT_TRUE(real::waitFor([] {
         return JanelaAjuda()->PaginaAtual() == QLatin1String("cadastro-seguradoras.html");
     })) << JanelaAjuda()->PaginaAtual().toStdString();
+    ASSERT_TRUE(real::waitForIdle());
     EXPECT_TRUE(textosDeCaixas().isEmpty()) << textosDeCaixas().join('\n').toStdString();
 }
 

@@ -19,6 +19,7 @@
 #include "src/controls/DCPageControl.h"
 #include "src/controls/kxButton.h"
 #include "src/controls/kxCtrls.h"
+#include "src/data/kxIBQuery.h"
 #include "src/registers/fmCadCondutorVeiculo.h"
 #include "src/registers/fmCadVeiculos.h"
 #include "src/search/fmDlgPesquisaCondutorVeiculo.h"
@@ -28,12 +29,13 @@
 #include "src/shell/fmDlgIncCondutor.h"
 #include "src/shell/fmDlgLogon.h"
 #include "src/shell/fmEmiManifestoDocFiscal.h"
+#include "src/shell/fmMain.h"
 #include "src/shell/frEmiPercurso.h"
 #include "src/shell/frEmiVeiculo.h"
 #include "src/shell/uEmiManifestoGrades.h"
-#include "src/shell/fmMain.h"
 #include "src/shell/uInicializacao.h"
 #include "tests/support/authority/Environment.h"
+#include "tests/support/ci/SkipOrFail.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/RealInput.h"
 #include "tests/support/gui/Screenshot.h"
@@ -44,10 +46,11 @@
 #include "ui_frEmiRodoviario.h"
 #include "ui_frEmiVeiculo.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMdiArea>
@@ -55,6 +58,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -110,7 +114,10 @@ protected:
     {
         ProgramaTest::SetUp();
         if (!real::available())
-            GTEST_SKIP() << "needs the xcb platform and xdotool";
+            MDFE_SKIP_OR_FAIL_IN_CI() << "needs the xcb platform and xdotool";
+        // The printed DAMDFE is read back.
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            MDFE_SKIP_OR_FAIL_IN_CI() << "pdftotext is not installed (package poppler-utils)";
         ASSERT_TRUE(m_pdf.isValid());
         // The demo station as ./run.sh leaves it.
         const auto estacao = [this](const char *secao, const char *chave, const QString &valor) {
@@ -188,6 +195,21 @@ protected:
         if (sair)
             real::key(QStringLiteral("Tab"));
         real::settle();
+    }
+
+    // Opens the list with a click, types the start of the entry as the
+    // list's search takes it (the text of its first column) and chooses it
+    // with Return.
+    static void escolher(QComboBox *lista, const QString &texto)
+    {
+        real::click(lista);
+        ASSERT_TRUE(real::waitFor([&] { return lista->view()->isVisible(); }))
+            << lista->objectName().toStdString();
+        real::type(texto);
+        real::key(QStringLiteral("Return"));
+        ASSERT_TRUE(real::waitFor([&] { return !lista->view()->isVisible(); }))
+            << lista->objectName().toStdString();
+        ASSERT_TRUE(real::waitForIdle());
     }
 
     void passos(TfrmMain *main);
@@ -354,42 +376,71 @@ void CaminhoReal::passos(TfrmMain *main)
     QProcess texto;
     texto.start(QStringLiteral("pdftotext"),
                 {QDir(m_pdf.path()).filePath(pdfs().first()), QStringLiteral("-")});
-    if (texto.waitForFinished(30000) && texto.exitCode() == 0) {
-        QString conteudo = QString::fromUtf8(texto.readAllStandardOutput());
-        EXPECT_TRUE(conteudo.contains(QStringLiteral("SEM VALOR FISCAL"))) << conteudo.toStdString();
-        EXPECT_TRUE(conteudo.remove(QLatin1Char(' ')).contains(chave)) << conteudo.toStdString();
-    }
+    // A PDF the reader cannot read is a fault of the print, not a reason to
+    // look away.
+    ASSERT_TRUE(texto.waitForFinished(30000)) << "pdftotext did not finish";
+    ASSERT_EQ(texto.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(texto.exitCode(), 0) << texto.readAllStandardError().toStdString();
+    QString conteudo = QString::fromUtf8(texto.readAllStandardOutput());
+    EXPECT_TRUE(conteudo.contains(QStringLiteral("SEM VALOR FISCAL"))) << conteudo.toStdString();
+    EXPECT_TRUE(conteudo.remove(QLatin1Char(' ')).contains(chave)) << conteudo.toStdString();
     ASSERT_TRUE(real::waitFor([&] { return form->edtStatus->text() == QStringLiteral("Emitido"); }))
         << form->edtStatus->text().toStdString();
     fotografar(form->window(), QStringLiteral("road-6-sent"));
 
-    // A second driver by event, through its dialog.
-    m_modal->queue([](QDialog &dialog) {
+    // A second driver by event, through its dialog: typed, sent with Ok,
+    // and the dialog closed with Fechar once it emptied itself for another.
+    bool incluiu = false;
+    m_modal->queue([&](QDialog &dialog) {
         auto &d = static_cast<TfrmDlgIncCondutor &>(dialog);
-        d.edtCPF->setFocus();
-        real::type(QStringLiteral("52998224725"));
-        real::key(QStringLiteral("Tab"));
-        d.edtNome->setFocus();
-        real::type(QStringLiteral("JOAO NOVO"));
-        real::settle();
-        d.btnOkClick();
+        ASSERT_TRUE(real::activate(&d));
+        digitar(d.edtCPF, QStringLiteral("52998224725"));
+        digitar(d.edtNome, QStringLiteral("JOAO NOVO"));
+        real::click(d.btnOk);
+        ASSERT_TRUE(real::waitFor(
+            [&] {
+                return ui().messageTexts().contains(
+                    QStringLiteral("Condutores incluidos com sucesso"));
+            },
+            30000))
+            << relato();
+        EXPECT_TRUE(d.isVisible()) << "Ok leaves the dialog open for another driver";
+        EXPECT_TRUE(d.edtNome->text().isEmpty());
+        incluiu = true;
+        real::click(d.btnCancela);
+        EXPECT_TRUE(real::waitFor([&] { return !d.isVisible(); }));
     });
     real::click(form->btnIncCondutor);
+    ASSERT_TRUE(real::waitFor([&] { return incluiu; }, 30000)) << relato();
     ASSERT_TRUE(real::waitFor([&] {
         const auto registro = s_env->server().manifest(chave);
         return registro && registro->driverCpfs.contains(QStringLiteral("52998224725"));
     })) << relato();
 
-    // Closed where the trip ended.
-    m_modal->queue([](QDialog &dialog) {
+    // Closed where the trip ended: the manifest's final state comes chosen,
+    // the clerk picks the municipality by its code and clicks Ok, then
+    // closes the dialog.
+    bool encerrou = false;
+    m_modal->queue([&](QDialog &dialog) {
         auto &d = static_cast<TfrmDlgEncerramento &>(dialog);
-        d.dlcbUF->setKeyValue(QStringLiteral("RJ"));
-        QApplication::processEvents();
-        d.dlcbCidade->setKeyValue(QStringLiteral("3304557"));
-        real::settle();
-        d.btnOkClick();
+        ASSERT_TRUE(real::activate(&d));
+        EXPECT_EQ(d.dlcbUF->keyValue().toString(), QStringLiteral("RJ"));
+        escolher(d.dlcbCidade, QStringLiteral("3304557"));
+        ASSERT_EQ(d.dlcbCidade->keyValue().toString(), QStringLiteral("3304557"));
+        real::click(d.btnOk);
+        ASSERT_TRUE(real::waitFor(
+            [&] {
+                return ui().messageTexts().contains(
+                    QStringLiteral("Encerramento concluído com sucesso"));
+            },
+            30000))
+            << relato();
+        encerrou = true;
+        real::click(d.btnCancela);
+        EXPECT_TRUE(real::waitFor([&] { return !d.isVisible(); }));
     });
     real::click(form->btnEncerrar);
+    ASSERT_TRUE(real::waitFor([&] { return encerrou; }, 30000)) << relato();
     ASSERT_TRUE(real::waitFor([&] { return colunaMdfe(rowId, "status") == QLatin1String("F"); },
                               30000))
         << relato();
@@ -407,15 +458,28 @@ void CaminhoReal::passos(TfrmMain *main)
                               30000))
         << relato();
     const QString chave2 = colunaMdfe(segundo, "chave_acesso");
-    m_modal->queue([](QDialog &dialog) {
+    bool cancelou = false;
+    m_modal->queue([&](QDialog &dialog) {
         auto &d = static_cast<TfrmDlgCancMDFe &>(dialog);
-        d.edtJustif->setFocus();
-        real::type(QStringLiteral("Carga desistida pelo cliente"));
-        real::settle();
+        ASSERT_TRUE(real::activate(&d));
+        EXPECT_EQ(d.edtChave_Acesso->text(), chave2);
+        digitar(d.edtJustif, QStringLiteral("Carga desistida pelo cliente"), false);
+        EXPECT_EQ(d.edtJustif->text(), QStringLiteral("CARGA DESISTIDA PELO CLIENTE"));
         real::click(d.btnCancelar);
-        real::settle(300);
+        ASSERT_TRUE(real::waitFor(
+            [&] {
+                return ui().messageTexts().contains(
+                    QStringLiteral("Cancelamento efetuado com sucesso"));
+            },
+            30000))
+            << relato();
+        EXPECT_TRUE(d.edtChave_Acesso->text().isEmpty()) << "emptied for another key";
+        cancelou = true;
+        real::click(d.btnFechar);
+        EXPECT_TRUE(real::waitFor([&] { return !d.isVisible(); }));
     });
     clicarAcao(form, form->actCancelar);
+    ASSERT_TRUE(real::waitFor([&] { return cancelou; }, 30000)) << relato();
     ASSERT_TRUE(real::waitFor([&] { return colunaMdfe(segundo, "status") == QLatin1String("C"); },
                               30000))
         << relato();
@@ -436,11 +500,8 @@ void CaminhoReal::compor(TfrmEmiManifestoDocFiscal *form, int numeroNFe)
     // 1. Route: ends in RJ; loads in the company's city, preselected.
     form->pgcPrincipal->SetActivePage(form->tbsInfoPercurso);
     Ui::frEmiPercurso &p = *form->frPercurso->Controles;
-    const int rj = p.cboUFFim->findText(QStringLiteral("RIO DE JANEIRO"));
-    ASSERT_GE(rj, 0);
-    p.cboUFFim->setCurrentIndex(rj);
-    emit p.cboUFFim->activated(rj);
-    real::settle();
+    escolher(p.cboUFFim, QStringLiteral("RIO DE JANEIRO"));
+    ASSERT_EQ(p.cboUFFim->currentText(), QStringLiteral("RIO DE JANEIRO"));
     real::click(p.btnIncluirUFCarreg);
     ASSERT_TRUE(real::waitFor([&] { return dm.cdsMunCarrega->recordCount() == 1; })) << relato();
 
@@ -461,13 +522,14 @@ void CaminhoReal::compor(TfrmEmiManifestoDocFiscal *form, int numeroNFe)
     m_modal->queue([&](QDialog &dialog) {
         pesquisou = true;
         auto &p = static_cast<TfrmDlgPesquisaCondutorVeiculo &>(dialog);
-        p.cboCampo->setCurrentIndex(1);
-        p.cboCampoChange();
-        p.edtWhat->setFocus();
-        real::type(QStringLiteral("ANTONIO"));
-        p.btnPesquisar->Click();
-        real::settle();
-        p.btnOk->Click();
+        ASSERT_TRUE(real::activate(&p));
+        escolher(p.cboCampo, QStringLiteral("Nome"));
+        digitar(p.edtWhat, QStringLiteral("ANTONIO"), false);
+        real::click(p.btnPesquisar);
+        ASSERT_TRUE(real::waitFor([&] { return p.Query1->active() && !p.Query1->isEmpty(); }))
+            << relato();
+        real::click(p.btnOk);
+        EXPECT_TRUE(real::waitFor([&] { return !p.isVisible(); }));
     });
     real::key(QStringLiteral("F3"));
     real::settle(200);
@@ -482,8 +544,10 @@ void CaminhoReal::compor(TfrmEmiManifestoDocFiscal *form, int numeroNFe)
     form->pgcPrincipal->SetActivePage(form->tbsDocVinculados);
     real::settle();
     Ui::frEmiDocumentos &d = *form->Documentos;
-    ASSERT_TRUE(d.dlcbUFDescarreg->SetKeyValue(QStringLiteral("RJ")));
-    ASSERT_TRUE(d.dlcbCidadeDescarreg->SetKeyValue(QStringLiteral("RIO DE JANEIRO")));
+    escolher(d.dlcbUFDescarreg, QStringLiteral("RJ"));
+    ASSERT_EQ(d.dlcbUFDescarreg->KeyValue().toString(), QStringLiteral("RJ"));
+    escolher(d.dlcbCidadeDescarreg, QStringLiteral("RIO DE JANEIRO"));
+    ASSERT_EQ(d.dlcbCidadeDescarreg->currentText(), QStringLiteral("RIO DE JANEIRO"));
     real::click(d.btnIncluirUFDescarreg);
     ASSERT_TRUE(real::waitFor([&] { return dm.cdsMunDescarrega->recordCount() == 1; }));
     real::click(d.dbgDocVinculado);

@@ -19,6 +19,7 @@
 #include "src/fiscal/uMDFeProxy.h"
 #include "src/shell/dmManifestoDocFiscal.h"
 #include "src/shell/fmEmiManifestoDocFiscal.h"
+#include "tests/support/ci/SkipOrFail.h"
 #include "tests/support/db/FirebirdServerProcess.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/manifesto/ManifestoFixture.h"
@@ -62,7 +63,7 @@ protected:
         connection().Close();
         m_noServidor = true;
         if (!s_server->start())
-            GTEST_SKIP() << s_server->whyNot().toStdString();
+            MDFE_SKIP_OR_FAIL_IN_CI() << s_server->whyNot().toStdString();
         connection().SetDatabaseName(s_server->databaseName(db().path()));
         connection().Database1->setParams(s_server->sysdbaParams());
         connection().Open();

@@ -16,6 +16,7 @@
 #include "src/shell/frEmiVeiculo.h"
 #include "src/shell/uEmiManifestoGrades.h"
 #include "src/shell/uSeletorLista.h"
+#include "tests/support/ci/SkipOrFail.h"
 #include "tests/support/gui/RealInput.h"
 #include "tests/support/manifesto/ManifestoFixture.h"
 #include "tests/support/mdfedoc/MDFeSamples.h"
@@ -43,7 +44,7 @@ protected:
     void SetUp() override
     {
         if (!real::available())
-            GTEST_SKIP() << "xdotool and the xcb platform are needed";
+            MDFE_SKIP_OR_FAIL_IN_CI() << "xdotool and the xcb platform are needed";
         ManifestoTest::SetUp();
         m_usuarios = TBizObj::New<TUsuarios>(nullptr);
         m_usuarios->SetCarregarPermissoes(false);
@@ -108,6 +109,7 @@ TEST_F(EmissaoNaJanela, RntrcForaDoFormatoRecusadoAoSairDoCampo)
     real::type(QStringLiteral("12345678"));
     real::key(QStringLiteral("Tab"));
     EXPECT_TRUE(real::waitFor([&] { return !rntrc->hasFocus(); }));
+    ASSERT_TRUE(real::waitForIdle());
     EXPECT_TRUE(erros().isEmpty()) << erros().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(valor(dm().cdsModalRodoviario, "rntrc"), QStringLiteral("12345678"));
 }
@@ -130,14 +132,14 @@ TEST_F(EmissaoNaJanela, ManifestoEmitidoNaoAceitaDigitacaoEAbertoAceita)
         ASSERT_TRUE(real::waitFor([&] { return porto->hasFocus(); }));
         real::key(QStringLiteral("ctrl+a"));
         real::type(QStringLiteral("AG1"));
-        real::settle();
+        ASSERT_TRUE(real::waitForIdle());
         EXPECT_EQ(dm().cdsModalRodoviario->state() == platform::db::DataSetState::Edit, aberto);
         EXPECT_EQ(porto->text() == antes, !aberto) << porto->text().toStdString();
         // A new row typed into a grid of the issued manifest is not taken.
         QWidget *lacres = form->frVeiculo->Controles->dbgLacresRodo;
         real::click(lacres);
         real::key(QStringLiteral("Insert"));
-        real::settle();
+        ASSERT_TRUE(real::waitForIdle());
         EXPECT_EQ(dm().cdsLacresRodo->state() == platform::db::DataSetState::Insert, aberto);
         // Off while shown read-only (the page itself may be off while hidden).
         EXPECT_EQ(form->Totais->spdCalcVrTotalCarga->testAttribute(Qt::WA_ForceDisabled), !aberto);

@@ -15,13 +15,14 @@
 #include "src/registers/dmFornecedores.h"
 #include "src/shell/dmEstacoes.h"
 #include "src/shell/uTemaSistema.h"
+#include "tests/support/ci/SkipOrFail.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 
-#include <iostream>
+#include <vector>
 
 using programa::ProgramaTest;
 
@@ -175,124 +176,154 @@ TEST_F(Inicializacao, UnreachableDatabaseEndsTheProgramBeforeTheStartUp)
 // A database the start-up cannot use, as the clerk meets it: said once, in
 // Portuguese, with the database's path and what to do; logged; the program
 // ends without the logon.
-TEST_F(Inicializacao, ABadDatabaseIsSaidOnceInPortugueseWithItsPathAndLogged)
+enum class BancoRuim { Ausente, SemGravacao, SomenteLeitura, AbertoPorOutro };
+
+struct CasoBancoRuim
 {
-    // Something else holding the file with its own embedded engine.
-    QProcess outroPrograma;
-    struct Caso
+    const char *nome;
+    BancoRuim tipo;
+    const char *aviso;
+    std::vector<const char *> textosDoMotor;
+};
+
+class BancoInutilizavel : public Inicializacao, public ::testing::WithParamInterface<CasoBancoRuim>
+{
+protected:
+    void TearDown() override
     {
-        const char *nome;
-        // Prepares the case; the path of the database, or empty with the
-        // reason the case cannot be made on this machine.
-        std::function<QString(QString &porQueNao)> preparar;
-        QString aviso;
-        QStringList textosDoMotor;
-    };
-    std::unique_ptr<testsupport::db::TestDatabase> semeado;
-    QString montagem;
-    const QString pasta = this->pasta();
-    const std::vector<Caso> casos = {
-        {"ausente",
-         [&](QString &) { return QDir(pasta).filePath(QStringLiteral("nao-existe.fdb")); },
-         QStringLiteral("não foi encontrado"),
-         {QStringLiteral("I/O error"), QStringLiteral("No such file")}},
-        {"arquivo sem permissão de gravação",
-         [&](QString &porQueNao) {
-             // A read-only file system: the permissions root cannot override.
-             montagem = QDir(pasta).filePath(QStringLiteral("somente-leitura"));
-             QDir().mkpath(montagem);
-             if (QProcess::execute(QStringLiteral("mount"),
-                                   {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                    QStringLiteral("-o"), QStringLiteral("size=16m"),
-                                    QStringLiteral("tmpfs"), montagem})
-                 != 0) {
-                 montagem.clear();
-                 porQueNao = QStringLiteral("no tmpfs can be mounted here");
-                 return QString();
-             }
-             const QString arquivo = QDir(montagem).filePath(QStringLiteral("mdfe.fdb"));
-             QFile::copy(banco().path(), arquivo);
-             QProcess::execute(QStringLiteral("mount"),
-                               {QStringLiteral("-o"), QStringLiteral("remount,ro"), montagem});
-             return arquivo;
-         },
-         QStringLiteral("permissões do arquivo"),
-         {QStringLiteral("no permission")}},
-        {"banco marcado como somente leitura",
-         [&](QString &porQueNao) {
-             semeado = testsupport::services::makeSeededDatabase();
-             if (QProcess::execute(QStringLiteral("gfix"),
-                                   {QStringLiteral("-mode"), QStringLiteral("read_only"),
-                                    QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                                    semeado->path()})
-                 != 0) {
-                 porQueNao = QStringLiteral("gfix cannot mark the database read-only");
-                 return QString();
-             }
-             return semeado->path();
-         },
-         QStringLiteral("somente leitura"),
-         {QStringLiteral("attempted update")}},
-        {"aberto por outro programa",
-         [&](QString &porQueNao) {
-             semeado = testsupport::services::makeSeededDatabase();
-             outroPrograma.start(QStringLiteral("isql-fb"),
-                                 {QStringLiteral("-q"), QStringLiteral("-user"),
-                                  QStringLiteral("SYSDBA"), semeado->path()});
-             outroPrograma.write("select 'aberto' from rdb$database;\n");
-             while (outroPrograma.waitForReadyRead(10000)) {
-                 if (outroPrograma.readAll().contains("aberto"))
-                     return semeado->path();
-             }
-             porQueNao = QStringLiteral("isql-fb did not open the database");
-             return QString();
-         },
-         QStringLiteral("aberto por outro programa"),
-         {QStringLiteral("Database already opened"), QStringLiteral("I/O error")}},
-    };
-    for (const Caso &caso : casos) {
-        SCOPED_TRACE(caso.nome);
-        QString porQueNao;
-        const QString caminho = caso.preparar(porQueNao);
-        if (caminho.isEmpty()) {
-            std::cout << "[ SKIPPED  ] " << caso.nome << ": " << porQueNao.toStdString() << "\n";
-            continue;
+        if (m_outroPrograma.state() != QProcess::NotRunning) {
+            m_outroPrograma.closeWriteChannel();
+            if (!m_outroPrograma.waitForFinished(10000))
+                m_outroPrograma.kill();
         }
-        apontarBanco(caminho);
-        ui().clearRecord();
-        const qsizetype linhasAntes = log().size();
-        ui::resetTermination();
-        SetInicializacaoOk(false);
-        bool logon = false;
-
-        ExecutarPrograma(passosSemJanelas([&] { return logon = true; }));
-
-        EXPECT_FALSE(logon);
-        ASSERT_EQ(ui().messageBoxes().size(), 1) << textosDeCaixas().join('\n').toStdString();
-        const QString texto = ui().messageBoxes().first().text;
-        EXPECT_TRUE(texto.contains(caminho)) << texto.toStdString();
-        EXPECT_TRUE(texto.contains(caso.aviso)) << texto.toStdString();
-        for (const QString &doMotor : caso.textosDoMotor)
-            EXPECT_FALSE(texto.contains(doMotor)) << texto.toStdString();
-        const QStringList erros = log().mid(linhasAntes).filter(QStringLiteral("ERROR "));
-        EXPECT_FALSE(erros.filter(caso.aviso).isEmpty()) << erros.join('\n').toStdString();
-        // The engine's words reach the log, for whoever mends it.
-        EXPECT_FALSE(erros.filter(caso.textosDoMotor.first()).isEmpty())
-            << erros.join('\n').toStdString();
-        EXPECT_EQ(Connection(), nullptr);
-
-        if (outroPrograma.state() != QProcess::NotRunning) {
-            outroPrograma.closeWriteChannel();
-            if (!outroPrograma.waitForFinished(10000))
-                outroPrograma.kill();
-        }
-        if (!montagem.isEmpty()) {
-            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), montagem});
-            montagem.clear();
-        }
-        semeado.reset();
+        if (!m_montagem.isEmpty())
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_montagem});
+        m_semeado.reset();
+        Inicializacao::TearDown();
     }
+
+    // The database of the case, or an empty path with the reason it cannot
+    // be made here; `daMaquina` when that reason is a limit of the machine
+    // (no root to mount) rather than a missing program the CI provides.
+    QString preparar(BancoRuim tipo, QString &porQueNao, bool &daMaquina)
+    {
+        switch (tipo) {
+        case BancoRuim::Ausente:
+            return QDir(pasta()).filePath(QStringLiteral("nao-existe.fdb"));
+        case BancoRuim::SemGravacao: {
+            // A read-only file system: the permissions root cannot override.
+            m_montagem = QDir(pasta()).filePath(QStringLiteral("somente-leitura"));
+            QDir().mkpath(m_montagem);
+            if (QProcess::execute(QStringLiteral("mount"),
+                                  {QStringLiteral("-t"),
+                                   QStringLiteral("tmpfs"),
+                                   QStringLiteral("-o"),
+                                   QStringLiteral("size=16m"),
+                                   QStringLiteral("tmpfs"),
+                                   m_montagem})
+                != 0) {
+                m_montagem.clear();
+                porQueNao = QStringLiteral("no tmpfs can be mounted here (not root?)");
+                daMaquina = true;
+                return QString();
+            }
+            const QString arquivo = QDir(m_montagem).filePath(QStringLiteral("mdfe.fdb"));
+            QFile::copy(banco().path(), arquivo);
+            QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-o"), QStringLiteral("remount,ro"), m_montagem});
+            return arquivo;
+        }
+        case BancoRuim::SomenteLeitura:
+            m_semeado = testsupport::services::makeSeededDatabase();
+            if (QProcess::execute(QStringLiteral("gfix"),
+                                  {QStringLiteral("-mode"),
+                                   QStringLiteral("read_only"),
+                                   QStringLiteral("-user"),
+                                   QStringLiteral("SYSDBA"),
+                                   m_semeado->path()})
+                != 0) {
+                porQueNao = QStringLiteral(
+                    "gfix cannot mark the database read-only (package firebird3.0-utils)");
+                return QString();
+            }
+            return m_semeado->path();
+        case BancoRuim::AbertoPorOutro:
+            // Something else holding the file with its own embedded engine.
+            m_semeado = testsupport::services::makeSeededDatabase();
+            m_outroPrograma.start(QStringLiteral("isql-fb"),
+                                  {QStringLiteral("-q"),
+                                   QStringLiteral("-user"),
+                                   QStringLiteral("SYSDBA"),
+                                   m_semeado->path()});
+            m_outroPrograma.write("select 'aberto' from rdb$database;\n");
+            while (m_outroPrograma.waitForReadyRead(10000)) {
+                if (m_outroPrograma.readAll().contains("aberto"))
+                    return m_semeado->path();
+            }
+            porQueNao
+                = QStringLiteral("isql-fb did not open the database (package firebird3.0-utils)");
+            return QString();
+        }
+        return QString();
+    }
+
+private:
+    QProcess m_outroPrograma;
+    std::unique_ptr<testsupport::db::TestDatabase> m_semeado;
+    QString m_montagem;
+};
+
+TEST_P(BancoInutilizavel, IsSaidOnceInPortugueseWithItsPathAndLogged)
+{
+    const CasoBancoRuim &caso = GetParam();
+    QString porQueNao;
+    bool daMaquina = false;
+    const QString caminho = preparar(caso.tipo, porQueNao, daMaquina);
+    if (caminho.isEmpty()) {
+        if (daMaquina)
+            GTEST_SKIP() << porQueNao.toStdString();
+        MDFE_SKIP_OR_FAIL_IN_CI() << porQueNao.toStdString();
+    }
+    apontarBanco(caminho);
+    bool logon = false;
+
+    ExecutarPrograma(passosSemJanelas([&] { return logon = true; }));
+
+    EXPECT_FALSE(logon);
+    ASSERT_EQ(ui().messageBoxes().size(), 1) << textosDeCaixas().join('\n').toStdString();
+    const QString texto = ui().messageBoxes().first().text;
+    EXPECT_TRUE(texto.contains(caminho)) << texto.toStdString();
+    const QString aviso = QString::fromUtf8(caso.aviso);
+    EXPECT_TRUE(texto.contains(aviso)) << texto.toStdString();
+    for (const char *doMotor : caso.textosDoMotor)
+        EXPECT_FALSE(texto.contains(QLatin1String(doMotor))) << texto.toStdString();
+    const QStringList erros = log().filter(QStringLiteral("ERROR "));
+    EXPECT_FALSE(erros.filter(aviso).isEmpty()) << erros.join('\n').toStdString();
+    // The engine's words reach the log, for whoever mends it.
+    EXPECT_FALSE(erros.filter(QLatin1String(caso.textosDoMotor.front())).isEmpty())
+        << erros.join('\n').toStdString();
+    EXPECT_EQ(Connection(), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Casos,
+                         BancoInutilizavel,
+                         ::testing::Values(CasoBancoRuim{"Ausente",
+                                                         BancoRuim::Ausente,
+                                                         "não foi encontrado",
+                                                         {"I/O error", "No such file"}},
+                                           CasoBancoRuim{"ArquivoSemPermissaoDeGravacao",
+                                                         BancoRuim::SemGravacao,
+                                                         "permissões do arquivo",
+                                                         {"no permission"}},
+                                           CasoBancoRuim{"BancoMarcadoComoSomenteLeitura",
+                                                         BancoRuim::SomenteLeitura,
+                                                         "somente leitura",
+                                                         {"attempted update"}},
+                                           CasoBancoRuim{"AbertoPorOutroPrograma",
+                                                         BancoRuim::AbertoPorOutro,
+                                                         "aberto por outro programa",
+                                                         {"Database already opened", "I/O error"}}),
+                         [](const auto &info) { return std::string(info.param.nome); });
 
 TEST_F(Inicializacao, AFullRunRecordsTheAttachmentAndItsEnd)
 {

@@ -11,6 +11,10 @@
 #include "src/controls/CustomEdit.h"
 #include "src/controls/kxButton.h"
 #include "src/controls/kxCtrls.h"
+#include "src/registers/dmCEPs.h"
+#include "src/registers/dmClientes.h"
+#include "src/registers/dmContas.h"
+#include "src/registers/dmFornecedores.h"
 #include "src/shell/fmDlgAlterarSenha.h"
 #include "src/shell/fmDlgEscolhaCliente.h"
 #include "src/shell/fmDlgLogon.h"
@@ -621,6 +625,39 @@ TEST_F(Logon, TerminationRequestedCancelsTheLogon)
     ui::requestTermination();
     EXPECT_FALSE(ExecutarLogon());
     EXPECT_TRUE(driver->shown().isEmpty());
+}
+
+// The program's own entry up to its logon window: the start-up has made the
+// suite's registers by then, whatever the operator does in the window.
+class EntradaAteOLogon : public ProgramaTest
+{
+};
+
+TEST_F(EntradaAteOLogon, TheSuitesRegistersExistBeforeTheLogonWindowShows)
+{
+    ModalDriverScope driver;
+    bool logonMostrado = false;
+    driver->queue([&](QDialog &dialog) {
+        logonMostrado = qobject_cast<TfrmDlgLogon *>(&dialog) != nullptr;
+        EXPECT_NE(Contas(), nullptr);
+        EXPECT_NE(CEPS(), nullptr);
+        EXPECT_NE(Fornecedores(), nullptr);
+        EXPECT_NE(Clientes(), nullptr);
+        // Left open: the logon is cancelled and the program ends.
+    });
+    TPassosPrograma passos = passosSemJanelas(TPassosPrograma::Padrao().Logon);
+    bool laco = false;
+    passos.LacoDeMensagens = [&] {
+        laco = true;
+        return 0;
+    };
+
+    EXPECT_EQ(ExecutarPrograma(passos), 0);
+
+    EXPECT_TRUE(logonMostrado) << textosDeCaixas().join('\n').toStdString();
+    EXPECT_TRUE(laco);
+    EXPECT_FALSE(InicializacaoOk());
+    EXPECT_EQ(driver->shown().size(), 1);
 }
 
 } // namespace

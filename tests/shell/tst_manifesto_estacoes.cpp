@@ -23,6 +23,7 @@
 #include "src/data/uSequencias.h"
 #include "src/fiscal/uMDFeProxy.h"
 #include "src/shell/dmManifestoDocFiscal.h"
+#include "tests/support/ci/SkipOrFail.h"
 #include "tests/support/db/SqlScript.h"
 #include "tests/support/db/TestDatabase.h"
 #include "tests/support/manifesto/ManifestoFixture.h"
@@ -346,7 +347,8 @@ public:
             processo->setStandardOutputFile(saida(nome));
             processo->start(
                 QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=EstacaoDasRodadas.GravaEEnviaEmCadaRodada")});
+                {QStringLiteral("--gtest_filter=EstacaoDasRodadas.DISABLED_GravaEEnviaEmCadaRodada"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
             m_processos.push_back(std::move(processo));
             m_nomes << nome;
         }
@@ -500,8 +502,9 @@ protected:
     void SetUp() override
     {
         if (!s_pasta)
-            GTEST_SKIP() << "no Firebird server for the tests (MDFE_FB_SERVER not set; "
-                            "./test.sh starts one through scripts/firebird-server.sh)";
+            MDFE_SKIP_OR_FAIL_IN_CI()
+                << "no Firebird server for the tests (MDFE_FB_SERVER not set; "
+                   "./test.sh starts one through scripts/firebird-server.sh)";
     }
 
     static inline std::unique_ptr<QTemporaryDir> s_pasta;
@@ -518,8 +521,10 @@ TEST_F(EstacoesNoServidor, DuasEstacoesEmitemAoMesmoTempoSemRepetirNumeroNemLote
     ambiente.insert(QLatin1String(kSaidaDaSegunda), arquivo);
     segunda.setProcessEnvironment(ambiente);
     segunda.setProcessChannelMode(QProcess::MergedChannels);
-    segunda.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--gtest_filter=SegundaEstacaoDoServidor.EmiteVinteManifestos")});
+    segunda.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=SegundaEstacaoDoServidor.DISABLED_EmiteVinteManifestos"),
+         QStringLiteral("--gtest_also_run_disabled_tests")});
     ASSERT_TRUE(segunda.waitForStarted());
 
     QList<Emitido> emitidos;
@@ -566,7 +571,8 @@ TEST_F(EstacoesNoServidor, DuasEstacoesGravamDuzentosManifestosCadaSemErroNemBur
     segunda.setProcessChannelMode(QProcess::MergedChannels);
     segunda.start(
         QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=SegundaEstacaoDoServidor.GravaDuzentosManifestos")});
+        {QStringLiteral("--gtest_filter=SegundaEstacaoDoServidor.DISABLED_GravaDuzentosManifestos"),
+         QStringLiteral("--gtest_also_run_disabled_tests")});
     ASSERT_TRUE(segunda.waitForStarted());
 
     QStringList documentos;
@@ -604,12 +610,11 @@ TEST_F(EstacoesNoServidor, ContadorPresoPelaOutraEstacaoDaAMensagemDoServico)
 }
 
 // Runs only as the second workstation of the test above, in a process of
-// its own.
-TEST(SegundaEstacaoDoServidor, EmiteVinteManifestos)
+// its own (disabled in the normal run: the parent asks for it by name).
+TEST(SegundaEstacaoDoServidor, DISABLED_EmiteVinteManifestos)
 {
     const QString banco = qEnvironmentVariable(kBancoDaSegunda);
-    if (banco.isEmpty())
-        GTEST_SKIP() << "the second workstation of EstacoesNoServidor runs in its own process";
+    ASSERT_FALSE(banco.isEmpty()) << "run by EstacoesNoServidor only, in a process of its own";
     QList<Emitido> emitidos;
     {
         Estacao estacao(banco,
@@ -629,12 +634,12 @@ TEST(SegundaEstacaoDoServidor, EmiteVinteManifestos)
 
 namespace {
 
-// The second workstation of the two hundred saves, in a process of its own.
-TEST(SegundaEstacaoDoServidor, GravaDuzentosManifestos)
+// The second workstation of the two hundred saves, in a process of its own
+// (disabled in the normal run, as the one above).
+TEST(SegundaEstacaoDoServidor, DISABLED_GravaDuzentosManifestos)
 {
     const QString banco = qEnvironmentVariable(kBancoDaSegunda);
-    if (banco.isEmpty())
-        GTEST_SKIP() << "the second workstation of EstacoesNoServidor runs in its own process";
+    ASSERT_FALSE(banco.isEmpty()) << "run by EstacoesNoServidor only, in a process of its own";
     QStringList documentos;
     {
         Estacao estacao(banco, loginSysdba(), TConnection::DefaultSessionParams());
@@ -760,13 +765,13 @@ TEST_F(EstacoesNoServidor, PrimeirasGravacoesNumContadorNovoNaoEsperamNemAvisam)
 
 // One workstation of the test above, in a process of its own, on the
 // program's main transaction as a station file gives it (waiting for locks).
-TEST(EstacaoDasRodadas, GravaEEnviaEmCadaRodada)
+TEST(EstacaoDasRodadas, DISABLED_GravaEEnviaEmCadaRodada)
 {
     const QString banco = qEnvironmentVariable(kBancoDaSegunda);
     const QString pasta = qEnvironmentVariable(kPastaDasRodadas);
     const QString nome = qEnvironmentVariable(kNomeDaEstacao);
-    if (banco.isEmpty() || pasta.isEmpty())
-        GTEST_SKIP() << "a workstation of EstacoesNoServidor runs in its own process";
+    ASSERT_FALSE(banco.isEmpty() || pasta.isEmpty())
+        << "a workstation of EstacoesNoServidor, run by it in a process of its own";
     Estacao estacao(banco,
                     loginSysdba(),
                     {QStringLiteral("read_committed"),

@@ -11,9 +11,9 @@
 //
 //     FirebirdServerProcess server;
 //     if (!server.start())
-//         GTEST_SKIP() << server.whyNot();
-//     db.setDatabaseName(server.databaseName(path));   // "127.0.0.1/<port>:<path>"
-//     server.restart();                                 // same port, new process
+//         MDFE_SKIP_OR_FAIL_IN_CI() << server.whyNot();   // tests/support/ci
+//     db.setDatabaseName(server.databaseName(path));     // "127.0.0.1/<port>:<path>"
+//     server.restart();                                   // same port, new process
 
 #include <QProcess>
 #include <QString>

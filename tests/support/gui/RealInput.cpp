@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
+
+#include <cstdio>
 
 namespace testsupport::gui::real {
 
@@ -37,6 +40,87 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs)
         QTest::qWait(10);
     }
     return true;
+}
+
+namespace {
+
+// Notes every event of this thread that is more than a timer tick or a
+// repaint: the program doing something.
+class Activity : public QObject
+{
+public:
+    Activity() { qApp->installEventFilter(this); }
+    ~Activity() override { qApp->removeEventFilter(this); }
+
+    bool seen = false;
+    QString last;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Timer:
+        case QEvent::Paint:
+        case QEvent::UpdateRequest:
+        case QEvent::UpdateLater:
+            break;
+        default:
+            seen = true;
+            last = QStringLiteral("event %1 to %2 \"%3\"")
+                       .arg(int(event->type()))
+                       .arg(QString::fromLatin1(watched->metaObject()->className()),
+                            watched->objectName());
+        }
+        return false;
+    }
+};
+
+QList<QWidget *> shownWindows()
+{
+    QList<QWidget *> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            windows << w;
+    return windows;
+}
+
+} // namespace
+
+bool waitForIdle(int quietMs, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    Activity activity;
+    QList<QWidget *> windows = shownWindows();
+    QElapsedTimer quiet;
+    // What the X server holds for this program (the input xdotool sent,
+    // the window manager's answers) is fetched before the quiet counts.
+    QGuiApplication::sync();
+    quiet.start();
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(10);
+        const QList<QWidget *> now = shownWindows();
+        if (activity.seen || now != windows) {
+            activity.seen = false;
+            windows = now;
+            quiet.restart();
+        } else if (quiet.elapsed() >= quietMs) {
+            QGuiApplication::sync();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (!activity.seen && shownWindows() == windows)
+                return true;
+            activity.seen = false;
+            windows = shownWindows();
+            quiet.restart();
+        }
+        if (deadline.hasExpired()) {
+            std::fprintf(stderr,
+                         "waitForIdle: still busy after %d ms; last: %s\n",
+                         timeoutMs,
+                         qPrintable(activity.last));
+            return false;
+        }
+    }
 }
 
 bool xdotool(const QStringList &arguments)

@@ -41,9 +41,18 @@ void wheel(QWidget *widget, QPoint pos, int notches);
 // Runs xdotool with these arguments and handles what it caused.
 bool xdotool(const QStringList &arguments);
 
-// Handles events for at least ms milliseconds.
+// Handles events for at least ms milliseconds. Never enough to assert that
+// something did not happen: use waitForIdle for that.
 void settle(int ms = 80);
 // Handles events until the condition holds or the time is up.
 bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000);
+// Handles events until the program is idle: what the X server had for it
+// has arrived (a round trip), and for quietMs no event but timer ticks and
+// paints was delivered and no window appeared. A box that comes late, a
+// queued call or a reply arriving restarts the quiet period, so an
+// assertion that something did not happen holds after it. False (with the
+// last activity seen on stderr) when the program was not idle within
+// timeoutMs.
+bool waitForIdle(int quietMs = 300, int timeoutMs = 15000);
 
 } // namespace testsupport::gui::real

@@ -1,11 +1,11 @@
 #include "tests/support/gui/RealMessageBoxes.h"
 
 #include "lib/core/ui/QtUserInterface.h"
+#include "tests/support/gui/RealInput.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QMessageBox>
 #include <QProcess>
@@ -73,16 +73,17 @@ void RealMessageBoxes::answerActiveBox()
 bool RealMessageBoxes::waitUntilClosed(int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
-    QElapsedTimer quiet;
-    quiet.start();
-    for (;;) {
+    const auto anyVisible = [this] {
         m_open.removeAll(nullptr);
-        bool anyVisible = false;
         for (const QPointer<QMessageBox> &box : std::as_const(m_open))
-            anyVisible = anyVisible || box->isVisible();
-        if (anyVisible)
-            quiet.restart();
-        else if (quiet.elapsed() > 400)
+            if (box->isVisible())
+                return true;
+        return false;
+    };
+    for (;;) {
+        // Idle with no box open: a box that was still coming has come.
+        if (!anyVisible() && real::waitForIdle(300, int(qMax<qint64>(deadline.remainingTime(), 1)))
+            && !anyVisible())
             return true;
         if (deadline.hasExpired())
             return false;

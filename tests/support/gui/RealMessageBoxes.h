@@ -39,9 +39,10 @@ public:
     QStringList captions() const { return m_captions; }
     int count() const { return int(m_texts.size()); }
     void clear();
-    // Handles events until no box is open and none has appeared for a
-    // while; false when a box stays open (the window manager never
-    // activated it).
+    // Handles events until no box is open and the program is idle
+    // (real::waitForIdle), so a box still on its way is caught; false when
+    // a box stays open (the window manager never activated it) or the
+    // program never went idle.
     bool waitUntilClosed(int timeoutMs = 8000);
     // Widths of the boxes when shown, for the caption checks.
     QList<int> widths() const { return m_widths; }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #ifdef MDFE_TEST_GUI
 #include <QApplication>
@@ -19,8 +21,62 @@ QApplication *mdfeMakeTestApplication(int &argc, char **argv) __attribute__((wea
 using TestApplication = QCoreApplication;
 #endif
 
+namespace {
+
+// Every skipped test of the run, one line each ("<program>\t<Suite.Test>\t
+// <reason>"), appended to the file named by MDFE_SKIP_LOG: ./test.sh lists
+// them after the run and, under CI, fails on any the allowed list does not
+// name. A program whose every test skipped also tells CTest so (exit code
+// 77, its SKIP_RETURN_CODE), instead of showing as passed.
+class SkipLog : public ::testing::EmptyTestEventListener
+{
+public:
+    explicit SkipLog(QString program)
+        : m_program(std::move(program))
+    {}
+
+    static void write(const QString &program, const QString &test, const QString &reason)
+    {
+        const QByteArray path = qgetenv("MDFE_SKIP_LOG");
+        if (path.isEmpty())
+            return;
+        QFile log(QString::fromLocal8Bit(path));
+        if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+        QString why = reason.simplified();
+        if (why.isEmpty())
+            why = QStringLiteral("(no reason given)");
+        // One write per line: programs that CTest runs side by side append
+        // to the same file.
+        log.write((program + QLatin1Char('\t') + test + QLatin1Char('\t') + why + QLatin1Char('\n'))
+                      .toUtf8());
+    }
+
+private:
+    void OnTestStart(const ::testing::TestInfo &) override { m_reason.clear(); }
+    void OnTestPartResult(const ::testing::TestPartResult &result) override
+    {
+        if (result.skipped())
+            m_reason += QString::fromUtf8(result.message()) + QLatin1Char(' ');
+    }
+    void OnTestEnd(const ::testing::TestInfo &info) override
+    {
+        if (info.result()->Skipped())
+            write(m_program,
+                  QString::fromUtf8(info.test_suite_name()) + QLatin1Char('.')
+                      + QString::fromUtf8(info.name()),
+                  m_reason);
+    }
+
+    QString m_program;
+    QString m_reason;
+};
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    const QString program = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
     // The user's data folder (kept signed documents and replies among them)
     // is the run's own: nothing left by another run, or another program on
     // this machine, can be taken for this run's, nor the other way round.
@@ -32,7 +88,17 @@ int main(int argc, char **argv)
     if (!qgetenv("MDFE_X11_DISPLAY").isEmpty())
         qputenv("DISPLAY", qgetenv("MDFE_X11_DISPLAY"));
     if (qgetenv("DISPLAY").isEmpty()) {
+        // CI=true: ./test.sh starts the display, so its absence is a fault.
+        if (qgetenv("CI") == "true") {
+            std::fprintf(stderr,
+                         "No X display (MDFE_X11_DISPLAY or DISPLAY), and CI=true "
+                         "provides one: real-window tests failed\n");
+            return 1;
+        }
         std::fprintf(stderr, "No X display (MDFE_X11_DISPLAY or DISPLAY): real-window tests skipped\n");
+        SkipLog::write(program,
+                       QStringLiteral("*"),
+                       QStringLiteral("No X display (MDFE_X11_DISPLAY or DISPLAY)"));
         return 77;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
@@ -48,5 +114,11 @@ int main(int argc, char **argv)
     auto app = std::make_unique<TestApplication>(argc, argv);
 #endif
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SkipLog(program));
+    const int result = RUN_ALL_TESTS();
+    const ::testing::UnitTest &run = *::testing::UnitTest::GetInstance();
+    if (result == 0 && run.test_to_run_count() > 0
+        && run.skipped_test_count() == run.test_to_run_count())
+        return 77;
+    return result;
 }

@@ -1,5 +1,7 @@
 #include "tests/support/print/LocalCups.h"
 
+#include "tests/support/ci/SkipOrFail.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -259,7 +261,8 @@ void LocalCupsTest::TearDownTestSuite()
 void LocalCupsTest::SetUp()
 {
     if (!cups->available())
-        GTEST_SKIP() << "no local CUPS scheduler: " << cups->skipReason().toStdString();
+        MDFE_SKIP_OR_FAIL_IN_CI() << "no local CUPS scheduler: "
+                                  << cups->skipReason().toStdString();
 }
 
 } // namespace testsupport::print

@@ -9,7 +9,7 @@
 //
 //     testsupport::print::LocalCups cups({"Matricial"});
 //     if (!cups.available())
-//         GTEST_SKIP() << cups.skipReason();
+//         MDFE_SKIP_OR_FAIL_IN_CI() << cups.skipReason();   // tests/support/ci
 //     ... print a raw job on "Matricial" ...
 //     ASSERT_TRUE(cups.waitForJobs());
 //     EXPECT_EQ(cups.output("Matricial"), expected);
@@ -68,7 +68,7 @@ private:
 
 // A test suite that shares one scheduler with the queues "Matricial" (the
 // default) and "Laser"; every test is skipped with the reason when it cannot
-// run.
+// run (and fails under CI=true, which provides the scheduler).
 class LocalCupsTest : public ::testing::Test
 {
 protected:
