@@ -3,6 +3,7 @@
 #include "platform/db/ParamRewrite.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -44,6 +45,31 @@ Row *findRow(RowSet &set, const Row *target, RowSet **owner)
 }
 
 } // namespace
+
+// What taking rows as applied changed, to put it back when their writes are
+// not committed after all.
+struct ClientDataSet::MergeUndo
+{
+    struct Before
+    {
+        std::shared_ptr<Row> row;
+        QVector<QVariant> values;
+        QVector<QVariant> original;
+        UpdateStatus status;
+    };
+    struct Removed
+    {
+        std::shared_ptr<RowSet> set;
+        std::size_t position;
+        std::shared_ptr<Row> row;
+    };
+    std::shared_ptr<RowSet> root;
+    std::shared_ptr<ChangeLog> log;
+    std::vector<ChangeLog::Entry> entries; // as before the apply
+    std::size_t entriesAfter = 0;
+    std::vector<Before> rows;
+    std::vector<Removed> removed; // in order of position within each set
+};
 
 ClientDataSet::ClientDataSet(QObject *parent)
     : DataSet(parent)
@@ -210,14 +236,23 @@ int ClientDataSet::applyUpdates(int maxErrors)
             applied.add(a.row->id, {a.row, &a.values});
         applied.finish();
         auto log = changeLog();
-        auto &entries = log->entries;
-        entries.erase(std::remove_if(entries.begin(),
-                                     entries.end(),
-                                     [&](const ChangeLog::Entry &e) {
-                                         return findApplied(applied, e.row.get()) != nullptr;
-                                     }),
-                      entries.end());
-        mergeApplied(*rowSet(), applied);
+        auto undo = std::make_shared<MergeUndo>();
+        undo->root = rowSet();
+        undo->log = log;
+        undo->rows.reserve(result.applied.size());
+        // The log as it was goes to the undo; what was not applied stays.
+        undo->entries = std::move(log->entries);
+        log->entries.clear();
+        for (const ChangeLog::Entry &e : undo->entries)
+            if (!findApplied(applied, e.row.get()))
+                log->entries.push_back(e);
+        undo->entriesAfter = log->entries.size();
+        mergeApplied(rowSet(), applied, *undo);
+        if (result.whenNotCommitted)
+            result.whenNotCommitted([self = QPointer<ClientDataSet>(this), undo] {
+                if (self)
+                    self->undoMerge(*undo);
+            });
     }
     resync();
 
@@ -263,9 +298,14 @@ int ClientDataSet::applyUpdates(int maxErrors)
     return int(result.failed.size());
 }
 
-void ClientDataSet::mergeApplied(RowSet &set, const AppliedRows &applied)
+void ClientDataSet::mergeApplied(const std::shared_ptr<RowSet> &set,
+                                 const AppliedRows &applied,
+                                 MergeUndo &undo)
 {
-    auto &rows = set.rows;
+    auto &rows = set->rows;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i]->status == UpdateStatus::Deleted && findApplied(applied, rows[i].get()))
+            undo.removed.push_back({set, i, rows[i]});
     rows.erase(std::remove_if(rows.begin(),
                               rows.end(),
                               [&](const std::shared_ptr<Row> &row) {
@@ -275,14 +315,36 @@ void ClientDataSet::mergeApplied(RowSet &set, const AppliedRows &applied)
                rows.end());
     for (const auto &row : rows) {
         if (const QVector<QVariant> *values = findApplied(applied, row.get())) {
+            undo.rows.push_back({row, row->values, row->original, row->status});
             row->values = *values;
             row->status = UpdateStatus::Unmodified;
             row->original.clear();
         }
         for (const auto &nested : row->nested)
             if (nested)
-                mergeApplied(*nested, applied);
+                mergeApplied(nested, applied, undo);
     }
+}
+
+void ClientDataSet::undoMerge(const MergeUndo &undo)
+{
+    // Only the rows the apply merged, as the apply left them: rows read
+    // again or changed since are the clerk's newer state.
+    if (!active() || rowSet() != undo.root || changeLog() != undo.log
+        || undo.log->entries.size() != undo.entriesAfter || state() != DataSetState::Browse)
+        return;
+    for (const MergeUndo::Before &before : undo.rows) {
+        before.row->values = before.values;
+        before.row->original = before.original;
+        before.row->status = before.status;
+    }
+    for (const MergeUndo::Removed &removed : undo.removed) {
+        auto &rows = removed.set->rows;
+        rows.insert(rows.begin() + std::ptrdiff_t(std::min(removed.position, rows.size())),
+                    removed.row);
+    }
+    undo.log->entries = undo.entries;
+    resync();
 }
 
 void ClientDataSet::execute()

@@ -43,6 +43,10 @@ struct ApplyResult
     std::vector<Failed> failed;
     // More errors than allowed: nothing of the apply counts as written.
     bool aborted = false;
+    // Set when the rows were written in a transaction the provider does not
+    // end itself: registers what to do if that transaction never commits
+    // them (rolls back, or loses them with the connection).
+    std::function<void(std::function<void()> undo)> whenNotCommitted;
 };
 
 class DataProvider
@@ -115,6 +119,10 @@ public:
     // become unmodified (with the values the provider wrote); failed rows stay
     // in the log and reach OnReconcileError. With more errors than maxErrors
     // (-1: no limit) nothing is taken as applied. Returns the error count.
+    // When the provider wrote in the caller's transaction and that
+    // transaction does not commit after all, the applied rows are put back
+    // as they were before the apply (values, status, change log), so that
+    // the next apply writes them again; not when the rows changed since.
     int applyUpdates(int maxErrors);
     ReconcileEvent onReconcileError;
     // Messages of the errors of the last apply, in order.
@@ -132,7 +140,10 @@ protected:
 private:
     // The rows the provider wrote and their values as written, by row id.
     using AppliedRows = RowIndex<std::pair<const Row *, const QVector<QVariant> *>>;
-    void mergeApplied(RowSet &set, const AppliedRows &applied);
+    struct MergeUndo;
+    void
+    mergeApplied(const std::shared_ptr<RowSet> &set, const AppliedRows &applied, MergeUndo &undo);
+    void undoMerge(const MergeUndo &undo);
 
     DataProvider *m_provider = nullptr;
     QString m_commandText;

@@ -343,6 +343,12 @@ void Database::recoverIfLost()
         return;
     if (m_attachment)
         abandonLost();
+    struct Reattaching
+    {
+        bool &flag;
+        ~Reattaching() { flag = false; }
+    } reattaching{m_reattaching};
+    m_reattaching = true;
     attachOrCreate(false);
     emit reattached();
 }
@@ -351,7 +357,14 @@ void Database::abandonLost()
 {
     // Nothing of a lost attachment can be ended properly. Kept statements
     // stay (a caller may be using one right now); like every statement they
-    // only lose their handles and prepare again on the next use.
+    // only lose their handles and prepare again on the next use. What the
+    // transactions had done is lost, whatever the handlers do with them.
+    struct Abandoning
+    {
+        bool &flag;
+        ~Abandoning() { flag = false; }
+    } abandoning{m_abandoning};
+    m_abandoning = true;
     if (m_beforeDisconnect) {
         try {
             m_beforeDisconnect();
@@ -361,10 +374,8 @@ void Database::abandonLost()
     for (Statement *s : std::as_const(m_statements))
         s->abandonHandles();
     const QList<Transaction *> transactions = m_transactions;
-    for (Transaction *t : transactions) {
-        if (t->inTransaction())
-            t->endQuietly(Transaction::Action::Rollback);
-    }
+    for (Transaction *t : transactions)
+        t->abandon();
     fb::Status status(this);
     m_attachment->detach(status.get());
     if (status.failed())

@@ -91,7 +91,8 @@ public:
     // the after-connect handler runs and reattached() is emitted. Statements
     // and transactions stay valid objects; statements prepare again and
     // transactions must be started again (the after-connect handler starts
-    // the default one). Off by default.
+    // the default one). Work the transactions had done stays lost for their
+    // owners (Transaction::workLost). Off by default.
     void setReconnectWhenLost(bool on) { m_reconnectWhenLost = on; }
     bool reconnectWhenLost() const { return m_reconnectWhenLost; }
     // Called before each use by statements and transactions: after one of
@@ -162,6 +163,9 @@ private:
     quint64 m_keptGeneration = 0;
     bool m_reconnectWhenLost = false;
     bool m_lost = false;
+    // While the lost attachment is let go, and while the new one is made.
+    bool m_abandoning = false;
+    bool m_reattaching = false;
     QHash<QString, QStringList> m_primaryKeys;
     std::function<void()> m_beforeConnect;
     std::function<void()> m_afterConnect;

@@ -145,6 +145,13 @@ QString DbError::connectionLostMessage()
         "reiniciado.");
 }
 
+DbError DbError::lostConnection(const QString &detail)
+{
+    DbError error(Category::Connection, connectionLostMessage(), isc_lost_db_connection);
+    error.m_engineMessage = detail;
+    return error;
+}
+
 DbError::Category DbError::categorize(const QList<int> &codes, const QString &sqlState)
 {
     // The specific codes come after the generic ones ("lock conflict" is

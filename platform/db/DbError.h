@@ -68,6 +68,9 @@ public:
     // True when error holds a DbError whose connection was lost.
     static bool connectionLost(const std::exception_ptr &error);
     static QString connectionLostMessage();
+    // A connection-lost error raised by this layer (not by the engine), with
+    // detail as its engine text for the log.
+    static DbError lostConnection(const QString &detail);
     // engineMessage() of a DbError held by error, else empty.
     static QString engineMessageOf(const std::exception_ptr &error);
 

@@ -1065,6 +1065,13 @@ ApplyResult DataSetProvider::applyUpdates(const FieldDefs &defs, const RowSet &r
             tr->rollback();
         else
             tr->commit();
+    } else if (!resolver.result.aborted) {
+        // The caller's transaction commits the writes, or not.
+        resolver.result.whenNotCommitted
+            = [tr = QPointer<Transaction>(tr)](std::function<void()> undo) {
+                  if (tr)
+                      tr->onWorkUndone(std::move(undo));
+              };
     }
     return resolver.result;
 }

@@ -18,7 +18,10 @@
 //     or write the row itself;
 //   - a failing row goes to OnUpdateError; once the errors exceed the
 //     allowed number the apply stops and everything it wrote is rolled back
-//     to the save point taken at its start.
+//     to the save point taken at its start;
+//   - in the caller's transaction the rows are written, not committed: the
+//     client takes them back as pending if that transaction rolls back
+//     instead (ApplyResult::whenNotCommitted).
 
 #include "platform/db/ClientDataSet.h"
 

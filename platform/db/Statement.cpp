@@ -225,8 +225,12 @@ Transaction &Statement::activeTransaction(bool recover) const
     Transaction *tr = transaction();
     if (!tr)
         throw DbError(DbError::Category::Usage, QStringLiteral("O comando não tem transação"));
-    if (!tr->inTransaction())
+    if (!tr->inTransaction()) {
+        if (tr->workLost())
+            throw DbError::lostConnection(
+                QStringLiteral("the transaction's work was lost with the connection"));
         throw DbError(DbError::Category::Transaction, QStringLiteral("A transação não está ativa"));
+    }
     return *tr;
 }
 
@@ -511,6 +515,14 @@ void Statement::execute(RowCount rowCount)
     close();
     Transaction &tr = activeTransaction();
     prepare();
+    if (m_type != StatementType::Select && m_type != StatementType::SelectForUpdate) {
+        // Whatever this changes would be committed without the work that
+        // went before it, lost with the connection.
+        if (tr.workLost())
+            throw DbError::lostConnection(
+                QStringLiteral("the transaction's work was lost with the connection"));
+        tr.noteWork();
+    }
     fb::Status status(m_database);
 
     // The message carries each value in the type it has on our side; the

@@ -107,6 +107,11 @@ void Transaction::start()
     if (!m_database)
         throw DbError(DbError::Category::Usage,
                       QStringLiteral("A transação não tem banco de dados"));
+    // The owner starting anew is done with work lost before; the start a
+    // new attachment makes on its own is not the owner's, who has still to
+    // hear of the loss.
+    if (m_workLost && !m_database->m_reattaching)
+        workEnded(false);
     const QByteArray tpb = buildTpb(m_params);
     Firebird::IAttachment *att = m_database->attachment();
     fb::Status status(m_database);
@@ -127,6 +132,37 @@ Firebird::ITransaction *Transaction::handle() const
 
 void Transaction::end(Action action)
 {
+    const bool commit = action == Action::Commit || action == Action::CommitRetaining;
+    if (m_database && m_database->m_abandoning) {
+        // A handler of the lost attachment ending this transaction: its
+        // work goes with the attachment, and stays lost for its owner.
+        abandon();
+        if (commit)
+            throw DbError::lostConnection(QStringLiteral("commit on a lost connection"));
+        return;
+    }
+    if (m_workLost) {
+        // The work to end went with the lost connection. What the
+        // transaction holds now began after the loss and changed nothing
+        // (statements that change refuse to run), so it is let go quietly.
+        if (m_handle) {
+            fb::Status status;
+            if (action == Action::Commit || action == Action::Rollback) {
+                m_handle->rollback(status.get());
+                if (status.failed())
+                    m_handle->release();
+                m_handle = nullptr;
+            } else {
+                m_handle->rollbackRetaining(status.get());
+            }
+        }
+        workEnded(false);
+        if (commit)
+            throw DbError::lostConnection(
+                QStringLiteral("the work of the transaction was lost with the connection; "
+                               "nothing was committed"));
+        return;
+    }
     if (!m_handle)
         throw notActive();
     fb::Status status(m_database);
@@ -151,11 +187,58 @@ void Transaction::end(Action action)
             m_handle->release();
             m_handle = nullptr;
         }
-        status.check();
+        try {
+            status.check();
+        } catch (const DbError &error) {
+            // A rollback ends the work whatever its outcome; a commit that
+            // met a lost connection committed nothing.
+            if (!commit || error.connectionLost())
+                workEnded(false);
+            throw;
+        }
     }
     // commit and rollback release the interface when they succeed.
     if (action == Action::Commit || action == Action::Rollback)
         m_handle = nullptr;
+    workEnded(commit);
+}
+
+void Transaction::onWorkUndone(std::function<void()> undo)
+{
+    if (undo)
+        m_undo.push_back(std::move(undo));
+}
+
+void Transaction::workEnded(bool committed)
+{
+    m_hasWork = false;
+    m_workLost = false;
+    std::vector<std::function<void()>> undo;
+    undo.swap(m_undo);
+    if (committed)
+        return;
+    // The latest first, as they were done.
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
+        try {
+            (*it)();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::abandon()
+{
+    if (m_hasWork)
+        m_workLost = true;
+    m_hasWork = false;
+    if (!m_handle)
+        return;
+    // The loss is known: no status goes to the connection.
+    fb::Status status;
+    m_handle->rollback(status.get());
+    if (status.failed())
+        m_handle->release();
+    m_handle = nullptr;
 }
 
 void Transaction::commit()
@@ -213,7 +296,8 @@ TransactionGuard::TransactionGuard(Transaction &transaction, Mode mode)
 
 TransactionGuard::~TransactionGuard()
 {
-    if (m_finished || !m_transaction.inTransaction())
+    // Work lost with the connection is ended too, active or not.
+    if (m_finished || (!m_transaction.inTransaction() && !m_transaction.workLost()))
         return;
     try {
         if (m_mode == Mode::Retaining)

@@ -11,11 +11,22 @@
 // rollbackRetaining() end the work but keep the transaction active with the
 // same parameters. Starting an active transaction, or ending one that is not
 // active, raises DbError (Transaction).
+//
+// The work of a transaction is what its statements changed since it started
+// or last ended its work. When the connection is lost, that work is lost
+// with it, however the connection is made again (Database::recoverIfLost):
+// a transaction the new connection starts again (the default transaction)
+// refuses, with the connection-lost error, to change anything or to commit
+// until its owner rolls the lost work back, so that the rest of a unit of
+// work is never committed as if it were the whole.
 
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+
+#include <functional>
+#include <vector>
 
 namespace Firebird {
 class ITransaction;
@@ -56,6 +67,18 @@ public:
     void end(Action action);
     bool inTransaction() const { return m_handle != nullptr; }
 
+    // Work was lost with the connection and has not been rolled back yet
+    // (see above).
+    bool workLost() const { return m_workLost; }
+    // Runs undo when the work done so far is not committed: at a rollback
+    // (either form, also one that fails), at a commit that fails because
+    // the connection was lost, at a commit refused because the work was
+    // lost, and when a new start drops lost work. Forgotten once a commit
+    // succeeds. For what a caller changed in memory on the strength of work
+    // that is not committed yet (the rows a client data set took as
+    // applied). Errors of undo are dropped.
+    void onWorkUndone(std::function<void()> undo);
+
     // The transaction parameter block for a list of words.
     static QByteArray buildTpb(const QStringList &params);
 
@@ -65,13 +88,23 @@ public:
 
 private:
     friend class Database;
+    friend class Statement;
     // Ends without raising, for close and destruction.
     void endQuietly(Action action);
+    // The connection was lost: the handle goes, and work done goes with it.
+    void abandon();
+    // A statement that changes something is about to run.
+    void noteWork() { m_hasWork = true; }
+    // The work came to its end: committed, or not (undo actions run).
+    void workEnded(bool committed);
 
     QPointer<Database> m_database;
     QStringList m_params;
     Action m_defaultAction = Action::Commit;
     Firebird::ITransaction *m_handle = nullptr;
+    bool m_hasWork = false;
+    bool m_workLost = false;
+    std::vector<std::function<void()>> m_undo;
 };
 
 // Ends a unit of work safely: the guard starts the transaction when it is

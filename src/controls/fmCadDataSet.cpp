@@ -121,7 +121,9 @@ TfrmCadDataSet::TfrmCadDataSet(QWidget *parent)
 void TfrmCadDataSet::RecarregarAposReconexao()
 {
     platform::db::DataSet *ds = DSDados->dataSet();
-    if (ds && ds->state() == platform::db::DataSetState::Browse)
+    // Changes not yet written (a save that met the loss) are kept for the
+    // next save, not replaced by what the database holds.
+    if (ds && ds->state() == platform::db::DataSetState::Browse && ds->changeCount() == 0)
         ds->refresh();
 }
 

@@ -77,8 +77,8 @@ public:
     // The connection was made again after it was lost (TConnection::
     // Reconectada, delivered once the action that met the loss is over):
     // rows shown are read again from the database; a record being edited or
-    // inserted stays as the clerk typed it, to be saved on the new
-    // connection.
+    // inserted, and changes posted but not written yet, stay as the clerk
+    // typed them, to be saved on the new connection.
     virtual void RecarregarAposReconexao();
 
 protected:

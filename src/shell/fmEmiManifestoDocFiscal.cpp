@@ -744,7 +744,8 @@ void TfrmEmiManifestoDocFiscal::DoDepoisGravar()
 
 void TfrmEmiManifestoDocFiscal::RecarregarAposReconexao()
 {
-    if (m_dm->cdsDados->state() != platform::db::DataSetState::Browse)
+    // Changes not written yet wait for the next Gravar.
+    if (m_dm->cdsDados->state() != platform::db::DataSetState::Browse || m_dm->HasPendingChanges())
         return;
     const int rowId = rowIdAtual();
     if (rowId == -1)

@@ -13,6 +13,7 @@
 #include "src/controls/DBCtrls.h"
 #include "src/controls/fmCad2Flds.h"
 #include "src/controls/fmCadDataSet.h"
+#include "src/data/dmConnection.h"
 #include "src/data/dmDataSetBizObj.h"
 #include "tests/support/gui/QtPrinters.h"
 #include "tests/support/gui/Screenshot.h"
@@ -267,6 +268,56 @@ TEST_F(CadDataSet, SavingAppliesTheCachedChangesAndNamesADuplicateCode)
     EXPECT_EQ(committed().size(), 4);
     EXPECT_TRUE(form->edtCodigo->isEnabled());
     EXPECT_EQ(QApplication::focusWidget(), form->edtCodigo);
+}
+
+// A register whose rows are a client data set (a provider over the query),
+// written by its own save.
+class CadastroCliente : public TfrmCadDataSet
+{
+public:
+    CadastroCliente()
+    {
+        prepararTabela(*this, false);
+        provedor.setDataSet(tblDados);
+        cds.setProvider(&provedor);
+        DSDados->setDataSet(&cds);
+        cds.open();
+    }
+    platform::db::DataSetProvider provedor;
+    platform::db::ClientDataSet cds;
+};
+
+// The connection made again after a loss reads the rows again, but changes
+// posted and not yet written (a save that met the loss) stay for the next
+// save, quietly.
+TEST_F(CadDataSet, ChangesNotWrittenYetOutliveAReconnection)
+{
+    auto *form = abrir<CadastroCliente>();
+    platform::db::ClientDataSet &cds = form->cds;
+    auto descricao = [&](int codigo) {
+        EXPECT_TRUE(cds.locate(QStringLiteral("codigo"), codigo));
+        return cds.fieldByName(QStringLiteral("adescricao"))->asString();
+    };
+    ASSERT_TRUE(cds.locate(QStringLiteral("codigo"), 2));
+    cds.edit();
+    cds.fieldByName(QStringLiteral("adescricao"))->setValue(QStringLiteral("AINDA NAO GRAVADA"));
+    cds.post();
+    database().execute(
+        QStringLiteral("update situacoes set adescricao = 'MUDOU LA' where codigo = 3"));
+    ASSERT_NE(Connection(), nullptr);
+
+    emit Connection()->Reconectada();
+    QApplication::processEvents();
+    EXPECT_TRUE(ui().messageBoxes().isEmpty()) << ui().messageBoxes().value(0).text.toStdString();
+    EXPECT_TRUE(ui().messages().isEmpty()) << ui().messages().value(0).text.toStdString();
+    EXPECT_EQ(cds.changeCount(), 1);
+    EXPECT_EQ(descricao(2), QStringLiteral("AINDA NAO GRAVADA"));
+
+    // Once nothing is pending, the rows are read again.
+    cds.cancelUpdates();
+    emit Connection()->Reconectada();
+    QApplication::processEvents();
+    EXPECT_EQ(descricao(3), QStringLiteral("MUDOU LA"));
 }
 
 TEST_F(CadDataSet, DeletingAsksTwiceOverTheTableAndApplies)

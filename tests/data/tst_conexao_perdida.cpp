@@ -174,6 +174,62 @@ TEST_F(ConexaoPerdida, ORollbackQueFalhaNaQuedaNaoImpedeFecharNemReconectar)
     EXPECT_FALSE(m_conn->Database1->isConnected());
 }
 
+// Work in the default transaction when the server goes: however the loss
+// comes to light (here a read) and the connection is made again, the rest
+// of that work is not written and the commit does not report success, as
+// if the part after the loss were the whole. Once ended, the transaction
+// works as before.
+TEST_F(ConexaoPerdida, TrabalhoPerdidoNaQuedaNaoSeEfetivaPelaMetade)
+{
+    IConnectionSessionPtr sessao = m_conn->NewSession(QString());
+    sessao->StartTransaction();
+    IConsultaPtr semente = sessao->NewConsulta();
+    semente->GetSQL().SetText(
+        QStringLiteral("update or insert into estoque values (7, 'antes') matching (id)"));
+    semente->Execute();
+    sessao->Commit();
+
+    auto escrever = [&](const QString &texto) {
+        IConsultaPtr q
+            = ConsultaFactory()->NewConsultaOn(m_conn->Database1, m_conn->IBTransaction1);
+        q->GetSQL().SetText(QStringLiteral("update estoque set descricao = :d where id = 7"));
+        q->ParamByName(QStringLiteral("d")).setAsString(texto);
+        q->Execute();
+    };
+    auto gravado = [&] {
+        IConnectionSessionPtr leitura = m_conn->NewSession(QString());
+        leitura->StartTransaction();
+        IConsultaPtr q = leitura->NewConsulta();
+        q->GetSQL().SetText(QStringLiteral("select descricao from estoque where id = 7"));
+        q->Open();
+        const QString valor = q->Fields().at(0)->asString();
+        leitura->Commit();
+        return valor;
+    };
+    int desfeito = 0;
+    escrever(QStringLiteral("parte 1"));
+    m_conn->IBTransaction1->onWorkUndone([&desfeito] { ++desfeito; });
+    ASSERT_TRUE(s_server->restart()) << s_server->whyNot().toStdString();
+    ASSERT_TRUE(erroDe([&] { descricao(); }));
+    EXPECT_FALSE(descricao().isEmpty()) << "reading goes on over the new connection";
+
+    const std::optional<DbError> escrita = erroDe([&] { escrever(QStringLiteral("parte 2")); });
+    ASSERT_TRUE(escrita) << "written after the loss, without what went before";
+    EXPECT_TRUE(escrita->connectionLost());
+    EXPECT_EQ(escrita->message(), DbError::connectionLostMessage());
+    const std::optional<DbError> efetivar
+        = erroDe([&] { m_conn->IBTransaction1->commitRetaining(); });
+    ASSERT_TRUE(efetivar) << "a commit of lost work reported success";
+    EXPECT_TRUE(efetivar->connectionLost());
+    EXPECT_EQ(desfeito, 1);
+    EXPECT_EQ(gravado(), QStringLiteral("antes"));
+
+    escrever(QStringLiteral("depois"));
+    m_conn->IBTransaction1->commitRetaining();
+    EXPECT_EQ(gravado(), QStringLiteral("depois"));
+    EXPECT_EQ(desfeito, 1);
+}
+
 TEST_F(ConexaoPerdida, UmCursorAbertoNaQuedaNaoPareceTerAcabado)
 {
     platform::db::Statement aberto(*m_conn->Database1, m_conn->IBTransaction1);

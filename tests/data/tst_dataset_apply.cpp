@@ -300,6 +300,72 @@ TEST_F(ApplyTree, AFailureAfterTheTransactionEndedKeepsItsOwnError)
     EXPECT_EQ(m.cdsDados.changeCount(), 1);
 }
 
+// The rows an apply wrote stay pending until its transaction commits them:
+// a rollback instead gives the client its change log back as it was (keys
+// and parent keys unassigned, deletions pending), so the next apply writes
+// all of it again; a commit makes the merge final.
+TEST_F(ApplyTree, RowsOfAnApplyThatIsNotCommittedArePendingAgain)
+{
+    Module m;
+    m.find(-1);
+    m.cdsDados.append();
+    m.cdsDados.fieldByName(QStringLiteral("documento"))->setAsString(QStringLiteral("000000077"));
+    m.addDoc(QStringLiteral("R1"), {QStringLiteral("V1:T1")});
+    m.addDoc(QStringLiteral("R2"), {QStringLiteral("V2")});
+    m.cdsDados.post();
+    const int pending = m.cdsDados.changeCount();
+    auto keys = [&] {
+        QStringList out;
+        m.cdsDocs.first();
+        for (; !m.cdsDocs.eof(); m.cdsDocs.next())
+            out << m.cdsDocs.fieldByName(QStringLiteral("row_id"))->asString() + QLatin1Char('/')
+                       + m.cdsDocs.fieldByName(QStringLiteral("tm_row_id"))->asString();
+        return out;
+    };
+    const QStringList keysBefore = keys();
+    auto stored = [] {
+        return g_db->scalar(QStringLiteral("select count(*) from tm where documento = '000000077'"))
+            .toInt();
+    };
+
+    ASSERT_EQ(m.cdsDados.applyUpdates(0), 0);
+    EXPECT_EQ(m.cdsDados.changeCount(), 0);
+    EXPECT_FALSE(m.cdsDados.fieldByName(QStringLiteral("row_id"))->isNull());
+    m.tr.rollbackRetaining();
+    EXPECT_EQ(stored(), 0);
+    EXPECT_EQ(m.cdsDados.changeCount(), pending);
+    EXPECT_TRUE(m.cdsDados.fieldByName(QStringLiteral("row_id"))->isNull());
+    EXPECT_EQ(keys(), keysBefore);
+
+    ASSERT_EQ(m.cdsDados.applyUpdates(0), 0);
+    m.tr.commitRetaining();
+    const int id = m.cdsDados.fieldByName(QStringLiteral("row_id"))->asInteger();
+    EXPECT_EQ(flat(tree(id)), (QStringList{"R1/V1/T1", "R2/V2/-"}));
+    // Committed: a later rollback of the same transaction takes nothing back.
+    m.tr.rollbackRetaining();
+    EXPECT_EQ(m.cdsDados.changeCount(), 0);
+
+    // Changes and deletions alike.
+    m.find(id);
+    m.cdsDados.edit();
+    m.cdsDados.fieldByName(QStringLiteral("obs"))->setAsString(QStringLiteral("segundo"));
+    m.cdsDocs.first();
+    m.cdsUnits.first();
+    m.cdsSeals.first();
+    m.cdsSeals.deleteRecord();
+    m.cdsDados.post();
+    const int changes = m.cdsDados.changeCount();
+    ASSERT_EQ(m.cdsDados.applyUpdates(0), 0);
+    m.tr.rollbackRetaining();
+    EXPECT_EQ(m.cdsDados.changeCount(), changes);
+    EXPECT_EQ(m.cdsDados.fieldByName(QStringLiteral("obs"))->asString(), QStringLiteral("segundo"));
+    ASSERT_EQ(m.cdsDados.applyUpdates(0), 0);
+    m.tr.commitRetaining();
+    EXPECT_EQ(flat(tree(id)), (QStringList{"R1/V1/-", "R2/V2/-"}));
+    EXPECT_EQ(g_db->scalar(QStringLiteral("select obs from tm where row_id = ?"), {id}).toString(),
+              QStringLiteral("segundo"));
+}
+
 struct DeleteModeCase
 {
     const char *name;
