@@ -34,6 +34,7 @@
 #include <QStatusBar>
 #include <QToolTip>
 
+#include <algorithm>
 #include <limits>
 
 // --- rules ---------------------------------------------------------------------------------------
@@ -282,7 +283,16 @@ TfrmDlgPesquisa::~TfrmDlgPesquisa()
 
 void TfrmDlgPesquisa::DefinirColunas(const QList<TColunaGrade> &colunas)
 {
-    searchgrid::DefinirColunas(DBGrid1, colunas);
+    // A width given for a column is at least what its title needs: a title
+    // cut short in the title row names nothing.
+    QList<TColunaGrade> largas = colunas;
+    for (TColunaGrade &coluna : largas)
+        if (coluna.Width > 0)
+            coluna.Width = std::max(
+                coluna.Width,
+                searchgrid::LarguraDoTitulo(
+                    DBGrid1, coluna.Caption.isEmpty() ? coluna.FieldName : coluna.Caption));
+    searchgrid::DefinirColunas(DBGrid1, largas);
 }
 
 void TfrmDlgPesquisa::SetAlturaDetalhe(int altura)
