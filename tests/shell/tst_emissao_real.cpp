@@ -1,7 +1,8 @@
 // ctest-labels: db x11
 // The emission form in a real window, typed into as a clerk types: a field
-// of fixed form refuses a wrong value when it is left, and an issued
-// manifest takes no typing while an open one does.
+// of fixed form refuses a wrong value when it is left, an issued manifest
+// takes no typing while an open one does, and the drivers grid's CPF cell,
+// which only the driver search fills, opens no editor that swallows digits.
 
 #include "lib/core/uPermissoes.h"
 #include "platform/db/ClientDataSet.h"
@@ -9,9 +10,12 @@
 #include "src/controls/DBCtrls.h"
 #include "src/controls/DCPageControl.h"
 #include "src/data/dmUsuarios.h"
+#include "src/search/fmDlgPesquisaCondutorVeiculo.h"
 #include "src/shell/dmManifestoDocFiscal.h"
 #include "src/shell/fmEmiManifestoDocFiscal.h"
 #include "src/shell/frEmiVeiculo.h"
+#include "tests/support/grid/GridChecks.h"
+#include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/RealInput.h"
 #include "tests/support/manifesto/ManifestoFixture.h"
 
@@ -22,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 
@@ -137,6 +142,62 @@ TEST_F(EmissaoNaJanela, ManifestoEmitidoNaoAceitaDigitacaoEAbertoAceita)
         form->actDataSetCancelExecute();
         QApplication::processEvents();
     }
+}
+
+TEST_F(EmissaoNaJanela, CpfDoCondutorSoPelaPesquisaENomeDigitado)
+{
+    testsupport::gui::ModalDriverScope modal;
+    form->ClicarBotao(form->tbIncluir);
+    // Drivers belong to the traction vehicle.
+    dm().cdsModalRodoviario->append();
+    dm().cdsModalRodoviario->fieldByName(QStringLiteral("veiculo_placa"))->setValue(kPlacaPropria);
+    dm().cdsModalRodoviario->post();
+    form->pgcPrincipal->SetActivePage(form->tbsRodoviario);
+    QWidget *grade = form->frVeiculo->Controles->dbgCondutores;
+    auto editorAberto = [&] {
+        for (QLineEdit *e : grade->findChildren<QLineEdit *>())
+            if (e->isVisible())
+                return true;
+        return false;
+    };
+    QWidget *viewport = nullptr;
+    real::click(grade);
+    real::settle();
+
+    // The CPF column is read-only: clicks and digits open nothing and
+    // change nothing.
+    const QRect cpf = testsupport::grid::cellOfField(grade, QStringLiteral("cpf"), &viewport);
+    ASSERT_FALSE(cpf.isEmpty());
+    real::click(viewport, cpf.center());
+    real::click(viewport, cpf.center());
+    real::key(QStringLiteral("F2"));
+    real::type(QStringLiteral("38172945655"));
+    real::settle();
+    EXPECT_FALSE(editorAberto()) << "no editor over the read-only CPF cell";
+    EXPECT_EQ(dm().cdsCondutorVeiculo->recordCount(), 0);
+    EXPECT_TRUE(dm().cdsCondutorVeiculo->fieldByName(QStringLiteral("cpf"))->isNull());
+    EXPECT_TRUE(erros().isEmpty()) << erros().join(QLatin1Char('\n')).toStdString();
+
+    // F3 there opens the driver search, which fills the CPF.
+    bool pesquisou = false;
+    modal->queue([&](QDialog &dialog) {
+        pesquisou = dynamic_cast<TfrmDlgPesquisaCondutorVeiculo *>(&dialog) != nullptr;
+        dialog.reject();
+    });
+    real::key(QStringLiteral("F3"));
+    EXPECT_TRUE(real::waitFor([&] { return pesquisou; }));
+
+    // The name beside it takes typing as any cell does.
+    const QRect nome = testsupport::grid::cellOfField(grade, QStringLiteral("nome"), &viewport);
+    real::click(viewport, nome.center());
+    real::type(QStringLiteral("ANA"));
+    EXPECT_TRUE(real::waitFor(editorAberto)) << "typing opens the name's editor";
+    real::key(QStringLiteral("Return"));
+    real::settle();
+    EXPECT_EQ(valor(dm().cdsCondutorVeiculo, "nome"), QStringLiteral("ANA"))
+        << erros().join(QLatin1Char('\n')).toStdString() << " rows "
+        << dm().cdsCondutorVeiculo->recordCount() << " state "
+        << int(dm().cdsCondutorVeiculo->state());
 }
 
 } // namespace
