@@ -10,6 +10,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/Database.h"
 #include "platform/db/Transaction.h"
+#include "platform/os/SafeFile.h"
 #include "src/controls/CustomEdit.h"
 #include "src/controls/DBCtrls.h"
 #include "src/controls/ErrorHandling.h"
@@ -29,7 +30,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolTip>
@@ -643,14 +643,13 @@ void TfrmDlgPesquisa::carregarColunas()
 
 void TfrmDlgPesquisa::salvarColunas()
 {
+    // The user's own file: private, in a private folder.
     const QString arquivo = ArquivoDeColunas();
-    QSaveFile file(arquivo);
-    const bool gravado = QDir().mkpath(QFileInfo(arquivo).absolutePath())
-                         && file.open(QIODevice::WriteOnly)
-                         && file.write(searchgrid::SalvarLayout(DBGrid1)) >= 0 && file.commit();
-    if (!gravado)
-        GetLogger()->Warn(
-            QStringLiteral("Colunas de %1 não gravadas: %2").arg(arquivo, file.errorString()));
+    QString erro = platform::os::makePrivateFolder(QFileInfo(arquivo).absolutePath());
+    if (erro.isEmpty())
+        erro = platform::os::writeFileDurably(arquivo, searchgrid::SalvarLayout(DBGrid1));
+    if (!erro.isEmpty())
+        GetLogger()->Warn(QStringLiteral("Colunas de %1 não gravadas: %2").arg(arquivo, erro));
 }
 
 // --- geometry and events -----------------------------------------------------------------------
