@@ -3,7 +3,8 @@
 // manager: every form and dialog the main window offers (its menus, its
 // favourites, the searches and event dialogs its forms open) opens whole
 // inside the screen's available area; the contingency reason dialog takes
-// the reason typed into it, spaces and all, without pressing Ok.
+// the reason typed into it, spaces and all, without pressing Ok, and the
+// driver inclusion the CPF typed first.
 
 #include "tests/shell/ProgramaFixture.h"
 
@@ -194,6 +195,24 @@ TEST_F(JanelasReais, OMotivoDaContingenciaDigitadoFicaNoCampo)
     EXPECT_TRUE(aberto) << "a space typed into the reason is no click on Ok";
     EXPECT_EQ(noCampo.toStdString(), digitado.toUpper().toStdString());
     EXPECT_EQ(motivo.toStdString(), digitado.toUpper().toStdString());
+}
+
+TEST_F(JanelasReais, OCpfDigitadoNaInclusaoDeCondutorFicaNoCampo)
+{
+    QString noCampo;
+    bool aberto = false;
+    modal->queue([&](QDialog &dialogo) {
+        auto &d = static_cast<TfrmDlgIncCondutor &>(dialogo);
+        ASSERT_TRUE(real::activate(&d));
+        real::type(QStringLiteral("52998224725"));
+        real::settle(200);
+        noCampo = d.edtCPF->text();
+        aberto = d.isVisible();
+        real::click(d.btnCancela);
+    });
+    TfrmDlgIncCondutor::Execute(QString());
+    EXPECT_TRUE(aberto);
+    EXPECT_EQ(noCampo.toStdString(), "52998224725");
 }
 
 } // namespace
