@@ -444,7 +444,7 @@ void CaminhoReal::compor(TfrmEmiManifestoDocFiscal *form, int numeroNFe)
     real::click(p.btnIncluirUFCarreg);
     ASSERT_TRUE(real::waitFor([&] { return dm.cdsMunCarrega->recordCount() == 1; })) << relato();
 
-    // 2. Road: the RNTRC and the plate typed; the driver's CPF typed into its grid cell.
+    // 2. Road: the RNTRC and the plate typed; the driver chosen by F3 in its CPF cell.
     form->pgcPrincipal->SetActivePage(form->tbsRodoviario);
     real::settle();
     digitar(form->Rodoviario->edtRNTRC, QStringLiteral("12345678"));
