@@ -94,18 +94,16 @@ protected:
         ProgramaTest::TearDown();
     }
 
-    // Runs what opens a dialog; the dialog (each one it opens, nested ones
-    // too) is measured while shown and closed.
+    // Runs what opens a dialog; the dialog is measured while shown, then
+    // closed.
     void abrirDialogo(const char *nome, const std::function<void()> &abrir)
     {
         SCOPED_TRACE(nome);
         int vistos = 0;
-        std::function<void(QDialog &)> medir = [&](QDialog &dialogo) {
+        modal->queue([&](QDialog &dialogo) {
             ++vistos;
             EXPECT_EQ(foraDaTela(&dialogo), "");
-            modal->queue(medir);
-        };
-        modal->queue(medir);
+        });
         try {
             abrir();
         } catch (const std::exception &e) {

@@ -3,10 +3,10 @@
 // What a clerk reads in a data grid: the cells whose text the grid cuts
 // with "..." ("381.729.45..." for a CPF) and the titles it cuts. Every
 // record of the grid's data set is measured, each shown column with its own
-// font, against the width the column has on the screen less the margins a
-// cell keeps (2 pixels at each side, as the grid draws them; a title also
-// keeps its grid style's title margins). Each finding names the column, the
-// text and both widths.
+// font, against the width the column has on the screen less the margins
+// the grid keeps when it draws (2 pixels at the left, 1 at the right; a
+// title also keeps its grid style's title margins). Each finding names the
+// column, the text and both widths.
 //
 //     EXPECT_EQ(testsupport::grid::cutCells(grid).join(u'\n').toStdString(), "");
 //
