@@ -283,8 +283,9 @@ void Field::setDisplayLabel(const QString &label)
         m_dataSet->dataEvent(DataEvent::LayoutChange);
 }
 
-// A mask or a format changes what the bound controls show, not the layout:
-// they show the record again.
+// A mask changes what the bound controls show, not the layout: they show
+// the record again. Lists put masks on and off as their rows are edited,
+// and a grid laid out anew each time would drop the cell being typed in.
 void Field::setEditMask(const QString &mask)
 {
     m_editMask = mask;
@@ -292,11 +293,14 @@ void Field::setEditMask(const QString &mask)
         m_dataSet->dataEvent(DataEvent::DataSetChange);
 }
 
+// A display format also changes how wide the values are shown ("##,###,##0.00"
+// adds separators), so grids size their columns again, as for the display
+// width. Formats are set when a data set opens, not while it is edited.
 void Field::setDisplayFormat(const QString &format)
 {
     m_displayFormat = format;
     if (m_dataSet)
-        m_dataSet->dataEvent(DataEvent::DataSetChange);
+        m_dataSet->dataEvent(DataEvent::LayoutChange);
 }
 
 int Field::displayWidth() const

@@ -1,5 +1,7 @@
 #include "platform/os/IniFile.h"
 
+#include "platform/os/SafeFile.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -192,16 +194,22 @@ IniFile::Content IniFile::load(bool forChange) const
 
 void IniFile::save(const Content &content) const
 {
-    QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        throw IniFileError(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                               .arg(m_fileName, f.errorString()));
     const QByteArray eol = content.crlf ? QByteArray("\r\n") : QByteArray("\n");
     QByteArray out;
     for (const QString &l : content.lines) {
         out += l.toUtf8();
         out += eol;
     }
+    if (m_private) {
+        const QString error = writeFileDurably(m_fileName, out);
+        if (!error.isEmpty())
+            throw IniFileError(error);
+        return;
+    }
+    QSaveFile f(m_fileName);
+    if (!f.open(QIODevice::WriteOnly))
+        throw IniFileError(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                               .arg(m_fileName, f.errorString()));
     f.write(out);
     if (!f.commit())
         throw IniFileError(QStringLiteral("Não foi possível gravar o arquivo %1: %2")

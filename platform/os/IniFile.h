@@ -29,6 +29,13 @@ public:
 
     const QString &fileName() const { return m_fileName; }
 
+    // A file the program keeps for its user alone (layouts in the user's
+    // configuration folder): written as SafeFile.h writes, so a new file is
+    // the owner's only (0600) and one replaced keeps its permissions. Other
+    // files are created as the process's umask allows, as before.
+    bool isPrivate() const { return m_private; }
+    void setPrivate(bool isPrivate) { m_private = isPrivate; }
+
     // The value of the key, trimmed; a value enclosed in one pair of matching
     // quotes loses them. defaultValue when the section or key is missing.
     QString
@@ -73,6 +80,7 @@ private:
     void save(const Content &content) const;
 
     QString m_fileName;
+    bool m_private = false;
 };
 
 } // namespace platform::os

@@ -442,6 +442,11 @@ bool TCustomGrid::CanEditModify()
     return m_gridOptions.Contains(goEditing);
 }
 
+bool TCustomGrid::CellReadOnly()
+{
+    return !m_gridOptions.Contains(goEditing);
+}
+
 bool TCustomGrid::CanEditAcceptKey(QChar key)
 {
     (void)key;

@@ -132,6 +132,10 @@ public:
     bool IsActiveControl() const;
     virtual bool CanEditShow();
     virtual bool CanEditModify();
+    // The current cell takes no typing whatever its record's state: asked
+    // without putting anything into edit. Its editor, when it has one for
+    // a button, is read-only and shows no blanks to fill.
+    virtual bool CellReadOnly();
     virtual bool CanEditAcceptKey(QChar key);
     virtual QString GetEditText(int col, int row);
     virtual void SetEditText(int col, int row, const QString &value);

@@ -51,6 +51,31 @@ platform::db::Alignment toFieldAlignment(TAlignment a)
     }
 }
 
+// The characters a number's display format writes for the widest value it
+// is made for ("##,###,##0.00": 13): its first section without the quotes
+// around literal text. A negative value's sign is not counted, as the
+// field's display width does not count it either.
+int formatLength(const QString &format)
+{
+    int length = 0;
+    QChar quote;
+    for (const QChar c : format) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                ++length;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char(';')) {
+            break;
+        } else {
+            ++length;
+        }
+    }
+    return length;
+}
+
 // Collection bracket that also holds a grid layout level when there is a grid.
 struct LayoutBracket
 {
@@ -411,6 +436,10 @@ int TXColumn::DefaultWidth()
     int chars = f->displayWidth();
     if (!f->editMask().isEmpty())
         chars = std::max(chars, int(TXEditMask::FromEditMask(f->editMask()).literal.size()));
+    // So does a number's display format: "##,###,##0.00" shows its
+    // thousands separators besides the digits.
+    if (platform::db::isNumericType(f->dataType()) && !f->displayFormat().isEmpty())
+        chars = std::max(chars, formatLength(f->displayFormat()));
     int w = int(std::ceil((c - overhang) * chars)) + overhang + 4;
     // A column that shows texts for its stored values shows the widest.
     if (m_pickOptions.Contains(poSelectPickText) && m_pickText)

@@ -196,7 +196,9 @@ void TXDBGridInplaceEdit::UpdateContents()
     if (c)
         pal.setColor(QPalette::Text, ColorToQColor(c->Font().Color(), pal));
     setPalette(pal);
-    setReadOnly(c && (c->ReadOnly() || c->PickOptions().Contains(poDropDownList)));
+    // Read-only also when the base found the whole cell so.
+    setReadOnly(isReadOnly()
+                || (c && (c->ReadOnly() || c->PickOptions().Contains(poDropDownList))));
     if (c)
         setFont(c->Font().Font());
     const bool rtl = m_dbGrid->UseRightToLeftAlignment() && !(c && c->SuppressRTL());

@@ -70,21 +70,31 @@ bool TXCustomDBGrid::CanEditShow()
     if (m_layoutLock > 0 || !TCustomGrid::CanEditShow())
         return false;
     TXColumn *c = SelectedColumn();
-    return c && c->CanShowEditor();
+    if (!c || !c->CanShowEditor())
+        return false;
+    // An editor over a cell that refuses every key would still look like a
+    // field to fill (an edit mask shows its blanks) and swallow the typing.
+    TXListKind kind = lkPickList;
+    return !CellReadOnly() || ColumnEditStyle(c, kind) != esSimple;
+}
+
+bool TXCustomDBGrid::CellReadOnly()
+{
+    if (m_readOnly || !LinkActive() || m_dataLink->readOnly())
+        return true;
+    TXColumn *c = SelectedColumn();
+    if (!c || c->ReadOnly())
+        return true;
+    Field *f = c->GetField();
+    if (!f || !f->canModify())
+        return true;
+    return isTextlessType(f->dataType()) && !f->onSetText
+           && !(f->dataType() == FieldType::Memo && c->EditMemo());
 }
 
 bool TXCustomDBGrid::CanEditModify()
 {
-    if (m_readOnly || !LinkActive() || m_dataLink->readOnly())
-        return false;
-    TXColumn *c = SelectedColumn();
-    if (!c || c->ReadOnly())
-        return false;
-    Field *f = c->GetField();
-    if (!f || !f->canModify())
-        return false;
-    if (isTextlessType(f->dataType()) && !f->onSetText
-        && !(f->dataType() == FieldType::Memo && c->EditMemo()))
+    if (CellReadOnly())
         return false;
     m_dataLink->edit();
     const bool editing = m_dataLink->editing();

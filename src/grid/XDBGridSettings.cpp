@@ -1,10 +1,11 @@
 #include "src/grid/XDBGridSettings.h"
 
-#include "src/grid/XDBGridColumns.h"
-#include "src/grid/XDBGrids.h"
 #include "lib/core/uLoggerImpl.h"
 #include "platform/os/Executable.h"
 #include "platform/os/IniFile.h"
+#include "platform/os/SafeFile.h"
+#include "src/grid/XDBGridColumns.h"
+#include "src/grid/XDBGrids.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,9 +21,12 @@ namespace {
 class IniSettingsStorage : public TXSettingsStorage
 {
 public:
+    // Layouts are the user's own files: private, in private folders.
     explicit IniSettingsStorage(const QString &fileName)
         : m_file(fileName)
-    {}
+    {
+        m_file.setPrivate(true);
+    }
     bool SectionExists(const QString &section) override { return m_file.sectionExists(section); }
     QStringList ReadSectionValues(const QString &section) override
     {
@@ -31,10 +35,10 @@ public:
     void EraseSection(const QString &section) override { m_file.eraseSection(section); }
     void WriteString(const QString &section, const QString &name, const QString &value) override
     {
-        const QString folder = QFileInfo(m_file.fileName()).absolutePath();
-        if (!QDir().mkpath(folder))
-            throw platform::os::IniFileError(
-                QStringLiteral("Não foi possível criar a pasta %1").arg(folder));
+        const QString error
+            = platform::os::makePrivateFolder(QFileInfo(m_file.fileName()).absolutePath());
+        if (!error.isEmpty())
+            throw platform::os::IniFileError(error);
         m_file.writeString(section, name, value);
     }
 

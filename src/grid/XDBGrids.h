@@ -507,8 +507,12 @@ public:
     TXDBGridInplaceEdit *GridEditor() const;
     // Makes a grid column current; a direction skips hidden columns that way.
     void GoToColumn(int rawCol, int direction);
+    // A read-only cell (grid, data set, column or field) shows no editor,
+    // so it never looks as if it took typing; one whose column has a button
+    // shows the button on a read-only editor.
     bool CanEditShow() override;
     bool CanEditModify() override;
+    bool CellReadOnly() override;
     bool CanEditAcceptKey(QChar key) override;
     int GetEditLimit() override;
     QString GetEditMask(int col, int row) override;

@@ -163,8 +163,12 @@ void TInplaceEdit::UpdateContents()
 {
     const int col = m_grid->Col();
     const int row = m_grid->Row();
-    m_mask = TXEditMask::FromEditMask(m_grid->GetEditMask(col, row));
+    // A read-only cell's editor (there for its button) shows the text as it
+    // is, without a mask's blanks that would ask for typing.
+    const bool readOnly = m_grid->CellReadOnly();
+    m_mask = readOnly ? TXEditMask() : TXEditMask::FromEditMask(m_grid->GetEditMask(col, row));
     const QSignalBlocker block(this);
+    setReadOnly(readOnly);
     setInputMask(m_mask.inputMask);
     const int limit = m_grid->GetEditLimit();
     setMaxLength(limit > 0 ? limit : 32767);

@@ -25,10 +25,11 @@ TfrmDlgPesquisaProprietarioVeiculo::TfrmDlgPesquisaProprietarioVeiculo(QWidget *
                         QStringLiteral("CPF / CNPJ"),
                         QStringLiteral("RNTRC")});
     cboCampo->setCurrentIndex(1);
+    // The six columns show side by side in the dialog's width.
     DefinirColunas({{QStringLiteral("codigo"), QStringLiteral("Código"), 50},
-                    {QStringLiteral("nome"), QStringLiteral("Nome"), 200},
+                    {QStringLiteral("nome"), QStringLiteral("Nome"), 160},
                     {QStringLiteral("cpf_cnpj"), QStringLiteral("CPF / CNPJ"), 120},
-                    {QStringLiteral("ie"), QStringLiteral("IE"), 90},
+                    {QStringLiteral("ie"), QStringLiteral("IE"), 100},
                     {QStringLiteral("uf"), QStringLiteral("UF"), 30},
                     {QStringLiteral("rntrc"), QStringLiteral("RNTRC"), 70}});
     m_detalhe->setupUi(pnlDetalhe);

@@ -3,6 +3,7 @@
 #include "src/grid/XColumnTitle.h"
 #include "src/grid/XDBGrids.h"
 #include "src/grid/XGridDataLinks.h"
+#include "src/grid/XGridStyle.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -78,6 +79,12 @@ void DefinirColunas(QWidget *grid, const QList<TColunaGrade> &colunas)
         column->SetVisible(coluna.Visible);
     }
     columns.EndUpdate();
+}
+
+int LarguraDoTitulo(QWidget *grid, const QString &titulo)
+{
+    TXDBGrid *g = gradeDe(grid);
+    return g->TextWidth(g->TitleFont(), titulo) + 4 + 2 * g->GridStyle().TitleColMargin();
 }
 
 QList<TColunaGrade> Colunas(QWidget *grid)

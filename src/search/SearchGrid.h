@@ -39,6 +39,8 @@ QWidget *Criar(QWidget *parent, platform::db::DataSource *source);
 
 // Replaces the columns (in order).
 void DefinirColunas(QWidget *grid, const QList<TColunaGrade> &colunas);
+// The width a column needs to show this title whole, margins included.
+int LarguraDoTitulo(QWidget *grid, const QString &titulo);
 QList<TColunaGrade> Colunas(QWidget *grid);
 
 // Called when the grid reports a click on a column's title.

@@ -10,6 +10,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/Database.h"
 #include "platform/db/Transaction.h"
+#include "platform/os/SafeFile.h"
 #include "src/controls/CustomEdit.h"
 #include "src/controls/DBCtrls.h"
 #include "src/controls/ErrorHandling.h"
@@ -29,11 +30,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolTip>
 
+#include <algorithm>
 #include <limits>
 
 // --- rules ---------------------------------------------------------------------------------------
@@ -282,7 +283,16 @@ TfrmDlgPesquisa::~TfrmDlgPesquisa()
 
 void TfrmDlgPesquisa::DefinirColunas(const QList<TColunaGrade> &colunas)
 {
-    searchgrid::DefinirColunas(DBGrid1, colunas);
+    // A width given for a column is at least what its title needs: a title
+    // cut short in the title row names nothing.
+    QList<TColunaGrade> largas = colunas;
+    for (TColunaGrade &coluna : largas)
+        if (coluna.Width > 0)
+            coluna.Width = std::max(
+                coluna.Width,
+                searchgrid::LarguraDoTitulo(
+                    DBGrid1, coluna.Caption.isEmpty() ? coluna.FieldName : coluna.Caption));
+    searchgrid::DefinirColunas(DBGrid1, largas);
 }
 
 void TfrmDlgPesquisa::SetAlturaDetalhe(int altura)
@@ -633,14 +643,13 @@ void TfrmDlgPesquisa::carregarColunas()
 
 void TfrmDlgPesquisa::salvarColunas()
 {
+    // The user's own file: private, in a private folder.
     const QString arquivo = ArquivoDeColunas();
-    QSaveFile file(arquivo);
-    const bool gravado = QDir().mkpath(QFileInfo(arquivo).absolutePath())
-                         && file.open(QIODevice::WriteOnly)
-                         && file.write(searchgrid::SalvarLayout(DBGrid1)) >= 0 && file.commit();
-    if (!gravado)
-        GetLogger()->Warn(
-            QStringLiteral("Colunas de %1 não gravadas: %2").arg(arquivo, file.errorString()));
+    QString erro = platform::os::makePrivateFolder(QFileInfo(arquivo).absolutePath());
+    if (erro.isEmpty())
+        erro = platform::os::writeFileDurably(arquivo, searchgrid::SalvarLayout(DBGrid1));
+    if (!erro.isEmpty())
+        GetLogger()->Warn(QStringLiteral("Colunas de %1 não gravadas: %2").arg(arquivo, erro));
 }
 
 // --- geometry and events -----------------------------------------------------------------------

@@ -15,8 +15,9 @@ TfrmDlgPesquisaCondutorVeiculo::TfrmDlgPesquisaCondutorVeiculo(QWidget *parent)
     setWindowTitle(QStringLiteral("Pesquisa de condutor de veículo"));
     cboCampo->clear();
     cboCampo->addItems({QStringLiteral("Código"), QStringLiteral("Nome"), QStringLiteral("CPF")});
+    // The four columns show side by side in the dialog's width.
     DefinirColunas({{QStringLiteral("codigo"), QStringLiteral("Código"), 50},
-                    {QStringLiteral("nome"), QStringLiteral("Nome"), 220},
+                    {QStringLiteral("nome"), QStringLiteral("Nome"), 180},
                     {QStringLiteral("cpf"), QStringLiteral("CPF"), 90},
                     {QStringLiteral("fone"), QStringLiteral("Fone"), 90}});
     resize(478, 456);

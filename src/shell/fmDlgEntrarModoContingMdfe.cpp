@@ -3,6 +3,7 @@
 #include "lib/core/ui/ModalResult.h"
 #include "src/controls/CustomEdit.h"
 #include "src/controls/fmAjuda.h"
+#include "src/controls/kxButton.h"
 #include "src/controls/kxCtrls.h"
 
 TfrmDlgEntrarModoContingMdfe::TfrmDlgEntrarModoContingMdfe(QWidget *parent)
@@ -22,9 +23,18 @@ TfrmDlgEntrarModoContingMdfe::TfrmDlgEntrarModoContingMdfe(QWidget *parent)
     edtJustif->setGeometry(10, 28, 472, 22);
     edtJustif->SetCharCase(ecUpperCase);
     edtJustif->setMaxLength(80);
+    setTabOrder(edtJustif, btnOk);
+    setTabOrder(btnOk, btnCancela);
+    setTabOrder(btnCancela, btnAjuda);
 }
 
 TfrmDlgEntrarModoContingMdfe::~TfrmDlgEntrarModoContingMdfe() = default;
+
+void TfrmDlgEntrarModoContingMdfe::showEvent(QShowEvent *event)
+{
+    TfrmDlgOkCancelHelp::showEvent(event);
+    edtJustif->setFocus(Qt::OtherFocusReason);
+}
 
 bool AskContingencyReason(QString &motivo)
 {

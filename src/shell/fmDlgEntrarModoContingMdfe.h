@@ -18,6 +18,11 @@ public:
 
     TkxLabel *Label1 = nullptr;
     TkxEdit *edtJustif = nullptr;
+
+protected:
+    // The reason is what the dialog asks for: the focus starts there, not
+    // on Ok, which a typed space would press.
+    void showEvent(QShowEvent *event) override;
 };
 
 // Runs the dialog; true with the reason typed when it closed with Ok.

@@ -71,6 +71,12 @@ void TfrmDlgIncCondutor::FormCreate()
     MostrarConfiguracoesMDFe(lblAmbiente, lblPastaSchemas, lblUF_SEFAZ, lblNumSerieCert);
 }
 
+void TfrmDlgIncCondutor::showEvent(QShowEvent *event)
+{
+    TfrmDlgOkCancelHelpApp::showEvent(event);
+    edtCPF->setFocus(Qt::OtherFocusReason);
+}
+
 void TfrmDlgIncCondutor::Execute(const QString &chave)
 {
     ExigirDireito(QStringLiteral("INC_CONDUT_MDFE"), TDireitoMDFe::Excluir);

@@ -60,6 +60,9 @@ public:
 
 protected:
     void FormCreate() override;
+    // The CPF is what the dialog asks for first: the focus starts there,
+    // as after each driver added, not on Ok.
+    void showEvent(QShowEvent *event) override;
 
 private:
     std::unique_ptr<Ui::frmDlgIncCondutor> m_ui;

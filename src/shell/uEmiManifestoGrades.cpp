@@ -10,6 +10,7 @@
 #include "src/grid/XGridDataLinks.h"
 #include "src/grid/XGridStyle.h"
 #include "src/grid/XInplaceEdit.h"
+#include "src/registers/uCamposMDFe.h"
 
 #include <QLayout>
 
@@ -195,6 +196,21 @@ const std::vector<TGrade> &grades()
     return tabela;
 }
 
+// The CPF and CNPJ columns show their values through the mask the
+// manifest's lists put on them, and a list takes the mask off while one of
+// its rows is edited: a width taken from the field alone would follow that
+// and cut the masked value ("381.729.45..."). These columns are as wide as
+// the widest value they show, a masked CNPJ where one may stand.
+QString maiorValorMostrado(const QString &campo)
+{
+    if (campo == QLatin1String("cpf"))
+        return platform::db::formatMaskText(kMascaraCpf, QString(11, QLatin1Char('0')));
+    if (campo == QLatin1String("cpf_cnpj") || campo == QLatin1String("cnpj_fornecedor")
+        || campo == QLatin1String("cpf_cnpj_pagador"))
+        return platform::db::formatMaskText(kMascaraCnpj, QString(14, QLatin1Char('0')));
+    return {};
+}
+
 const TGrade *gradePorNome(const QString &nome)
 {
     for (const TGrade &g : grades())
@@ -277,6 +293,11 @@ QWidget *Criar(QWidget *placeholder, platform::db::DataSource *source)
         if (c.checkBox) {
             column->SetCheckBox(true);
             column->SetCheckBoxValues(QStringLiteral("T;F"));
+        }
+        if (const QString maior = maiorValorMostrado(column->FieldName()); !maior.isEmpty()) {
+            const int titulo = g->TextWidth(column->Title()->Font(), c.titulo) + 4
+                               + 2 * g->GridStyle().TitleColMargin();
+            column->SetWidth(std::max(g->TextWidth(column->Font(), maior) + 4, titulo));
         }
     }
     columns.EndUpdate();

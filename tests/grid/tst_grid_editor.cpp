@@ -115,6 +115,7 @@ TEST(GridEditor, EachColumnGetsTheEditorItsSettingsAskFor)
         std::function<void(TXColumn *, DocGrid &)> setup;
         TXEditStyle style;
         TXListKind kind; // looked at for drop-down lists only
+        bool editor = true;
     };
     const Case cases[] = {
         {"plain text", kObs, [](TXColumn *, DocGrid &) {}, esSimple, lkPickList},
@@ -132,7 +133,8 @@ TEST(GridEditor, EachColumnGetsTheEditorItsSettingsAskFor)
              c->SetReadOnly(true);
          },
          esSimple,
-         lkPickList},
+         lkPickList,
+         false},
         {"pick texts of a read-only column",
          kModelo,
          [](TXColumn *c, DocGrid &) {
@@ -147,7 +149,8 @@ TEST(GridEditor, EachColumnGetsTheEditorItsSettingsAskFor)
          kEmissao,
          [](TXColumn *c, DocGrid &) { c->SetReadOnly(true); },
          esSimple,
-         lkPickList},
+         lkPickList,
+         false},
         {"time only", kHora, [](TXColumn *, DocGrid &) {}, esSimple, lkPickList},
         {"ellipsis",
          kObs,
@@ -193,14 +196,21 @@ TEST(GridEditor, EachColumnGetsTheEditorItsSettingsAskFor)
              g.docs.fieldByName(QStringLiteral("uf"))->setReadOnly(true);
          },
          esSimple,
-         lkPickList},
+         lkPickList,
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         DocGrid g;
         c.setup(g.column(c.column), g);
         g.goTo(c.column);
+        EXPECT_EQ(g.grid->GetEditStyle(g.grid->Col(), g.grid->Row()), c.style);
         g.grid->ShowEditor();
+        if (!c.editor) {
+            EXPECT_FALSE(g.editor() && g.editor()->isVisible())
+                << "a read-only cell without a button shows no editor";
+            continue;
+        }
         ASSERT_TRUE(g.editor());
         EXPECT_EQ(g.editor()->EditStyle(), c.style);
         if (c.style == esDropDownList) {

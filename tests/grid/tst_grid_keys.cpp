@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QLineEdit>
 #include <QWheelEvent>
 
@@ -120,6 +122,92 @@ TEST(GridKeys, TheEditorTakesOnlyWhatTheFieldTakes)
     w.goTo(kPlaca, 1);
     w.type(QStringLiteral("Z"));
     EXPECT_EQ(w.dataSet.state(), DataSetState::Browse);
+}
+
+// Whatever makes a cell read-only (its column, its field, the data set or
+// the grid), the cell opens no editor: none that shows a mask's blanks as
+// if waiting for the plate, none that swallows the keys.
+TEST(GridKeys, AReadOnlyCellOpensNoEditor)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(EditGrid &)> readOnly;
+    } cases[] = {
+        {"column",
+         [](EditGrid &w) {
+             w.grid->Columns().Items(kPlaca)->SetReadOnly(true);
+         }},
+        {"field",
+         [](EditGrid &w) {
+             w.field("placa")->setReadOnly(true);
+         }},
+        {"data set",
+         [](EditGrid &w) {
+             w.dataSet.setReadOnly(true);
+         }},
+        {"grid",
+         [](EditGrid &w) {
+             w.grid->SetReadOnly(true);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EditGrid w;
+        w.field("placa")->setEditMask(QStringLiteral(">LLL0A00;1;_"));
+        c.readOnly(w);
+        w.goTo(kPlaca, 2);
+        const QString before = w.text("placa");
+        w.key(Qt::Key_F2);
+        EXPECT_FALSE(w.editorShown()) << "F2";
+        w.key(Qt::Key_Return);
+        EXPECT_FALSE(w.editorShown()) << "Enter";
+        w.click(w.grid->Col(), w.grid->Row());
+        EXPECT_FALSE(w.editorShown()) << "a click on the current cell";
+        w.type(QStringLiteral("XYZ1234"));
+        EXPECT_FALSE(w.editorShown()) << "typing";
+        EXPECT_EQ(QApplication::focusWidget(), w.grid) << "the keys stay with the grid";
+        EXPECT_EQ(w.dataSet.state(), DataSetState::Browse);
+        EXPECT_EQ(w.text("placa"), before);
+    }
+}
+
+// A read-only cell whose column has a button keeps it: the editor shows the
+// value as it is, read-only and without a mask's blanks, and the button
+// (or Ctrl+Enter) still runs what fills the cell.
+TEST(GridKeys, AReadOnlyCellWithAButtonKeepsTheButtonOnly)
+{
+    EditGrid w;
+    w.field("placa")->setEditMask(QStringLiteral(">LLL0A00;1;_"));
+    TXColumn *placa = w.grid->Columns().Items(kPlaca);
+    placa->SetReadOnly(true);
+    placa->SetButtonStyle(cbsEllipsis);
+    int clicks = 0;
+    w.grid->OnEditButtonClick = [&](TXCustomDBGrid *) {
+        ++clicks;
+    };
+    w.goTo(kPlaca, 2);
+    const QString before = w.text("placa");
+    w.key(Qt::Key_F2);
+    ASSERT_TRUE(w.editorShown());
+    EXPECT_TRUE(w.editor()->isReadOnly());
+    EXPECT_EQ(w.editor()->inputMask(), QString());
+    EXPECT_EQ(w.editor()->text(), before);
+    w.type(QStringLiteral("Q"));
+    EXPECT_EQ(w.editor()->text(), before);
+    w.key(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(w.dataSet.state(), DataSetState::Browse);
+
+    // The same column writable again shows its mask for typing.
+    w.key(Qt::Key_Escape);
+    placa->SetReadOnly(false);
+    w.goTo(kProprietario, 2);
+    w.goTo(kPlaca, 2);
+    w.key(Qt::Key_F2);
+    ASSERT_TRUE(w.editorShown());
+    EXPECT_FALSE(w.editor()->isReadOnly());
+    EXPECT_FALSE(w.editor()->inputMask().isEmpty());
 }
 
 TEST(GridKeys, DownOnTheLastRecordAppendsAndUpCancelsTheUntouchedRecord)

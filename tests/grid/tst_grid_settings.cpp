@@ -14,12 +14,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace gridtest;
 
@@ -264,6 +268,52 @@ TEST(GridSettings, WhereLayoutsAreKept)
     EXPECT_EQ(s.EffectiveFileName(), DefaultRegistryKey);
     EXPECT_EQ(RegistryStorageFileName(DefaultRegistryKey),
               SettingsFolder() + QStringLiteral("/registry/Software/Tavrin Software/XDBGrid.ini"));
+}
+
+// Layouts are the user's own files, kept as the program's other files are:
+// a new one is readable by its owner only, in folders made for the owner
+// only; a file or folder that was already there keeps its permissions.
+TEST(GridSettings, LayoutFilesAreTheUsersOwn)
+{
+    QTemporaryDir dir;
+    const auto modo = [](const QString &path) {
+        struct stat st = {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    const mode_t umaskAntes = ::umask(022);
+    GridWindow w(2);
+    w.grid->setObjectName(QStringLiteral("dbgVeiculos"));
+    addColumns(*w.grid, {{"codigo", 50}, {"placa", 80}});
+    w.grid->SetDataSource(&w.source);
+    TXDBGridSettings &s = w.grid->Settings();
+    s.SetIniFile(true);
+    s.SetOptions(TXSettingsOptions{soSaveLayout});
+
+    // New: the folders and the file are made for their owner.
+    const QString novo = dir.filePath(QStringLiteral("config/mdfe/mdfe.ini"));
+    s.SetFileName(novo);
+    s.StoreLayout();
+    EXPECT_EQ(modo(novo), 0600);
+    EXPECT_EQ(modo(dir.filePath(QStringLiteral("config/mdfe"))), 0700);
+    EXPECT_EQ(modo(dir.filePath(QStringLiteral("config"))), 0700);
+
+    // There already: rewritten, the file and its folder keep what they had.
+    const QString antigo = dir.filePath(QStringLiteral("antiga/mdfe.ini"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("antiga"))));
+    ::chmod(QFile::encodeName(dir.filePath(QStringLiteral("antiga"))).constData(), 0755);
+    {
+        QFile f(antigo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ::chmod(QFile::encodeName(antigo).constData(), 0644);
+    s.SetFileName(antigo);
+    s.StoreLayout();
+    EXPECT_EQ(modo(antigo), 0644);
+    EXPECT_EQ(modo(dir.filePath(QStringLiteral("antiga"))), 0755);
+    EXPECT_EQ(platform::os::IniFile(antigo).readString(QStringLiteral("dbgVeiculos"),
+                                                       QStringLiteral("Column2")),
+              QStringLiteral("placa,80,1,1,1"));
+    ::umask(umaskAntes);
 }
 
 TEST(GridSettings, TheGridLoadsOnFirstOpeningAndSavesWhenDestroyed)

@@ -18,6 +18,7 @@
 #include "src/controls/kxButton.h"
 #include "src/data/kxIBQuery.h"
 #include "src/grid/XGraphics.h"
+#include "tests/support/grid/GridChecks.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/Screenshot.h"
 #include "tests/support/gui/SearchDialog.h"
@@ -25,6 +26,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 
@@ -568,6 +570,32 @@ TEST_F(PesquisasPessoas, AConfiguracaoAbreAsPesquisasDeVerdade)
     EXPECT_EQ(abertas,
               (QStringList{"frmDlgPesquisaForn", "frmDlgPesquisaVendedor",
                            "frmDlgPesquisaInventarios"}));
+}
+
+// An owner whose CNPJ, state registration and RNTRC are as long as they
+// come shows whole, every column beside the others in the dialog's width.
+TEST_F(PesquisasPessoas, ProprietarioMostraTodasAsColunasInteiras)
+{
+    database().execute(QStringLiteral(
+        "insert into mdfe_proprietario_veiculo (row_id, codigo, acodempresa, nome, cpf_cnpj, "
+        "ie, uf, rntrc) values (90, 99999, '1', 'TRANSPORTES LONGA VIAGEM', '11222333000181', "
+        "'12345678901234', 'MG', '87654321')"));
+    // The dialog's own widths, not those an earlier run kept.
+    QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+                  + QStringLiteral("/PesquisaProprietarioVeiculo.col"));
+    QStringList cortes;
+    driver->queue([&](QDialog &dialog) {
+        auto &d = static_cast<TfrmDlgPesquisaProprietarioVeiculo &>(dialog);
+        pesquisar(d, 1, QStringLiteral("TRANSPORTES LONGA"));
+        EXPECT_EQ(coluna(d, "codigo"), QStringList{QStringLiteral("99999")});
+        cortes = testsupport::grid::cutCells(d.DBGrid1)
+                 + testsupport::grid::columnsPastEdge(d.DBGrid1);
+        d.btnCancela->Click();
+    });
+    std::shared_ptr<IBundle> resultado;
+    EXPECT_FALSE(TfrmDlgPesquisaProprietarioVeiculo::Execute(resultado));
+    database().execute(QStringLiteral("delete from mdfe_proprietario_veiculo where row_id = 90"));
+    EXPECT_EQ(cortes.join(QLatin1Char('\n')).toStdString(), "");
 }
 
 } // namespace

@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using testsupport::gui::ModalDriverScope;
 
 namespace {
@@ -387,6 +389,27 @@ TEST_F(Pesquisa, TheLastSearchAndTheColumnsAreKeptForTheNextRun)
         EXPECT_EQ(colunas.size(), 10);
     });
     TfrmDlgPesquisaVeiculos::Execute(resultado, 3);
+}
+
+// The column file is the user's own, as the program's other files: made
+// readable by its owner only, in a folder made for the owner only.
+TEST_F(Pesquisa, TheColumnFileIsTheUsersOwn)
+{
+    ASSERT_TRUE(QDir(m_configFolder).removeRecursively());
+    const mode_t umaskAntes = ::umask(022);
+    driver->queue([&](QDialog &dialog) {
+        static_cast<TfrmDlgPesquisa &>(dialog).btnCancela->Click();
+        QCoreApplication::processEvents();
+    });
+    std::shared_ptr<IBundle> resultado;
+    TfrmDlgPesquisaVeiculos::Execute(resultado, 3);
+    ::umask(umaskAntes);
+    const auto modo = [](const QString &path) {
+        struct stat st = {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ(modo(layoutFile(QStringLiteral("PesquisaVeiculos"))), 0600);
+    EXPECT_EQ(modo(m_configFolder), 0700);
 }
 
 // The station file gives texts back up to 2047 characters: a search whose

@@ -505,7 +505,7 @@ void CaminhoReal::compor(TfrmEmiManifestoDocFiscal *form, int numeroNFe)
     real::click(p.btnIncluirUFCarreg);
     ASSERT_TRUE(real::waitFor([&] { return dm.cdsMunCarrega->recordCount() == 1; })) << relato();
 
-    // 2. Road: the RNTRC and the plate typed; the driver's CPF typed into its grid cell.
+    // 2. Road: the RNTRC and the plate typed; the driver chosen by F3 in its CPF cell.
     form->pgcPrincipal->SetActivePage(form->tbsRodoviario);
     real::settle();
     digitar(form->Rodoviario->edtRNTRC, QStringLiteral("12345678"));
@@ -532,8 +532,8 @@ void CaminhoReal::compor(TfrmEmiManifestoDocFiscal *form, int numeroNFe)
         EXPECT_TRUE(real::waitFor([&] { return !p.isVisible(); }));
     });
     real::key(QStringLiteral("F3"));
-    real::settle(200);
-    EXPECT_TRUE(pesquisou) << "F3 in the CPF column opens the driver search";
+    EXPECT_TRUE(real::waitFor([&] { return pesquisou; }))
+        << "F3 in the CPF column opens the driver search";
     if (platform::db::isEditing(*dm.cdsCondutorVeiculo))
         dm.cdsCondutorVeiculo->post();
     ASSERT_EQ(dm.cdsCondutorVeiculo->recordCount(), 1);

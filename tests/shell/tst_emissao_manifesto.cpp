@@ -27,9 +27,11 @@
 #include "src/shell/uEmiManifestoGrades.h"
 #include "src/shell/uEmiManifestoRegras.h"
 #include "src/shell/uSeletorLista.h"
+#include "tests/support/grid/GridChecks.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/Screenshot.h"
 #include "tests/support/manifesto/ManifestoFixture.h"
+#include "tests/support/mdfedoc/MDFeSamples.h"
 
 #include "ui_fmEmiManifestoDocFiscal.h"
 #include "ui_frEmiDocumentos.h"
@@ -971,4 +973,72 @@ TEST_F(EmissaoDoManifesto, AsColunasDasGradesCabemSeusTitulosEValores)
                   .size(),
               14)
         << "the driver's CPF shows with its mask";
+}
+
+// Full-length values of fixed form (CPF and CNPJ with their masks, phone,
+// plates, keys, amounts with their format) fill every grid of the form;
+// none is cut on the screen, neither in a manifest opened from the
+// database nor in one being composed, where the masks come and go with the
+// rows' editing.
+TEST_F(EmissaoDoManifesto, ValoresCompletosCabemNasColunasDasGrades)
+{
+    const QString cnpj = QStringLiteral("11222333000181");
+    auto linha = [&](platform::db::DataSet *ds,
+                     std::initializer_list<std::pair<const char *, QVariant>> valores) {
+        ds->append();
+        for (const auto &[nome, valor] : valores)
+            campo(ds, nome)->setValue(valor);
+        ds->post();
+    };
+    auto preencher = [&](TManifestoDocFiscal &m) {
+        linha(
+            m.cdsCondutorVeiculo,
+            {{"cpf", QStringLiteral("38172945655")}, {"fone", QStringLiteral("(11) 98765-4321")}});
+        linha(m.cdsValePedagio,
+              {{"cnpj_fornecedor", cnpj},
+               {"cpf_cnpj_pagador", kCnpjSeguradora},
+               {"numero_comprovante", QStringLiteral("12345678901234567890")},
+               {"valor", 123456.78}});
+        linha(m.cdsCIOT, {{"ciot", QStringLiteral("123456789012")}, {"cpf_cnpj", cnpj}});
+        linha(m.cdsContratante, {{"cpf_cnpj", kCnpjSeguradora}});
+        linha(m.cdsAutDownload, {{"cpf_cnpj", cnpj}});
+        linha(m.cdsRodoReboque, {{"placa", kPlacaReboque}});
+        m.cdsDocVinculado->edit();
+        campo(m.cdsDocVinculado, "valor_contabil")->setValue(12345678.9);
+        campo(m.cdsDocVinculado, "npeso_bruto")->setValue(1234567.891);
+        m.cdsDocVinculado->post();
+    };
+    auto conferir = [&](const char *quando) {
+        for (const QString &nome : gradesmanifesto::NomesDasGrades()) {
+            SCOPED_TRACE(quando + (": " + nome.toStdString()));
+            EXPECT_EQ(testsupport::grid::cutCells(form->findChild<QWidget *>(nome))
+                          .join(QLatin1Char('\n'))
+                          .toStdString(),
+                      "");
+        }
+    };
+
+    auto modulo = ManifestoTest::modulo();
+    comporManifesto(*modulo, 9316);
+    preencher(*modulo);
+    const int rowId = salvar(*modulo);
+    ativar();
+    ASSERT_TRUE(dm().Find(rowId));
+    QApplication::processEvents();
+    ASSERT_EQ(dm().cdsValePedagio->recordCount(), 1);
+    conferir("opened");
+
+    clicar(form->tbIncluir);
+    ASSERT_EQ(dm().cdsDados->state(), platform::db::DataSetState::Insert);
+    dm().cdsModalRodoviario->append();
+    campo(dm().cdsModalRodoviario, "rntrc")->setValue(QStringLiteral("12345678"));
+    campo(dm().cdsModalRodoviario, "veiculo_placa")->setValue(kPlacaPropria);
+    dm().cdsModalRodoviario->post();
+    dm().AddUnloadingMunicipality(QStringLiteral("3304557"));
+    dm().cdsDocVinculado->append();
+    campo(dm().cdsDocVinculado, "chave_acesso")->setValue(mdfedoc::sampleKey(55, 9317));
+    dm().cdsDocVinculado->post();
+    preencher(dm());
+    QApplication::processEvents();
+    conferir("composed");
 }

@@ -1,8 +1,10 @@
 // ctest-labels: db x11
 // The emission form in a real window, typed into as a clerk types: a field
 // of fixed form refuses a wrong value when it is left, an issued manifest
-// takes no typing while an open one does, and a key typed under a city that
-// is then deleted leaves the documents grid with the city.
+// takes no typing while an open one does, a key typed under a city that is
+// then deleted leaves the documents grid with the city, and the drivers
+// grid's CPF cell, which only the driver search fills, opens no editor that
+// swallows digits.
 
 #include "lib/core/uPermissoes.h"
 #include "lib/core/ui/ModalResult.h"
@@ -11,12 +13,15 @@
 #include "src/controls/DBCtrls.h"
 #include "src/controls/DCPageControl.h"
 #include "src/data/dmUsuarios.h"
+#include "src/search/fmDlgPesquisaCondutorVeiculo.h"
 #include "src/shell/dmManifestoDocFiscal.h"
 #include "src/shell/fmEmiManifestoDocFiscal.h"
 #include "src/shell/frEmiVeiculo.h"
 #include "src/shell/uEmiManifestoGrades.h"
 #include "src/shell/uSeletorLista.h"
 #include "tests/support/ci/SkipOrFail.h"
+#include "tests/support/grid/GridChecks.h"
+#include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/RealInput.h"
 #include "tests/support/manifesto/ManifestoFixture.h"
 #include "tests/support/mdfedoc/MDFeSamples.h"
@@ -29,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
@@ -175,7 +181,7 @@ TEST_F(EmissaoNaJanela, ChaveDigitadaSaiDaGradeComACidadeExcluida)
         gradesmanifesto::SelecionarCampo(p.dbgDocVinculado, QStringLiteral("chave_acesso")));
     const QString chave = mdfedoc::sampleKey(55, 9601);
     real::type(chave);
-    real::settle();
+    ASSERT_TRUE(real::waitForIdle());
     ASSERT_EQ(chaves(), QStringList{chave});
 
     // The city selected in its grid and deleted with Ctrl+Delete, confirmed.
@@ -184,19 +190,75 @@ TEST_F(EmissaoNaJanela, ChaveDigitadaSaiDaGradeComACidadeExcluida)
     ASSERT_TRUE(real::waitFor([&] { return p.dbgMunDescarega->hasFocus(); }));
     real::key(QStringLiteral("ctrl+Delete"));
     ASSERT_TRUE(real::waitFor([&] { return dm().cdsMunDescarrega->isEmpty(); }));
-    real::settle();
+    ASSERT_TRUE(real::waitForIdle());
     EXPECT_EQ(chaves(), QStringList{});
 
     ASSERT_NO_FATAL_FAILURE(incluir("SP", "CAMPINAS"));
-    real::settle();
+    ASSERT_TRUE(real::waitForIdle());
     EXPECT_EQ(chaves(), QStringList{}) << "CAMPINAS holds no document";
     // Back in the documents grid, F2 opens an empty editor.
     real::click(p.dbgDocVinculado);
     real::key(QStringLiteral("F2"));
-    real::settle();
+    ASSERT_TRUE(real::waitForIdle());
     EXPECT_EQ(chaves(), QStringList{});
     EXPECT_TRUE(dm().cdsDocVinculado->isEmpty());
     EXPECT_EQ(erros(), QStringList{QStringLiteral("Delete record?")});
+}
+
+TEST_F(EmissaoNaJanela, CpfDoCondutorSoPelaPesquisaENomeDigitado)
+{
+    testsupport::gui::ModalDriverScope modal;
+    form->ClicarBotao(form->tbIncluir);
+    // Drivers belong to the traction vehicle.
+    dm().cdsModalRodoviario->append();
+    dm().cdsModalRodoviario->fieldByName(QStringLiteral("veiculo_placa"))->setValue(kPlacaPropria);
+    dm().cdsModalRodoviario->post();
+    form->pgcPrincipal->SetActivePage(form->tbsRodoviario);
+    QWidget *grade = form->frVeiculo->Controles->dbgCondutores;
+    auto editorAberto = [&] {
+        for (QLineEdit *e : grade->findChildren<QLineEdit *>())
+            if (e->isVisible())
+                return true;
+        return false;
+    };
+    QWidget *viewport = nullptr;
+    real::click(grade);
+    ASSERT_TRUE(real::waitForIdle());
+
+    // The CPF column is read-only: clicks and digits open nothing and
+    // change nothing.
+    const QRect cpf = testsupport::grid::cellOfField(grade, QStringLiteral("cpf"), &viewport);
+    ASSERT_FALSE(cpf.isEmpty());
+    real::click(viewport, cpf.center());
+    real::click(viewport, cpf.center());
+    real::key(QStringLiteral("F2"));
+    real::type(QStringLiteral("38172945655"));
+    ASSERT_TRUE(real::waitForIdle());
+    EXPECT_FALSE(editorAberto()) << "no editor over the read-only CPF cell";
+    EXPECT_EQ(dm().cdsCondutorVeiculo->recordCount(), 0);
+    EXPECT_TRUE(dm().cdsCondutorVeiculo->fieldByName(QStringLiteral("cpf"))->isNull());
+    EXPECT_TRUE(erros().isEmpty()) << erros().join(QLatin1Char('\n')).toStdString();
+
+    // F3 there opens the driver search, which fills the CPF.
+    bool pesquisou = false;
+    modal->queue([&](QDialog &dialog) {
+        pesquisou = dynamic_cast<TfrmDlgPesquisaCondutorVeiculo *>(&dialog) != nullptr;
+        dialog.reject();
+    });
+    real::key(QStringLiteral("F3"));
+    EXPECT_TRUE(real::waitFor([&] { return pesquisou; }));
+
+    // The name beside it takes typing as any cell does.
+    const QRect nome = testsupport::grid::cellOfField(grade, QStringLiteral("nome"), &viewport);
+    real::click(viewport, nome.center());
+    real::type(QStringLiteral("ANA"));
+    EXPECT_TRUE(real::waitFor(editorAberto)) << "typing opens the name's editor";
+    real::key(QStringLiteral("Return"));
+    ASSERT_TRUE(real::waitForIdle());
+    EXPECT_EQ(valor(dm().cdsCondutorVeiculo, "nome"), QStringLiteral("ANA"))
+        << erros().join(QLatin1Char('\n')).toStdString() << " rows "
+        << dm().cdsCondutorVeiculo->recordCount() << " state "
+        << int(dm().cdsCondutorVeiculo->state());
 }
 
 } // namespace

@@ -1,0 +1,216 @@
+// ctest-labels: db x11
+// The program's windows on a clerk's 1366 x 768 screen, in a real window
+// manager: every form and dialog the main window offers (its menus, its
+// favourites, the searches and event dialogs its forms open) opens whole
+// inside the screen's available area; the contingency reason dialog takes
+// the reason typed into it, spaces and all, without pressing Ok, and the
+// driver inclusion the CPF typed first.
+
+#include "tests/shell/ProgramaFixture.h"
+
+#include "lib/core/uBundle.h"
+#include "src/controls/CustomEdit.h"
+#include "src/controls/fmAjuda.h"
+#include "src/controls/kxButton.h"
+#include "src/controls/kxCtrls.h"
+#include "src/registers/fmDlgPesquisaProprietarioVeiculo.h"
+#include "src/search/fmDlgPesquisaCondutorVeiculo.h"
+#include "src/search/fmDlgPesquisaMDFe.h"
+#include "src/search/fmDlgPesquisaNotaSaida.h"
+#include "src/search/fmDlgPesquisaSeguradora.h"
+#include "src/search/fmDlgPesquisaVeiculos.h"
+#include "src/shell/fmDlgEncerramento.h"
+#include "src/shell/fmDlgEntrarModoContingMdfe.h"
+#include "src/shell/fmDlgIncCondutor.h"
+#include "src/shell/fmMain.h"
+#include "tests/support/gui/ModalDriver.h"
+#include "tests/support/gui/RealInput.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+
+#include <functional>
+
+using programa::ProgramaTest;
+namespace real = testsupport::gui::real;
+
+namespace {
+
+// Where a window lies against the screen's available area, in words for a
+// failure; empty when it lies whole inside.
+std::string foraDaTela(QWidget *janela)
+{
+    // The window manager frames and places a new window after it is shown:
+    // until then the frame is not known.
+    real::waitFor([&] { return janela->frameGeometry().height() > janela->height(); }, 2000);
+    real::settle(100);
+    const QRect area = janela->screen()->availableGeometry();
+    const QRect moldura = janela->frameGeometry();
+    if (area.contains(moldura))
+        return {};
+    return QStringLiteral("%1 \"%2\": %3,%4 %5x%6 outside %7,%8 %9x%10")
+        .arg(janela->objectName(), janela->windowTitle())
+        .arg(moldura.x())
+        .arg(moldura.y())
+        .arg(moldura.width())
+        .arg(moldura.height())
+        .arg(area.x())
+        .arg(area.y())
+        .arg(area.width())
+        .arg(area.height())
+        .toStdString();
+}
+
+class JanelasReais : public ProgramaTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramaTest::SetUp();
+        if (!real::available())
+            GTEST_SKIP() << "needs the xcb platform and xdotool";
+        main = iniciarComJanelaPrincipal();
+        ASSERT_NE(main, nullptr) << textosDeCaixas().join('\n').toStdString();
+        Aplicacao().HelpFile = qEnvironmentVariable("MDFE_SOURCE_DIR") + QStringLiteral("/help/");
+        ASSERT_TRUE(Usuarios()->Find(1));
+        main->PrepararJanela();
+        main->setGeometry(main->screen()->availableGeometry());
+        main->showMaximized();
+        ASSERT_TRUE(real::activate(main));
+    }
+    void TearDown() override
+    {
+        delete JanelaAjuda();
+        RestaurarAberturasMain();
+        if (main) {
+            ui().setDefaultConfirmation(true);
+            main->close();
+        }
+        ReiniciarAplicacao();
+        ProgramaTest::TearDown();
+    }
+
+    // Runs what opens a dialog; the dialog is measured while shown, then
+    // closed.
+    void abrirDialogo(const char *nome, const std::function<void()> &abrir)
+    {
+        SCOPED_TRACE(nome);
+        int vistos = 0;
+        modal->queue([&](QDialog &dialogo) {
+            ++vistos;
+            EXPECT_EQ(foraDaTela(&dialogo), "");
+        });
+        try {
+            abrir();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_GE(vistos, 1) << "a dialog opened";
+    }
+
+    TfrmMain *main = nullptr;
+    testsupport::gui::ModalDriverScope modal;
+};
+
+TEST_F(JanelasReais, CadaJanelaAbreInteiraNaTela)
+{
+    EXPECT_EQ(foraDaTela(main), "");
+
+    // The forms of the favourites, inside the document area and the screen.
+    for (QWidget *link : {static_cast<QWidget *>(main->hypEmiMDFe),
+                          static_cast<QWidget *>(main->hypCadProprietarioVeiculo),
+                          static_cast<QWidget *>(main->hypCadVeiculos),
+                          static_cast<QWidget *>(main->hypCadCondutorVeiculo),
+                          static_cast<QWidget *>(main->hypCadSeguradora)}) {
+        SCOPED_TRACE(link->objectName().toStdString());
+        real::click(link);
+        ASSERT_TRUE(real::waitFor([&] { return main->MdiArea->activeSubWindow() != nullptr; }));
+        QMdiSubWindow *janela = main->MdiArea->activeSubWindow();
+        real::settle(150);
+        const QRect visivel(QPoint(0, 0), main->MdiArea->viewport()->size());
+        EXPECT_TRUE(visivel.contains(janela->geometry())) << janela->windowTitle().toStdString();
+        const QRect naTela(janela->mapToGlobal(QPoint(0, 0)), janela->size());
+        EXPECT_TRUE(main->screen()->availableGeometry().contains(naTela))
+            << janela->windowTitle().toStdString();
+        main->mnuJanelasFecharTodas->trigger();
+        real::settle();
+    }
+
+    // The dialogs of the menus and favourites.
+    abrirDialogo("configuração da impressora", [&] { main->mnuConfigImpressora->trigger(); });
+    abrirDialogo("configurações", [&] { main->actConfigSys->trigger(); });
+    abrirDialogo("numeração do MDF-e", [&] { main->mnuAlterarNumeracaoMDFe->trigger(); });
+    abrirDialogo("numeração do lote", [&] { main->mnuAlterarNumeracaoLote->trigger(); });
+    abrirDialogo("não encerrados", [&] { main->actConNaoEncerrados->trigger(); });
+    abrirDialogo("status do MDF-e", [&] { main->mnuConStatusMDFe->trigger(); });
+    abrirDialogo("cancelamento", [&] { real::click(main->hypCancMDFe); });
+    abrirDialogo("sobre o sistema", [&] { main->mnuAjudaSobre->trigger(); });
+    abrirDialogo("motivo da contingência", [&] {
+        QString motivo;
+        AskContingencyReason(motivo);
+    });
+
+    // What the forms open: the searches and the event dialogs.
+    std::shared_ptr<IBundle> r;
+    abrirDialogo("condutores", [&] { TfrmDlgPesquisaCondutorVeiculo::Execute(r); });
+    abrirDialogo("veículos", [&] { TfrmDlgPesquisaVeiculos::Execute(r, 3); });
+    abrirDialogo("proprietários", [&] { TfrmDlgPesquisaProprietarioVeiculo::Execute(r); });
+    abrirDialogo("seguradoras", [&] { TfrmDlgPesquisaSeguradora::Execute(r); });
+    abrirDialogo("MDF-e", [&] { TfrmDlgPesquisaMDFe::Execute(r); });
+    abrirDialogo("notas", [&] { TfrmDlgPesquisaNotaSaida::Execute(r, 16400); });
+    abrirDialogo("encerramento", [&] {
+        TfrmDlgEncerramento::Execute(QString(), QString(), QVariant(), QVariant());
+    });
+    abrirDialogo("inclusão de condutor", [&] { TfrmDlgIncCondutor::Execute(QString()); });
+
+    // The help, a window of its own.
+    main->mnuAjudaConteudo->trigger();
+    ASSERT_TRUE(real::waitFor([] { return JanelaAjuda() && JanelaAjuda()->isVisible(); }));
+    EXPECT_EQ(foraDaTela(JanelaAjuda()), "");
+    EXPECT_TRUE(textosDeCaixas().isEmpty()) << textosDeCaixas().join('\n').toStdString();
+}
+
+TEST_F(JanelasReais, OMotivoDaContingenciaDigitadoFicaNoCampo)
+{
+    const QString digitado = QStringLiteral("queda do link da filial");
+    QString noCampo;
+    bool aberto = false;
+    modal->queue([&](QDialog &dialogo) {
+        auto &d = static_cast<TfrmDlgEntrarModoContingMdfe &>(dialogo);
+        ASSERT_TRUE(real::activate(&d));
+        real::type(digitado);
+        ASSERT_TRUE(real::waitForIdle());
+        noCampo = d.edtJustif->text();
+        aberto = d.isVisible();
+        real::click(d.btnOk);
+    });
+    QString motivo;
+    EXPECT_TRUE(AskContingencyReason(motivo));
+    EXPECT_TRUE(aberto) << "a space typed into the reason is no click on Ok";
+    EXPECT_EQ(noCampo.toStdString(), digitado.toUpper().toStdString());
+    EXPECT_EQ(motivo.toStdString(), digitado.toUpper().toStdString());
+}
+
+TEST_F(JanelasReais, OCpfDigitadoNaInclusaoDeCondutorFicaNoCampo)
+{
+    QString noCampo;
+    bool aberto = false;
+    modal->queue([&](QDialog &dialogo) {
+        auto &d = static_cast<TfrmDlgIncCondutor &>(dialogo);
+        ASSERT_TRUE(real::activate(&d));
+        real::type(QStringLiteral("52998224725"));
+        ASSERT_TRUE(real::waitForIdle());
+        noCampo = d.edtCPF->text();
+        aberto = d.isVisible();
+        real::click(d.btnCancela);
+    });
+    TfrmDlgIncCondutor::Execute(QString());
+    EXPECT_TRUE(aberto);
+    EXPECT_EQ(noCampo.toStdString(), "52998224725");
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+#include "tests/support/grid/GridChecks.h"
+
+#include "platform/db/DataSet.h"
+#include "src/grid/XColumnTitle.h"
+#include "src/grid/XDBGridColumns.h"
+#include "src/grid/XDBGrids.h"
+#include "src/grid/XGridStyle.h"
+
+#include <QFontMetrics>
+
+namespace testsupport::grid {
+
+namespace {
+
+TXCustomDBGrid *dataGrid(QWidget *widget, QStringList &findings)
+{
+    auto *grid = qobject_cast<TXCustomDBGrid *>(widget);
+    if (!grid)
+        findings << QStringLiteral("%1 is no data grid")
+                        .arg(widget ? widget->objectName() : QStringLiteral("(none)"));
+    return grid;
+}
+
+} // namespace
+
+QStringList cutCells(QWidget *widget)
+{
+    QStringList cut;
+    TXCustomDBGrid *grid = dataGrid(widget, cut);
+    if (!grid)
+        return cut;
+    auto measure = [&](TXColumn *column,
+                       const QString &text,
+                       const QFont &font,
+                       int width,
+                       const char *what,
+                       int extra) {
+        const int needed = QFontMetrics(font).horizontalAdvance(text) + kCellMargins + extra;
+        if (needed > width)
+            cut << QStringLiteral("%1 %2 \"%3\": %4 pixels wide, needs %5")
+                       .arg(column->FieldName(), QLatin1String(what), text)
+                       .arg(width)
+                       .arg(needed);
+    };
+    const int first = grid->IndicatorOffset();
+    const int titleMargins = 2 * grid->GridStyle().TitleColMargin();
+    for (int raw = first; raw < grid->ColCount(); ++raw) {
+        TXColumn *column = grid->ColumnAtRaw(raw);
+        if (column && grid->ColWidths(raw) > 0)
+            measure(column,
+                    column->Title()->Caption(),
+                    column->Title()->Font().Font(),
+                    grid->ColWidths(raw),
+                    "title",
+                    titleMargins);
+    }
+    platform::db::DataSet *ds = grid->DataSet();
+    if (!ds || !ds->active() || ds->isEmpty())
+        return cut;
+    for (ds->first(); !ds->eof(); ds->next())
+        for (int raw = first; raw < grid->ColCount(); ++raw) {
+            TXColumn *column = grid->ColumnAtRaw(raw);
+            if (column && grid->ColWidths(raw) > 0)
+                measure(column,
+                        column->GetDisplayText(),
+                        column->Font().Font(),
+                        grid->ColWidths(raw),
+                        "cell",
+                        0);
+        }
+    ds->first();
+    return cut;
+}
+
+QStringList columnsPastEdge(QWidget *widget)
+{
+    QStringList past;
+    TXCustomDBGrid *grid = dataGrid(widget, past);
+    if (!grid)
+        return past;
+    grid->ScrollToFirstColumn();
+    const int edge = grid->viewport()->width();
+    for (int raw = grid->IndicatorOffset(); raw < grid->ColCount(); ++raw) {
+        TXColumn *column = grid->ColumnAtRaw(raw);
+        const int left = grid->ColLeft(raw);
+        if (column && grid->ColWidths(raw) > 0 && left >= 0 && left < edge
+            && left + grid->ColWidths(raw) > edge)
+            past << QStringLiteral("%1: from %2 to %3 pixels, the grid shows %4")
+                        .arg(column->FieldName())
+                        .arg(left)
+                        .arg(left + grid->ColWidths(raw))
+                        .arg(edge);
+    }
+    return past;
+}
+
+QRect cellOfField(QWidget *widget, const QString &field, QWidget **viewport)
+{
+    QStringList unused;
+    TXCustomDBGrid *grid = dataGrid(widget, unused);
+    TXColumn *column = grid ? grid->FindColumnByFieldName(field) : nullptr;
+    if (!column)
+        return {};
+    grid->SetSelectedIndex(column->Index());
+    if (viewport)
+        *viewport = grid->viewport();
+    return grid->CellRect(grid->Col(), grid->Row());
+}
+
+} // namespace testsupport::grid

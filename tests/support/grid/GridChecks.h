@@ -1,0 +1,41 @@
+#pragma once
+
+// What a clerk reads in a data grid: the cells whose text the grid cuts
+// with "..." ("381.729.45..." for a CPF) and the titles it cuts. Every
+// record of the grid's data set is measured, each shown column with its own
+// font, against the width the column has on the screen less the margins
+// the grid keeps when it draws (2 pixels at the left, 1 at the right; a
+// title also keeps its grid style's title margins). Each finding names the
+// column, the text and both widths.
+//
+//     EXPECT_EQ(testsupport::grid::cutCells(grid).join(u'\n').toStdString(), "");
+//
+// The grid is passed as a widget, so that tests of forms whose headers keep
+// the grid's away can use it too.
+
+#include <QRect>
+#include <QStringList>
+
+class QWidget;
+
+namespace testsupport::grid {
+
+// Room a cell keeps free beside its text, left and right together.
+constexpr int kCellMargins = 3;
+
+// The cut texts of a data grid (TXCustomDBGrid); an error line for any
+// other widget.
+QStringList cutCells(QWidget *grid);
+
+// The columns of a data grid shown at its first scroll position that begin
+// inside the grid's visible area and end past its right edge: the clerk
+// sees them cut by the edge. For grids meant to show all their columns.
+QStringList columnsPastEdge(QWidget *grid);
+
+// Where a clerk clicks to reach a cell: the rectangle of the current
+// record's cell in the column of that field, in the coordinates of the
+// widget returned (the grid's viewport). Makes the column current and
+// shows it; an empty rectangle when the grid has no such column.
+QRect cellOfField(QWidget *grid, const QString &field, QWidget **viewport);
+
+} // namespace testsupport::grid
