@@ -1,10 +1,15 @@
 #pragma once
 
 // A manifest for the preview tests: authorised, with as many NF-e as asked
-// (400 make several pages).
+// (400 make several pages); where the preview's widgets stand.
 
 #include "platform/damdfe/Manifest.h"
 #include "tests/support/mdfedoc/MDFeSamples.h"
+
+#include <QAction>
+#include <QRect>
+#include <QToolButton>
+#include <QWidget>
 
 inline platform::damdfe::Manifest previewSample(int documents = 400)
 {
@@ -32,4 +37,19 @@ inline platform::damdfe::Manifest previewSample(int documents = 400)
         u.documents << LinkedDocument{QStringLiteral("NF-e"), mdfedoc::sampleKey(55, 100 + i)};
     m.unloading << u;
     return m;
+}
+
+// The widget's rectangle on the desktop.
+inline QRect onDesktop(const QWidget *widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// The preview's tool button of the action with this text.
+inline QToolButton *buttonOf(const QWidget &window, const QString &text)
+{
+    for (QToolButton *button : window.findChildren<QToolButton *>())
+        if (button->defaultAction() && button->defaultAction()->text() == text)
+            return button;
+    return nullptr;
 }

@@ -25,23 +25,6 @@
 using namespace platform::damdfe;
 namespace real = testsupport::gui::real;
 
-namespace {
-
-QRect onDesktop(const QWidget *widget)
-{
-    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
-}
-
-QToolButton *buttonOf(const QWidget &window, const QString &text)
-{
-    for (QToolButton *button : window.findChildren<QToolButton *>())
-        if (button->defaultAction() && button->defaultAction()->text() == text)
-            return button;
-    return nullptr;
-}
-
-} // namespace
-
 TEST(DamdfePreviewReal, OpensWholeOnALaptopScreenWithItsButtonsAtHand)
 {
     ASSERT_TRUE(real::available()) << "xdotool and the xcb platform are needed";

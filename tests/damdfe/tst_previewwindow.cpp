@@ -58,20 +58,6 @@ QScreen *screenNamed(const QString &name)
     return nullptr;
 }
 
-// The widget's rectangle on the desktop.
-QRect onDesktop(const QWidget *widget)
-{
-    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
-}
-
-QToolButton *buttonOf(const QWidget &window, const QString &text)
-{
-    for (QToolButton *button : window.findChildren<QToolButton *>())
-        if (button->defaultAction() && button->defaultAction()->text() == text)
-            return button;
-    return nullptr;
-}
-
 } // namespace
 
 TEST(DamdfePreview, ShowsEveryPageAndOffersPrinting)

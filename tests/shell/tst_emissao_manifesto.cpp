@@ -110,6 +110,20 @@ protected:
     }
 
     TManifestoDocFiscal &dm() { return form->Modulo(); }
+    // Sends the stored manifest to the authority as the send does, but
+    // stores nothing of it: a send whose reply the program never kept. The
+    // key and the signed document sent.
+    void enviarSemGravar(int rowId, QString &chave, QString &assinado)
+    {
+        ASSERT_TRUE(dm().Find(rowId));
+        auto doc = TMDFeFactory::CreateMDFe(3);
+        const QDateTime agora = TRelogioFiscal::Agora();
+        dm().FillDocument(*doc, EncodeDataHora(agora.date(), agora.time()));
+        int lote = 0;
+        TmdfeRetornoEnvio retorno;
+        ASSERT_EQ(TMDFeProxy::SendMDFe(*doc, lote, assinado, retorno), 0);
+        chave = doc->infMDFe.ID;
+    }
     platform::db::Field *campo(platform::db::DataSet *ds, const char *nome)
     {
         return ds->fieldByName(QLatin1String(nome));
@@ -669,16 +683,11 @@ TEST_F(EmissaoDoManifesto, AutorizadoSemCopiaEmArquivoAvisaAoLadoDoSucesso)
 TEST_F(EmissaoDoManifesto, EnvioAnteriorAutorizadoSemCopiaEmArquivoAvisa)
 {
     const int rowId = novoManifesto(9323);
-    ASSERT_TRUE(dm().Find(rowId));
-    auto doc = TMDFeFactory::CreateMDFe(3);
-    const QDateTime agora = TRelogioFiscal::Agora();
-    dm().FillDocument(*doc, EncodeDataHora(agora.date(), agora.time()));
-    int lote = 0;
+    QString chave;
     QString assinado;
-    TmdfeRetornoEnvio retorno;
-    ASSERT_EQ(TMDFeProxy::SendMDFe(*doc, lote, assinado, retorno), 0);
-    ASSERT_TRUE(server().manifest(doc->infMDFe.ID));
-    const QString protocolo = server().manifest(doc->infMDFe.ID)->protocol;
+    ASSERT_NO_FATAL_FAILURE(enviarSemGravar(rowId, chave, assinado));
+    ASSERT_TRUE(server().manifest(chave));
+    const QString protocolo = server().manifest(chave)->protocol;
     ASSERT_TRUE(dm().Find(rowId));
     form->UpdateActions();
 
@@ -788,15 +797,9 @@ TEST_F(EmissaoDoManifesto, EnvioSemRespostaSoSeAlteraOuExcluiDepoisDeConsultarAS
         "consultar a sua situação na SEFAZ.\r\nConsultar a situação agora?");
     const int rowId = novoManifesto(9308);
     const QString documento = colunaPorId(rowId, QStringLiteral("documento")).toString();
-    ASSERT_TRUE(dm().Find(rowId));
-    auto doc = TMDFeFactory::CreateMDFe(3);
-    const QDateTime agora = TRelogioFiscal::Agora();
-    dm().FillDocument(*doc, EncodeDataHora(agora.date(), agora.time()));
-    int lote = 0;
+    QString chave;
     QString assinado;
-    TmdfeRetornoEnvio retorno;
-    ASSERT_EQ(TMDFeProxy::SendMDFe(*doc, lote, assinado, retorno), 0);
-    const QString chave = doc->infMDFe.ID;
+    ASSERT_NO_FATAL_FAILURE(enviarSemGravar(rowId, chave, assinado));
     ASSERT_TRUE(server().manifest(chave));
     dm().Find(QVariant(-1));
 

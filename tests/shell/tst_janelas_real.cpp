@@ -23,6 +23,7 @@
 #include "src/shell/fmDlgEntrarModoContingMdfe.h"
 #include "src/shell/fmDlgIncCondutor.h"
 #include "src/shell/fmMain.h"
+#include "tests/support/ci/SkipOrFail.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/RealInput.h"
 
@@ -72,7 +73,7 @@ protected:
     {
         ProgramaTest::SetUp();
         if (!real::available())
-            GTEST_SKIP() << "needs the xcb platform and xdotool";
+            MDFE_SKIP_OR_FAIL_IN_CI() << "needs the xcb platform and xdotool";
         main = iniciarComJanelaPrincipal();
         ASSERT_NE(main, nullptr) << textosDeCaixas().join('\n').toStdString();
         Aplicacao().HelpFile = qEnvironmentVariable("MDFE_SOURCE_DIR") + QStringLiteral("/help/");
