@@ -4,6 +4,7 @@
 #include "lib/core/uAppCore.h"
 #include "lib/core/uLoggerImpl.h"
 #include "lib/core/uXMLUtils.h"
+#include "platform/damdfe/Errors.h"
 #include "platform/os/RunProgram.h"
 
 #include <QDir>
@@ -20,8 +21,9 @@ namespace {
 const QString kProgramaPadrao = QStringLiteral("mdfe-damdfe");
 
 // What starts each line of the program's message for the user on its
-// standard error (README, "Printing the DAMDFE").
-const QString kMarcaMensagem = QStringLiteral("mdfe-damdfe: ");
+// standard error (README, "Printing the DAMDFE"); a program put in its
+// place marks its lines and numbers its exit codes the same way.
+const QString kMarcaMensagem = QString::fromLatin1(platform::damdfe::kMessageMarker);
 
 // Removes the file when the scope ends, also on the way out of an exception.
 class ArquivoTemporario
@@ -163,16 +165,16 @@ QString MensagemDeErroDAMDFe(int codigo, const QByteArray &saidaDeErro)
         = QStringLiteral("O aplicativo de impressão do DAMDFE terminou com erro (código %1)")
               .arg(codigo);
     switch (codigo) {
-    case 1:
+    case platform::damdfe::ExitUnexpected:
         mensagem += QStringLiteral(": o DAMDFE não pôde ser mostrado nem impresso");
         break;
-    case 2:
+    case platform::damdfe::ExitUsage:
         mensagem += QStringLiteral(": as opções de impressão são inválidas");
         break;
-    case 3:
+    case platform::damdfe::ExitDocument:
         mensagem += QStringLiteral(": o XML do MDF-e não pôde ser lido ou não pode ser impresso");
         break;
-    case 4:
+    case platform::damdfe::ExitOutput:
         mensagem += QStringLiteral(": o PDF não pôde ser gravado ou a impressora falhou");
         break;
     default:

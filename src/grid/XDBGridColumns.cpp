@@ -446,10 +446,7 @@ int TXColumn::DefaultWidth()
         for (const QString &text : *m_pickText)
             w = std::max(w, g->TextWidth(Font(), text) + 4);
     if (g->Options().Contains(dgTitles) && !g->Options().Contains(dgTitleWidthOff)) {
-        // The title cell keeps its margins on both sides besides the text's.
-        const int tw = g->TextWidth(m_title->Font(), m_title->Caption()) + 4
-                       + 2 * g->GridStyle().TitleColMargin();
-        w = std::max(w, tw);
+        w = std::max(w, g->TitleCellWidth(m_title->Font(), m_title->Caption()));
     }
     return w;
 }

@@ -332,6 +332,11 @@ int TXCustomDBGrid::TextWidth(const TFont &font, const QString &text) const
     return QFontMetrics(font.Font()).horizontalAdvance(text);
 }
 
+int TXCustomDBGrid::TitleCellWidth(const TFont &font, const QString &caption) const
+{
+    return TextWidth(font, caption) + 4 + 2 * m_gridStyle->TitleColMargin();
+}
+
 int TXCustomDBGrid::TextHeight(const TFont &font) const
 {
     return QFontMetrics(font.Font()).height();

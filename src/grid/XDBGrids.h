@@ -352,6 +352,9 @@ public:
 
     // --- measuring ----------------------------------------------------------------------
     int TextWidth(const TFont &font, const QString &text) const;
+    // What a title cell needs to show this caption whole: the text and the
+    // title's margins on both sides.
+    int TitleCellWidth(const TFont &font, const QString &caption) const;
     int TextHeight(const TFont &font) const;
     // Height of "Wg" in the grid's font.
     int LineHeight() const { return TextHeight(m_font); }

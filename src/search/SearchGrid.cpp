@@ -3,7 +3,6 @@
 #include "src/grid/XColumnTitle.h"
 #include "src/grid/XDBGrids.h"
 #include "src/grid/XGridDataLinks.h"
-#include "src/grid/XGridStyle.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -84,7 +83,7 @@ void DefinirColunas(QWidget *grid, const QList<TColunaGrade> &colunas)
 int LarguraDoTitulo(QWidget *grid, const QString &titulo)
 {
     TXDBGrid *g = gradeDe(grid);
-    return g->TextWidth(g->TitleFont(), titulo) + 4 + 2 * g->GridStyle().TitleColMargin();
+    return g->TitleCellWidth(g->TitleFont(), titulo);
 }
 
 QList<TColunaGrade> Colunas(QWidget *grid)

@@ -295,9 +295,8 @@ QWidget *Criar(QWidget *placeholder, platform::db::DataSource *source)
             column->SetCheckBoxValues(QStringLiteral("T;F"));
         }
         if (const QString maior = maiorValorMostrado(column->FieldName()); !maior.isEmpty()) {
-            const int titulo = g->TextWidth(column->Title()->Font(), c.titulo) + 4
-                               + 2 * g->GridStyle().TitleColMargin();
-            column->SetWidth(std::max(g->TextWidth(column->Font(), maior) + 4, titulo));
+            column->SetWidth(std::max(g->TextWidth(column->Font(), maior) + 4,
+                                      g->TitleCellWidth(column->Title()->Font(), c.titulo)));
         }
     }
     columns.EndUpdate();
@@ -448,8 +447,7 @@ QStringList ColunasCortadas(QWidget *widget)
         return cortadas;
     for (int i = 0; i < g->Columns().Count(); ++i) {
         TXColumn *c = g->Columns()[i];
-        const int titulo = g->TextWidth(c->Title()->Font(), c->Title()->Caption()) + 4
-                           + 2 * g->GridStyle().TitleColMargin();
+        const int titulo = g->TitleCellWidth(c->Title()->Font(), c->Title()->Caption());
         const int texto = g->TextWidth(c->Font(), c->GetDisplayText()) + 4;
         if (c->Width() < std::max(titulo, texto))
             cortadas << c->FieldName();
