@@ -54,6 +54,32 @@ QList<int> codesOf(const ISC_STATUS *vector, int *systemError)
     return codes;
 }
 
+// Codes of a login the server refused for its own reasons, not for the
+// user name and password (isc_login): the client's text of them only points
+// at the server's log.
+const ISC_STATUS kLoginCheckFailed[] = {isc_login_error,
+                                        isc_auth_handshake_limit,
+                                        isc_auth_data,
+                                        isc_auth_datalength,
+                                        isc_login_changed,
+                                        isc_wirecrypt_incompatible,
+                                        isc_miss_wirecrypt,
+                                        isc_wirecrypt_key,
+                                        isc_wirecrypt_plugin};
+
+QString loginRefusedMessage(const QList<int> &codes)
+{
+    if (codes.contains(static_cast<int>(isc_login)))
+        return QStringLiteral(
+            "O servidor de banco de dados recusou o usuário e a senha com que o sistema se "
+            "conecta. Peça ao administrador do servidor que cadastre esse usuário com a senha do "
+            "sistema e tente novamente.");
+    return QStringLiteral(
+        "O servidor de banco de dados não conseguiu verificar o login do sistema. Verifique o "
+        "registro do servidor (firebird.log) e a sua instalação (banco de segurança, "
+        "autenticação) e tente novamente.");
+}
+
 QString messageOf(const ISC_STATUS *vector)
 {
     QStringList lines;
@@ -82,6 +108,9 @@ DbError DbError::fromStatusVector(const intptr_t *vector)
     if (connectionLost(codes)) {
         engineMessage = message;
         message = connectionLostMessage();
+    } else if (loginRefused(codes)) {
+        engineMessage = message;
+        message = loginRefusedMessage(codes);
     }
     DbError error(categorize(codes, sqlState), message, codes.value(0), sqlCode, sqlState);
     error.m_codes = codes;
@@ -122,6 +151,22 @@ bool DbError::connectionLost(const std::exception_ptr &error)
     } catch (...) {
         return false;
     }
+}
+
+bool DbError::loginRefused() const
+{
+    return loginRefused(m_codes);
+}
+
+bool DbError::loginRefused(const QList<int> &codes)
+{
+    if (codes.contains(static_cast<int>(isc_login)))
+        return true;
+    for (const ISC_STATUS code : kLoginCheckFailed) {
+        if (codes.contains(static_cast<int>(code)))
+            return true;
+    }
+    return false;
 }
 
 QString DbError::engineMessageOf(const std::exception_ptr &error)
@@ -175,7 +220,7 @@ DbError::Category DbError::categorize(const QList<int> &codes, const QString &sq
         return Category::CheckViolation;
     if (has(isc_not_valid) || has(isc_not_valid_for_var))
         return Category::NotNullViolation;
-    if (has(isc_login))
+    if (loginRefused(codes))
         return Category::Authentication;
     if (has(isc_network_error) || has(isc_net_read_err) || has(isc_net_write_err)
         || has(isc_lost_db_connection) || has(isc_conn_lost) || has(isc_shutdown)

@@ -23,7 +23,7 @@ public:
     enum class Category {
         Unknown,
         Connection,     // server unreachable, connection lost, database file not found
-        Authentication, // wrong user name or password
+        Authentication, // the server refused the login (see loginRefused())
         LockConflict,   // update conflict, nowait lock conflict, lock time-out
         Deadlock,
         UniqueViolation, // primary or unique key
@@ -71,6 +71,13 @@ public:
     // A connection-lost error raised by this layer (not by the engine), with
     // detail as its engine text for the log.
     static DbError lostConnection(const QString &detail);
+    // The server refused the login: the user name and password themselves
+    // (isc_login), or its own check of them failed (its security database,
+    // its authentication or wire-encryption settings: isc_login_error and
+    // the handshake codes). message() then says so in Portuguese and what
+    // to do; the engine's text is engineMessage().
+    bool loginRefused() const;
+    static bool loginRefused(const QList<int> &codes);
     // engineMessage() of a DbError held by error, else empty.
     static QString engineMessageOf(const std::exception_ptr &error);
 

@@ -18,6 +18,7 @@
 #include "src/controls/ErrorHandling.h"
 #include "src/controls/fmDlgGeneric.h"
 #include "src/controls/fmDlgStatus.h"
+#include "src/data/dmConnection.h"
 #include "src/data/uArquivoConfiguracoes.h"
 #include "src/data/uLocalConfig.h"
 #include "src/fiscal/uMDFeControlador.h"
@@ -103,6 +104,18 @@ public:
 private:
     std::thread m_thread;
 };
+
+// The login the program's connections use, as the server's administrator
+// must register it.
+QString usuarioDoSistema()
+{
+    const QString chave = QStringLiteral("user_name=");
+    for (const QString &parametro : TConnection::DatabaseParams()) {
+        if (parametro.startsWith(chave, Qt::CaseInsensitive))
+            return parametro.mid(chave.size());
+    }
+    return {};
+}
 
 } // namespace
 
@@ -221,6 +234,21 @@ QString MensagemBancoIndisponivel(const platform::db::DbError &erro)
                    "gravar nele, e o disco não pode estar protegido contra gravação.");
     if (tem(isc_io_error) && erro.systemError() == ENOENT)
         return onde + QStringLiteral(" não foi encontrado.\n") + caminho;
+    if (tem(isc_login))
+        return QStringLiteral("O servidor do banco de dados \"%1\" recusou o usuário e a senha com "
+                              "que o sistema se conecta (usuário %2).\nPeça ao administrador do "
+                              "servidor que cadastre esse usuário com a senha do sistema e lhe dê "
+                              "acesso ao banco de dados; depois tente novamente.")
+            .arg(banco, usuarioDoSistema());
+    if (erro.loginRefused())
+        return QStringLiteral(
+                   "O servidor do banco de dados \"%1\" não conseguiu verificar o login do "
+                   "sistema.\nVerifique o registro do servidor (arquivo firebird.log) e a sua "
+                   "instalação: o banco de segurança (security3.fdb) pode estar em uso por outra "
+                   "instância do Firebird, ou a autenticação configurada no servidor (AuthServer e "
+                   "WireCrypt no firebird.conf) não aceita a do sistema. Corrija e tente "
+                   "novamente.")
+            .arg(banco);
     if (tem(isc_network_error) || tem(isc_connect_reject) || tem(isc_unavailable))
         return QStringLiteral("Não foi possível conectar ao servidor do banco de dados \"%1\".\n"
                               "Verifique se o servidor está ligado e acessível pela rede e o "

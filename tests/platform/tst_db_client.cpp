@@ -703,6 +703,48 @@ TEST_F(Client, GuardRollsBackUnlessCommitted)
     EXPECT_EQ(scalar("select count(*) from parent_t where id = 62", &work).toInt(), 0);
 }
 
+// A login the server refused: said in Portuguese with what to do, by its
+// cause (the user and password, or the server's own check), with the
+// engine's text kept for the log. Other errors keep the engine's text.
+TEST(ClientLogin, RefusalsAreSaidByCauseWithTheEngineTextKept)
+{
+    const struct
+    {
+        ISC_STATUS code;
+        const char *says;
+    } cases[] = {
+        {isc_login, "recusou o usuário e a senha"},
+        {isc_login_error, "firebird.log"},
+        {isc_auth_handshake_limit, "firebird.log"},
+        {isc_auth_data, "firebird.log"},
+        {isc_login_changed, "firebird.log"},
+        {isc_wirecrypt_incompatible, "firebird.log"},
+        {isc_miss_wirecrypt, "firebird.log"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        const ISC_STATUS vector[] = {isc_arg_gds, c.code, isc_arg_end};
+        const DbError e = DbError::fromStatusVector(reinterpret_cast<const intptr_t *>(vector));
+        const ISC_STATUS *p = vector;
+        char text[512];
+        ASSERT_GT(fb_interpret(text, sizeof text, &p), 0);
+        EXPECT_EQ(e.engineMessage().toStdString(), QString::fromLocal8Bit(text).toStdString());
+        EXPECT_EQ(DbError::categoryName(e.category()),
+                  DbError::categoryName(DbError::Category::Authentication));
+        EXPECT_TRUE(e.loginRefused());
+        EXPECT_FALSE(e.connectionLost());
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("tente novamente"))) << e.what();
+        EXPECT_FALSE(e.message().contains(e.engineMessage())) << e.what();
+    }
+
+    const ISC_STATUS conflict[] = {isc_arg_gds, isc_lock_conflict, isc_arg_end};
+    const DbError other = DbError::fromStatusVector(reinterpret_cast<const intptr_t *>(conflict));
+    EXPECT_FALSE(other.loginRefused());
+    EXPECT_TRUE(other.engineMessage().isEmpty());
+    EXPECT_TRUE(other.message().contains(QStringLiteral("lock conflict"))) << other.what();
+}
+
 // ---------------------------------------------------------- database
 
 TEST(ClientNames, EmbeddedServerMeansABarePath)

@@ -8,6 +8,9 @@
 #include "lib/core/kxFunc.h"
 #include "lib/core/uConstantes.h"
 #include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
 #include "platform/os/Host.h"
 #include "src/registers/dmCEPs.h"
 #include "src/registers/dmClientes.h"
@@ -16,11 +19,14 @@
 #include "src/shell/dmEstacoes.h"
 #include "src/shell/uTemaSistema.h"
 #include "tests/support/ci/SkipOrFail.h"
+#include "tests/support/db/FirebirdServerProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+
+#include <ibase.h>
 
 #include <vector>
 
@@ -174,15 +180,23 @@ TEST_F(Inicializacao, UnreachableDatabaseEndsTheProgramBeforeTheStartUp)
 }
 
 // A database the start-up cannot use, as the clerk meets it: said once, in
-// Portuguese, with the database's path and what to do; logged; the program
-// ends without the logon.
-enum class BancoRuim { Ausente, SemGravacao, SomenteLeitura, AbertoPorOutro };
+// Portuguese, with the database's path, its cause and what to do; logged
+// with the engine's own words; the program ends without the logon.
+enum class BancoRuim {
+    Ausente,
+    SemGravacao,
+    SomenteLeitura,
+    AbertoPorOutro,
+    UsuarioRecusado,
+    LoginNaoVerificado
+};
 
 struct CasoBancoRuim
 {
     const char *nome;
     BancoRuim tipo;
-    const char *aviso;
+    const char *aviso;     // the cause
+    const char *oQueFazer; // what the clerk is told to do
     std::vector<const char *> textosDoMotor;
 };
 
@@ -198,6 +212,9 @@ protected:
         }
         if (!m_montagem.isEmpty())
             QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_montagem});
+        // The servers let go of the file before it goes.
+        m_segundoServidor.reset();
+        m_servidor.reset();
         m_semeado.reset();
         Inicializacao::TearDown();
     }
@@ -263,13 +280,55 @@ protected:
             porQueNao
                 = QStringLiteral("isql-fb did not open the database (package firebird3.0-utils)");
             return QString();
+        case BancoRuim::UsuarioRecusado: {
+            // A server where the system's user has another password.
+            m_semeado = testsupport::services::makeSeededDatabase();
+            m_servidor = std::make_unique<testsupport::db::FirebirdServerProcess>();
+            if (!m_servidor->start()) {
+                porQueNao = m_servidor->whyNot();
+                return QString();
+            }
+            platform::db::Database admin;
+            admin.setDatabaseName(m_servidor->databaseName(m_semeado->path()));
+            admin.setParams(m_servidor->sysdbaParams());
+            admin.open();
+            platform::db::Transaction transacao(&admin);
+            transacao.start();
+            {
+                platform::db::Statement comando(admin, &transacao);
+                comando.setSql(QStringLiteral("create or alter user PRADELO password 'outra'"));
+                comando.execute();
+            }
+            transacao.commit();
+            admin.close();
+            m_servidorDaEstacao = QStringLiteral("127.0.0.1/%1").arg(m_servidor->port());
+            return m_semeado->path();
+        }
+        case BancoRuim::LoginNaoVerificado:
+            // A second server of one installation, whose security database
+            // the first holds since it checked its own start's login.
+            m_semeado = testsupport::services::makeSeededDatabase();
+            m_servidor = std::make_unique<testsupport::db::FirebirdServerProcess>();
+            m_segundoServidor = std::make_unique<testsupport::db::FirebirdServerProcess>();
+            if (!m_servidor->start() || !m_segundoServidor->startBeside(*m_servidor)) {
+                porQueNao = m_servidor->whyNot() + m_segundoServidor->whyNot();
+                return QString();
+            }
+            m_servidorDaEstacao = QStringLiteral("127.0.0.1/%1").arg(m_segundoServidor->port());
+            return m_semeado->path();
         }
         return QString();
     }
 
+    // The station's server for the case, empty for the embedded engine.
+    const QString &servidorDaEstacao() const { return m_servidorDaEstacao; }
+
 private:
     QProcess m_outroPrograma;
     std::unique_ptr<testsupport::db::TestDatabase> m_semeado;
+    std::unique_ptr<testsupport::db::FirebirdServerProcess> m_servidor;
+    std::unique_ptr<testsupport::db::FirebirdServerProcess> m_segundoServidor;
+    QString m_servidorDaEstacao;
     QString m_montagem;
 };
 
@@ -285,45 +344,112 @@ TEST_P(BancoInutilizavel, IsSaidOnceInPortugueseWithItsPathAndLogged)
         MDFE_SKIP_OR_FAIL_IN_CI() << porQueNao.toStdString();
     }
     apontarBanco(caminho);
+    if (!servidorDaEstacao().isEmpty())
+        escreverEstacao(
+            QStringLiteral("Data Location"), QStringLiteral("servername"), servidorDaEstacao());
+    const QString aviso = QString::fromUtf8(caso.aviso);
+    auto ditoUmaVez = [&](qsizetype linhasAntes) {
+        ASSERT_EQ(ui().messageBoxes().size(), 1) << textosDeCaixas().join('\n').toStdString();
+        const QString texto = ui().messageBoxes().first().text;
+        EXPECT_TRUE(texto.contains(caminho)) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(aviso)) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(caso.oQueFazer))) << texto.toStdString();
+        for (const char *doMotor : caso.textosDoMotor)
+            EXPECT_FALSE(texto.contains(QLatin1String(doMotor))) << texto.toStdString();
+        const QStringList erros = log().mid(linhasAntes).filter(QStringLiteral("ERROR "));
+        EXPECT_FALSE(erros.filter(aviso).isEmpty()) << erros.join('\n').toStdString();
+        // The engine's words reach the log, for whoever mends it.
+        EXPECT_FALSE(erros.filter(QLatin1String(caso.textosDoMotor.front())).isEmpty())
+            << erros.join('\n').toStdString();
+    };
     bool logon = false;
 
     ExecutarPrograma(passosSemJanelas([&] { return logon = true; }));
 
     EXPECT_FALSE(logon);
-    ASSERT_EQ(ui().messageBoxes().size(), 1) << textosDeCaixas().join('\n').toStdString();
-    const QString texto = ui().messageBoxes().first().text;
-    EXPECT_TRUE(texto.contains(caminho)) << texto.toStdString();
-    const QString aviso = QString::fromUtf8(caso.aviso);
-    EXPECT_TRUE(texto.contains(aviso)) << texto.toStdString();
-    for (const char *doMotor : caso.textosDoMotor)
-        EXPECT_FALSE(texto.contains(QLatin1String(doMotor))) << texto.toStdString();
-    const QStringList erros = log().filter(QStringLiteral("ERROR "));
-    EXPECT_FALSE(erros.filter(aviso).isEmpty()) << erros.join('\n').toStdString();
-    // The engine's words reach the log, for whoever mends it.
-    EXPECT_FALSE(erros.filter(QLatin1String(caso.textosDoMotor.front())).isEmpty())
-        << erros.join('\n').toStdString();
+    {
+        SCOPED_TRACE("the whole start-up");
+        ditoUmaVez(0);
+    }
     EXPECT_EQ(Connection(), nullptr);
+
+    // The start-up data module's own attachment, when no theme read came
+    // before it, says the same.
+    ui().clearRecord();
+    ui::resetTermination();
+    ResetArquivoConfiguracoes();
+    ResetLocalConfig();
+    const qsizetype linhas = log().size();
+    EXPECT_FALSE(iniciarDm1());
+    {
+        SCOPED_TRACE("the start-up data module");
+        ditoUmaVez(linhas);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos,
-                         BancoInutilizavel,
-                         ::testing::Values(CasoBancoRuim{"Ausente",
-                                                         BancoRuim::Ausente,
-                                                         "não foi encontrado",
-                                                         {"I/O error", "No such file"}},
-                                           CasoBancoRuim{"ArquivoSemPermissaoDeGravacao",
-                                                         BancoRuim::SemGravacao,
-                                                         "permissões do arquivo",
-                                                         {"no permission"}},
-                                           CasoBancoRuim{"BancoMarcadoComoSomenteLeitura",
-                                                         BancoRuim::SomenteLeitura,
-                                                         "somente leitura",
-                                                         {"attempted update"}},
-                                           CasoBancoRuim{"AbertoPorOutroPrograma",
-                                                         BancoRuim::AbertoPorOutro,
-                                                         "aberto por outro programa",
-                                                         {"Database already opened", "I/O error"}}),
-                         [](const auto &info) { return std::string(info.param.nome); });
+INSTANTIATE_TEST_SUITE_P(
+    Casos,
+    BancoInutilizavel,
+    ::testing::Values(CasoBancoRuim{"Ausente",
+                                    BancoRuim::Ausente,
+                                    "não foi encontrado",
+                                    "Verifique o caminho do banco de dados",
+                                    {"I/O error", "No such file"}},
+                      CasoBancoRuim{"ArquivoSemPermissaoDeGravacao",
+                                    BancoRuim::SemGravacao,
+                                    "não pode ser aberto para leitura e gravação",
+                                    "Verifique as permissões do arquivo",
+                                    {"no permission"}},
+                      CasoBancoRuim{"BancoMarcadoComoSomenteLeitura",
+                                    BancoRuim::SomenteLeitura,
+                                    "somente leitura",
+                                    "gfix -mode read_write",
+                                    {"attempted update"}},
+                      CasoBancoRuim{"AbertoPorOutroPrograma",
+                                    BancoRuim::AbertoPorOutro,
+                                    "aberto por outro programa",
+                                    "Feche o outro programa",
+                                    {"Database already opened", "I/O error"}},
+                      CasoBancoRuim{"ServidorRecusaUsuarioESenha",
+                                    BancoRuim::UsuarioRecusado,
+                                    "recusou o usuário e a senha",
+                                    "cadastre esse usuário com a senha do sistema",
+                                    {"Your user name and password are not defined",
+                                     "database administrator"}},
+                      CasoBancoRuim{"ServidorNaoVerificaOLogin",
+                                    BancoRuim::LoginNaoVerificado,
+                                    "não conseguiu verificar o login",
+                                    "Verifique o registro do servidor (arquivo "
+                                    "firebird.log) e a sua instalação",
+                                    {"Error occurred during login", "please check server"}}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+// The other ways a server refuses the login end in the same message as the
+// one reproduced above: its own check failed.
+TEST_F(Inicializacao, EveryLoginTheServerCouldNotCheckPointsAtItsLog)
+{
+    escreverEstacao(
+        QStringLiteral("Data Location"), QStringLiteral("servername"), QStringLiteral("servidor"));
+    CarregarArquivoConfiguracoes();
+    for (const ISC_STATUS codigo : {isc_login_error,
+                                    isc_auth_handshake_limit,
+                                    isc_login_changed,
+                                    isc_wirecrypt_incompatible,
+                                    isc_miss_wirecrypt}) {
+        SCOPED_TRACE(codigo);
+        const ISC_STATUS vetor[] = {isc_arg_gds, codigo, isc_arg_end};
+        const auto erro
+            = platform::db::DbError::fromStatusVector(reinterpret_cast<const intptr_t *>(vetor));
+        ASSERT_FALSE(erro.engineMessage().isEmpty());
+        const QString texto = MensagemBancoIndisponivel(erro);
+        EXPECT_TRUE(texto.startsWith(QStringLiteral("O servidor do banco de dados \"servidor:")
+                                     + banco().path()
+                                     + QStringLiteral("\" não conseguiu verificar o login")))
+            << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("firebird.log"))) << texto.toStdString();
+        EXPECT_FALSE(texto.contains(erro.engineMessage())) << texto.toStdString();
+    }
+}
 
 TEST_F(Inicializacao, AFullRunRecordsTheAttachmentAndItsEnd)
 {

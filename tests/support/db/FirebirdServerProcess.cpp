@@ -159,6 +159,30 @@ bool FirebirdServerProcess::prepareRoot()
     return true;
 }
 
+bool FirebirdServerProcess::launch(const QString &root)
+{
+    if (m_port == 0)
+        m_port = freePort();
+    if (m_port == 0) {
+        m_whyNot = QStringLiteral("no free port between 3301 and 3399");
+        return false;
+    }
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Configuration, plugins and the security database from the root.
+    environment.insert(QStringLiteral("FIREBIRD"), root);
+    environment.insert(QStringLiteral("FIREBIRD_BOOT_BUILD"), QStringLiteral("1"));
+    m_process->setProcessEnvironment(environment);
+    m_process->start(kServer, {QStringLiteral("-p"), QString::number(m_port)});
+    if (!m_process->waitForStarted(5000)) {
+        m_whyNot = QStringLiteral("the server did not start: %1").arg(m_process->errorString());
+        m_process.reset();
+        return false;
+    }
+    return true;
+}
+
 bool FirebirdServerProcess::running() const
 {
     return m_process && m_process->state() == QProcess::Running;
@@ -180,25 +204,8 @@ bool FirebirdServerProcess::start()
     }
     if (!prepareRoot())
         return false;
-    if (m_port == 0)
-        m_port = freePort();
-    if (m_port == 0) {
-        m_whyNot = QStringLiteral("no free port between 3301 and 3399");
+    if (!launch(m_root->path()))
         return false;
-    }
-    m_process = std::make_unique<QProcess>();
-    m_process->setProcessChannelMode(QProcess::MergedChannels);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // Configuration, plugins and the security database from the root.
-    environment.insert(QStringLiteral("FIREBIRD"), m_root->path());
-    environment.insert(QStringLiteral("FIREBIRD_BOOT_BUILD"), QStringLiteral("1"));
-    m_process->setProcessEnvironment(environment);
-    m_process->start(kServer, {QStringLiteral("-p"), QString::number(m_port)});
-    if (!m_process->waitForStarted(5000)) {
-        m_whyNot = QStringLiteral("the server did not start: %1").arg(m_process->errorString());
-        m_process.reset();
-        return false;
-    }
     // Listening first, then a login: a restarted server may take a moment
     // to bind its port again.
     const QDeadlineTimer deadline(20000);
@@ -221,12 +228,40 @@ bool FirebirdServerProcess::start()
                 // Past the login, the missing file is the expected answer.
                 if (e.firebirdCodes().contains(static_cast<int>(isc_io_error)))
                     return true;
-                lastError = e.message();
+                lastError = e.engineMessage().isEmpty() ? e.message() : e.engineMessage();
             }
         }
         QThread::msleep(100);
     }
     m_whyNot = QStringLiteral("the server on port %1 does not answer: %2").arg(m_port).arg(lastError);
+    stop();
+    return false;
+}
+
+bool FirebirdServerProcess::startBeside(const FirebirdServerProcess &first)
+{
+    if (running())
+        return true;
+    if (!first.running() || !first.m_root) {
+        m_whyNot = first.whyNot().isEmpty() ? QStringLiteral("the first server is not running")
+                                            : first.whyNot();
+        return false;
+    }
+    m_password = first.m_password;
+    if (!launch(first.m_root->path()))
+        return false;
+    const QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        if (!running()) {
+            m_whyNot = QStringLiteral("the server ended: %1")
+                           .arg(QString::fromLocal8Bit(m_process->readAll()));
+            return false;
+        }
+        if (listening())
+            return true;
+        QThread::msleep(100);
+    }
+    m_whyNot = QStringLiteral("the server on port %1 does not listen").arg(m_port);
     stop();
     return false;
 }

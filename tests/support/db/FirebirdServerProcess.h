@@ -35,6 +35,13 @@ public:
     // Starts the server and waits until it accepts a SYSDBA login; false
     // (with whyNot()) when no server can be run here.
     bool start();
+    // A second server of first's private installation (its configuration
+    // and security database) on a port of its own, as a second engine
+    // instance started on one machine. While first holds the security
+    // database (it keeps it open for a while after each login it checked),
+    // this one cannot check any login: its clients get isc_login_error.
+    // Ready when it listens; no login is tried.
+    bool startBeside(const FirebirdServerProcess &first);
     // Kills the process (its connections die with it).
     void stop();
     // stop() and start() on the same port.
@@ -50,6 +57,8 @@ public:
 private:
     bool listening() const;
     bool prepareRoot();
+    // Starts the process on the root folder; false with whyNot().
+    bool launch(const QString &root);
 
     std::unique_ptr<QTemporaryDir> m_root;
     std::unique_ptr<QProcess> m_process;
