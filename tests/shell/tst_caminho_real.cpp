@@ -5,9 +5,10 @@
 // logs on by typing, registers a vehicle and a driver, composes a manifest,
 // saves and sends it, prints its DAMDFE to a PDF through the printing
 // program, adds a driver, closes it, and sends and cancels a second one.
-// Keys and clicks go through the X server; each step's outcome is checked in
-// the database and in the windows, and the screenshots the README shows are
-// written to MDFE_SCREENSHOTS.
+// Keys and clicks go through the X server, and a click that does not reach
+// its button fails the road; each step's outcome is checked in the database
+// and in the windows, and the screenshots the README shows are written to
+// MDFE_SCREENSHOTS.
 
 #include "tests/shell/ProgramaFixture.h"
 
@@ -214,16 +215,85 @@ protected:
 
     void passos(TfrmMain *main);
     void compor(TfrmEmiManifestoDocFiscal *form, int numeroNFe);
-    // The tool button of an action, clicked.
-    static void clicarAcao(QWidget *form, QAction *acao)
+    // The press and the release of a click, seen arriving at the widget
+    // while it takes them.
+    class ChegadaDoClique : public QObject
     {
-        for (QToolButton *b : form->findChildren<QToolButton *>()) {
-            if (b->defaultAction() == acao && b->isVisible()) {
-                real::click(b);
-                return;
-            }
+    public:
+        explicit ChegadaDoClique(QWidget *alvo)
+            : m_alvo(alvo)
+        {
+            qApp->installEventFilter(this);
         }
-        acao->trigger();
+        ~ChegadaDoClique() override { qApp->removeEventFilter(this); }
+        bool pressionou = false;
+        bool soltou = false;
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (watched == m_alvo && m_alvo->isEnabled()) {
+                if (event->type() == QEvent::MouseButtonPress)
+                    pressionou = true;
+                else if (event->type() == QEvent::MouseButtonRelease && pressionou)
+                    soltou = true;
+            }
+            return false;
+        }
+
+    private:
+        QWidget *m_alvo;
+    };
+    // Clicks the button as the clerk does. A click that does not reach it
+    // (hidden, disabled, covered, outside what its window shows) fails,
+    // naming the button and what the pointer met instead.
+    static testing::AssertionResult clicar(QWidget *botao)
+    {
+        const QString nome = QStringLiteral("%1 \"%2\"").arg(
+            botao->objectName(),
+            botao->property(botao->inherits("TkxButton") ? "Caption" : "text").toString());
+        const QPoint centro = botao->mapToGlobal(botao->rect().center());
+        const bool visivel = botao->isVisible();
+        const bool habilitado = botao->isEnabled();
+        const QWidget *sob = QApplication::widgetAt(centro);
+        const QString sobNome = sob ? QStringLiteral("%1 \"%2\"").arg(
+                                          QString::fromLatin1(sob->metaObject()->className()),
+                                          sob->objectName())
+                                    : QStringLiteral("nothing of the program");
+        ChegadaDoClique chegada(botao);
+        real::click(botao);
+        if (chegada.pressionou && chegada.soltou)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << "the click did not reach " << nome.toStdString() << " (visible "
+               << visivel << ", enabled " << habilitado << ", under the pointer "
+               << sobNome.toStdString() << ")";
+    }
+    // Opens a page of the form by a click on its tab.
+    static testing::AssertionResult abrirPagina(TfrmEmiManifestoDocFiscal *form,
+                                                TDCCustomPage *pagina)
+    {
+        real::click(form->pgcPrincipal, pagina->TabRect().center());
+        if (real::waitFor([&] { return form->pgcPrincipal->ActivePage() == pagina; }))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "the click on its tab did not open the page "
+                                           << pagina->objectName().toStdString();
+    }
+    // The driver and the document the grids took, as Gravar stored them.
+    void linhasGravadas(int rowId, int numeroNFe)
+    {
+        const QString condutores = QStringLiteral(
+            "from mdfe_modal_rodo_condutor c join mdfe_modal_rodoviario r "
+            "on r.row_id = c.mdfe_modal_rodo_row_id where r.mdfe_row_id = ?");
+        ASSERT_EQ(valor(QStringLiteral("select count(*) ") + condutores, {rowId}).toInt(), 1);
+        EXPECT_EQ(valor(QStringLiteral("select c.cpf ") + condutores, {rowId}).toString(), kCpf);
+        EXPECT_EQ(valor(QStringLiteral("select c.nome ") + condutores, {rowId}).toString(), kNome);
+        const QString documentos = QStringLiteral(
+            "from mdfe_doc_vinculado d join mdfe_mun_descarrega m "
+            "on m.row_id = d.mdfe_mun_descarrega_row_id where m.mdfe_row_id = ?");
+        ASSERT_EQ(valor(QStringLiteral("select count(*) ") + documentos, {rowId}).toInt(), 1);
+        EXPECT_EQ(valor(QStringLiteral("select d.chave_acesso ") + documentos, {rowId}).toString(),
+                  mdfedoc::sampleKey(55, numeroNFe));
     }
     QString colunaMdfe(int rowId, const char *coluna)
     {
@@ -357,10 +427,11 @@ void CaminhoReal::passos(TfrmMain *main)
     const int rowId = form->Modulo().GetRowId();
     EXPECT_EQ(colunaMdfe(rowId, "status"), QStringLiteral("A")) << relato();
     EXPECT_EQ(form->edtNumDoc->text(), QStringLiteral("000000001"));
+    ASSERT_NO_FATAL_FAILURE(linhasGravadas(rowId, 9401));
     fotografar(form->window(), QStringLiteral("road-5-composed"));
 
     ui().queueText(QStringLiteral("1234"));
-    real::click(form->btnEnviar);
+    ASSERT_TRUE(clicar(form->btnEnviar));
     ASSERT_TRUE(real::waitFor([&] { return colunaMdfe(rowId, "status") == QLatin1String("E"); },
                               30000))
         << relato();
@@ -396,7 +467,7 @@ void CaminhoReal::passos(TfrmMain *main)
         ASSERT_TRUE(real::activate(&d));
         digitar(d.edtCPF, QStringLiteral("52998224725"));
         digitar(d.edtNome, QStringLiteral("JOAO NOVO"));
-        real::click(d.btnOk);
+        ASSERT_TRUE(clicar(d.btnOk));
         ASSERT_TRUE(real::waitFor(
             [&] {
                 return ui().messageTexts().contains(
@@ -407,10 +478,10 @@ void CaminhoReal::passos(TfrmMain *main)
         EXPECT_TRUE(d.isVisible()) << "Ok leaves the dialog open for another driver";
         EXPECT_TRUE(d.edtNome->text().isEmpty());
         incluiu = true;
-        real::click(d.btnCancela);
+        ASSERT_TRUE(clicar(d.btnCancela));
         EXPECT_TRUE(real::waitFor([&] { return !d.isVisible(); }));
     });
-    real::click(form->btnIncCondutor);
+    ASSERT_TRUE(clicar(form->btnIncCondutor));
     ASSERT_TRUE(real::waitFor([&] { return incluiu; }, 30000)) << relato();
     ASSERT_TRUE(real::waitFor([&] {
         const auto registro = s_env->server().manifest(chave);
@@ -427,7 +498,7 @@ void CaminhoReal::passos(TfrmMain *main)
         EXPECT_EQ(d.dlcbUF->keyValue().toString(), QStringLiteral("RJ"));
         escolher(d.dlcbCidade, QStringLiteral("3304557"));
         ASSERT_EQ(d.dlcbCidade->keyValue().toString(), QStringLiteral("3304557"));
-        real::click(d.btnOk);
+        ASSERT_TRUE(clicar(d.btnOk));
         ASSERT_TRUE(real::waitFor(
             [&] {
                 return ui().messageTexts().contains(
@@ -436,10 +507,10 @@ void CaminhoReal::passos(TfrmMain *main)
             30000))
             << relato();
         encerrou = true;
-        real::click(d.btnCancela);
+        ASSERT_TRUE(clicar(d.btnCancela));
         EXPECT_TRUE(real::waitFor([&] { return !d.isVisible(); }));
     });
-    real::click(form->btnEncerrar);
+    ASSERT_TRUE(clicar(form->btnEncerrar));
     ASSERT_TRUE(real::waitFor([&] { return encerrou; }, 30000)) << relato();
     ASSERT_TRUE(real::waitFor([&] { return colunaMdfe(rowId, "status") == QLatin1String("F"); },
                               30000))
@@ -453,7 +524,8 @@ void CaminhoReal::passos(TfrmMain *main)
     real::key(QStringLiteral("ctrl+s"));
     ASSERT_TRUE(real::waitFor([&] { return form->Modulo().GetRowId() != rowId; })) << relato();
     const int segundo = form->Modulo().GetRowId();
-    real::click(form->btnEnviar);
+    ASSERT_NO_FATAL_FAILURE(linhasGravadas(segundo, 9402));
+    ASSERT_TRUE(clicar(form->btnEnviar));
     ASSERT_TRUE(real::waitFor([&] { return colunaMdfe(segundo, "status") == QLatin1String("E"); },
                               30000))
         << relato();
@@ -465,7 +537,7 @@ void CaminhoReal::passos(TfrmMain *main)
         EXPECT_EQ(d.edtChave_Acesso->text(), chave2);
         digitar(d.edtJustif, QStringLiteral("Carga desistida pelo cliente"), false);
         EXPECT_EQ(d.edtJustif->text(), QStringLiteral("CARGA DESISTIDA PELO CLIENTE"));
-        real::click(d.btnCancelar);
+        ASSERT_TRUE(clicar(d.btnCancelar));
         ASSERT_TRUE(real::waitFor(
             [&] {
                 return ui().messageTexts().contains(
@@ -475,10 +547,10 @@ void CaminhoReal::passos(TfrmMain *main)
             << relato();
         EXPECT_TRUE(d.edtChave_Acesso->text().isEmpty()) << "emptied for another key";
         cancelou = true;
-        real::click(d.btnFechar);
+        ASSERT_TRUE(clicar(d.btnFechar));
         EXPECT_TRUE(real::waitFor([&] { return !d.isVisible(); }));
     });
-    clicarAcao(form, form->actCancelar);
+    ASSERT_TRUE(clicar(form->btnConsEncer));
     ASSERT_TRUE(real::waitFor([&] { return cancelou; }, 30000)) << relato();
     ASSERT_TRUE(real::waitFor([&] { return colunaMdfe(segundo, "status") == QLatin1String("C"); },
                               30000))
@@ -492,22 +564,21 @@ void CaminhoReal::passos(TfrmMain *main)
 void CaminhoReal::compor(TfrmEmiManifestoDocFiscal *form, int numeroNFe)
 {
     TManifestoDocFiscal &dm = form->Modulo();
-    real::click(form->tbIncluir);
+    ASSERT_TRUE(clicar(form->tbIncluir));
     ASSERT_TRUE(real::waitFor(
         [&] { return dm.cdsDados->state() == platform::db::DataSetState::Insert; }))
         << relato();
 
     // 1. Route: ends in RJ; loads in the company's city, preselected.
-    form->pgcPrincipal->SetActivePage(form->tbsInfoPercurso);
+    ASSERT_TRUE(abrirPagina(form, form->tbsInfoPercurso));
     Ui::frEmiPercurso &p = *form->frPercurso->Controles;
     escolher(p.cboUFFim, QStringLiteral("RIO DE JANEIRO"));
     ASSERT_EQ(p.cboUFFim->currentText(), QStringLiteral("RIO DE JANEIRO"));
-    real::click(p.btnIncluirUFCarreg);
+    ASSERT_TRUE(clicar(p.btnIncluirUFCarreg));
     ASSERT_TRUE(real::waitFor([&] { return dm.cdsMunCarrega->recordCount() == 1; })) << relato();
 
     // 2. Road: the RNTRC and the plate typed; the driver chosen by F3 in its CPF cell.
-    form->pgcPrincipal->SetActivePage(form->tbsRodoviario);
-    real::settle();
+    ASSERT_TRUE(abrirPagina(form, form->tbsRodoviario));
     digitar(form->Rodoviario->edtRNTRC, QStringLiteral("12345678"));
     Ui::frEmiVeiculo &v = *form->frVeiculo->Controles;
     digitar(v.edtPlacaVeiculo, kPlaca);
@@ -525,45 +596,55 @@ void CaminhoReal::compor(TfrmEmiManifestoDocFiscal *form, int numeroNFe)
         ASSERT_TRUE(real::activate(&p));
         escolher(p.cboCampo, QStringLiteral("Nome"));
         digitar(p.edtWhat, QStringLiteral("ANTONIO"), false);
-        real::click(p.btnPesquisar);
+        ASSERT_TRUE(clicar(p.btnPesquisar));
         ASSERT_TRUE(real::waitFor([&] { return p.Query1->active() && !p.Query1->isEmpty(); }))
             << relato();
-        real::click(p.btnOk);
+        ASSERT_TRUE(clicar(p.btnOk));
         EXPECT_TRUE(real::waitFor([&] { return !p.isVisible(); }));
     });
     real::key(QStringLiteral("F3"));
     EXPECT_TRUE(real::waitFor([&] { return pesquisou; }))
         << "F3 in the CPF column opens the driver search";
-    if (platform::db::isEditing(*dm.cdsCondutorVeiculo))
-        dm.cdsCondutorVeiculo->post();
+    // Back in the grid, the clerk leaves the row with Down, which posts it
+    // and offers an empty one; leaving the grid by the next page's tab
+    // drops that untouched row.
+    ASSERT_TRUE(real::waitFor([&] {
+        return v.dbgCondutores->isAncestorOf(QApplication::focusWidget())
+               || v.dbgCondutores->hasFocus();
+    })) << "the drivers grid has the focus back after the search";
+    real::key(QStringLiteral("Down"));
+    ASSERT_TRUE(abrirPagina(form, form->tbsDocVinculados));
+    ASSERT_TRUE(real::waitFor([&] {
+        return dm.cdsCondutorVeiculo->state() == platform::db::DataSetState::Browse;
+    })) << "the driver's row is posted; state " << int(dm.cdsCondutorVeiculo->state());
     ASSERT_EQ(dm.cdsCondutorVeiculo->recordCount(), 1);
     EXPECT_EQ(dm.cdsCondutorVeiculo->fieldByName(QStringLiteral("cpf"))->asString(), kCpf);
     EXPECT_EQ(dm.cdsCondutorVeiculo->fieldByName(QStringLiteral("nome"))->asString(), kNome);
 
     // 3. Documents: unloading in Rio de Janeiro, one NF-e key typed into its grid.
-    form->pgcPrincipal->SetActivePage(form->tbsDocVinculados);
-    real::settle();
     Ui::frEmiDocumentos &d = *form->Documentos;
     escolher(d.dlcbUFDescarreg, QStringLiteral("RJ"));
     ASSERT_EQ(d.dlcbUFDescarreg->KeyValue().toString(), QStringLiteral("RJ"));
     escolher(d.dlcbCidadeDescarreg, QStringLiteral("RIO DE JANEIRO"));
     ASSERT_EQ(d.dlcbCidadeDescarreg->currentText(), QStringLiteral("RIO DE JANEIRO"));
-    real::click(d.btnIncluirUFDescarreg);
+    ASSERT_TRUE(clicar(d.btnIncluirUFDescarreg));
     ASSERT_TRUE(real::waitFor([&] { return dm.cdsMunDescarrega->recordCount() == 1; }));
     real::click(d.dbgDocVinculado);
     real::key(QStringLiteral("Insert"));
     ASSERT_TRUE(
         gradesmanifesto::SelecionarCampo(d.dbgDocVinculado, QStringLiteral("chave_acesso")));
     real::type(mdfedoc::sampleKey(55, numeroNFe));
+    // Enter closes the cell's editor; Down leaves the row, posting it; the
+    // empty row it offers goes as the clerk clicks the first page's tab.
     real::key(QStringLiteral("Return"));
-    real::settle(200);
-    if (platform::db::isEditing(*dm.cdsDocVinculado))
-        dm.cdsDocVinculado->post();
+    real::key(QStringLiteral("Down"));
+    ASSERT_TRUE(abrirPagina(form, form->tbsInfoPercurso));
+    ASSERT_TRUE(real::waitFor([&] {
+        return dm.cdsDocVinculado->state() == platform::db::DataSetState::Browse;
+    })) << "the document's row is posted; state " << int(dm.cdsDocVinculado->state());
     ASSERT_EQ(dm.cdsDocVinculado->recordCount(), 1);
     EXPECT_EQ(dm.cdsDocVinculado->fieldByName(QStringLiteral("chave_acesso"))->asString(),
               mdfedoc::sampleKey(55, numeroNFe));
-    form->pgcPrincipal->SetActivePage(form->tbsInfoPercurso);
-    real::settle();
 }
 
 } // namespace
