@@ -17,13 +17,14 @@ TfrmDlgAlterarNumeracaoLote::TfrmDlgAlterarNumeracaoLote(QWidget *parent)
     : TfrmDlgOkCancelHelpApp(parent)
 {
     setWindowTitle(QStringLiteral("Alterar Numeração Lote"));
-    resize(308, 178);
+    // Wide enough for the longest model name whole at the program's font.
+    resize(336, 178);
 
     lblModelo = new QLabel(QStringLiteral("Modelo"), this);
-    lblModelo->setGeometry(8, 50, 292, 14);
+    lblModelo->setGeometry(8, 50, 320, 14);
     cboModelo = new QComboBox(this);
     cboModelo->setObjectName(QStringLiteral("cboModelo"));
-    cboModelo->setGeometry(8, 66, 292, 21);
+    cboModelo->setGeometry(8, 66, 320, 21);
     cboModelo->addItems({QStringLiteral("55. Nota Fiscal Eletrônica (NF-e)"),
                          QStringLiteral("58. Manifesto Eletrônico de Documentos Fiscais (MDF-e)"),
                          QStringLiteral("65. Nota Fiscal Eletrônica ao Consumidor (NFC-e)")});

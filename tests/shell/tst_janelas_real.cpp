@@ -2,7 +2,8 @@
 // The program's windows on a clerk's 1366 x 768 screen, in a real window
 // manager: every form and dialog the main window offers (its menus, its
 // favourites, the searches and event dialogs its forms open) opens whole
-// inside the screen's available area; the contingency reason dialog takes
+// inside the screen's available area, and each of its combo boxes shows
+// whichever of its items is chosen whole; the contingency reason dialog takes
 // the reason typed into it, spaces and all, without pressing Ok, and the
 // driver inclusion the CPF typed first.
 
@@ -10,6 +11,7 @@
 
 #include "lib/core/uBundle.h"
 #include "src/controls/CustomEdit.h"
+#include "src/controls/DBCtrls.h"
 #include "src/controls/fmAjuda.h"
 #include "src/controls/kxButton.h"
 #include "src/controls/kxCtrls.h"
@@ -29,10 +31,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include <functional>
 
@@ -64,6 +69,53 @@ std::string foraDaTela(QWidget *janela)
         .arg(area.width())
         .arg(area.height())
         .toStdString();
+}
+
+// The width a box of this combo needs to show the text whole: the text at
+// the combo's font plus what its style adds around it (frame, margins,
+// arrow), as the combo's own size hint adds it.
+int larguraParaMostrar(const QComboBox *combo, const QString &texto)
+{
+    QStyleOptionComboBox opcao;
+    opcao.initFrom(combo);
+    opcao.editable = combo->isEditable();
+    opcao.frame = combo->hasFrame();
+    opcao.currentText = texto;
+    const QFontMetrics fm = combo->fontMetrics();
+    const QSize conteudo(fm.horizontalAdvance(texto), qMax(fm.height(), 14) + 2);
+    return combo->style()->sizeFromContents(QStyle::CT_ComboBox, &opcao, conteudo, combo).width();
+}
+
+// The combo boxes of a window (on every page, shown or not) whose widest
+// item would be cut in the width the box has, in words for a failure;
+// empty when every item shows whole. Look-up lists are measured with what
+// they hold now: the rows a clerk can choose; a list of the states holds
+// them all, or its longest name would go unmeasured.
+std::string combosCortados(QWidget *janela)
+{
+    QStringList cortados;
+    for (const QComboBox *combo : janela->findChildren<QComboBox *>()) {
+        const auto *lookup = qobject_cast<const ui::DbLookupComboBox *>(combo);
+        if (lookup && lookup->keyField() == QLatin1String("AUF") && combo->count() == 0)
+            cortados << QStringLiteral("%1 \"%2\": %3 lists no state")
+                            .arg(janela->objectName(), janela->windowTitle(), combo->objectName());
+        QString maisLargo;
+        int precisa = 0;
+        for (int i = 0; i < combo->count(); ++i) {
+            const int largura = larguraParaMostrar(combo, combo->itemText(i));
+            if (largura > precisa) {
+                precisa = largura;
+                maisLargo = combo->itemText(i);
+            }
+        }
+        if (precisa > combo->width())
+            cortados << QStringLiteral("%1 \"%2\": %3 is %4 px wide, \"%5\" needs %6 px")
+                            .arg(janela->objectName(), janela->windowTitle(), combo->objectName())
+                            .arg(combo->width())
+                            .arg(maisLargo)
+                            .arg(precisa);
+    }
+    return cortados.join(QLatin1Char('\n')).toStdString();
 }
 
 class JanelasReais : public ProgramaTest
@@ -104,6 +156,7 @@ protected:
         modal->queue([&](QDialog &dialogo) {
             ++vistos;
             EXPECT_EQ(foraDaTela(&dialogo), "");
+            EXPECT_EQ(combosCortados(&dialogo), "");
         });
         try {
             abrir();
@@ -137,6 +190,7 @@ TEST_F(JanelasReais, CadaJanelaAbreInteiraNaTela)
         const QRect naTela(janela->mapToGlobal(QPoint(0, 0)), janela->size());
         EXPECT_TRUE(main->screen()->availableGeometry().contains(naTela))
             << janela->windowTitle().toStdString();
+        EXPECT_EQ(combosCortados(janela), "");
         main->mnuJanelasFecharTodas->trigger();
         real::settle();
     }
