@@ -20,6 +20,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
 
@@ -687,15 +689,60 @@ void DbLookupComboBox::setListField(const QString &names)
     configureList();
 }
 
+namespace {
+
+// The table of a look-up list with several columns. Its rows are read when
+// the list opens, so its columns are sized then, each as wide as its
+// widest value on one line, and its pop-up is widened to show them all
+// (the combo sizes it for its first column only), inside the screen.
+class ListColumnsView final : public QTableView
+{
+public:
+    using QTableView::QTableView;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        resizeColumnsToContents();
+        QTableView::showEvent(event);
+        QWidget *popup = window();
+        if (popup == this)
+            return;
+        int columns = 0;
+        for (int c = 0; c < horizontalHeader()->count(); ++c)
+            columns += sizeHintForColumn(c);
+        // Room for the scroll bar whether or not this list needs it yet.
+        const int needed = columns + verticalScrollBar()->sizeHint().width() + 2 * frameWidth()
+                           + (popup->width() - width());
+        if (needed <= popup->width())
+            return;
+        QRect area = popup->geometry();
+        area.setWidth(needed);
+        if (const QScreen *screen = popup->screen()) {
+            const QRect available = screen->availableGeometry();
+            if (area.right() > available.right())
+                area.moveRight(available.right());
+            if (area.left() < available.left())
+                area.moveLeft(available.left());
+        }
+        popup->setGeometry(area);
+    }
+};
+
+} // namespace
+
 void SetListColumnsView(QComboBox *combo, int columns)
 {
     if (columns <= 1)
         return;
-    auto *table = new QTableView(combo);
+    auto *table = new ListColumnsView(combo);
     table->horizontalHeader()->hide();
     table->verticalHeader()->hide();
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setShowGrid(false);
+    table->setWordWrap(false);
+    // The last column takes what is left, so a chosen row is marked across.
+    table->horizontalHeader()->setStretchLastSection(true);
     combo->setView(table);
     table->resizeColumnsToContents();
 }

@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -99,6 +100,28 @@ protected:
     ui::DbLookupComboBox *uf = nullptr;
     ui::DbNavigator *navigator = nullptr;
 };
+
+// The open list of a narrow look-up shows each column's widest value on one
+// line: the list is widened past the box, never wrapped or cut.
+TEST_F(BoundForm, AnOpenListShowsEveryColumnWholeOnOneLine)
+{
+    states.appendRecord({"RN", "Rio Grande do Norte"});
+    uf->setFixedWidth(60);
+    static_cast<QComboBox *>(uf)->showPopup();
+    auto *list = qobject_cast<QTableView *>(uf->view());
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    EXPECT_FALSE(list->wordWrap());
+    int needed = 0;
+    for (int c = 0; c < list->model()->columnCount(); ++c) {
+        SCOPED_TRACE(c);
+        const int widest = static_cast<QAbstractItemView *>(list)->sizeHintForColumn(c);
+        EXPECT_GE(list->columnWidth(c), widest);
+        needed += widest;
+    }
+    EXPECT_GE(list->viewport()->width(), needed);
+    uf->hidePopup();
+}
 
 TEST_F(BoundForm, ShowsTheCurrentRecordInEveryControl)
 {
