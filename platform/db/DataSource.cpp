@@ -343,9 +343,16 @@ void FieldDataLink::focusControl(Field *&field)
     }
 }
 
+// A layout change may leave the same field with another display format or
+// text handler (set when the data set opens, after the controls first
+// showed it): the control shows the field again, unless it holds text the
+// user is typing.
 void FieldDataLink::layoutChanged()
 {
+    Field *before = m_field;
     updateField();
+    if (m_field && m_field == before && !m_modified)
+        recordChanged(nullptr);
 }
 
 void FieldDataLink::recordChanged(Field *field)

@@ -46,6 +46,17 @@ void SetSemValidar(platform::db::Field *field, const QVariant &value);
 // text clears the field.
 void HookDocumentoSetText(platform::db::Field *field);
 
+// A CPF or CNPJ as it is shown: the CPF mask over 11 characters, the CNPJ
+// mask over 14 (letters of an alphanumeric CNPJ included), any other text
+// as it is.
+QString DocumentoComMascara(const QString &documento);
+
+// The field shows each of its values with the mask of that value's own
+// length (DocumentoComMascara), in every row a grid shows, and is edited
+// without a mask, so that either document can be typed. Bound controls show
+// the field again at once.
+void HookDocumentoGetText(platform::db::Field *field);
+
 // A row the server refuses while the data set is applied: its message in a
 // box captioned "Erro aplicando alterações" (error icon), and the apply
 // aborted, so that nothing of it is stored.

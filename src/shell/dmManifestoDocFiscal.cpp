@@ -530,23 +530,11 @@ void TManifestoDocFiscal::LigarEventos()
         cds->beforeInsert = [this, cds](platform::db::DataSet &) {
             ListaBeforeInsert(*cds);
         };
-        cds->afterInsert = [this, cds](platform::db::DataSet &) {
-            RemoveCpfCnpjMask(*cds);
-        };
-        cds->beforeEdit = [this, cds](platform::db::DataSet &) {
-            RemoveCpfCnpjMask(*cds);
-        };
         cds->beforePost = [this, cds](platform::db::DataSet &) {
             ListaBeforePost(*cds);
         };
         cds->afterPost = [this, cds](platform::db::DataSet &) {
             ListaAfterPost(*cds);
-        };
-        cds->afterCancel = [this, cds](platform::db::DataSet &) {
-            SetCpfCnpjMask(*cds);
-        };
-        cds->afterDelete = [this, cds](platform::db::DataSet &) {
-            SetCpfCnpjMask(*cds);
         };
         cds->beforeDelete = [this, cds](platform::db::DataSet &) {
             ListaBeforeDelete(*cds);

@@ -337,9 +337,9 @@ private:
     void ListaBeforePost(platform::db::ClientDataSet &lista);
     void ListaAfterPost(platform::db::ClientDataSet &lista);
     void ListaBeforeDelete(platform::db::ClientDataSet &lista);
+    // Validators and text handlers of the list's columns; a CPF/CNPJ
+    // column shows each value with the mask of its own length.
     void HookValidadores(platform::db::ClientDataSet &lista);
-    void SetCpfCnpjMask(platform::db::ClientDataSet &lista);
-    void RemoveCpfCnpjMask(platform::db::ClientDataSet &lista);
     void CheckDuplicate(platform::db::ClientDataSet &lista, const QString &coluna);
     void
     CheckDuplicate(platform::db::ClientDataSet &lista, const QString &coluna, const QString &valor);

@@ -17,8 +17,6 @@
 #include "src/shell/dmManifestoDocFiscalPrivado.h"
 #include "src/shell/uValidacaoManifesto.h"
 
-#include <QHash>
-
 using namespace platform::db;
 
 namespace {
@@ -36,24 +34,6 @@ Field *campo(platform::db::DataSet &ds, const char *nome)
 [[noreturn]] void recusar(const char *mensagem)
 {
     throw uAppCore::EValidationError(QString::fromUtf8(mensagem));
-}
-
-// The CPF/CNPJ columns of each list that take the CPF or CNPJ mask by the
-// length of their text.
-const QHash<QString, QStringList> &colunasMascaradas()
-{
-    static const QHash<QString, QStringList> colunas{
-        {QStringLiteral("cdsAutDownload"), {QStringLiteral("cpf_cnpj")}},
-        {QStringLiteral("cdsCIOT"), {QStringLiteral("cpf_cnpj")}},
-        {QStringLiteral("cdsContratante"), {QStringLiteral("cpf_cnpj")}},
-        {QStringLiteral("cdsCondutorVeiculo"), {QStringLiteral("cpf")}},
-        {QStringLiteral("cdsModalRodoviario"), {QStringLiteral("prop_veiculo_cpf_cnpj")}},
-        {QStringLiteral("cdsSeguro"),
-         {QStringLiteral("cpf_cnpj_responsavel"), QStringLiteral("cnpj_seguradora")}},
-        {QStringLiteral("cdsValePedagio"),
-         {QStringLiteral("cnpj_fornecedor"), QStringLiteral("cpf_cnpj_pagador")}},
-    };
-    return colunas;
 }
 
 // A look-up's result: column name to value.
@@ -82,6 +62,7 @@ void TManifestoDocFiscal::HookValidadores(ClientDataSet &lista)
     auto documento = [&](const char *nome) {
         hook(nome, &ValidateCpfCnpj);
         HookDocumentoSetText(lista.findField(QLatin1String(nome)));
+        HookDocumentoGetText(lista.findField(QLatin1String(nome)));
     };
     auto placa = [&lista](const char *nome) {
         if (Field *f = lista.findField(QLatin1String(nome)))
@@ -166,20 +147,6 @@ void TManifestoDocFiscal::HookValidadores(ClientDataSet &lista)
     }
 }
 
-void TManifestoDocFiscal::SetCpfCnpjMask(ClientDataSet &lista)
-{
-    for (const QString &nome : colunasMascaradas().value(lista.objectName()))
-        if (Field *f = lista.findField(nome))
-            f->setEditMask(f->asString().size() > 11 ? kMascaraCnpj : kMascaraCpf);
-}
-
-void TManifestoDocFiscal::RemoveCpfCnpjMask(ClientDataSet &lista)
-{
-    for (const QString &nome : colunasMascaradas().value(lista.objectName()))
-        if (Field *f = lista.findField(nome))
-            f->setEditMask(QString());
-}
-
 void TManifestoDocFiscal::ListaAfterOpen(ClientDataSet &lista)
 {
     const Lista *def = ListaDe(&lista);
@@ -210,7 +177,6 @@ void TManifestoDocFiscal::ListaAfterOpen(ClientDataSet &lista)
             f->setDisplayFormat(QStringLiteral("00000"));
     }
     HookValidadores(lista);
-    SetCpfCnpjMask(lista);
 }
 
 // ---- new rows and limits ----------------------------------------------------------------------
@@ -354,7 +320,6 @@ void TManifestoDocFiscal::ListaBeforePost(ClientDataSet &lista)
     } else if (&lista == cdsSeguroAverbacao) {
         CheckDuplicate(lista, QStringLiteral("numero_averbacao"));
     } else if (&lista == cdsCIOT) {
-        SetCpfCnpjMask(lista);
         CheckDuplicate(lista, QStringLiteral("cpf_cnpj"));
         if (campo(lista, "ciot")->isNull())
             recusar("Informe um número CIOT válido e tente novamente");
@@ -379,7 +344,6 @@ void TManifestoDocFiscal::ListaBeforePost(ClientDataSet &lista)
             recusar("O número do comprovante do vale pedágio não foi informado, verifique e "
                     "tente novamente");
     } else if (&lista == cdsSeguro) {
-        SetCpfCnpjMask(lista);
         const QString responsavel = campo(lista, "responsavel")->asString().trimmed();
         if (responsavel != QLatin1String("0") && responsavel != QLatin1String("1")
             && responsavel != QLatin1String("2"))
@@ -402,7 +366,6 @@ void TManifestoDocFiscal::ListaBeforePost(ClientDataSet &lista)
 
 void TManifestoDocFiscal::ListaAfterPost(ClientDataSet &lista)
 {
-    SetCpfCnpjMask(lista);
     // A new unit gets one seal "0" when it was stored without any; later
     // posts of the same unit leave its seals alone.
     ClientDataSet *lacres = nullptr;

@@ -196,18 +196,17 @@ const std::vector<TGrade> &grades()
     return tabela;
 }
 
-// The CPF and CNPJ columns show their values through the mask the
-// manifest's lists put on them, and a list takes the mask off while one of
-// its rows is edited: a width taken from the field alone would follow that
-// and cut the masked value ("381.729.45..."). These columns are as wide as
-// the widest value they show, a masked CNPJ where one may stand.
+// The CPF and CNPJ columns show each value with the mask of its own length,
+// longer than the field's size: a width taken from the field alone would cut
+// the masked value ("381.729.45..."). These columns are as wide as the
+// widest value they show, a masked CNPJ where one may stand.
 QString maiorValorMostrado(const QString &campo)
 {
     if (campo == QLatin1String("cpf"))
-        return platform::db::formatMaskText(kMascaraCpf, QString(11, QLatin1Char('0')));
+        return DocumentoComMascara(QString(11, QLatin1Char('0')));
     if (campo == QLatin1String("cpf_cnpj") || campo == QLatin1String("cnpj_fornecedor")
-        || campo == QLatin1String("cpf_cnpj_pagador"))
-        return platform::db::formatMaskText(kMascaraCnpj, QString(14, QLatin1Char('0')));
+        || campo == QLatin1String("cpf_cnpj_pagador") || campo == QLatin1String("prop_cpf_cnpj"))
+        return DocumentoComMascara(QString(14, QLatin1Char('0')));
     return {};
 }
 

@@ -188,6 +188,26 @@ TEST_F(BoundForm, EscapeRestoresTheFieldsValue)
     EXPECT_EQ(obs->toPlainText(), QStringLiteral("linha 1\nlinha 2"));
 }
 
+// A display format given to a field after the controls showed it (as a
+// data set's after-open handler gives it) shows at once; the text the user
+// is typing in that control stays.
+TEST_F(BoundForm, AFormatGivenAfterShowingShowsAtOnceButNotOverTyping)
+{
+    Field *peso = vehicles.fieldByName("tara");
+    ASSERT_EQ(tara->text(), QStringLiteral("1500"));
+    peso->setDisplayFormat(QStringLiteral("#,##0.00"));
+    EXPECT_EQ(tara->text(), QStringLiteral("1.500,00"));
+
+    tara->setFocus();
+    tara->selectAll();
+    QTest::keyClicks(tara, "2500");
+    peso->setDisplayFormat(QStringLiteral("000000"));
+    EXPECT_EQ(tara->text(), QStringLiteral("2500"));
+    placa->setFocus(); // leaving writes
+    EXPECT_EQ(peso->asInteger(), 2500);
+    EXPECT_EQ(tara->text(), QStringLiteral("002500"));
+}
+
 TEST_F(BoundForm, NumbersRefuseLettersAndABadValueKeepsTheFocus)
 {
     testsupport::ScriptedUserInterfaceScope ui;

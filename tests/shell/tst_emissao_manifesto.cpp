@@ -47,6 +47,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -257,7 +258,7 @@ protected:
         if (s.edtCpfCnpjResponsavelSeguro->text().trimmed().isEmpty())
             digitar(s.edtCpfCnpjResponsavelSeguro, mdfesvc::kCnpj);
         digitar(s.edtCodSeguradora, QString::number(kCodigoSeguradora));
-        EXPECT_EQ(s.edtCnpjSeguradora->text(), kCnpjSeguradora);
+        EXPECT_EQ(s.edtCnpjSeguradora->text(), QStringLiteral("04.086.814/0001-41"));
         digitar(s.edtNumApoliceSeguro, QStringLiteral("APOL-2024"));
         if (platform::db::isEditing(*dm().cdsSeguro))
             dm().cdsSeguro->post();
@@ -269,6 +270,185 @@ protected:
 
     void ativar() { testsupport::gui::showActive(m_area.get()); }
     QString m_pastaCopiaPath() const { return m_pastaCopia.path(); }
+
+    // Types into a column of a grid as the clerk does (the first character
+    // opens the cell's editor), on a new row or over the current row's cell,
+    // and leaves the row with Enter.
+    void digitarNaGrade(QWidget *grade,
+                        const char *coluna,
+                        const QString &texto,
+                        bool novaLinha,
+                        platform::db::DataSet *lista)
+    {
+        ativar();
+        mostrarPagina(grade);
+        grade->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        if (novaLinha)
+            QTest::keyClick(grade, Qt::Key_Insert);
+        ASSERT_TRUE(gradesmanifesto::SelecionarCampo(grade, QLatin1String(coluna)));
+        for (QChar ch : texto) {
+            QWidget *w = QApplication::focusWidget();
+            QTest::keyClicks(w ? w : grade, QString(ch));
+        }
+        QWidget *w = QApplication::focusWidget();
+        QTest::keyClick(w ? w : grade, Qt::Key_Return);
+        QApplication::processEvents();
+        if (platform::db::isEditing(*lista))
+            lista->post();
+        QApplication::processEvents();
+        ASSERT_EQ(ultimoErro(), QString());
+    }
+
+    // Brings the pages that hold the control to the front.
+    void mostrarPagina(QWidget *controle)
+    {
+        for (QWidget *w = controle; w && w != form; w = w->parentWidget())
+            if (auto *page = dynamic_cast<TDCPage *>(w))
+                for (QWidget *p = page->parentWidget(); p && p != form; p = p->parentWidget())
+                    if (auto *paginas = dynamic_cast<TDCPageControl *>(p)) {
+                        paginas->SetActivePage(page);
+                        break;
+                    }
+        QApplication::processEvents();
+    }
+
+    // What the clerk sees in a control of the form: a bound edit's text, or
+    // the cells of a grid column row by row.
+    QStringList mostra(const char *controle, const char *coluna)
+    {
+        QWidget *w = form->Controle(QLatin1String(controle));
+        if (!w)
+            return {QStringLiteral("<sem %1>").arg(QLatin1String(controle))};
+        mostrarPagina(w);
+        if (coluna)
+            return gradesmanifesto::TextosDaColuna(w, QLatin1String(coluna));
+        auto *edit = qobject_cast<QLineEdit *>(w);
+        return {edit ? edit->text() : QStringLiteral("<%1 não é um campo>").arg(w->objectName())};
+    }
+
+    // The moments of a manifest's life the clerk looks at it in.
+    enum Momento { Compondo, Gravado, Enviado, CondutorIncluido, Recarregado, Reaberto };
+    static const char *nomeDoMomento(Momento m)
+    {
+        static const char *const nomes[]
+            = {"composing", "saved", "sent", "driver added", "reloaded", "opened again"};
+        return nomes[m];
+    }
+    static inline const QString kCpfIncluido = QStringLiteral("52998224725");
+
+    // The manifest of compor() with amounts, a weight, toll vouchers,
+    // contractors, download authorisations, a CIOT and a trailer, taken
+    // through Gravar, the send, a driver added by its event, a reload and
+    // opening it again by number; conferir looks at the form at each moment.
+    void percorrer(const std::function<void(Momento)> &conferir)
+    {
+        ASSERT_NO_FATAL_FAILURE(compor());
+        Ui::frEmiVeiculo &v = *form->frVeiculo->Controles;
+        Ui::frEmiDocumentos &d = *form->Documentos;
+        Ui::frEmiTotais &t = *form->Totais;
+
+        // Contractors: the first typed as a CPF and then, over the masked
+        // CPF, as a CNPJ; then a CPF.
+        ASSERT_NO_FATAL_FAILURE(digitarNaGrade(v.dbgContratantes,
+                                               "cpf_cnpj",
+                                               QStringLiteral("38172945655"),
+                                               true,
+                                               dm().cdsContratante));
+        dm().cdsContratante->first();
+        ASSERT_NO_FATAL_FAILURE(digitarNaGrade(v.dbgContratantes,
+                                               "cpf_cnpj",
+                                               QStringLiteral("11222333000181"),
+                                               false,
+                                               dm().cdsContratante));
+        ASSERT_NO_FATAL_FAILURE(digitarNaGrade(v.dbgContratantes,
+                                               "cpf_cnpj",
+                                               QStringLiteral("11144477735"),
+                                               true,
+                                               dm().cdsContratante));
+        // Download authorisations: an alphanumeric CNPJ and a CPF.
+        ASSERT_NO_FATAL_FAILURE(digitarNaGrade(t.dbgAutDownload,
+                                               "cpf_cnpj",
+                                               QStringLiteral("12ABC34501DE35"),
+                                               true,
+                                               dm().cdsAutDownload));
+        ASSERT_NO_FATAL_FAILURE(digitarNaGrade(t.dbgAutDownload,
+                                               "cpf_cnpj",
+                                               QStringLiteral("38172945655"),
+                                               true,
+                                               dm().cdsAutDownload));
+        // The trailer, whose owner its plate looks up.
+        ASSERT_NO_FATAL_FAILURE(
+            digitarNaGrade(form->dbgReboques, "placa", kPlacaReboque, true, dm().cdsRodoReboque));
+        auto linha = [&](platform::db::DataSet *ds,
+                         std::initializer_list<std::pair<const char *, QVariant>> valores) {
+            ds->append();
+            for (const auto &[nome, valor] : valores)
+                campo(ds, nome)->setValue(valor);
+            ds->post();
+        };
+        linha(dm().cdsValePedagio,
+              {{"cnpj_fornecedor", QStringLiteral("11222333000181")},
+               {"cpf_cnpj_pagador", QStringLiteral("38172945655")},
+               {"numero_comprovante", QStringLiteral("998877")},
+               {"valor", 250}});
+        linha(dm().cdsCIOT,
+              {{"ciot", QStringLiteral("123456789012")}, {"cpf_cnpj", kCpfProprietario}});
+        // The linked document's amount and weight, and the totals that match them.
+        ASSERT_NO_FATAL_FAILURE(digitarNaGrade(d.dbgDocVinculado,
+                                               "valor_contabil",
+                                               QStringLiteral("15000"),
+                                               false,
+                                               dm().cdsDocVinculado));
+        ASSERT_NO_FATAL_FAILURE(digitarNaGrade(d.dbgDocVinculado,
+                                               "npeso_bruto",
+                                               QStringLiteral("1234,5"),
+                                               false,
+                                               dm().cdsDocVinculado));
+        mostrarPagina(t.edtVrCarga);
+        digitar(t.edtVrCarga, QStringLiteral("15000"));
+        digitar(t.edtPesoBruto, QStringLiteral("1234,5"));
+        ASSERT_EQ(ultimoErro(), QString());
+        conferir(Compondo);
+
+        clicar(form->tbSalvar);
+        ASSERT_EQ(ultimoErro(), QString());
+        const int rowId = dm().GetRowId();
+        conferir(Gravado);
+
+        {
+            ImpressoraGravada impressora;
+            clicar(form->btnEnviar);
+        }
+        ASSERT_EQ(ultimoErro(), QString());
+        ASSERT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("E"));
+        conferir(Enviado);
+
+        TfrmEmiManifestoDocFiscal::DialogosEvento().IncCondutor = [&](const QString &c) {
+            TServicosMDFe().IncludeDriver(
+                {c, QStringLiteral("JOAO NOVO"), kCpfIncluido, QStringLiteral("11988887777")});
+        };
+        clicar(form->btnIncCondutor);
+        ASSERT_EQ(ultimoErro(), QString());
+        ASSERT_EQ(dm().cdsCondutorVeiculo->recordCount(), 2);
+        conferir(CondutorIncluido);
+
+        form->RecarregarAposReconexao();
+        QApplication::processEvents();
+        conferir(Recarregado);
+
+        // Opened again by its number, as the clerk types it in the header.
+        const QString documento = colunaPorId(rowId, QStringLiteral("documento")).toString();
+        ativar();
+        form->edtNumDoc->setFocus();
+        form->edtNumDoc->setText(documento);
+        form->edtSerie->setText(QStringLiteral("1"));
+        form->Cabecalho->edtChaveAcesso->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(ultimoErro(), QString());
+        ASSERT_EQ(dm().GetRowId(), rowId);
+        conferir(Reaberto);
+    }
 
     TfrmEmiManifestoDocFiscal *form = nullptr;
     testsupport::gui::ModalDriverScope m_modal;
@@ -1044,4 +1224,95 @@ TEST_F(EmissaoDoManifesto, ValoresCompletosCabemNasColunasDasGrades)
     preencher(dm());
     QApplication::processEvents();
     conferir("composed");
+}
+
+// Amounts, weights and dates keep their display format in the fields and
+// grids of the form through the life of a manifest: the formats are set
+// when the lists open, after the bound edits first showed the values.
+TEST_F(EmissaoDoManifesto, FormatosDeExibicaoEmCadaMomentoDoManifesto)
+{
+    struct Caso
+    {
+        const char *controle;
+        const char *coluna; // of a grid; null for a bound edit
+        QString esperado;
+        // A date and time column shown "dd/mm/yyyy hh:nn": the text
+        // expected is its value so written (empty while it has none).
+        const char *dataHora = nullptr;
+    };
+    const std::vector<Caso> casos{
+        {"edtVrCarga", nullptr, QStringLiteral("15.000,00")},
+        {"edtCodSeguradora", nullptr, QStringLiteral("00007")},
+        {"edtDataHoraInicioViagem", nullptr, {}, "dh_inicio_viagem"},
+        {"edtData", nullptr, {}, "dh_emissao"},
+        {"dbgDocVinculado", "valor_contabil", QStringLiteral("15.000,00")},
+        {"dbgDocVinculado", "npeso_bruto", QStringLiteral("1.234,500")},
+        {"dbgValePedagio", "valor", QStringLiteral("250,00")},
+    };
+    auto esperado = [this](const Caso &c) {
+        if (!c.dataHora)
+            return c.esperado;
+        const platform::db::Field *f = campo(dm().cdsDados, c.dataHora);
+        return f->isNull() ? QString()
+                           : f->asDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    };
+    m_numeroNFe = 9331;
+    ASSERT_NO_FATAL_FAILURE(percorrer([&](Momento momento) {
+        for (const Caso &c : casos) {
+            SCOPED_TRACE(std::string(nomeDoMomento(momento)) + ": " + c.controle
+                         + (c.coluna ? std::string(".") + c.coluna : std::string()));
+            EXPECT_EQ(mostra(c.controle, c.coluna), QStringList{esperado(c)});
+        }
+        if (momento == Enviado) {
+            EXPECT_FALSE(campo(dm().cdsDados, "dh_emissao")->isNull());
+        }
+    }));
+}
+
+// Every CPF and CNPJ of the form shows with the mask of its own length (11
+// characters a CPF, 14 a CNPJ, letters of an alphanumeric one included), in
+// the bound edits and in every row of the grids, the rows that are not the
+// current one too, through the life of a manifest.
+TEST_F(EmissaoDoManifesto, CpfECnpjComAMascaraDoProprioTamanhoEmCadaMomento)
+{
+    struct Caso
+    {
+        const char *controle;
+        const char *coluna; // of a grid; null for a bound edit
+        QStringList esperado;
+    };
+    const std::vector<Caso> casos{
+        {"edtCPFCNPJProp", nullptr, {"111.444.777-35"}},
+        {"edtCpfCnpjResponsavelSeguro", nullptr, {"12.345.678/0001-95"}},
+        {"edtCnpjSeguradora", nullptr, {"04.086.814/0001-41"}},
+        // A new row goes in above the current one.
+        {"dbgContratantes", "cpf_cnpj", {"111.444.777-35", "11.222.333/0001-81"}},
+        {"dbgAutDownload", "cpf_cnpj", {"381.729.456-55", "12.ABC.345/01DE-35"}},
+        {"dbgValePedagio", "cnpj_fornecedor", {"11.222.333/0001-81"}},
+        {"dbgValePedagio", "cpf_cnpj_pagador", {"381.729.456-55"}},
+        {"dbgCIOT", "cpf_cnpj", {"111.444.777-35"}},
+        {"dbgReboques", "prop_cpf_cnpj", {"111.444.777-35"}},
+    };
+    m_numeroNFe = 9332;
+    ASSERT_NO_FATAL_FAILURE(percorrer([&](Momento momento) {
+        for (const Caso &c : casos) {
+            SCOPED_TRACE(std::string(nomeDoMomento(momento)) + ": " + c.controle
+                         + (c.coluna ? std::string(".") + c.coluna : std::string()));
+            EXPECT_EQ(mostra(c.controle, c.coluna), c.esperado);
+        }
+        QStringList condutores{QStringLiteral("123.456.789-09")};
+        if (momento >= CondutorIncluido)
+            condutores << QStringLiteral("529.982.247-25");
+        EXPECT_EQ(mostra("dbgCondutores", "cpf"), condutores) << nomeDoMomento(momento);
+    }));
+    // What was typed is stored whole: the CNPJ typed over a CPF, the
+    // alphanumeric CNPJ.
+    auto guardados = [this](platform::db::DataSet *lista) {
+        QStringList valores;
+        for (lista->first(); !lista->eof(); lista->next())
+            valores << campo(lista, "cpf_cnpj")->asString();
+        return valores;
+    };
+    EXPECT_EQ(guardados(dm().cdsContratante), (QStringList{"11144477735", "11222333000181"}));
+    EXPECT_EQ(guardados(dm().cdsAutDownload), (QStringList{"38172945655", "12ABC34501DE35"}));
 }

@@ -788,13 +788,14 @@ TEST_F(ManifestoDados, MascaraDeCpfOuCnpjPeloTamanhoDoQueFoiGravado)
     EXPECT_TRUE(documento->editMask().isEmpty()) << "either document can be typed";
     documento->setText(QStringLiteral("11.222.333/0001-81"));
     EXPECT_EQ(documento->asString(), QStringLiteral("11222333000181"));
+    EXPECT_EQ(documento->text(), QStringLiteral("11222333000181")) << "edited without mask";
     dm->cdsAutDownload->post();
-    EXPECT_EQ(documento->editMask(), QStringLiteral("99.999.999/9999-99;0;_"));
+    EXPECT_EQ(documento->displayText(), QStringLiteral("11.222.333/0001-81"));
     dm->cdsAutDownload->edit();
     EXPECT_TRUE(documento->editMask().isEmpty());
     documento->setText(kCpfCondutor);
     dm->cdsAutDownload->post();
-    EXPECT_EQ(documento->editMask(), QStringLiteral("999.999.999-99;0;_"));
+    EXPECT_EQ(documento->displayText(), QStringLiteral("123.456.789-09"));
     dm->Cancel();
 }
 
