@@ -6,7 +6,7 @@
 # misses a piece the run provides (pdftotext, zbarimg, xdotool, the CUPS
 # scheduler...) fails instead of skipping, and any skipped test that
 # tests/skips-allowed.txt does not name (with what the machine cannot give)
-# fails the run.
+# fails the run, and so does a file the tests left in the home folder.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
@@ -24,10 +24,15 @@ MDFE_SKIP_LOG=$(mktemp "${TMPDIR:-/tmp}/mdfe-skips.XXXXXX")
 export MDFE_SKIP_LOG
 allowed_skips="$PWD/tests/skips-allowed.txt"
 
+# The home folder the tests run under: made empty for the run, so that
+# whatever is in it afterwards came from the tests (see report_home).
+test_home=""
+
 cleanup() {
   if declare -F fb_server_stop >/dev/null; then fb_server_stop; fi
   if declare -F x11_display_stop >/dev/null; then x11_display_stop; fi
   rm -f "$MDFE_SKIP_LOG"
+  if [ -n "$test_home" ]; then rm -rf "$test_home"; fi
 }
 trap cleanup EXIT
 
@@ -89,11 +94,40 @@ report_skips() {
   return 0
 }
 
+# Lists what the tests left in their home folder; under CI, false when they
+# left anything. Every test program keeps the user's folders (configuration,
+# data, cache, state) in a temporary folder of its own (the tests' shared
+# main): a file here would have landed among the files of whoever runs the
+# tests, such as the real program's saved layouts.
+report_home() {
+  local left
+  left=$(find "$test_home" -mindepth 1 -printf '  %P\n' | sort)
+  [ -n "$left" ] || return 0
+  echo "The tests wrote into the home folder they ran under ($test_home):"
+  echo "$left"
+  if $ci; then
+    echo "CI: the tests may write only inside temporary folders of their own; the run fails" >&2
+    return 1
+  fi
+  echo "(a warning here; under CI=true the run fails)"
+  return 0
+}
+
+# The server and the display above, and the build before them, had the
+# caller's home folder; the tests get an empty one, and no user folders of
+# the caller's through XDG variables either.
+test_home=$(mktemp -d "${TMPDIR:-/tmp}/mdfe-test-home.XXXXXX")
+run_tests() {
+  env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
+    HOME="$test_home" ctest "$@"
+}
+
 cd "$build_dir"
 # The real-window tests wait on a display, a window manager and typed input:
 # they run after the others, one at a time, on an otherwise quiet machine.
 status=0
-ctest --output-on-failure -j "${MDFE_JOBS:-$(nproc)}" --timeout 600 -LE x11 "$@" || status=$?
-ctest --output-on-failure --timeout 600 -L x11 --no-tests=ignore "$@" || status=$?
+run_tests --output-on-failure -j "${MDFE_JOBS:-$(nproc)}" --timeout 600 -LE x11 "$@" || status=$?
+run_tests --output-on-failure --timeout 600 -L x11 --no-tests=ignore "$@" || status=$?
 report_skips || status=1
+report_home || status=1
 exit "$status"

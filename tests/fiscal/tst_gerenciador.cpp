@@ -288,7 +288,8 @@ TEST_F(GerenciadorTest, ServerCheckByEcho)
     try {
         EXPECT_TRUE(gerenciador.VerificarServidor(QStringLiteral("127.0.0.1")));
     } catch (const EPingNaoPermitido &e) {
-        GTEST_SKIP() << e.message().toStdString();
+        // Either kind of ICMP socket does: a skip only where both are refused.
+        GTEST_SKIP() << "both ICMP datagram and raw sockets refused: " << e.message().toStdString();
     }
     try {
         gerenciador.VerificarServidor(QStringLiteral("servidor.invalid"));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -13,12 +15,18 @@ namespace {
 using Address = std::array<quint8, 4>;
 
 // Puts the socket kinds back to "both allowed" after each test.
+//
+// A case skips only when the kernel refuses the kind of ICMP socket it needs,
+// and its reason names that kind: the datagram socket needs the user's group
+// in net.ipv4.ping_group_range, the raw socket CAP_NET_RAW (root has it). A
+// case that can use either kind skips only where both are refused.
 class PingTest : public ::testing::Test
 {
 protected:
     void TearDown() override { raw_ping::PermitirTipos(true, true); }
 
-    // Pings, or skips the test when this machine forbids ICMP altogether.
+    // Pings, or skips the test when the kernel refuses every kind of ICMP
+    // socket that PermitirTipos left to try.
     static bool pingOrSkip(const QString &host, int timeoutMs = 5000)
     {
         try {
@@ -60,15 +68,21 @@ TEST_F(PingTest, LoopbackAnswersThroughWhicheverSocketIsPermitted)
         // A second echo is matched by its own sequence number.
         EXPECT_TRUE(pingOrSkip(QStringLiteral("localhost")));
     } catch (const Skip &s) {
-        GTEST_SKIP() << s.reason.toStdString();
+        GTEST_SKIP() << "both ICMP datagram and raw sockets refused: " << s.reason.toStdString();
     }
 }
 
 TEST_F(PingTest, DatagramSocketIsTriedFirst)
 {
     const int probe = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP);
-    if (probe < 0)
-        GTEST_SKIP() << "ICMP datagram sockets not permitted here (net.ipv4.ping_group_range)";
+    if (probe < 0) {
+        const int error = errno;
+        // Only a refusal is the machine's; any other failure is a fault.
+        if (error != EACCES && error != EPERM)
+            FAIL() << "ICMP datagram socket: " << std::strerror(error);
+        GTEST_SKIP() << "ICMP datagram socket refused (net.ipv4.ping_group_range): "
+                     << std::strerror(error);
+    }
     ::close(probe);
     EXPECT_TRUE(PingHost(QStringLiteral("127.0.0.1")));
     EXPECT_EQ(raw_ping::UltimoTipoUsado(), raw_ping::TipoSocket::Datagrama);
@@ -81,7 +95,7 @@ TEST_F(PingTest, RawSocketIsTheFallbackOfTheDatagramSocket)
         EXPECT_TRUE(pingOrSkip(QStringLiteral("127.0.0.1")));
         EXPECT_EQ(raw_ping::UltimoTipoUsado(), raw_ping::TipoSocket::Bruto);
     } catch (const Skip &s) {
-        GTEST_SKIP() << "raw ICMP sockets not permitted here: " << s.reason.toStdString();
+        GTEST_SKIP() << "ICMP raw socket refused (CAP_NET_RAW): " << s.reason.toStdString();
     }
 }
 
@@ -112,7 +126,7 @@ TEST_F(PingTest, AddressTheEchoCannotBeSentToIsUnreachable)
     try {
         EXPECT_FALSE(pingOrSkip(QStringLiteral("255.255.255.255"), 300));
     } catch (const Skip &s) {
-        GTEST_SKIP() << s.reason.toStdString();
+        GTEST_SKIP() << "both ICMP datagram and raw sockets refused: " << s.reason.toStdString();
     }
 }
 

@@ -254,7 +254,6 @@ TEST(GridSettings, StoredSectionsAndTheUsersSwitches)
 
 TEST(GridSettings, WhereLayoutsAreKept)
 {
-    QStandardPaths::setTestModeEnabled(true);
     GridWindow w(1);
     TXDBGridSettings &s = w.grid->Settings();
     s.SetIniFile(true);

@@ -47,15 +47,9 @@ protected:
     void SetUp() override
     {
         ServicesTest::SetUp();
-        QStandardPaths::setTestModeEnabled(true);
+        // No column layout of an earlier case: the dialog's own.
         QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
                       + QStringLiteral("/PesquisaAgentesCobranca.col"));
-    }
-
-    void TearDown() override
-    {
-        QStandardPaths::setTestModeEnabled(false);
-        ServicesTest::TearDown();
     }
 
     static QStringList nomes(TfrmDlgPesquisa &d)

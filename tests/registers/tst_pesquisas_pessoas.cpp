@@ -279,17 +279,6 @@ public:
     }
 
 protected:
-    void SetUp() override
-    {
-        ServicesTest::SetUp();
-        QStandardPaths::setTestModeEnabled(true);
-    }
-    void TearDown() override
-    {
-        QStandardPaths::setTestModeEnabled(false);
-        ServicesTest::TearDown();
-    }
-
     static QStringList coluna(TfrmDlgPesquisa &d, const char *campo)
     {
         return testsupport::gui::colunaDoResultado(d, QLatin1String(campo));
@@ -580,7 +569,7 @@ TEST_F(PesquisasPessoas, ProprietarioMostraTodasAsColunasInteiras)
         "insert into mdfe_proprietario_veiculo (row_id, codigo, acodempresa, nome, cpf_cnpj, "
         "ie, uf, rntrc) values (90, 99999, '1', 'TRANSPORTES LONGA VIAGEM', '11222333000181', "
         "'12345678901234', 'MG', '87654321')"));
-    // The dialog's own widths, not those an earlier run kept.
+    // The dialog's own widths, not those an earlier case kept.
     QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
                   + QStringLiteral("/PesquisaProprietarioVeiculo.col"));
     QStringList cortes;

@@ -101,7 +101,7 @@ protected:
     void SetUp() override
     {
         ServicesTest::SetUp();
-        QStandardPaths::setTestModeEnabled(true);
+        // No column layout of an earlier case: the dialogs' own.
         m_configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
         for (const char *name : {"PesquisaVeiculos",
                                  "PesquisaCondutorVeiculo",
@@ -115,7 +115,6 @@ protected:
     void TearDown() override
     {
         TfrmDlgPesquisa::SetClock({});
-        QStandardPaths::setTestModeEnabled(false);
         ServicesTest::TearDown();
     }
 

@@ -67,8 +67,7 @@ protected:
     void SetUp() override
     {
         ServicesTest::SetUp();
-        // No column layout of an earlier run: the dialogs' own widths.
-        QStandardPaths::setTestModeEnabled(true);
+        // No column layout of an earlier case: the dialogs' own widths.
         const QString pasta = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
         for (const char *nome : {"PesquisaVeiculos",
                                  "PesquisaCondutorVeiculo",
@@ -76,12 +75,6 @@ protected:
                                  "PesquisaMDFe",
                                  "PesquisaNotaSaida"})
             QFile::remove(pasta + QLatin1Char('/') + QLatin1String(nome) + QStringLiteral(".col"));
-    }
-
-    void TearDown() override
-    {
-        QStandardPaths::setTestModeEnabled(false);
-        ServicesTest::TearDown();
     }
 
     // Runs the dialog, searches with the field and text given and reads its

@@ -17,7 +17,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -45,17 +44,6 @@ public:
     }
 
 protected:
-    void SetUp() override
-    {
-        ServicesTest::SetUp();
-        QStandardPaths::setTestModeEnabled(true);
-    }
-    void TearDown() override
-    {
-        QStandardPaths::setTestModeEnabled(false);
-        ServicesTest::TearDown();
-    }
-
     static QStringList nomes(TfrmDlgPesquisa &d)
     {
         return testsupport::gui::colunaDoResultado(d, QStringLiteral("anomeusuario"));

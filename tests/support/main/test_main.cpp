@@ -2,6 +2,7 @@
 // the whole run, so code that needs an event loop or widgets can be tested.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #ifdef MDFE_TEST_GUI
 #include <QApplication>
@@ -77,12 +79,35 @@ private:
 int main(int argc, char **argv)
 {
     const QString program = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
-    // The user's data folder (kept signed documents and replies among them)
-    // is the run's own: nothing left by another run, or another program on
+    // The user's folders are the run's own, in one temporary folder removed
+    // at exit: data (kept signed documents and replies), configuration (the
+    // program's layouts and settings, Qt's file-dialog history), cache and
+    // state. Nothing left by another run, or by the user's own program on
     // this machine, can be taken for this run's, nor the other way round.
-    QTemporaryDir dadosDoUsuario;
-    if (dadosDoUsuario.isValid())
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dadosDoUsuario.path()));
+    // Set before the application object exists, so Qt reads these; the
+    // programs the tests start (the program itself, helpers, servers)
+    // inherit them.
+    QTemporaryDir pastasDoUsuario(QDir::tempPath() + QLatin1Char('/') + program
+                                  + QStringLiteral("-XXXXXX"));
+    if (!pastasDoUsuario.isValid()) {
+        std::fprintf(stderr,
+                     "Cannot make the test's own user folders in %s: %s\n",
+                     qPrintable(QDir::tempPath()),
+                     qPrintable(pastasDoUsuario.errorString()));
+        return 1;
+    }
+    for (const auto &[variable, pasta] : {std::pair{"XDG_DATA_HOME", "data"},
+                                          std::pair{"XDG_CONFIG_HOME", "config"},
+                                          std::pair{"XDG_CACHE_HOME", "cache"},
+                                          std::pair{"XDG_STATE_HOME", "state"}}) {
+        const QString caminho = pastasDoUsuario.filePath(QLatin1String(pasta));
+        // Made up front, owner only, as the user's own folders are.
+        if (!QDir().mkdir(caminho, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+            std::fprintf(stderr, "Cannot make %s\n", qPrintable(caminho));
+            return 1;
+        }
+        qputenv(variable, QFile::encodeName(caminho));
+    }
 #ifdef MDFE_TEST_X11
     // Real-window tests: the display ./test.sh started, or the caller's own.
     if (!qgetenv("MDFE_X11_DISPLAY").isEmpty())
