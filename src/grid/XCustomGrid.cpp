@@ -176,16 +176,7 @@ void TCustomGrid::SetCol(int col)
     InvalidateCell(m_col, m_row);
     m_col = col;
     InvalidateCell(m_col, m_row);
-    // Keep the current column in view.
-    if (col >= m_fixedCols) {
-        if (col < m_leftCol)
-            SetLeftCol(col);
-        else {
-            while (m_leftCol < col && ColLeft(col) + ColWidths(col) > ClientWidth()
-                   && m_leftCol < MaxLeftCol())
-                SetLeftCol(m_leftCol + 1);
-        }
-    }
+    SetLeftCol(LeftColToShow(col));
     if (m_editorMode)
         UpdateEditor();
 }
@@ -296,6 +287,31 @@ int TCustomGrid::MaxLeftCol() const
     // A column wider than the whole area still scrolls to itself.
     if (left >= ColCount())
         left = std::max(ColCount() - 1, m_fixedCols);
+    return left;
+}
+
+int TCustomGrid::LeftColToShow(int col) const
+{
+    if (col < m_fixedCols || col >= ColCount())
+        return m_leftCol;
+    if (col < m_leftCol)
+        return col;
+    const int area = ClientWidth() - fixedWidth();
+    const int width = ColWidths(col);
+    // A cell wider than the area can never show whole: it is in view once
+    // it starts in the area and takes at least half of it, so the columns
+    // before it stay in sight.
+    const int needed = width <= area ? width : (area + 1) / 2;
+    int left = m_leftCol;
+    int before = 0;
+    for (int c = left; c < col; ++c)
+        if (ColWidths(c) > 0)
+            before += ColWidths(c) + m_gridLineWidth;
+    while (left < col && before + needed > area) {
+        if (ColWidths(left) > 0)
+            before -= ColWidths(left) + m_gridLineWidth;
+        ++left;
+    }
     return left;
 }
 
@@ -675,6 +691,13 @@ void TCustomGrid::UpdateHorzScrollBar()
 {
     QScrollBar *bar = horizontalScrollBar();
     const int maxLeft = MaxLeftCol();
+    // Once the columns take less room (a wider grid, narrower or hidden
+    // columns, the vertical bar gone), the ones a scroll hid come back
+    // rather than leave an empty strip at the right.
+    if (m_leftCol > std::max(m_fixedCols, maxLeft)) {
+        SetLeftCol(maxLeft);
+        return;
+    }
     const int range = m_horzBar ? std::max(0, maxLeft - m_fixedCols) : 0;
     m_syncingBar = true;
     bar->setRange(0, range);

@@ -78,6 +78,7 @@ public:
     int TopRow() const { return m_topRow; }
     void SetTopRow(int row);
     int Col() const { return m_col; }
+    // Makes the column current and scrolls it into view (LeftColToShow).
     void SetCol(int col);
     int Row() const { return m_row; }
     void SetRow(int row);
@@ -193,6 +194,12 @@ protected:
     void UpdateHorzScrollBar();
     // The largest left column that still fills the scrolled area.
     int MaxLeftCol() const;
+    // The left column that shows the column with the least sideways scroll:
+    // the current one when the column shows whole already; the column itself
+    // when it lies left of the view; else the first one at which it shows
+    // whole (one wider than the scrolled area: from its left edge over at
+    // least half of the area). Columns that all fit never scroll.
+    int LeftColToShow(int col) const;
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

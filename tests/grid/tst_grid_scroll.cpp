@@ -1,8 +1,9 @@
 // ctest-labels: gui
 // Scrolling and row selection on a grid over a client data set: the wheel
 // and its rows per notch, the vertical bar's range for small and empty data
-// sets, the bar's actions, scrolling with the pointer beyond an edge, and
-// the rows that Shift, Ctrl and Alt select with keys and clicks.
+// sets, the bar's actions, scrolling with the pointer beyond an edge, the
+// rows that Shift, Ctrl and Alt select with keys and clicks, and how far
+// the grid scrolls sideways to show the current cell.
 
 #include "GridFixture.h"
 
@@ -13,6 +14,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <functional>
 #include <set>
 
 using namespace gridtest;
@@ -385,4 +387,238 @@ TEST(GridScroll, ACountedSequenceNumbersTheRowsAndTheThumbGoesToItsRecord)
     EXPECT_EQ(w.code(), 40);
     w.bar()->setSliderPosition(1);
     EXPECT_EQ(w.code(), 1);
+}
+
+namespace {
+
+// A grid with the emission form's indicator and columns of set widths
+// (vehicle fields in their order), its scrolled area made exactly so many
+// pixels wide.
+struct SidewaysGrid : GridWindow
+{
+    SidewaysGrid(const std::vector<int> &widths, int viewportWidth, int rows = 5, int frozen = 0)
+        : GridWindow(rows, QSize(viewportWidth + 40, 200))
+    {
+        static const char *const fields[]
+            = {"codigo", "placa", "proprietario", "tara", "uf", "ativo"};
+        for (size_t i = 0; i < widths.size(); ++i) {
+            TXColumn *c = grid->Columns().Add();
+            c->SetFieldName(QString::fromLatin1(fields[i]));
+            c->SetWidth(widths[i]);
+        }
+        grid->SetIndicatorWidth(15);
+        grid->SetFixedCols(frozen);
+        grid->SetDataSource(&source);
+        focus();
+        setViewportWidth(viewportWidth);
+    }
+    void setViewportWidth(int width)
+    {
+        for (int i = 0; i < 3 && grid->viewport()->width() != width; ++i) {
+            grid->resize(grid->width() + width - grid->viewport()->width(), grid->height());
+            QApplication::processEvents();
+        }
+    }
+    // Data column of the current cell and of the first scrolled column.
+    int col() const { return grid->RawToDataColumn(grid->Col()); }
+    int left() const { return grid->RawToDataColumn(grid->LeftCol()); }
+    // The part of the current row's cell that shows, in viewport coordinates.
+    QRect shown(int dataCol) const
+    {
+        return grid->CellRect(grid->DataToRawColumn(dataCol), grid->Row())
+            .intersected(grid->viewport()->rect());
+    }
+    // A click where the cell shows, as a clerk clicks it.
+    void clickShown(int dataCol)
+    {
+        const QRect r = shown(dataCol);
+        ASSERT_FALSE(r.isEmpty()) << "column " << dataCol << " does not show";
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        QApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST(GridScroll, TheCurrentCellComesIntoViewWithTheLeastSidewaysScroll)
+{
+    enum Move { Click, Tab, BackTab, Right, Left, Type };
+    struct Step
+    {
+        Move move;
+        int col;  // data column current afterwards (the one clicked)
+        int left; // data column at the left of the scrolled area afterwards
+    };
+    struct Case
+    {
+        const char *name;
+        int viewport;
+        std::vector<int> widths;
+        int frozen;
+        bool fits; // all columns: no bar to scroll with
+        std::vector<Step> steps;
+    };
+    // The indicator and its line take 16 pixels; each column its width and
+    // a line.
+    const Case cases[] = {
+        {"all columns fit: nothing scrolls, whatever the clerk does",
+         310,
+         {50, 80, 100},
+         0,
+         true,
+         {{Click, 2, 0},
+          {Click, 1, 0},
+          {Tab, 2, 0},
+          {BackTab, 1, 0},
+          {Right, 2, 0},
+          {Right, 2, 0},
+          {Tab, 0, 0}, // to the next row's first cell
+          {Left, 0, 0},
+          {Click, 2, 0},
+          {Type, 2, 0}}},
+        {"columns wider than the grid: right as far as the cell needs, left to the cell",
+         280,
+         {50, 80, 100, 60, 70},
+         0,
+         false,
+         {{Right, 1, 0},
+          {Right, 2, 0},
+          {Click, 3, 1}, // cut by the edge: one column out is enough
+          {Right, 4, 2},
+          {Left, 3, 2},
+          {Left, 2, 2},
+          {Left, 1, 1},
+          {Left, 0, 0},
+          {Tab, 1, 0},
+          {Tab, 2, 0},
+          {Tab, 3, 1},
+          {Tab, 4, 2},
+          {BackTab, 3, 2},
+          {Click, 2, 2},
+          {BackTab, 1, 1}}},
+        {"columns wider than the grid behind a frozen column",
+         250,
+         {50, 80, 100, 60},
+         1,
+         false,
+         {{Right, 2, 1}, {Right, 3, 2}, {Left, 2, 2}, {Left, 1, 1}, {Left, 1, 1}}},
+        {"a column wider than the grid keeps the columns before it",
+         310,
+         {49, 461},
+         0,
+         false,
+         {{Click, 1, 0}, {Left, 0, 0}, {Right, 1, 0}, {BackTab, 0, 0}, {Tab, 1, 0}, {Type, 1, 0}}},
+        {"a column wider than the grid that would show less than half of it",
+         310,
+         {200, 400, 60},
+         0,
+         false,
+         {{Right, 1, 1}, {Right, 2, 2}, {Left, 1, 1}, {Left, 0, 0}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SidewaysGrid w(c.widths, c.viewport, 5, c.frozen);
+        ASSERT_EQ(w.grid->viewport()->width(), c.viewport);
+        ASSERT_EQ(w.left(), c.frozen);
+        QScrollBar *bar = w.grid->horizontalScrollBar();
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step &s = c.steps[i];
+            SCOPED_TRACE(testing::Message() << "step " << i);
+            switch (s.move) {
+            case Click:
+                w.clickShown(s.col);
+                break;
+            case Tab:
+                w.key(Qt::Key_Tab);
+                break;
+            case BackTab:
+                w.key(Qt::Key_Backtab, Qt::ShiftModifier);
+                break;
+            case Right:
+                w.key(Qt::Key_Right);
+                break;
+            case Left:
+                w.key(Qt::Key_Left);
+                break;
+            case Type:
+                w.type(QStringLiteral("7"));
+                ASSERT_TRUE(w.editorShown());
+                break;
+            }
+            ASSERT_EQ(w.col(), s.col);
+            EXPECT_EQ(w.left(), s.left);
+            EXPECT_EQ(bar->value(), w.grid->LeftCol() - w.grid->TCustomGrid::FixedCols())
+                << "the bar tells where the view is";
+            const QRect cell = w.grid->CellRect(w.grid->Col(), w.grid->Row());
+            const int area = c.viewport - w.grid->ColLeft(w.grid->LeftCol());
+            EXPECT_FALSE(w.shown(s.col).isEmpty()) << "the current cell shows";
+            if (cell.width() <= area) {
+                EXPECT_EQ(w.shown(s.col), cell) << "whole";
+            }
+            if (c.fits) {
+                EXPECT_EQ(w.shown(0).left(), 16) << "the first column in its place";
+            }
+        }
+        EXPECT_EQ(bar->maximum() == 0, c.fits);
+    }
+}
+
+TEST(GridScroll, ColumnsThatComeToFitBringTheFirstColumnBack)
+{
+    // 16 + 51 + 81 + 101 + 60 = 309 pixels: the columns fit 310, not 250.
+    const std::vector<int> widths{50, 80, 100, 60};
+    const int barWidth = QScrollBar(Qt::Vertical).sizeHint().width();
+    struct Case
+    {
+        const char *name;
+        int rows;
+        int viewport;
+        std::function<void(SidewaysGrid &)> change;
+    };
+    const Case cases[] = {
+        {"the grid widened",
+         5,
+         250,
+         [](SidewaysGrid &w) {
+             w.setViewportWidth(320);
+         }},
+        {"a column narrowed",
+         5,
+         250,
+         [](SidewaysGrid &w) {
+             w.grid->Columns()[2]->SetWidth(40);
+         }},
+        {"a column hidden",
+         5,
+         250,
+         [](SidewaysGrid &w) {
+             w.grid->Columns()[1]->SetVisible(false);
+         }},
+        {"rows deleted until the vertical bar goes",
+         40,
+         310 - barWidth,
+         [](SidewaysGrid &w) {
+             ASSERT_TRUE(w.grid->verticalScrollBar()->isVisible());
+             w.dataSet.last();
+             while (w.dataSet.recordCount() > 1)
+                 w.dataSet.deleteRecord();
+             QApplication::processEvents();
+             ASSERT_FALSE(w.grid->verticalScrollBar()->isVisible());
+             ASSERT_EQ(w.grid->viewport()->width(), 310);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SidewaysGrid w(widths, c.viewport, c.rows);
+        ASSERT_EQ(w.grid->viewport()->width(), c.viewport);
+        QScrollBar *bar = w.grid->horizontalScrollBar();
+        w.key(Qt::Key_End);
+        ASSERT_EQ(w.col(), 3);
+        ASSERT_GT(w.left(), 0) << "the first column scrolled out";
+        ASSERT_NO_FATAL_FAILURE(c.change(w));
+        EXPECT_EQ(w.left(), 0);
+        EXPECT_EQ(w.shown(0).left(), 16) << "the first column in its place";
+        EXPECT_EQ(bar->maximum(), 0);
+        EXPECT_EQ(bar->value(), 0);
+    }
 }

@@ -4,7 +4,7 @@
 // takes no typing while an open one does, a key typed under a city that is
 // then deleted leaves the documents grid with the city, and the drivers
 // grid's CPF cell, which only the driver search fills, opens no editor that
-// swallows digits.
+// swallows digits; a click on a city's name keeps its code in view.
 
 #include "lib/core/uPermissoes.h"
 #include "lib/core/ui/ModalResult.h"
@@ -259,6 +259,35 @@ TEST_F(EmissaoNaJanela, CpfDoCondutorSoPelaPesquisaENomeDigitado)
         << erros().join(QLatin1Char('\n')).toStdString() << " rows "
         << dm().cdsCondutorVeiculo->recordCount() << " state "
         << int(dm().cdsCondutorVeiculo->state());
+}
+
+TEST_F(EmissaoNaJanela, CliqueNoNomeDaCidadeMantemOCodigoAVista)
+{
+    form->ClicarBotao(form->tbIncluir);
+    form->pgcPrincipal->SetActivePage(form->tbsDocVinculados);
+    Ui::frEmiDocumentos &p = *form->Documentos;
+    ASSERT_TRUE(p.dlcbUFDescarreg->SetKeyValue(QStringLiteral("RJ")));
+    ASSERT_TRUE(p.dlcbCidadeDescarreg->SetKeyValue(QStringLiteral("RIO DE JANEIRO")));
+    real::click(p.btnIncluirUFDescarreg);
+    ASSERT_TRUE(real::waitFor([&] { return !dm().cdsMunDescarrega->isEmpty(); }));
+    ASSERT_TRUE(real::waitForIdle());
+    QWidget *grade = p.dbgMunDescarega;
+    QWidget *viewport = nullptr;
+    auto celula = [&](const char *campo) {
+        return testsupport::grid::visibleCellOfField(grade, QLatin1String(campo), &viewport);
+    };
+    const QRect codigo = celula("cod_municipio");
+    ASSERT_FALSE(codigo.isEmpty()) << "the code shows before the click";
+    const QRect nome = celula("cidade_descricao");
+    ASSERT_FALSE(nome.isEmpty());
+
+    real::click(viewport, nome.center());
+    ASSERT_TRUE(real::waitForIdle());
+    EXPECT_EQ(gradesmanifesto::CampoSelecionado(grade).toLower(),
+              QStringLiteral("cidade_descricao"));
+    EXPECT_EQ(gradesmanifesto::ColunaAEsquerda(grade), 0);
+    EXPECT_EQ(celula("cod_municipio"), codigo) << "the code stays where it was";
+    EXPECT_EQ(celula("cidade_descricao").left(), nome.left()) << "the name did not move";
 }
 
 } // namespace

@@ -107,4 +107,17 @@ QRect cellOfField(QWidget *widget, const QString &field, QWidget **viewport)
     return grid->CellRect(grid->Col(), grid->Row());
 }
 
+QRect visibleCellOfField(QWidget *widget, const QString &field, QWidget **viewport)
+{
+    QStringList unused;
+    TXCustomDBGrid *grid = dataGrid(widget, unused);
+    TXColumn *column = grid ? grid->FindColumnByFieldName(field) : nullptr;
+    if (!column)
+        return {};
+    if (viewport)
+        *viewport = grid->viewport();
+    return grid->CellRect(grid->DataToRawColumn(column->Index()), grid->Row())
+        .intersected(grid->viewport()->rect());
+}
+
 } // namespace testsupport::grid

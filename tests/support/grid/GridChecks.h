@@ -38,4 +38,9 @@ QStringList columnsPastEdge(QWidget *grid);
 // shows it; an empty rectangle when the grid has no such column.
 QRect cellOfField(QWidget *grid, const QString &field, QWidget **viewport);
 
+// The part of that cell the clerk sees now, in the same coordinates, for
+// clicking it where it shows: the current column and the scroll stay as
+// they are. Empty when the column does not show.
+QRect visibleCellOfField(QWidget *grid, const QString &field, QWidget **viewport);
+
 } // namespace testsupport::grid
