@@ -40,6 +40,7 @@
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/RealInput.h"
 #include "tests/support/gui/Screenshot.h"
+#include "tests/support/grid/GridChecks.h"
 #include "tests/support/mdfedoc/MDFeSamples.h"
 
 #include "ui_frEmiDocumentos.h"
@@ -268,6 +269,28 @@ protected:
                << "the click did not reach " << nome.toStdString() << " (visible "
                << visivel << ", enabled " << habilitado << ", under the pointer "
                << sobNome.toStdString() << ")";
+    }
+    // Clicks the current row's cell of the field where the grid shows it, as
+    // the clerk does; fails when the cell does not show or the click does
+    // not make it the current one.
+    static testing::AssertionResult clicarCelula(QWidget *grade, const QString &campo)
+    {
+        QWidget *viewport = nullptr;
+        const QRect celula = testsupport::grid::visibleCellOfField(grade, campo, &viewport);
+        if (celula.isEmpty() || !viewport)
+            return testing::AssertionFailure()
+                   << "the cell of " << campo.toStdString() << " does not show in "
+                   << grade->objectName().toStdString();
+        real::click(viewport, celula.center());
+        if (real::waitFor([&] {
+                return gradesmanifesto::CampoSelecionado(grade).compare(campo, Qt::CaseInsensitive)
+                       == 0;
+            }))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << "the click on its cell did not make " << campo.toStdString()
+               << " current in " << grade->objectName().toStdString() << " (current: "
+               << gradesmanifesto::CampoSelecionado(grade).toStdString() << ")";
     }
     // Opens a page of the form by a click on its tab.
     static testing::AssertionResult abrirPagina(TfrmEmiManifestoDocFiscal *form,
@@ -586,8 +609,7 @@ void CaminhoReal::compor(TfrmEmiManifestoDocFiscal *form, int numeroNFe)
         return dm.cdsModalRodoviario->fieldByName(QStringLiteral("veiculo_renavam"))->asString()
                == kRenavam;
     })) << "the plate looks the vehicle up";
-    real::click(v.dbgCondutores);
-    ASSERT_TRUE(gradesmanifesto::SelecionarCampo(v.dbgCondutores, QStringLiteral("cpf")));
+    ASSERT_TRUE(clicarCelula(v.dbgCondutores, QStringLiteral("cpf")));
     // The driver by F3 in the CPF column, found by name.
     bool pesquisou = false;
     m_modal->queue([&](QDialog &dialog) {
@@ -631,8 +653,7 @@ void CaminhoReal::compor(TfrmEmiManifestoDocFiscal *form, int numeroNFe)
     ASSERT_TRUE(real::waitFor([&] { return dm.cdsMunDescarrega->recordCount() == 1; }));
     real::click(d.dbgDocVinculado);
     real::key(QStringLiteral("Insert"));
-    ASSERT_TRUE(
-        gradesmanifesto::SelecionarCampo(d.dbgDocVinculado, QStringLiteral("chave_acesso")));
+    ASSERT_TRUE(clicarCelula(d.dbgDocVinculado, QStringLiteral("chave_acesso")));
     real::type(mdfedoc::sampleKey(55, numeroNFe));
     // Enter closes the cell's editor; Down leaves the row, posting it; the
     // empty row it offers goes as the clerk clicks the first page's tab.
