@@ -222,10 +222,10 @@ void DbEdit::showField()
         }
         // Setting the length again would drop the selection. A masked text
         // (a CPF with its points and dash) is longer than what is stored, and
-        // so may be a text the field's own handler converts before storing
-        // it: the field then judges the length.
+        // so may be a text the field's own handlers show or convert before
+        // storing it: the field then judges the length.
         int length = f->dataType() == FieldType::String && f->size() > 0 ? f->size() : 32767;
-        if (f->onSetText)
+        if (f->onSetText || f->onGetText)
             length = 32767;
         else if (length != 32767 && !f->editMask().isEmpty())
             length = std::max<int>(

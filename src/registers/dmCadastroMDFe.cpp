@@ -42,20 +42,8 @@ TCadastroMDFe::TCadastroMDFe(QObject *owner, Definicao definicao)
     cdsDados->onNewRecord = [this](platform::db::DataSet &) {
         cdsDadosNewRecord();
     };
-    cdsDados->afterInsert = [this](platform::db::DataSet &) {
-        cdsDadosAfterInsert();
-    };
-    cdsDados->beforeEdit = [this](platform::db::DataSet &) {
-        cdsDadosBeforeEdit();
-    };
     cdsDados->beforePost = [this](platform::db::DataSet &) {
         Validar();
-    };
-    cdsDados->afterPost = [this](platform::db::DataSet &) {
-        cdsDadosAfterPost();
-    };
-    cdsDados->afterCancel = [this](platform::db::DataSet &) {
-        cdsDadosAfterCancel();
     };
     HookReconcileBox(*cdsDados);
 }
@@ -129,14 +117,6 @@ void TCadastroMDFe::cdsDadosNewRecord()
         cdsDados->fieldByName(QStringLiteral("acodempresa"))->setAsString(CodigoEmpresaAtual());
     NovoRegistro();
 }
-
-void TCadastroMDFe::cdsDadosAfterPost() {}
-
-void TCadastroMDFe::cdsDadosAfterCancel() {}
-
-void TCadastroMDFe::cdsDadosBeforeEdit() {}
-
-void TCadastroMDFe::cdsDadosAfterInsert() {}
 
 void TCadastroMDFe::dspDadosUpdateData(ClientDataSet &delta)
 {

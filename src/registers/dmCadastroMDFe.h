@@ -71,12 +71,8 @@ protected:
     // register's counter.
     virtual int ProximoCodigo();
 
-    // Handlers of cdsDados a register may extend (call the base first).
+    // Handler of cdsDados a register may extend (call the base first).
     virtual void cdsDadosAfterOpen();
-    virtual void cdsDadosAfterPost();
-    virtual void cdsDadosAfterCancel();
-    virtual void cdsDadosBeforeEdit();
-    virtual void cdsDadosAfterInsert();
 
     void dspDadosBeforeUpdateRecord(platform::db::DataSetProvider &provider,
                                     platform::db::DataSet *source,

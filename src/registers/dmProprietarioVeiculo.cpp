@@ -72,28 +72,7 @@ void TProprietarioVeiculo::PrepararCampos()
             throw uTypes::EValidationError(valor.size() == 11 ? QStringLiteral("CPF inválido")
                                                               : QStringLiteral("CNPJ inválido"));
     };
-    AjustarMascaraCpfCnpj(documento);
-}
-
-void TProprietarioVeiculo::cdsDadosAfterPost()
-{
-    AjustarMascaraCpfCnpj(cdsDados->findField(QStringLiteral("cpf_cnpj")));
-}
-
-void TProprietarioVeiculo::cdsDadosAfterCancel()
-{
-    AjustarMascaraCpfCnpj(cdsDados->findField(QStringLiteral("cpf_cnpj")));
-}
-
-void TProprietarioVeiculo::cdsDadosBeforeEdit()
-{
-    if (Field *f = cdsDados->findField(QStringLiteral("cpf_cnpj")))
-        f->setEditMask(QString());
-}
-
-void TProprietarioVeiculo::cdsDadosAfterInsert()
-{
-    cdsDadosBeforeEdit();
+    HookDocumentoGetText(documento);
 }
 
 void TProprietarioVeiculo::Validar()

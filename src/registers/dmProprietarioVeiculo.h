@@ -7,8 +7,8 @@
 // company's counter ult_prop_veiculo.
 //
 // cpf_cnpj is stored without punctuation (a text set into it keeps only its
-// digits and, for an alphanumeric CNPJ, its letters) and shown with the CPF
-// or CNPJ mask by its length.
+// digits and, for an alphanumeric CNPJ, its letters), shown with the CPF or
+// CNPJ mask of its own length and edited without a mask.
 
 #include "src/registers/dmCadastroMDFe.h"
 
@@ -31,8 +31,4 @@ protected:
     void Validar() override;
     void NovoRegistro() override;
     void PrepararCampos() override;
-    void cdsDadosAfterPost() override;
-    void cdsDadosAfterCancel() override;
-    void cdsDadosBeforeEdit() override;
-    void cdsDadosAfterInsert() override;
 };

@@ -76,28 +76,7 @@ void TSeguradora::PrepararCampos()
             throw uMyApplicationError::EValidationError(QStringLiteral("CNPJ inválido"));
         }
     };
-    AjustarMascaraCpfCnpj(cnpj);
-}
-
-void TSeguradora::cdsDadosAfterPost()
-{
-    AjustarMascaraCpfCnpj(cdsDados->findField(QStringLiteral("cnpj")));
-}
-
-void TSeguradora::cdsDadosAfterCancel()
-{
-    AjustarMascaraCpfCnpj(cdsDados->findField(QStringLiteral("cnpj")));
-}
-
-void TSeguradora::cdsDadosBeforeEdit()
-{
-    if (Field *f = cdsDados->findField(QStringLiteral("cnpj")))
-        f->setEditMask(QString());
-}
-
-void TSeguradora::cdsDadosAfterInsert()
-{
-    cdsDadosBeforeEdit();
+    HookDocumentoGetText(cnpj);
 }
 
 void TSeguradora::Validar()

@@ -3,7 +3,9 @@
 // The insurer register (table mdfe_seguradora): name and CNPJ (or, accepted
 // as well, a CPF) of the insurance companies a manifest's insurance rows
 // name. Insurers are shared by all companies: the table has no company and
-// a row is found by its code alone.
+// a row is found by its code alone. The CNPJ (or CPF) is stored without
+// punctuation, shown with the mask of its own length and edited without a
+// mask.
 //
 // Codes come from the current company's counter ult_seguradora, created
 // with the company's counter row when first used. Since the table is shared
@@ -28,8 +30,4 @@ protected:
     void Validar() override;
     void PrepararCampos() override;
     int ProximoCodigo() override;
-    void cdsDadosAfterPost() override;
-    void cdsDadosAfterCancel() override;
-    void cdsDadosBeforeEdit() override;
-    void cdsDadosAfterInsert() override;
 };

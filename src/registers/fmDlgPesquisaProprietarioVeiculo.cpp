@@ -8,7 +8,7 @@
 #include "src/controls/CustomEdit.h"
 #include "src/controls/fmAjuda.h"
 #include "src/data/dmEmpresas.h"
-#include "src/registers/uCamposMDFe.h"
+#include "src/data/uCpfCnpj.h"
 
 #include <QComboBox>
 
@@ -84,8 +84,7 @@ void TfrmDlgPesquisaProprietarioVeiculo::MontarCriterios()
 void TfrmDlgPesquisaProprietarioVeiculo::Query1AfterOpen(platform::db::DataSet &DataSet)
 {
     TfrmDlgPesquisaPessoa::Query1AfterOpen(DataSet);
-    if (!DataSet.isEmpty())
-        AjustarMascaraCpfCnpj(DataSet.findField(QStringLiteral("cpf_cnpj")));
+    HookDocumentoGetText(DataSet.findField(QStringLiteral("cpf_cnpj")));
 }
 
 bool TfrmDlgPesquisaProprietarioVeiculo::Execute(std::shared_ptr<IBundle> &Resultado)

@@ -4,8 +4,8 @@
 // search: the current company's vehicle owners by code, name, CPF/CNPJ or
 // RNTRC, used by the owner and vehicle registers. The texts are prefix
 // searches ("%" is a wild card); a code search needs a code ("Digite o
-// código a pesquisar", from the person-search base). The CPF/CNPJ column
-// shows the CPF or the CNPJ mask after the first row's value.
+// código a pesquisar", from the person-search base). Each CPF or CNPJ shows
+// with the mask of its own length, in the grid and in the detail.
 
 #include "src/registers/fmDlgPesquisaPessoa.h"
 

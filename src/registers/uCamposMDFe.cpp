@@ -54,17 +54,6 @@ void ValidarCIOT(const TCampoValidado &Sender)
     exigirDigitos(Sender, 12, "CIOT");
 }
 
-void AjustarMascaraCpfCnpj(Field *field)
-{
-    if (!field)
-        return;
-    const int size = int(field->asString().size());
-    if (size == 11)
-        field->setEditMask(kMascaraCpf);
-    else if (size == 14)
-        field->setEditMask(kMascaraCnpj);
-}
-
 void HookValidator(Field *field, TValidarCampoEvent check)
 {
     if (!field)
@@ -99,31 +88,6 @@ void HookDocumentoSetText(Field *field)
         else
             f.setAsString(documento);
     };
-}
-
-QString DocumentoComMascara(const QString &documento)
-{
-    switch (documento.size()) {
-    case 11:
-        return platform::db::formatMaskText(kMascaraCpf, documento);
-    case 14:
-        return platform::db::formatMaskText(kMascaraCnpj, documento);
-    default:
-        return documento;
-    }
-}
-
-void HookDocumentoGetText(Field *field)
-{
-    if (!field)
-        return;
-    field->onGetText = [](Field &f, QString &text, bool displayText) {
-        text = f.isNull() ? QString() : f.asString();
-        if (displayText)
-            text = DocumentoComMascara(text);
-    };
-    if (platform::db::DataSet *ds = field->dataSet())
-        ds->dataEvent(platform::db::DataEvent::LayoutChange);
 }
 
 void HookReconcileBox(platform::db::ClientDataSet &dataSet)

@@ -1,10 +1,11 @@
 #pragma once
 
 // Field helpers shared by the MDF-e registers and the manifest module: the
-// CPF/CNPJ text as it is stored, its edit masks, and hooking the core
-// library's field validators to a field.
+// CPF/CNPJ text as it is stored and as it is shown (src/data/uCpfCnpj.h),
+// and hooking the core library's field validators to a field.
 
 #include "lib/core/uValidador.h"
+#include "src/data/uCpfCnpj.h"
 
 #include <QString>
 #include <QVariant>
@@ -17,15 +18,6 @@ class Field;
 // The characters of a CPF or CNPJ text that count: digits and the letters of
 // an alphanumeric CNPJ (upper-cased); points, dashes, slashes and blanks go.
 QString DocumentoSemPontuacao(const QString &text);
-
-// The edit masks of a CPF and of a CNPJ (literals not stored).
-inline const QString kMascaraCpf = QStringLiteral("999.999.999-99;0;_");
-inline const QString kMascaraCnpj = QStringLiteral("99.999.999/9999-99;0;_");
-
-// The mask for the field's current text: the CPF mask for a value of
-// exactly 11 characters, the CNPJ mask for 14, and the mask as it was for any
-// other length.
-void AjustarMascaraCpfCnpj(platform::db::Field *field);
 
 // Hooks a field validator to the field's validate event; the field's display
 // label names it in the messages. Nothing for a null field.
@@ -45,17 +37,6 @@ void SetSemValidar(platform::db::Field *field, const QVariant &value);
 // A text set into the field is reduced to DocumentoSemPontuacao; an empty
 // text clears the field.
 void HookDocumentoSetText(platform::db::Field *field);
-
-// A CPF or CNPJ as it is shown: the CPF mask over 11 characters, the CNPJ
-// mask over 14 (letters of an alphanumeric CNPJ included), any other text
-// as it is.
-QString DocumentoComMascara(const QString &documento);
-
-// The field shows each of its values with the mask of that value's own
-// length (DocumentoComMascara), in every row a grid shows, and is edited
-// without a mask, so that either document can be typed. Bound controls show
-// the field again at once.
-void HookDocumentoGetText(platform::db::Field *field);
 
 // A row the server refuses while the data set is applied: its message in a
 // box captioned "Erro aplicando alterações" (error icon), and the apply

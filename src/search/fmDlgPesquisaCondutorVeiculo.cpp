@@ -1,9 +1,11 @@
 #include "src/search/fmDlgPesquisaCondutorVeiculo.h"
 
 #include "lib/core/uBundle.h"
+#include "platform/db/DataSet.h"
 #include "src/controls/CustomEdit.h"
 #include "src/controls/fmAjuda.h"
 #include "src/data/dmEmpresas.h"
+#include "src/data/uCpfCnpj.h"
 
 #include <QComboBox>
 
@@ -41,6 +43,12 @@ TfrmDlgPesquisaCondutorVeiculo::Criterios(int campo, const QString &texto, const
 void TfrmDlgPesquisaCondutorVeiculo::MontarCriterios()
 {
     DefinirCriterios(Criterios(cboCampo->currentIndex(), edtWhat->text(), CodigoEmpresaAtual()));
+}
+
+void TfrmDlgPesquisaCondutorVeiculo::Query1AfterOpen(platform::db::DataSet &DataSet)
+{
+    TfrmDlgPesquisa::Query1AfterOpen(DataSet);
+    HookDocumentoGetText(DataSet.findField(QStringLiteral("cpf")));
 }
 
 bool TfrmDlgPesquisaCondutorVeiculo::Execute(std::shared_ptr<IBundle> &Resultado)

@@ -1,7 +1,8 @@
 #pragma once
 
 // The driver search ("Pesquisa de condutor de veículo"): by code, name or
-// CPF among the current company's drivers.
+// CPF among the current company's drivers. The CPF shows masked; Ok hands
+// it back as stored.
 
 #include "src/search/fmDlgPesquisa.h"
 
@@ -21,4 +22,5 @@ public:
     static bool Execute(std::shared_ptr<IBundle> &Resultado);
 
     void MontarCriterios() override;
+    void Query1AfterOpen(platform::db::DataSet &DataSet) override;
 };

@@ -1,8 +1,10 @@
 #include "src/search/fmDlgPesquisaSeguradora.h"
 
 #include "lib/core/uBundle.h"
+#include "platform/db/DataSet.h"
 #include "src/controls/CustomEdit.h"
 #include "src/controls/fmAjuda.h"
+#include "src/data/uCpfCnpj.h"
 
 #include <QComboBox>
 
@@ -36,6 +38,12 @@ TCriteriosPesquisa TfrmDlgPesquisaSeguradora::Criterios(int campo, const QString
 void TfrmDlgPesquisaSeguradora::MontarCriterios()
 {
     DefinirCriterios(Criterios(cboCampo->currentIndex(), edtWhat->text()));
+}
+
+void TfrmDlgPesquisaSeguradora::Query1AfterOpen(platform::db::DataSet &DataSet)
+{
+    TfrmDlgPesquisa::Query1AfterOpen(DataSet);
+    HookDocumentoGetText(DataSet.findField(QStringLiteral("cnpj")));
 }
 
 void TfrmDlgPesquisaSeguradora::CampoAlterado()

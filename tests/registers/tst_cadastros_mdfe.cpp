@@ -287,25 +287,29 @@ TEST_F(CadastrosMDFe, ProprietarioGuardaDocumentoSemPontuacaoETipo)
     auto r = novo<TProprietarioVeiculo>();
     r->Insert();
     EXPECT_EQ(r->cdsDados->fieldByName(QStringLiteral("tipo"))->asInteger(), 2);
-    EXPECT_TRUE(r->cdsDados->fieldByName(QStringLiteral("cpf_cnpj"))->editMask().isEmpty());
+    Field *documento = r->cdsDados->fieldByName(QStringLiteral("cpf_cnpj"));
     set(*r, "nome", QStringLiteral("JO"));
-    r->cdsDados->fieldByName(QStringLiteral("cpf_cnpj"))->setText(QStringLiteral("111.444.777-35"));
+    documento->setText(QStringLiteral("111.444.777-35"));
     EXPECT_EQ(s(*r, "cpf_cnpj"), QStringLiteral("11144477735"));
+    EXPECT_EQ(documento->text(), QStringLiteral("11144477735")) << "edited without a mask";
+    EXPECT_EQ(documento->displayText(), QStringLiteral("111.444.777-35"));
     set(*r, "uf", QStringLiteral("MG"));
     set(*r, "tipo", 0);
     EXPECT_EQ(falha([&] { r->Save(); }),
               QStringLiteral("Informe o nome do proprietário do veículo corretamente"));
     set(*r, "nome", QStringLiteral("JOSE"));
     r->Save();
-    EXPECT_EQ(r->cdsDados->fieldByName(QStringLiteral("cpf_cnpj"))->editMask(),
-              QStringLiteral("999.999.999-99;0;_"));
+    EXPECT_EQ(r->cdsDados->fieldByName(QStringLiteral("cpf_cnpj"))->displayText(),
+              QStringLiteral("111.444.777-35"));
     ASSERT_TRUE(r->Find(r->GetUltimoCodigo()));
     EXPECT_EQ(r->cdsDados->fieldByName(QStringLiteral("tipo"))->asInteger(), 0)
         << "the owner type is stored";
     EXPECT_EQ(r->GetNome(), QStringLiteral("JOSE"));
 
     r->Edit();
-    EXPECT_TRUE(r->cdsDados->fieldByName(QStringLiteral("cpf_cnpj"))->editMask().isEmpty());
+    EXPECT_EQ(r->cdsDados->fieldByName(QStringLiteral("cpf_cnpj"))->text(),
+              QStringLiteral("11144477735"))
+        << "edited without a mask";
     for (const auto &[texto, mensagem] : {std::pair{"11.222.333/0001-80", "CNPJ inválido"},
                                           {"112223330001", "CNPJ inválido"},
                                           {"111.444.777-00", "CPF inválido"}}) {
@@ -319,8 +323,8 @@ TEST_F(CadastrosMDFe, ProprietarioGuardaDocumentoSemPontuacaoETipo)
     r->cdsDados->fieldByName(QStringLiteral("cpf_cnpj"))
         ->setText(QStringLiteral("11.222.333/0001-81"));
     r->Save();
-    EXPECT_EQ(r->cdsDados->fieldByName(QStringLiteral("cpf_cnpj"))->editMask(),
-              QStringLiteral("99.999.999/9999-99;0;_"));
+    EXPECT_EQ(r->cdsDados->fieldByName(QStringLiteral("cpf_cnpj"))->displayText(),
+              QStringLiteral("11.222.333/0001-81"));
 }
 
 TEST_F(CadastrosMDFe, CondutorExigeNomeECpf)
@@ -356,11 +360,11 @@ TEST_F(CadastrosMDFe, SeguradoraCompartilhadaNuncaRepeteCodigo)
     };
     const int primeira = nova("SEGURA MAIS", "04.086.814/0001-41");
     EXPECT_EQ(s(*r, "cnpj"), QStringLiteral("04086814000141"));
-    EXPECT_EQ(r->cdsDados->fieldByName(QStringLiteral("cnpj"))->editMask(),
-              QStringLiteral("99.999.999/9999-99;0;_"));
+    EXPECT_EQ(r->cdsDados->fieldByName(QStringLiteral("cnpj"))->displayText(),
+              QStringLiteral("04.086.814/0001-41"));
     const int cpf = nova("CORRETOR PF", "123.456.789-09");
-    EXPECT_EQ(r->cdsDados->fieldByName(QStringLiteral("cnpj"))->editMask(),
-              QStringLiteral("999.999.999-99;0;_"));
+    EXPECT_EQ(r->cdsDados->fieldByName(QStringLiteral("cnpj"))->displayText(),
+              QStringLiteral("123.456.789-09"));
     EXPECT_EQ(cpf, primeira + 1);
 
     // Another company, whose counter starts at nothing, sees the same

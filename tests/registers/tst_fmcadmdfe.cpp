@@ -3,8 +3,9 @@
 // operator does: opened as child windows, a new row typed in and saved (its
 // code drawn by the server), edited, found by its code and through F3,
 // cancelled and deleted, each change committed; one company's rows hidden
-// from another; every action refused without its right; and the vehicle
-// window's owner search, type switch and RENAVAM question.
+// from another; every action refused without its right; the vehicle
+// window's owner search, type switch and RENAVAM question; and each CPF or
+// CNPJ shown with the mask of its own length in the windows and searches.
 
 #include "lib/core/uAppCore.h"
 #include "lib/core/uBundle.h"
@@ -17,7 +18,9 @@
 #include "src/controls/DBCtrls.h"
 #include "src/controls/kxButton.h"
 #include "src/controls/kxDBCtrls.h"
-#include "src/search/fmDlgPesquisa.h"
+#include "src/grid/XDBGridColumns.h"
+#include "src/grid/XDBGrids.h"
+#include "src/grid/XGridDataLinks.h"
 #include "src/registers/dmCadastroMDFe.h"
 #include "src/registers/dmVeiculos.h"
 #include "src/registers/fmCadCondutorVeiculo.h"
@@ -25,18 +28,25 @@
 #include "src/registers/fmCadSeguradora.h"
 #include "src/registers/fmCadVeiculos.h"
 #include "src/registers/fmDlgPesquisaProprietarioVeiculo.h"
+#include "src/search/fmDlgPesquisa.h"
+#include "src/search/fmDlgPesquisaSeguradora.h"
+#include "tests/support/grid/GridChecks.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/QtPrinters.h"
 #include "tests/support/gui/Screenshot.h"
+#include "tests/support/gui/SearchDialog.h"
 #include "tests/support/services/ServicesDatabase.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
 
@@ -45,6 +55,7 @@
 #include <functional>
 
 using platform::db::DataSetState;
+using testsupport::gui::pesquisar;
 
 namespace {
 
@@ -84,6 +95,24 @@ void definir(TfrmCadMDFe &form, const char *campo, const QVariant &valor)
 QString campo(TfrmCadMDFe &form, const char *nome)
 {
     return form.Cadastro()->cdsDados->fieldByName(QLatin1String(nome))->asString();
+}
+
+// What a data grid shows in the column of that field, one text per row of
+// its window: the rows that are not the current one too.
+QStringList textosDaGrade(QWidget *widget, const QString &campo)
+{
+    auto *grade = qobject_cast<TXCustomDBGrid *>(widget);
+    TXColumn *coluna = grade ? grade->FindColumnByFieldName(campo) : nullptr;
+    if (!coluna)
+        return {QStringLiteral("<sem a coluna %1>").arg(campo)};
+    QStringList textos;
+    TXGridDataLink &link = grade->DataLink();
+    for (int i = 0; i < link.recordCount(); ++i) {
+        link.setActiveRecord(i);
+        textos << coluna->GetDisplayText();
+    }
+    link.setActiveRecord(-1);
+    return textos;
 }
 
 const Registro kRegistros[] = {
@@ -615,6 +644,192 @@ TEST_F(CadastrosMDFeForm, VeiculoComProprietarioReboqueEPerguntaDoRenavam)
                   "A placa ABC1D21 já está cadastrada em outro veículo desta empresa")});
     EXPECT_EQ(gravados(kRegistros[0], QStringLiteral("codigo")).size(), 1);
     form->ClicarBotao(form->tbCancelar);
+}
+
+// Each CPF and CNPJ shows with the mask of its own length (11 characters a
+// CPF, 14 a CNPJ, letters of an alphanumeric one included) wherever the
+// clerk reads it: in the register's edit while composing, after Gravar,
+// after Cancelar, when a row is opened or the window opened again, and in
+// every row of the searches, a CPF beside a CNPJ. The edit takes either
+// document typed whole, without a mask, and masks it once the clerk leaves
+// it, with Tab past the window's last control too.
+TEST_F(CadastrosMDFeForm, CpfECnpjComAMascaraDoProprioTamanhoEmCadaMomento)
+{
+    struct Documento
+    {
+        QString digitado;
+        QString guardado;
+        QString mostrado;
+    };
+    struct Caso
+    {
+        const Registro &registro;
+        std::function<QLineEdit *(TfrmCadMDFe &)> edit;
+        const char *coluna; // of the register's search
+        Documento documentos[2];
+    };
+    const Caso casos[] = {
+        {kRegistros[1],
+         [](TfrmCadMDFe &f) -> QLineEdit * {
+             return static_cast<TfrmCadProprietarioVeiculo &>(f).edtCPF_CNPJ;
+         },
+         "cpf_cnpj",
+         {{"11144477735", "11144477735", "111.444.777-35"},
+          {"12abc34501de35", "12ABC34501DE35", "12.ABC.345/01DE-35"}}},
+        {kRegistros[3],
+         [](TfrmCadMDFe &f) -> QLineEdit * { return static_cast<TfrmCadSeguradora &>(f).edtCNPJ; },
+         "cnpj",
+         {{"11444777000161", "11444777000161", "11.444.777/0001-61"},
+          {"11144477735", "11144477735", "111.444.777-35"}}},
+        {kRegistros[2],
+         [](TfrmCadMDFe &f) -> QLineEdit * {
+             return static_cast<TfrmCadCondutorVeiculo &>(f).edtCPF;
+         },
+         "cpf",
+         {{"12345678909", "12345678909", "123.456.789-09"},
+          {"52998224725", "52998224725", "529.982.247-25"}}},
+    };
+    // The searches' own column widths, not those another run kept.
+    struct ModoDeTeste
+    {
+        ModoDeTeste() { QStandardPaths::setTestModeEnabled(true); }
+        ~ModoDeTeste() { QStandardPaths::setTestModeEnabled(false); }
+    } modoDeTeste;
+    for (const char *layout :
+         {"PesquisaProprietarioVeiculo", "PesquisaSeguradora", "PesquisaCondutorVeiculo"})
+        QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+                      + QStringLiteral("/%1.col").arg(QLatin1String(layout)));
+
+    for (const Caso &c : casos) {
+        const Registro &r = c.registro;
+        SCOPED_TRACE(r.nome);
+        TfrmCadMDFe *form = abrir(r);
+        auto mostra = [&] {
+            return c.edit(*form)->text();
+        };
+        auto digitarDocumento = [&](const QString &texto) {
+            QLineEdit *edit = c.edit(*form);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, texto);
+        };
+        const Documento &primeiro = c.documentos[0];
+        const Documento &segundo = c.documentos[1];
+
+        int codigos[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            const Documento &d = c.documentos[i];
+            SCOPED_TRACE(d.guardado.toStdString());
+            form->ClicarBotao(form->tbIncluir);
+            r.preencher(*form, i + 1);
+            digitarDocumento(d.digitado);
+            EXPECT_EQ(mostra(), d.digitado) << "typed whole, without a mask";
+            // The first row is saved after leaving the edit with Tab, the
+            // second straight from it (a tool button takes no focus).
+            if (i == 0) {
+                QTest::keyClick(c.edit(*form), Qt::Key_Tab);
+                QCoreApplication::processEvents();
+                EXPECT_FALSE(c.edit(*form)->hasFocus());
+                EXPECT_EQ(mostra(), d.mostrado) << "composing";
+            }
+            for (int p = 0; p < r.perguntas; ++p)
+                ui().queueMessageBoxAnswer(ui::mrYes);
+            form->ClicarBotao(form->tbSalvar);
+            ASSERT_EQ(erros(), QStringList());
+            codigos[i] = form->Cadastro()->GetCodigo();
+            EXPECT_EQ(mostra(), d.mostrado) << "after Gravar";
+        }
+        EXPECT_EQ(gravados(r, QLatin1String(c.coluna)),
+                  (QList<QVariantList>{{primeiro.guardado}, {segundo.guardado}}));
+
+        // The other document typed over the first one, and dropped.
+        carregar(*form, codigos[0]);
+        EXPECT_EQ(mostra(), primeiro.mostrado) << "opened by its code";
+        form->edtDescricao->setFocus();
+        form->edtDescricao->end(false);
+        QTest::keyClicks(form->edtDescricao, QStringLiteral("X"));
+        ASSERT_EQ(form->DSDados->state(), DataSetState::Edit);
+        EXPECT_EQ(mostra(), primeiro.mostrado) << "while the name is edited";
+        c.edit(*form)->setFocus();
+        EXPECT_EQ(mostra(), primeiro.guardado) << "edited without a mask";
+        digitarDocumento(segundo.digitado);
+        EXPECT_EQ(mostra(), segundo.digitado) << "typed whole over the first";
+        sair(*form);
+        EXPECT_EQ(mostra(), segundo.mostrado) << "composing over the first";
+        form->ClicarBotao(form->tbCancelar);
+        EXPECT_EQ(mostra(), QString()) << "after Cancelar";
+        carregar(*form, codigos[0]);
+        EXPECT_EQ(mostra(), primeiro.mostrado) << "after Cancelar, opened again";
+        carregar(*form, codigos[1]);
+        EXPECT_EQ(mostra(), segundo.mostrado) << "the other row";
+        carregar(*form, codigos[0]);
+        EXPECT_EQ(mostra(), primeiro.mostrado) << "back to the first row";
+
+        form->close();
+        QCoreApplication::processEvents();
+        form = abrir(r);
+        carregar(*form, codigos[1]);
+        EXPECT_EQ(mostra(), segundo.mostrado) << "the window opened again";
+
+        // The register's search (F3 in the code) lists both rows, each with
+        // its own mask, in the grid and in the detail under it.
+        QStringList naGrade;
+        QStringList nosDetalhes;
+        QStringList cortes;
+        driver->queue([&](QDialog &dialog) {
+            auto &d = static_cast<TfrmDlgPesquisa &>(dialog);
+            pesquisar(d, 1, QString());
+            naGrade = textosDaGrade(d.DBGrid1, QLatin1String(c.coluna));
+            cortes = testsupport::grid::cutCells(d.DBGrid1);
+            if (auto *detalhe = d.findChild<QLineEdit *>(QStringLiteral("edtCPF_CNPJ")))
+                for (d.Query1->first(); !d.Query1->eof(); d.Query1->next())
+                    nosDetalhes << detalhe->text();
+            d.Query1->first();
+            d.btnOk->Click();
+        });
+        form->edtCodigo->setFocus();
+        form->edtCodigo->clear();
+        QTest::keyClick(form->edtCodigo, Qt::Key_F3);
+        QCoreApplication::processEvents();
+        ativar(form);
+        EXPECT_EQ(naGrade, (QStringList{primeiro.mostrado, segundo.mostrado})) << "search grid";
+        EXPECT_EQ(cortes.join(QLatin1Char('\n')).toStdString(), "");
+        if (&r == &kRegistros[1]) {
+            EXPECT_EQ(nosDetalhes, (QStringList{primeiro.mostrado, segundo.mostrado}))
+                << "search detail";
+        }
+        EXPECT_EQ(form->Cadastro()->GetCodigo(), codigos[0]);
+        EXPECT_EQ(mostra(), primeiro.mostrado) << "the row chosen in the search";
+        EXPECT_EQ(erros(), QStringList());
+        form->close();
+    }
+
+    // The owner search of the vehicle window lists a CPF and a CNPJ owner.
+    QStringList donos;
+    driver->queue([&](QDialog &dialog) {
+        auto &d = static_cast<TfrmDlgPesquisa &>(dialog);
+        pesquisar(d, 1, QString());
+        donos = textosDaGrade(d.DBGrid1, QStringLiteral("cpf_cnpj"));
+        d.btnCancela->Click();
+    });
+    auto &veiculos = static_cast<TfrmCadVeiculos &>(*abrir(kRegistros[0]));
+    veiculos.ClicarBotao(veiculos.tbIncluir);
+    veiculos.edtCodigoProprietario->setFocus();
+    QTest::keyClick(veiculos.edtCodigoProprietario, Qt::Key_F3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(donos, (QStringList{"111.444.777-35", "12.ABC.345/01DE-35"}));
+    veiculos.ClicarBotao(veiculos.tbCancelar);
+    veiculos.close();
+
+    // What a search hands back is the document as stored.
+    driver->queue([&](QDialog &dialog) {
+        auto &d = static_cast<TfrmDlgPesquisa &>(dialog);
+        pesquisar(d, 1, QString());
+        d.btnOk->Click();
+    });
+    std::shared_ptr<IBundle> resultado;
+    ASSERT_TRUE(TfrmDlgPesquisaSeguradora::Execute(resultado));
+    EXPECT_EQ(resultado->GetString(QStringLiteral("cnpj")), QStringLiteral("11444777000161"));
 }
 
 TEST_F(CadastrosMDFeForm, Screenshots)
