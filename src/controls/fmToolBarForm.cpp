@@ -426,6 +426,12 @@ TfrmToolBarForm::TfrmToolBarForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmToolBarForm"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Tab past the last control goes on to the first one. As a Tab stop the
+    // child window would take the focus in between and hand it on itself, and
+    // leaving the last control would not count as leaving the field: its exit
+    // would not run and its text would stay as typed (a CNPJ without its
+    // mask).
+    setFocusPolicy(Qt::ClickFocus);
     m_client = new QWidget(this);
     m_client->setObjectName(QStringLiteral("Client"));
     m_client->setFont(FormFont(11));

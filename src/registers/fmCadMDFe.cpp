@@ -28,13 +28,7 @@ TPermissoes *PermissoesDoOperador()
 TfrmCadMDFe::TfrmCadMDFe(const QString &chaveDireito, QWidget *parent)
     : TfrmCad2Flds(parent)
     , m_chaveDireito(chaveDireito)
-{
-    // Tab past the last control goes on to the first one. As a Tab stop the
-    // child window would take the focus in between and hand it on itself,
-    // and leaving the last control would not count as leaving the field: its
-    // text would stay as typed (a CNPJ without its mask).
-    setFocusPolicy(Qt::ClickFocus);
-}
+{}
 
 TfrmCadMDFe::~TfrmCadMDFe()
 {

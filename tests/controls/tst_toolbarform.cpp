@@ -10,6 +10,7 @@
 #include "platform/db/DataSource.h"
 #include "src/controls/DBCtrls.h"
 #include "src/controls/ErrorHandling.h"
+#include "src/controls/FieldExit.h"
 #include "src/controls/fmToolBarForm.h"
 #include "src/controls/kxCtrls.h"
 #include "src/search/SearchGrid.h"
@@ -181,6 +182,33 @@ TEST_F(ToolBarForm, EnterMovesLikeTabButNotInMemosOrTheDataGrid)
         QTest::keyClick(form->grid, Qt::Key_Return);
         EXPECT_EQ(QApplication::focusWidget(), form->grid);
     }
+}
+
+// Shift+Tab from the first control goes round to the last one, never to the
+// window itself: a stop there would hand the focus on by itself and the
+// field left would not count as left (its exit would not run).
+TEST_F(ToolBarForm, TabbingRoundTheControlsLeavesTheFieldNeverStopsOnTheWindow)
+{
+    abrir();
+    struct Saida : QObject
+    {
+        bool saiu = false;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::FocusOut)
+                saiu = saiu
+                       || ui::isFieldExit(static_cast<QWidget *>(watched),
+                                          *static_cast<QFocusEvent *>(event));
+            return false;
+        }
+    } saida;
+    form->codigo->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), form->codigo);
+    form->codigo->installEventFilter(&saida);
+    QTest::keyClick(form->codigo, Qt::Key_Backtab, Qt::ShiftModifier);
+    form->codigo->removeEventFilter(&saida);
+    EXPECT_EQ(QApplication::focusWidget(), form->grid);
+    EXPECT_TRUE(saida.saiu) << "leaving the first control is a field exit";
 }
 
 TEST_F(ToolBarForm, PasteWritesOnlyEditableFieldsAfterCheckingEveryValue)

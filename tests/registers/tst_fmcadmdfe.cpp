@@ -689,12 +689,7 @@ TEST_F(CadastrosMDFeForm, CpfECnpjComAMascaraDoProprioTamanhoEmCadaMomento)
          {{"12345678909", "12345678909", "123.456.789-09"},
           {"52998224725", "52998224725", "529.982.247-25"}}},
     };
-    // The searches' own column widths, not those another run kept.
-    struct ModoDeTeste
-    {
-        ModoDeTeste() { QStandardPaths::setTestModeEnabled(true); }
-        ~ModoDeTeste() { QStandardPaths::setTestModeEnabled(false); }
-    } modoDeTeste;
+    // The searches' own column widths, not those an earlier case kept.
     for (const char *layout :
          {"PesquisaProprietarioVeiculo", "PesquisaSeguradora", "PesquisaCondutorVeiculo"})
         QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
