@@ -16,6 +16,7 @@
 #include "src/shell/fmEmiManifestoDocFiscal.h"
 #include "src/shell/uEmiManifestoGrades.h"
 #include "src/shell/uSeletorLista.h"
+#include "tests/support/grid/GridChecks.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/manifesto/ManifestoFixture.h"
 #include "tests/support/mdfedoc/MDFeSamples.h"
@@ -112,14 +113,8 @@ protected:
     void digitar(QWidget *grade, const char *campo, const QString &texto, bool novaLinha = true)
     {
         focar(grade);
-        if (novaLinha)
-            QTest::keyClick(grade, Qt::Key_Insert);
-        ASSERT_TRUE(gradesmanifesto::SelecionarCampo(grade, QLatin1String(campo)));
-        for (QChar ch : texto) {
-            QWidget *w = QApplication::focusWidget();
-            QTest::keyClicks(w ? w : grade, QString(ch));
-        }
-        QApplication::processEvents();
+        ASSERT_TRUE(
+            testsupport::grid::typeIntoColumn(grade, QLatin1String(campo), texto, novaLinha));
     }
     // The same, then Enter and a post, as moving on to another row does.
     void gravarLinha(QWidget *grade,
@@ -128,12 +123,7 @@ protected:
                      platform::db::DataSet *lista)
     {
         digitar(grade, campo, texto);
-        QWidget *w = QApplication::focusWidget();
-        QTest::keyClick(w ? w : grade, Qt::Key_Return);
-        QApplication::processEvents();
-        if (platform::db::isEditing(*lista))
-            lista->post();
-        QApplication::processEvents();
+        testsupport::grid::endRow(grade, *lista);
     }
 
     // Ctrl+Delete in the grid, confirmed.

@@ -284,19 +284,9 @@ protected:
         mostrarPagina(grade);
         grade->setFocus(Qt::OtherFocusReason);
         QApplication::processEvents();
-        if (novaLinha)
-            QTest::keyClick(grade, Qt::Key_Insert);
-        ASSERT_TRUE(gradesmanifesto::SelecionarCampo(grade, QLatin1String(coluna)));
-        for (QChar ch : texto) {
-            QWidget *w = QApplication::focusWidget();
-            QTest::keyClicks(w ? w : grade, QString(ch));
-        }
-        QWidget *w = QApplication::focusWidget();
-        QTest::keyClick(w ? w : grade, Qt::Key_Return);
-        QApplication::processEvents();
-        if (platform::db::isEditing(*lista))
-            lista->post();
-        QApplication::processEvents();
+        ASSERT_TRUE(
+            testsupport::grid::typeIntoColumn(grade, QLatin1String(coluna), texto, novaLinha));
+        testsupport::grid::endRow(grade, *lista);
         ASSERT_EQ(ultimoErro(), QString());
     }
 

@@ -6,7 +6,11 @@
 #include "src/grid/XDBGrids.h"
 #include "src/grid/XGridStyle.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QTest>
+
+#include <utility>
 
 namespace testsupport::grid {
 
@@ -19,6 +23,20 @@ TXCustomDBGrid *dataGrid(QWidget *widget, QStringList &findings)
         findings << QStringLiteral("%1 is no data grid")
                         .arg(widget ? widget->objectName() : QStringLiteral("(none)"));
     return grid;
+}
+
+// The data grid and the column that shows the field (none when it has no
+// such column), and the viewport its cells are drawn in.
+std::pair<TXCustomDBGrid *, TXColumn *> columnOfField(QWidget *widget,
+                                                       const QString &field,
+                                                       QWidget **viewport)
+{
+    QStringList unused;
+    TXCustomDBGrid *grid = dataGrid(widget, unused);
+    TXColumn *column = grid ? grid->FindColumnByFieldName(field) : nullptr;
+    if (column && viewport)
+        *viewport = grid->viewport();
+    return {grid, column};
 }
 
 } // namespace
@@ -96,28 +114,46 @@ QStringList columnsPastEdge(QWidget *widget)
 
 QRect cellOfField(QWidget *widget, const QString &field, QWidget **viewport)
 {
-    QStringList unused;
-    TXCustomDBGrid *grid = dataGrid(widget, unused);
-    TXColumn *column = grid ? grid->FindColumnByFieldName(field) : nullptr;
+    const auto [grid, column] = columnOfField(widget, field, viewport);
     if (!column)
         return {};
     grid->SetSelectedIndex(column->Index());
-    if (viewport)
-        *viewport = grid->viewport();
     return grid->CellRect(grid->Col(), grid->Row());
 }
 
 QRect visibleCellOfField(QWidget *widget, const QString &field, QWidget **viewport)
 {
-    QStringList unused;
-    TXCustomDBGrid *grid = dataGrid(widget, unused);
-    TXColumn *column = grid ? grid->FindColumnByFieldName(field) : nullptr;
+    const auto [grid, column] = columnOfField(widget, field, viewport);
     if (!column)
         return {};
-    if (viewport)
-        *viewport = grid->viewport();
     return grid->CellRect(grid->DataToRawColumn(column->Index()), grid->Row())
         .intersected(grid->viewport()->rect());
+}
+
+bool typeIntoColumn(QWidget *widget, const QString &field, const QString &text, bool newRow)
+{
+    if (newRow)
+        QTest::keyClick(widget, Qt::Key_Insert);
+    const auto [grid, column] = columnOfField(widget, field, nullptr);
+    if (!column)
+        return false;
+    grid->SetSelectedIndex(column->Index());
+    for (QChar ch : text) {
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClicks(focused ? focused : widget, QString(ch));
+    }
+    QApplication::processEvents();
+    return true;
+}
+
+void endRow(QWidget *widget, platform::db::DataSet &rows)
+{
+    QWidget *focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : widget, Qt::Key_Return);
+    QApplication::processEvents();
+    if (platform::db::isEditing(rows))
+        rows.post();
+    QApplication::processEvents();
 }
 
 } // namespace testsupport::grid

@@ -18,6 +18,10 @@
 
 class QWidget;
 
+namespace platform::db {
+class DataSet;
+}
+
 namespace testsupport::grid {
 
 // Room a cell keeps free beside its text, left and right together.
@@ -42,5 +46,15 @@ QRect cellOfField(QWidget *grid, const QString &field, QWidget **viewport);
 // clicking it where it shows: the current column and the scroll stay as
 // they are. Empty when the column does not show.
 QRect visibleCellOfField(QWidget *grid, const QString &field, QWidget **viewport);
+
+// Types into the field's column of a data grid with the focus as a clerk
+// does, a key each character (the first one opens the cell's editor), on a
+// new row (Insert) when asked; the text stays pending in the editor. False
+// when the grid has no such column.
+bool typeIntoColumn(QWidget *grid, const QString &field, const QString &text, bool newRow);
+
+// Ends the row typed into as moving on to another row does: Enter in the
+// cell's editor, then the row posted.
+void endRow(QWidget *grid, platform::db::DataSet &rows);
 
 } // namespace testsupport::grid
