@@ -129,6 +129,15 @@ protected:
     {
         return ds->fieldByName(QLatin1String(nome));
     }
+    // A row appended to a list with these values and posted.
+    void linha(platform::db::DataSet *ds,
+               std::initializer_list<std::pair<const char *, QVariant>> valores)
+    {
+        ds->append();
+        for (const auto &[nome, valor] : valores)
+            campo(ds, nome)->setValue(valor);
+        ds->post();
+    }
     // The last error box's text (the application's error handler).
     QString ultimoErro() const
     {
@@ -338,45 +347,39 @@ protected:
         Ui::frEmiDocumentos &d = *form->Documentos;
         Ui::frEmiTotais &t = *form->Totais;
 
-        // Contractors: the first typed as a CPF and then, over the masked
-        // CPF, as a CNPJ; then a CPF.
-        ASSERT_NO_FATAL_FAILURE(digitarNaGrade(v.dbgContratantes,
-                                               "cpf_cnpj",
-                                               QStringLiteral("38172945655"),
-                                               true,
-                                               dm().cdsContratante));
-        dm().cdsContratante->first();
-        ASSERT_NO_FATAL_FAILURE(digitarNaGrade(v.dbgContratantes,
-                                               "cpf_cnpj",
-                                               QStringLiteral("11222333000181"),
-                                               false,
-                                               dm().cdsContratante));
-        ASSERT_NO_FATAL_FAILURE(digitarNaGrade(v.dbgContratantes,
-                                               "cpf_cnpj",
-                                               QStringLiteral("11144477735"),
-                                               true,
-                                               dm().cdsContratante));
-        // Download authorisations: an alphanumeric CNPJ and a CPF.
-        ASSERT_NO_FATAL_FAILURE(digitarNaGrade(t.dbgAutDownload,
-                                               "cpf_cnpj",
-                                               QStringLiteral("12ABC34501DE35"),
-                                               true,
-                                               dm().cdsAutDownload));
-        ASSERT_NO_FATAL_FAILURE(digitarNaGrade(t.dbgAutDownload,
-                                               "cpf_cnpj",
-                                               QStringLiteral("38172945655"),
-                                               true,
-                                               dm().cdsAutDownload));
-        // The trailer, whose owner its plate looks up.
-        ASSERT_NO_FATAL_FAILURE(
-            digitarNaGrade(form->dbgReboques, "placa", kPlacaReboque, true, dm().cdsRodoReboque));
-        auto linha = [&](platform::db::DataSet *ds,
-                         std::initializer_list<std::pair<const char *, QVariant>> valores) {
-            ds->append();
-            for (const auto &[nome, valor] : valores)
-                campo(ds, nome)->setValue(valor);
-            ds->post();
+        // What the clerk types into the grids, row by row: contractors (the
+        // first typed as a CPF and then, over the masked CPF, as a CNPJ;
+        // then a CPF), download authorisations (an alphanumeric CNPJ and a
+        // CPF) and the trailer, whose owner its plate looks up.
+        struct Digitado
+        {
+            QWidget *grade;
+            const char *coluna;
+            QString texto;
+            bool novaLinha;
+            platform::db::DataSet *lista;
         };
+        const Digitado digitados[] = {
+            {v.dbgContratantes, "cpf_cnpj", QStringLiteral("38172945655"), true,
+             dm().cdsContratante},
+            {v.dbgContratantes, "cpf_cnpj", QStringLiteral("11222333000181"), false,
+             dm().cdsContratante},
+            {v.dbgContratantes, "cpf_cnpj", QStringLiteral("11144477735"), true,
+             dm().cdsContratante},
+            {t.dbgAutDownload, "cpf_cnpj", QStringLiteral("12ABC34501DE35"), true,
+             dm().cdsAutDownload},
+            {t.dbgAutDownload, "cpf_cnpj", QStringLiteral("38172945655"), true,
+             dm().cdsAutDownload},
+            {form->dbgReboques, "placa", kPlacaReboque, true, dm().cdsRodoReboque},
+        };
+        for (const Digitado &c : digitados) {
+            SCOPED_TRACE(c.texto.toStdString());
+            // The second contractor is typed over the first one's cell.
+            if (!c.novaLinha)
+                c.lista->first();
+            ASSERT_NO_FATAL_FAILURE(
+                digitarNaGrade(c.grade, c.coluna, c.texto, c.novaLinha, c.lista));
+        }
         linha(dm().cdsValePedagio,
               {{"cnpj_fornecedor", QStringLiteral("11222333000181")},
                {"cpf_cnpj_pagador", QStringLiteral("38172945655")},
@@ -1151,18 +1154,10 @@ TEST_F(EmissaoDoManifesto, AsColunasDasGradesCabemSeusTitulosEValores)
 // Full-length values of fixed form (CPF and CNPJ with their masks, phone,
 // plates, keys, amounts with their format) fill every grid of the form;
 // none is cut on the screen, neither in a manifest opened from the
-// database nor in one being composed, where the masks come and go with the
-// rows' editing.
+// database nor in one being composed.
 TEST_F(EmissaoDoManifesto, ValoresCompletosCabemNasColunasDasGrades)
 {
     const QString cnpj = QStringLiteral("11222333000181");
-    auto linha = [&](platform::db::DataSet *ds,
-                     std::initializer_list<std::pair<const char *, QVariant>> valores) {
-        ds->append();
-        for (const auto &[nome, valor] : valores)
-            campo(ds, nome)->setValue(valor);
-        ds->post();
-    };
     auto preencher = [&](TManifestoDocFiscal &m) {
         linha(
             m.cdsCondutorVeiculo,
