@@ -20,6 +20,7 @@
 #include "src/shell/uTemaSistema.h"
 #include "tests/support/ci/SkipOrFail.h"
 #include "tests/support/db/FirebirdServerProcess.h"
+#include "tests/support/db/SqlScript.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -188,7 +189,8 @@ enum class BancoRuim {
     SomenteLeitura,
     AbertoPorOutro,
     UsuarioRecusado,
-    LoginNaoVerificado
+    LoginNaoVerificado,
+    SemDireitos
 };
 
 struct CasoBancoRuim
@@ -316,6 +318,32 @@ protected:
             }
             m_servidorDaEstacao = QStringLiteral("127.0.0.1/%1").arg(m_segundoServidor->port());
             return m_semeado->path();
+        case BancoRuim::SemDireitos: {
+            // The server's administrator made the database himself and gave
+            // the system's user, made as the README says, no rights on it.
+            m_servidor = std::make_unique<testsupport::db::FirebirdServerProcess>();
+            if (!m_servidor->start()) {
+                porQueNao = m_servidor->whyNot();
+                return QString();
+            }
+            porQueNao
+                = m_servidor->administer(QStringLiteral("create"),
+                                         m_pastaDoServidor.filePath(QStringLiteral("do-site.fdb")));
+            if (!porQueNao.isEmpty())
+                return QString();
+            const QString caminho
+                = m_pastaDoServidor.filePath(QStringLiteral("do-administrador.fdb"));
+            platform::db::Database admin;
+            admin.setDatabaseName(m_servidor->databaseName(caminho));
+            admin.setParams(m_servidor->sysdbaParams() << QStringLiteral("force_write=0"));
+            admin.createDatabase();
+            QFile esquema(testsupport::db::TestDatabase::schemaFile());
+            esquema.open(QIODevice::ReadOnly);
+            testsupport::db::runSqlScript(admin, QString::fromUtf8(esquema.readAll()));
+            admin.close();
+            m_servidorDaEstacao = m_servidor->server();
+            return caminho;
+        }
         }
         return QString();
     }
@@ -330,6 +358,9 @@ private:
     std::unique_ptr<testsupport::db::FirebirdServerProcess> m_segundoServidor;
     QString m_servidorDaEstacao;
     QString m_montagem;
+    // Paths as a server's: no blanks, no accents (the application's name
+    // that names temporary folders has both).
+    QTemporaryDir m_pastaDoServidor{QDir::tempPath() + QStringLiteral("/mdfe-servidor-XXXXXX")};
 };
 
 TEST_P(BancoInutilizavel, IsSaidOnceInPortugueseWithItsPathAndLogged)
@@ -421,7 +452,16 @@ INSTANTIATE_TEST_SUITE_P(
                                     "não conseguiu verificar o login",
                                     "Verifique o registro do servidor (arquivo "
                                     "firebird.log) e a sua instalação",
-                                    {"Error occurred during login", "please check server"}}),
+                                    {"Error occurred during login", "please check server"}},
+                      CasoBancoRuim{"ServidorNaoDaDireitosAoUsuario",
+                                    BancoRuim::SemDireitos,
+                                    "(PRADELO) não tem permissão para usar o banco de dados",
+                                    "Peça ao administrador do servidor que dê a esse usuário, "
+                                    "nesse banco de dados, todos os direitos sobre as tabelas e "
+                                    "visões (GRANT ALL), o uso dos geradores (GRANT USAGE), a "
+                                    "execução dos procedimentos (GRANT EXECUTE) e o direito "
+                                    "ALTER ANY TABLE",
+                                    {"no permission for", "Effective user"}}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 // The other ways a server refuses the login end in the same message as the
