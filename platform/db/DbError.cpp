@@ -92,9 +92,9 @@ QString loginRefusedMessage(const QList<int> &codes)
             "conecta. Peça ao administrador do servidor que cadastre esse usuário com a senha do "
             "sistema e tente novamente.");
     return QStringLiteral(
-        "O servidor de banco de dados não conseguiu verificar o login do sistema. Verifique o "
-        "registro do servidor (firebird.log) e a sua instalação (banco de segurança, "
-        "autenticação) e tente novamente.");
+        "O servidor de banco de dados não conseguiu verificar o login do sistema. Peça ao "
+        "administrador do servidor que verifique o registro do servidor (firebird.log) e a "
+        "instalação do Firebird (banco de segurança, autenticação); depois tente novamente.");
 }
 
 QString messageOf(const ISC_STATUS *vector)

@@ -256,11 +256,11 @@ QString MensagemBancoIndisponivel(const platform::db::DbError &erro)
     if (erro.loginRefused())
         return QStringLiteral(
                    "O servidor do banco de dados \"%1\" não conseguiu verificar o login do "
-                   "sistema.\nVerifique o registro do servidor (arquivo firebird.log) e a sua "
-                   "instalação: o banco de segurança (security3.fdb) pode estar em uso por outra "
-                   "instância do Firebird, ou a autenticação configurada no servidor (AuthServer e "
-                   "WireCrypt no firebird.conf) não aceita a do sistema. Corrija e tente "
-                   "novamente.")
+                   "sistema.\nPeça ao administrador do servidor que verifique o registro do "
+                   "servidor (arquivo firebird.log) e a instalação do Firebird: o banco de "
+                   "segurança (security3.fdb) pode estar em uso por outra instância do Firebird, "
+                   "ou a autenticação configurada no servidor (AuthServer e WireCrypt no "
+                   "firebird.conf) pode não aceitar a do sistema. Depois tente novamente.")
             .arg(banco);
     if (tem(isc_network_error) || tem(isc_connect_reject) || tem(isc_unavailable))
         return QStringLiteral("Não foi possível conectar ao servidor do banco de dados \"%1\".\n"
