@@ -23,9 +23,12 @@ DbError::DbError(Category category,
 
 namespace {
 
-QList<int> codesOf(const ISC_STATUS *vector, int *systemError)
+// The codes of a status vector; also the operating system's error number
+// and the first text argument of isc_no_priv (the privilege it names).
+QList<int> codesOf(const ISC_STATUS *vector, int *systemError, QString *deniedPrivilege)
 {
     QList<int> codes;
+    bool privilegeNext = false;
     const ISC_STATUS *p = vector;
     while (*p != isc_arg_end) {
         const ISC_STATUS kind = *p++;
@@ -33,20 +36,34 @@ QList<int> codesOf(const ISC_STATUS *vector, int *systemError)
         case isc_arg_gds:
             if (*p != 0)
                 codes.append(static_cast<int>(*p));
+            privilegeNext = *p == isc_no_priv && deniedPrivilege->isNull();
+            ++p;
+            break;
+        case isc_arg_string:
+        case isc_arg_interpreted:
+            if (privilegeNext && *p)
+                *deniedPrivilege = QString::fromLocal8Bit(reinterpret_cast<const char *>(*p));
+            privilegeNext = false;
             ++p;
             break;
         case isc_arg_cstring:
+            if (privilegeNext && p[1])
+                *deniedPrivilege = QString::fromLocal8Bit(reinterpret_cast<const char *>(p[1]),
+                                                          static_cast<qsizetype>(p[0]));
+            privilegeNext = false;
             p += 2;
             break;
         case isc_arg_unix:
             if (*systemError == 0)
                 *systemError = static_cast<int>(*p);
+            privilegeNext = false;
             ++p;
             break;
         case isc_arg_warning:
             // Warnings follow the errors; they do not describe the failure.
             return codes;
         default:
+            privilegeNext = false;
             ++p;
             break;
         }
@@ -75,9 +92,9 @@ QString loginRefusedMessage(const QList<int> &codes)
             "conecta. Peça ao administrador do servidor que cadastre esse usuário com a senha do "
             "sistema e tente novamente.");
     return QStringLiteral(
-        "O servidor de banco de dados não conseguiu verificar o login do sistema. Verifique o "
-        "registro do servidor (firebird.log) e a sua instalação (banco de segurança, "
-        "autenticação) e tente novamente.");
+        "O servidor de banco de dados não conseguiu verificar o login do sistema. Peça ao "
+        "administrador do servidor que verifique o registro do servidor (firebird.log) e a "
+        "instalação do Firebird (banco de segurança, autenticação); depois tente novamente.");
 }
 
 QString messageOf(const ISC_STATUS *vector)
@@ -96,7 +113,8 @@ DbError DbError::fromStatusVector(const intptr_t *vector)
 {
     const auto *status = reinterpret_cast<const ISC_STATUS *>(vector);
     int systemError = 0;
-    const QList<int> codes = codesOf(status, &systemError);
+    QString deniedPrivilege;
+    const QList<int> codes = codesOf(status, &systemError, &deniedPrivilege);
     char state[6] = {};
     fb_sqlstate(state, status);
     const QString sqlState = QString::fromLatin1(state);
@@ -115,8 +133,15 @@ DbError DbError::fromStatusVector(const intptr_t *vector)
     DbError error(categorize(codes, sqlState), message, codes.value(0), sqlCode, sqlState);
     error.m_codes = codes;
     error.m_systemError = systemError;
+    error.m_deniedPrivilege = deniedPrivilege;
     error.m_engineMessage = engineMessage;
     return error;
+}
+
+bool DbError::objectRightMissing() const
+{
+    return m_codes.contains(static_cast<int>(isc_no_priv))
+           && m_deniedPrivilege.compare(QLatin1String("read-write"), Qt::CaseInsensitive) != 0;
 }
 
 bool DbError::connectionLost() const

@@ -80,6 +80,11 @@ public:
     static bool loginRefused(const QList<int> &codes);
     // engineMessage() of a DbError held by error, else empty.
     static QString engineMessageOf(const std::exception_ptr &error);
+    // The login lacks a right on an object of the database (a table, view,
+    // generator or procedure, or a metadata right such as ALTER on a
+    // table). The engine reports a database file it cannot write with the
+    // same code (privilege "read-write" on the database): that is not one.
+    bool objectRightMissing() const;
 
     // Builds the error from a Firebird status vector (ISC_STATUS array).
     static DbError fromStatusVector(const intptr_t *vector);
@@ -95,6 +100,9 @@ private:
     QString m_sqlState;
     QList<int> m_codes;
     int m_systemError = 0;
+    // The privilege named by isc_no_priv ("SELECT", "read-write"...), when
+    // the vector has that code.
+    QString m_deniedPrivilege;
     QString m_engineMessage;
 };
 

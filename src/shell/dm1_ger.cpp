@@ -311,10 +311,25 @@ void Tdm1::VerificarVersaoBanco()
     TPDDatabaseManager manager(m_connection.get());
     manager.CheckDatabaseVersion(permite);
     manager.UpdateProgramCatalogue();
+    // A correction that fails is said, logged, and the start-up goes on. The
+    // first ones attach on their own: a server that refuses that login, or
+    // rights the database lacks, are said as the start-up's own attachment
+    // says them.
     try {
         manager.ApplyCorrections();
+    } catch (const platform::db::DbError &erro) {
+        const QString mensagem = MensagemBancoIndisponivel(erro);
+        if (mensagem.isEmpty()) {
+            ApplicationEvents1Exception(std::current_exception());
+            return;
+        }
+        const QString motor
+            = erro.engineMessage().isEmpty() ? erro.message() : erro.engineMessage();
+        GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(motor.simplified()));
+        GetLogger()->Error(mensagem);
+        ui::showException(std::make_exception_ptr(Exception(mensagem)));
     } catch (...) {
-        ui::showException(std::current_exception());
+        ApplicationEvents1Exception(std::current_exception());
     }
 }
 

@@ -205,7 +205,8 @@ QString MensagemBancoIndisponivel(const platform::db::DbError &erro)
         return codigos.contains(static_cast<int>(codigo));
     };
     QString banco = DatabaseServer() + DatabasePath();
-    if (banco.startsWith(QLatin1String("embedded:"), Qt::CaseInsensitive))
+    const bool embarcado = banco.startsWith(QLatin1String("embedded:"), Qt::CaseInsensitive);
+    if (embarcado)
         banco = DatabasePath();
     const QString onde = QStringLiteral("O banco de dados \"%1\"").arg(banco);
     const QString caminho = QStringLiteral(
@@ -223,6 +224,18 @@ QString MensagemBancoIndisponivel(const platform::db::DbError &erro)
                    " está marcado como somente leitura, e o sistema precisa gravar nele.\nPeça "
                    "ao administrador que o coloque de volta em leitura e gravação (gfix -mode "
                    "read_write) e tente novamente.");
+    // The same rights whoever made the database: the README's
+    // scripts/server-database.sh grant gives them.
+    if (erro.objectRightMissing())
+        return QStringLiteral(
+                   "O usuário com que o sistema se conecta (%2) não tem permissão para usar o "
+                   "banco de dados \"%1\".\nPeça ao administrador %3 que dê a esse usuário, "
+                   "nesse banco de dados, todos os direitos sobre as tabelas e visões (GRANT ALL), "
+                   "o uso dos geradores (GRANT USAGE), a execução dos procedimentos (GRANT "
+                   "EXECUTE) e o direito ALTER ANY TABLE; depois tente novamente.")
+            .arg(banco,
+                 usuarioDoSistema(),
+                 embarcado ? QStringLiteral("do banco de dados") : QStringLiteral("do servidor"));
     if (tem(isc_no_priv)
         || (tem(isc_io_error)
             && (erro.systemError() == EACCES || erro.systemError() == EPERM
@@ -243,11 +256,11 @@ QString MensagemBancoIndisponivel(const platform::db::DbError &erro)
     if (erro.loginRefused())
         return QStringLiteral(
                    "O servidor do banco de dados \"%1\" não conseguiu verificar o login do "
-                   "sistema.\nVerifique o registro do servidor (arquivo firebird.log) e a sua "
-                   "instalação: o banco de segurança (security3.fdb) pode estar em uso por outra "
-                   "instância do Firebird, ou a autenticação configurada no servidor (AuthServer e "
-                   "WireCrypt no firebird.conf) não aceita a do sistema. Corrija e tente "
-                   "novamente.")
+                   "sistema.\nPeça ao administrador do servidor que verifique o registro do "
+                   "servidor (arquivo firebird.log) e a instalação do Firebird: o banco de "
+                   "segurança (security3.fdb) pode estar em uso por outra instância do Firebird, "
+                   "ou a autenticação configurada no servidor (AuthServer e WireCrypt no "
+                   "firebird.conf) pode não aceitar a do sistema. Depois tente novamente.")
             .arg(banco);
     if (tem(isc_network_error) || tem(isc_connect_reject) || tem(isc_unavailable))
         return QStringLiteral("Não foi possível conectar ao servidor do banco de dados \"%1\".\n"

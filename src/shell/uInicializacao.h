@@ -63,7 +63,9 @@ class DbError;
 // file names them) and what to do. Empty for any other error. Missing file,
 // no permission to read and write it, a database marked read-only, one
 // opened by another program's engine, a server out of reach, a server that
-// refuses the system's user and password or cannot check its login.
+// refuses the system's user and password or cannot check its login, a
+// database on which the system's user lacks rights (the administrator is
+// told which to grant).
 QString MensagemBancoIndisponivel(const platform::db::DbError &erro);
 // Raises that message (an Exception) after logging the engine's text;
 // an error without such a message is raised as it came.

@@ -58,6 +58,14 @@ int TTemaSistema::LerTemaSistema()
             } catch (...) {
             }
         }
+        // A database the program may not use (no rights on its tables) is
+        // said as the attachment's faults are, and ends the program here.
+        if (const auto *erroBanco = dynamic_cast<const platform::db::DbError *>(&error);
+            erroBanco && !MensagemBancoIndisponivel(*erroBanco).isEmpty()) {
+            const platform::db::DbError copia = *erroBanco;
+            LiberarConexao();
+            LevantarBancoIndisponivel(copia);
+        }
         GetLogger()->LogException(error);
         ui::showException(std::current_exception());
         ui::requestTermination();

@@ -40,6 +40,9 @@ public:
         s_db->execute(QStringLiteral("create table estoque (id integer not null primary key, "
                                      "descricao varchar(40))"));
         s_db->execute(QStringLiteral("insert into estoque values (1, 'pneu')"));
+        // A database the program made, moved to the server: the
+        // administrator gives the system's user its login there.
+        s_whyNot = s_server->administer(QStringLiteral("grant"), s_db->path());
     }
     static void TearDownTestSuite()
     {
@@ -54,9 +57,9 @@ protected:
     {
         if (!s_server->running())
             MDFE_SKIP_OR_FAIL_IN_CI() << s_server->whyNot().toStdString();
+        ASSERT_TRUE(s_whyNot.isEmpty()) << s_whyNot.toStdString();
         m_conn = std::make_unique<TConnection>();
         m_conn->SetDatabaseName(s_server->databaseName(s_db->path()));
-        m_conn->Database1->setParams(s_server->sysdbaParams());
         m_conn->Open();
     }
     void TearDown() override
@@ -92,6 +95,7 @@ protected:
 
     static inline FirebirdServerProcess *s_server = nullptr;
     static inline TestDatabase *s_db = nullptr;
+    static inline QString s_whyNot;
     std::unique_ptr<TConnection> m_conn;
 };
 

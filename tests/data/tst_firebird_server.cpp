@@ -1,8 +1,10 @@
 // ctest-labels: db
 // The server path: two workstations' connections to one database through a
-// Firebird server on loopback. ./test.sh starts the server (see
+// Firebird server on loopback. ./test.sh starts the run's own server (see
 // scripts/firebird-server.sh) and exports MDFE_FB_SERVER and
-// MDFE_FB_SYSDBA_PASSWORD; without them these tests skip.
+// MDFE_FB_SYSDBA_PASSWORD; without them these tests skip. The database is
+// set up as the README has the administrator do it (scripts/
+// server-database.sh), and the workstations log in as the system's user.
 
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
@@ -12,6 +14,7 @@
 #include "src/data/dmConnection.h"
 #include "src/data/dmConsulta.h"
 #include "tests/support/ci/SkipOrFail.h"
+#include "tests/support/db/ServerDatabaseScript.h"
 
 #include <gtest/gtest.h>
 
@@ -41,35 +44,28 @@ public:
                                   | QFileDevice::WriteOther | QFileDevice::ExeOther);
         s_path = s_dir->filePath("server.fdb");
 
-        // The administrator creates the database and the application's user,
-        // as an installation on a server does.
-        Database admin;
-        admin.setDatabaseName(name());
-        admin.setParams({"user_name=SYSDBA",
-                         "password=" + qEnvironmentVariable("MDFE_FB_SYSDBA_PASSWORD"),
-                         "lc_ctype=ISO8859_1"});
-        admin.createDatabase();
-        Transaction tr(&admin);
-        // A user that existed before the tests is left as it was found.
+        s_whyNot = testsupport::db::runServerDatabaseScript(
+            QStringLiteral("create"),
+            serverPrefix(),
+            s_path,
+            qEnvironmentVariable("MDFE_FB_SYSDBA_PASSWORD"));
+        if (!s_whyNot.isEmpty())
+            return;
+        // A table of the tests' own, made by the database's owner.
+        Database owner;
+        owner.setDatabaseName(name());
+        owner.setParams(TConnection::DatabaseParams());
+        owner.open();
+        Transaction tr(&owner);
         tr.start();
         {
-            Statement st(admin, &tr);
-            st.setSql("select count(*) from sec$users where sec$user_name = 'PRADELO'");
+            Statement st(owner, &tr);
+            st.setSql("create table estoque (id integer not null primary key,"
+                      " descricao varchar(40), qtd integer)");
             st.execute();
-            s_createdUser = st.value(0).toInt() == 0;
         }
         tr.commit();
-        for (const char *ddl : {"create or alter user PRADELO password 'r4Vn8e!Qz'",
-                                "create table estoque (id integer not null primary key,"
-                                " descricao varchar(40), qtd integer)",
-                                "grant all on estoque to PRADELO"}) {
-            tr.start();
-            Statement st(admin, &tr);
-            st.setSql(ddl);
-            st.execute();
-            tr.commit();
-        }
-        admin.close();
+        owner.close();
     }
 
     static void TearDownTestSuite()
@@ -77,20 +73,11 @@ public:
         if (!s_dir)
             return;
         try {
-            Database admin;
-            admin.setDatabaseName(name());
-            admin.setParams({"user_name=SYSDBA",
-                             "password=" + qEnvironmentVariable("MDFE_FB_SYSDBA_PASSWORD")});
-            admin.open();
-            if (s_createdUser) {
-                Transaction tr(&admin);
-                tr.start();
-                Statement st(admin, &tr);
-                st.setSql("drop user PRADELO");
-                st.execute();
-                tr.commit();
-            }
-            admin.dropDatabase();
+            Database owner;
+            owner.setDatabaseName(name());
+            owner.setParams(TConnection::DatabaseParams());
+            owner.open();
+            owner.dropDatabase();
         } catch (const DbError &) {
         }
         s_dir.reset();
@@ -105,6 +92,7 @@ protected:
             MDFE_SKIP_OR_FAIL_IN_CI()
                 << "no Firebird server for the tests (MDFE_FB_SERVER not set; "
                    "./test.sh starts one through scripts/firebird-server.sh)";
+        ASSERT_TRUE(s_whyNot.isEmpty()) << s_whyNot.toStdString();
     }
 
     static std::unique_ptr<TConnection> workstation()
@@ -125,12 +113,12 @@ protected:
 
     static std::unique_ptr<QTemporaryDir> s_dir;
     static QString s_path;
-    static bool s_createdUser;
+    static QString s_whyNot;
 };
 
 std::unique_ptr<QTemporaryDir> FirebirdServer::s_dir;
 QString FirebirdServer::s_path;
-bool FirebirdServer::s_createdUser = false;
+QString FirebirdServer::s_whyNot;
 
 TEST_F(FirebirdServer, OneWorkstationSeesWhatTheOtherCommits)
 {

@@ -12,6 +12,8 @@
 
 #include <ibase.h>
 
+#include <vector>
+
 using namespace platform::db;
 using testsupport::db::TestDatabase;
 
@@ -743,6 +745,66 @@ TEST(ClientLogin, RefusalsAreSaidByCauseWithTheEngineTextKept)
     EXPECT_FALSE(other.loginRefused());
     EXPECT_TRUE(other.engineMessage().isEmpty());
     EXPECT_TRUE(other.message().contains(QStringLiteral("lock conflict"))) << other.what();
+}
+
+// isc_no_priv names a right on an object of the database, or the write
+// access to the database file the engine could only open read-only: only
+// the first is a right the administrator grants.
+TEST(ClientRights, AMissingRightIsToldFromAFileOpenedReadOnly)
+{
+    const auto text = [](const char *t) {
+        return reinterpret_cast<ISC_STATUS>(t);
+    };
+    const struct
+    {
+        const char *name;
+        std::vector<ISC_STATUS> vector;
+        bool objectRight;
+    } cases[] = {
+        {"table",
+         {isc_arg_gds,
+          isc_no_priv,
+          isc_arg_string,
+          text("SELECT"),
+          isc_arg_string,
+          text("TABLE"),
+          isc_arg_string,
+          text("TABPARAM"),
+          isc_arg_end},
+         true},
+        {"metadata right behind another code",
+         {isc_arg_gds,
+          isc_no_meta_update,
+          isc_arg_gds,
+          isc_no_priv,
+          isc_arg_cstring,
+          5,
+          text("ALTER"),
+          isc_arg_string,
+          text("TABLE"),
+          isc_arg_string,
+          text("MDFE"),
+          isc_arg_end},
+         true},
+        {"file",
+         {isc_arg_gds,
+          isc_no_priv,
+          isc_arg_string,
+          text("read-write"),
+          isc_arg_string,
+          text("database"),
+          isc_arg_string,
+          text("/data/mdfe.fdb"),
+          isc_arg_end},
+         false},
+        {"another error", {isc_arg_gds, isc_lock_conflict, isc_arg_end}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const DbError e
+            = DbError::fromStatusVector(reinterpret_cast<const intptr_t *>(c.vector.data()));
+        EXPECT_EQ(e.objectRightMissing(), c.objectRight) << e.what();
+    }
 }
 
 // ---------------------------------------------------------- database

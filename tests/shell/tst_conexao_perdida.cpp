@@ -47,6 +47,7 @@ public:
     {
         ManifestoTest::SetUpTestSuite();
         s_server = new FirebirdServerProcess;
+        s_administrado.clear();
     }
     static void TearDownTestSuite()
     {
@@ -66,8 +67,14 @@ protected:
         m_noServidor = true;
         if (!s_server->start())
             MDFE_SKIP_OR_FAIL_IN_CI() << s_server->whyNot().toStdString();
+        // The suite's database on the server, as the administrator sets a
+        // database the program made there: once, the server keeps it.
+        if (s_administrado != db().path()) {
+            const QString porQueNao = s_server->administer(QStringLiteral("grant"), db().path());
+            ASSERT_TRUE(porQueNao.isEmpty()) << porQueNao.toStdString();
+            s_administrado = db().path();
+        }
         connection().SetDatabaseName(s_server->databaseName(db().path()));
-        connection().Database1->setParams(s_server->sysdbaParams());
         connection().Open();
 
         m_usuarios = TBizObj::New<TUsuarios>(nullptr);
@@ -134,6 +141,7 @@ protected:
     }
 
     static inline FirebirdServerProcess *s_server = nullptr;
+    static inline QString s_administrado;
     TfrmEmiManifestoDocFiscal *form = nullptr;
     bool m_noServidor = false;
 

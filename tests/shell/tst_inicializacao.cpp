@@ -20,6 +20,7 @@
 #include "src/shell/uTemaSistema.h"
 #include "tests/support/ci/SkipOrFail.h"
 #include "tests/support/db/FirebirdServerProcess.h"
+#include "tests/support/db/SqlScript.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -188,7 +189,8 @@ enum class BancoRuim {
     SomenteLeitura,
     AbertoPorOutro,
     UsuarioRecusado,
-    LoginNaoVerificado
+    LoginNaoVerificado,
+    SemDireitos
 };
 
 struct CasoBancoRuim
@@ -316,6 +318,32 @@ protected:
             }
             m_servidorDaEstacao = QStringLiteral("127.0.0.1/%1").arg(m_segundoServidor->port());
             return m_semeado->path();
+        case BancoRuim::SemDireitos: {
+            // The server's administrator made the database himself and gave
+            // the system's user, made as the README says, no rights on it.
+            m_servidor = std::make_unique<testsupport::db::FirebirdServerProcess>();
+            if (!m_servidor->start()) {
+                porQueNao = m_servidor->whyNot();
+                return QString();
+            }
+            porQueNao
+                = m_servidor->administer(QStringLiteral("create"),
+                                         m_pastaDoServidor.filePath(QStringLiteral("do-site.fdb")));
+            if (!porQueNao.isEmpty())
+                return QString();
+            const QString caminho
+                = m_pastaDoServidor.filePath(QStringLiteral("do-administrador.fdb"));
+            platform::db::Database admin;
+            admin.setDatabaseName(m_servidor->databaseName(caminho));
+            admin.setParams(m_servidor->sysdbaParams() << QStringLiteral("force_write=0"));
+            admin.createDatabase();
+            QFile esquema(testsupport::db::TestDatabase::schemaFile());
+            esquema.open(QIODevice::ReadOnly);
+            testsupport::db::runSqlScript(admin, QString::fromUtf8(esquema.readAll()));
+            admin.close();
+            m_servidorDaEstacao = m_servidor->server();
+            return caminho;
+        }
         }
         return QString();
     }
@@ -330,6 +358,9 @@ private:
     std::unique_ptr<testsupport::db::FirebirdServerProcess> m_segundoServidor;
     QString m_servidorDaEstacao;
     QString m_montagem;
+    // Paths as a server's: no blanks, no accents (the application's name
+    // that names temporary folders has both).
+    QTemporaryDir m_pastaDoServidor{QDir::tempPath() + QStringLiteral("/mdfe-servidor-XXXXXX")};
 };
 
 TEST_P(BancoInutilizavel, IsSaidOnceInPortugueseWithItsPathAndLogged)
@@ -419,13 +450,24 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoBancoRuim{"ServidorNaoVerificaOLogin",
                                     BancoRuim::LoginNaoVerificado,
                                     "não conseguiu verificar o login",
-                                    "Verifique o registro do servidor (arquivo "
-                                    "firebird.log) e a sua instalação",
-                                    {"Error occurred during login", "please check server"}}),
+                                    "Peça ao administrador do servidor que verifique o "
+                                    "registro do servidor (arquivo firebird.log)",
+                                    {"Error occurred during login", "please check server"}},
+                      CasoBancoRuim{"ServidorNaoDaDireitosAoUsuario",
+                                    BancoRuim::SemDireitos,
+                                    "(PRADELO) não tem permissão para usar o banco de dados",
+                                    "Peça ao administrador do servidor que dê a esse usuário, "
+                                    "nesse banco de dados, todos os direitos sobre as tabelas e "
+                                    "visões (GRANT ALL), o uso dos geradores (GRANT USAGE), a "
+                                    "execução dos procedimentos (GRANT EXECUTE) e o direito "
+                                    "ALTER ANY TABLE",
+                                    {"no permission for", "Effective user"}}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 // The other ways a server refuses the login end in the same message as the
-// one reproduced above: its own check failed.
+// one reproduced above: its own check failed. The clerk is sent to the
+// server's administrator, who gets the hints: nothing there is the clerk's
+// to mend.
 TEST_F(Inicializacao, EveryLoginTheServerCouldNotCheckPointsAtItsLog)
 {
     escreverEstacao(
@@ -446,9 +488,74 @@ TEST_F(Inicializacao, EveryLoginTheServerCouldNotCheckPointsAtItsLog)
                                      + banco().path()
                                      + QStringLiteral("\" não conseguiu verificar o login")))
             << texto.toStdString();
-        EXPECT_TRUE(texto.contains(QStringLiteral("firebird.log"))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("\nPeça ao administrador do servidor que "
+                                                  "verifique o registro do servidor (arquivo "
+                                                  "firebird.log)")))
+            << texto.toStdString();
+        EXPECT_TRUE(texto.endsWith(QStringLiteral("Depois tente novamente.")))
+            << texto.toStdString();
+        EXPECT_FALSE(texto.contains(QStringLiteral("Corrija"))) << texto.toStdString();
         EXPECT_FALSE(texto.contains(erro.engineMessage())) << texto.toStdString();
+        // Said so outside the start-up too.
+        EXPECT_TRUE(erro.message().contains(QStringLiteral("Peça ao administrador do servidor")))
+            << erro.what();
     }
+}
+
+// The version check's corrections attach on their own. A server that refuses
+// that login once the start-up's own attachment went through is said as the
+// start-up says it, with the engine's text in the log, and the start-up
+// goes on.
+TEST_F(Inicializacao, ARefusalMetByTheCorrectionsConnectionIsShownAndLogged)
+{
+    testsupport::db::FirebirdServerProcess servidor;
+    if (!servidor.start())
+        MDFE_SKIP_OR_FAIL_IN_CI() << servidor.whyNot().toStdString();
+    // No correction recorded yet: the first one opens its own connection.
+    auto semeado = testsupport::services::makeSeededDatabase();
+    const QString porQueNao = servidor.administer(QStringLiteral("grant"), semeado->path());
+    ASSERT_TRUE(porQueNao.isEmpty()) << porQueNao.toStdString();
+    apontarBanco(semeado->path());
+    escreverEstacao(
+        QStringLiteral("Data Location"), QStringLiteral("servername"), servidor.server());
+    // The workstation's clock is read once the start-up is attached, before
+    // the version check: then the system's password changes on the server.
+    bool trocada = false;
+    auto relogio = [&] {
+        if (!trocada) {
+            trocada = true;
+            platform::db::Database admin;
+            admin.setDatabaseName(servidor.databaseName(semeado->path()));
+            admin.setParams(servidor.sysdbaParams());
+            admin.open();
+            platform::db::Transaction transacao(&admin);
+            transacao.start();
+            {
+                platform::db::Statement comando(admin, &transacao);
+                comando.setSql(QStringLiteral("alter user PRADELO password 'outra'"));
+                comando.execute();
+            }
+            transacao.commit();
+            admin.close();
+        }
+        return QDateTime::currentDateTime();
+    };
+
+    EXPECT_TRUE(iniciarDm1(relogio)) << textosDeCaixas().join('\n').toStdString();
+
+    ASSERT_TRUE(trocada);
+    ASSERT_EQ(ui().messageBoxes().size(), 1) << textosDeCaixas().join('\n').toStdString();
+    const QString texto = ui().messageBoxes().first().text;
+    EXPECT_TRUE(texto.contains(servidor.databaseName(semeado->path()))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("recusou o usuário e a senha")))
+        << texto.toStdString();
+    const QStringList erros = log().filter(QStringLiteral("ERROR "));
+    EXPECT_FALSE(erros.filter(QStringLiteral("recusou o usuário e a senha")).isEmpty())
+        << log().join('\n').toStdString();
+    EXPECT_FALSE(
+        erros.filter(QStringLiteral("Your user name and password are not defined")).isEmpty())
+        << log().join('\n').toStdString();
+    encerrarDm1();
 }
 
 TEST_F(Inicializacao, AFullRunRecordsTheAttachmentAndItsEnd)

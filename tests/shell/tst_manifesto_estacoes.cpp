@@ -7,7 +7,9 @@
 // after round, neither wait for each other nor show a message. A counter
 // held by the other workstation's open transaction refuses a save or a send
 // with the sequence service's message, on the server and on the embedded
-// engine.
+// engine. On the server the database is one its administrator made, and the
+// workstations log in as the system's user with the rights the README's
+// script grants it.
 
 #include "platform/db/Database.h"
 #include "platform/db/Field.h"
@@ -24,6 +26,7 @@
 #include "src/fiscal/uMDFeProxy.h"
 #include "src/shell/dmManifestoDocFiscal.h"
 #include "tests/support/ci/SkipOrFail.h"
+#include "tests/support/db/ServerDatabaseScript.h"
 #include "tests/support/db/SqlScript.h"
 #include "tests/support/db/TestDatabase.h"
 #include "tests/support/manifesto/ManifestoFixture.h"
@@ -64,11 +67,18 @@ QString servidor()
     return qEnvironmentVariable("MDFE_FB_SERVER");
 }
 
+// The server's administrator, who makes the database.
 QStringList loginSysdba()
 {
     return {QStringLiteral("user_name=SYSDBA"),
             QStringLiteral("password=") + qEnvironmentVariable("MDFE_FB_SYSDBA_PASSWORD"),
             QStringLiteral("lc_ctype=ISO8859_1")};
+}
+
+// A workstation's: the program's own login.
+QStringList loginDaEstacao()
+{
+    return TConnection::DatabaseParams();
 }
 
 // The settings row, the company and the registers of a fresh database,
@@ -472,15 +482,24 @@ public:
                                   | QFileDevice::ExeOwner | QFileDevice::ReadOther
                                   | QFileDevice::WriteOther | QFileDevice::ExeOther);
         s_banco = servidor() + QLatin1Char(':') + s_pasta->filePath(QStringLiteral("estacoes.fdb"));
+        const QString arquivo = s_pasta->filePath(QStringLiteral("estacoes.fdb"));
         platform::db::Database admin;
         admin.setDatabaseName(s_banco);
-        admin.setParams(loginSysdba() << QStringLiteral("page_size=8192"));
+        // The schema's statements commit one by one: no disk flush for each.
+        admin.setParams(loginSysdba()
+                        << QStringLiteral("page_size=8192") << QStringLiteral("force_write=0"));
         admin.createDatabase();
         QFile schema(testsupport::db::TestDatabase::schemaFile());
         schema.open(QIODevice::ReadOnly);
         testsupport::db::runSqlScript(admin, QString::fromUtf8(schema.readAll()));
         semear(admin, s_pasta->path());
         admin.close();
+        // Made by the administrator: the system's user gets its rights on it.
+        s_porQueNao = testsupport::db::runServerDatabaseScript(
+            QStringLiteral("grant"),
+            servidor(),
+            arquivo,
+            qEnvironmentVariable("MDFE_FB_SYSDBA_PASSWORD"));
     }
 
     static void TearDownTestSuite()
@@ -505,10 +524,12 @@ protected:
             MDFE_SKIP_OR_FAIL_IN_CI()
                 << "no Firebird server for the tests (MDFE_FB_SERVER not set; "
                    "./test.sh starts one through scripts/firebird-server.sh)";
+        ASSERT_TRUE(s_porQueNao.isEmpty()) << s_porQueNao.toStdString();
     }
 
     static inline std::unique_ptr<QTemporaryDir> s_pasta;
     static inline QString s_banco;
+    static inline QString s_porQueNao;
 };
 
 TEST_F(EstacoesNoServidor, DuasEstacoesEmitemAoMesmoTempoSemRepetirNumeroNemLote)
@@ -531,7 +552,7 @@ TEST_F(EstacoesNoServidor, DuasEstacoesEmitemAoMesmoTempoSemRepetirNumeroNemLote
     {
         // The start-up's transaction of the main connection waits for a lock.
         Estacao estacao(s_banco,
-                        loginSysdba(),
+                        loginDaEstacao(),
                         {QStringLiteral("read_committed"),
                          QStringLiteral("no_rec_version"),
                          QStringLiteral("wait")});
@@ -578,7 +599,7 @@ TEST_F(EstacoesNoServidor, DuasEstacoesGravamDuzentosManifestosCadaSemErroNemBur
     QStringList documentos;
     {
         // The program's own transaction: read committed, no waiting.
-        Estacao estacao(s_banco, loginSysdba(), TConnection::DefaultSessionParams());
+        Estacao estacao(s_banco, loginDaEstacao(), TConnection::DefaultSessionParams());
         documentos = gravar(estacao.ui(), 200, 40000);
     }
     ASSERT_TRUE(segunda.waitForFinished(600000));
@@ -601,9 +622,9 @@ TEST_F(EstacoesNoServidor, DuasEstacoesGravamDuzentosManifestosCadaSemErroNemBur
 
 TEST_F(EstacoesNoServidor, ContadorPresoPelaOutraEstacaoDaAMensagemDoServico)
 {
-    Estacao estacao(s_banco, loginSysdba(), TConnection::DefaultSessionParams());
+    Estacao estacao(s_banco, loginDaEstacao(), TConnection::DefaultSessionParams());
     TConnection outra;
-    outra.Database1->setParams(loginSysdba());
+    outra.Database1->setParams(loginDaEstacao());
     outra.SetDatabaseName(s_banco);
     outra.Open();
     contadorPresoPelaOutra(outra, estacao.ui(), 30000);
@@ -618,7 +639,7 @@ TEST(SegundaEstacaoDoServidor, DISABLED_EmiteVinteManifestos)
     QList<Emitido> emitidos;
     {
         Estacao estacao(banco,
-                        loginSysdba(),
+                        loginDaEstacao(),
                         {QStringLiteral("read_committed"),
                          QStringLiteral("no_rec_version"),
                          QStringLiteral("wait")});
@@ -642,7 +663,7 @@ TEST(SegundaEstacaoDoServidor, DISABLED_GravaDuzentosManifestos)
     ASSERT_FALSE(banco.isEmpty()) << "run by EstacoesNoServidor only, in a process of its own";
     QStringList documentos;
     {
-        Estacao estacao(banco, loginSysdba(), TConnection::DefaultSessionParams());
+        Estacao estacao(banco, loginDaEstacao(), TConnection::DefaultSessionParams());
         documentos = gravar(estacao.ui(), 200, 50000);
     }
     QFile saida(qEnvironmentVariable(kSaidaDaSegunda));
@@ -664,14 +685,16 @@ TEST_F(EstacoesNoServidor, PrimeirasGravacoesNumContadorNovoNaoEsperamNemAvisam)
 {
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
-    platform::db::Database admin;
-    admin.setDatabaseName(s_banco);
-    admin.setParams(loginSysdba());
-    admin.open();
-    platform::db::Transaction tr(&admin);
+    // A third workstation of the site: it clears the counters between rounds
+    // and holds their rows.
+    platform::db::Database terceira;
+    terceira.setDatabaseName(s_banco);
+    terceira.setParams(loginDaEstacao());
+    terceira.open();
+    platform::db::Transaction tr(&terceira);
     auto executar = [&](const QString &sql, const QVariantList &params) {
         tr.start();
-        platform::db::Statement st(admin, &tr);
+        platform::db::Statement st(terceira, &tr);
         st.setSql(sql);
         for (int i = 0; i < params.size(); ++i)
             st.params()[i].setValue(params.at(i));
@@ -697,7 +720,7 @@ TEST_F(EstacoesNoServidor, PrimeirasGravacoesNumContadorNovoNaoEsperamNemAvisam)
         // for a moment and gives it up, as a workstation whose save failed:
         // the two workstations, waiting for it, go on at the same instant.
         const bool retida = rodada % 2 == 0;
-        platform::db::Transaction retencao(&admin);
+        platform::db::Transaction retencao(&terceira);
         retencao.setParams({QStringLiteral("read_committed"),
                             QStringLiteral("no_rec_version"),
                             QStringLiteral("wait")});
@@ -705,7 +728,7 @@ TEST_F(EstacoesNoServidor, PrimeirasGravacoesNumContadorNovoNaoEsperamNemAvisam)
             = [&](const QString &passo, const QString &linhaRetida, const QVariant &chave) {
                   if (retida) {
                       retencao.start();
-                      platform::db::Statement st(admin, &retencao);
+                      platform::db::Statement st(terceira, &retencao);
                       st.setSql(linhaRetida);
                       st.params()[0].setValue(chave);
                       st.execute();
@@ -760,7 +783,7 @@ TEST_F(EstacoesNoServidor, PrimeirasGravacoesNumContadorNovoNaoEsperamNemAvisam)
     marcar(arquivoDaRodada(pasta.path(), QStringLiteral("fim"), 0));
     falha = estacoes.concluir();
     EXPECT_TRUE(falha.isEmpty()) << falha.toStdString();
-    admin.close();
+    terceira.close();
 }
 
 // One workstation of the test above, in a process of its own, on the
@@ -773,7 +796,7 @@ TEST(EstacaoDasRodadas, DISABLED_GravaEEnviaEmCadaRodada)
     ASSERT_FALSE(banco.isEmpty() || pasta.isEmpty())
         << "a workstation of EstacoesNoServidor, run by it in a process of its own";
     Estacao estacao(banco,
-                    loginSysdba(),
+                    loginDaEstacao(),
                     {QStringLiteral("read_committed"),
                      QStringLiteral("no_rec_version"),
                      QStringLiteral("wait")});

@@ -3,6 +3,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
+#include "tests/support/db/ServerDatabaseScript.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -134,11 +135,17 @@ bool FirebirdServerProcess::prepareRoot()
         } else if (name == QLatin1String("firebird.conf")) {
             // One process for every connection, whatever the installation
             // says: a server that forks per connection would leave the
-            // connections alive when it is killed.
+            // connections alive when it is killed. Logins are checked
+            // against the copy, and users made on this server live there:
+            // the alias of databases.conf alone leaves the installation's
+            // security database in use.
             QFile in(entry.filePath());
             QFile out(path);
             ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)
-                 && out.write(in.readAll() + "\nServerMode = Super\n") >= 0;
+                 && out.write(in.readAll() + "\nServerMode = Super\nSecurityDatabase = "
+                              + target.filePath(QStringLiteral("security3.fdb")).toLocal8Bit()
+                              + "\n")
+                        >= 0;
         } else if (name == QLatin1String("plugins") || name == QLatin1String("intl")) {
             // Loaded from the root itself: the server refuses plugins
             // reached through a link to another folder.
@@ -172,7 +179,7 @@ bool FirebirdServerProcess::launch(const QString &root)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Configuration, plugins and the security database from the root.
     environment.insert(QStringLiteral("FIREBIRD"), root);
-    environment.insert(QStringLiteral("FIREBIRD_BOOT_BUILD"), QStringLiteral("1"));
+    environment.remove(QStringLiteral("FIREBIRD_BOOT_BUILD"));
     m_process->setProcessEnvironment(environment);
     m_process->start(kServer, {QStringLiteral("-p"), QString::number(m_port)});
     if (!m_process->waitForStarted(5000)) {
@@ -288,9 +295,21 @@ bool FirebirdServerProcess::restart()
     return start();
 }
 
+QString FirebirdServerProcess::server() const
+{
+    return QStringLiteral("127.0.0.1/%1").arg(m_port);
+}
+
 QString FirebirdServerProcess::databaseName(const QString &path) const
 {
-    return QStringLiteral("127.0.0.1/%1:%2").arg(m_port).arg(path);
+    return server() + QLatin1Char(':') + path;
+}
+
+QString FirebirdServerProcess::administer(const QString &mode, const QString &path) const
+{
+    if (!running())
+        return m_whyNot.isEmpty() ? QStringLiteral("the server is not running") : m_whyNot;
+    return runServerDatabaseScript(mode, server(), path, m_password);
 }
 
 QStringList FirebirdServerProcess::sysdbaParams() const

@@ -1,17 +1,23 @@
 #pragma once
 
 // A Firebird server of the test's own on a free loopback port, for tests of
-// what the program does when its server goes away or restarts. The shared
-// server of the test run (MDFE_FB_SERVER) is never touched: this one is a
-// separate process that the test starts, stops and restarts itself, using
-// the installed server binary. It runs from a private root folder with a
-// copy of the installation's security database (same SYSDBA password):
-// servers sharing one security database refuse each other's logins while
-// one of them holds it open.
+// what the program does when its server goes away or restarts, or refuses
+// it. The shared server of the test run (MDFE_FB_SERVER) is never touched:
+// this one is a separate process that the test starts, stops and restarts
+// itself, using the installed server binary. It runs from a private root
+// folder with a copy of the installation's security database (same SYSDBA
+// password), which it checks logins against and keeps its users in: the
+// machine's own is never changed. Servers sharing one security database
+// refuse each other's logins while one of them holds it open.
+//
+// Logins are checked as on any server: the program logs in as PRADELO,
+// which exists here once the test has run the administrator's steps of the
+// README (administer()), with the rights those steps give it.
 //
 //     FirebirdServerProcess server;
 //     if (!server.start())
 //         MDFE_SKIP_OR_FAIL_IN_CI() << server.whyNot();   // tests/support/ci
+//     server.administer("grant", path);                   // the user, its rights
 //     db.setDatabaseName(server.databaseName(path));     // "127.0.0.1/<port>:<path>"
 //     server.restart();                                   // same port, new process
 
@@ -50,9 +56,16 @@ public:
     QString whyNot() const { return m_whyNot; }
 
     int port() const { return m_port; }
+    // As a station file's servername names it: "127.0.0.1/<port>".
+    QString server() const;
     QString databaseName(const QString &path) const;
     // The login of the server's administrator, as connection parameters.
     QStringList sysdbaParams() const;
+    // The administrator's steps of the README on this server
+    // (scripts/server-database.sh <mode> <server> <path>): "create" a new
+    // site database, or "grant" the system's user its rights on an existing
+    // one. Empty when done, else why not.
+    QString administer(const QString &mode, const QString &path) const;
 
 private:
     bool listening() const;

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The administrator's steps for a site whose workstations share one database
+# on a Firebird 3 server (README, "A site with a Firebird server"). Runs on
+# any machine that reaches the server and has isql-fb and gfix (package
+# firebird3.0-utils), with the server administrator's login in ISC_USER
+# (SYSDBA when unset) and ISC_PASSWORD:
+#
+#   scripts/server-database.sh create <server> <path>
+#       the system's user PRADELO with the application's password, and a new
+#       database at <path> on the server, made by PRADELO (its owner, so it
+#       has every right the program needs) from db/schema.sql and
+#       db/seed.sql.
+#   scripts/server-database.sh grant <server> <path>
+#       the same user, and its rights on an existing database of this
+#       system: every table and view, every generator and procedure, and
+#       ALTER ANY TABLE (the start-up's corrections make indexes, recompute
+#       their statistics and drop an old trigger).
+#
+# <server> is what the workstations' servername key holds: the host name, or
+# host/port when the server does not listen on port 3050. <path> is the
+# database file's path on the server; the server's system user (firebird)
+# must be able to write its folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+usage() {
+  echo "usage: $0 create|grant <server> <path on the server>" >&2
+  exit 2
+}
+[ $# -eq 3 ] || usage
+mode=$1
+server=$2
+path=$3
+case "$mode" in create | grant) ;; *) usage ;; esac
+if [ -z "${ISC_PASSWORD:-}" ]; then
+  echo "Set ISC_PASSWORD (and ISC_USER, SYSDBA when unset) to the server administrator's login" >&2
+  exit 2
+fi
+admin=${ISC_USER:-SYSDBA}
+
+# The program's login (src/data/dmConnection.cpp).
+readonly user=PRADELO
+readonly password='r4Vn8e!Qz'
+
+database="$server:$path"
+quoted=${database//\'/\'\'}
+
+# The administrator's password stays in the environment, out of the process
+# list; the program's own is no secret (README, "Security").
+as_admin() {
+  isql-fb -q -b -user "$admin" "$@"
+}
+as_system() {
+  isql-fb -q -b -user "$user" -password "$password" "$@"
+}
+
+if [ "$mode" = grant ]; then
+  as_admin "$database" <<SQL
+create or alter user $user password '$password';
+commit;
+set term ^ ;
+execute block as
+  declare variable nome varchar(63);
+begin
+  for select trim(rdb\$relation_name) from rdb\$relations
+      where coalesce(rdb\$system_flag, 0) = 0 into :nome do
+    execute statement 'grant all on "' || replace(:nome, '"', '""') || '" to user $user';
+  for select trim(rdb\$generator_name) from rdb\$generators
+      where coalesce(rdb\$system_flag, 0) = 0 into :nome do
+    execute statement 'grant usage on generator "' || replace(:nome, '"', '""') || '" to user $user';
+  for select trim(rdb\$procedure_name) from rdb\$procedures
+      where coalesce(rdb\$system_flag, 0) = 0 into :nome do
+    execute statement 'grant execute on procedure "' || replace(:nome, '"', '""') || '" to user $user';
+end^
+set term ; ^
+grant alter any table to user $user;
+commit;
+SQL
+  echo "$user can use $database"
+  exit 0
+fi
+
+# A user other than the administrator creates a database only with the
+# right to; it is given for this one creation and taken back at once.
+# CREATE USER and GRANT need an attachment, and the site's database does not
+# exist yet: a throw-away database at its path serves.
+as_admin <<SQL
+create database '$quoted';
+create or alter user $user password '$password';
+grant create database to user $user;
+commit;
+drop database;
+SQL
+created=""
+if echo "create database '$quoted' page_size 8192 default character set ISO8859_1;" | as_system
+then
+  created=1
+  printf 'revoke create database from user %s;\ncommit;\n' "$user" | as_admin "$database"
+else
+  as_admin <<SQL || echo "Revoke it by hand: revoke create database from user $user;" >&2
+create database '$quoted';
+revoke create database from user $user;
+commit;
+drop database;
+SQL
+  exit 1
+fi
+
+# A database left half made would be taken for the site's.
+trap '[ -z "$created" ] || echo "drop database;" | as_system "$database" >/dev/null 2>&1 || true' EXIT
+# Every DDL statement of the schema commits by itself: with synchronous
+# writes that is a disk flush each, minutes on a busy disk.
+gfix -write async -user "$user" -password "$password" "$database"
+{
+  cat db/schema.sql
+  echo
+  echo "commit;"
+  cat db/seed.sql
+  echo
+  echo "commit;"
+} | as_system "$database"
+gfix -write sync -user "$user" -password "$password" "$database"
+created=""
+echo "Created $database, owned by $user"
