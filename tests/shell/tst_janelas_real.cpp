@@ -5,9 +5,10 @@
 // inside the screen's available area; each of its combo boxes shows
 // whichever of its items is chosen whole, and each look-up of several
 // columns shows every row of its list whole when opened (the municipalities
-// of every state); the contingency reason dialog takes the reason typed
-// into it, spaces and all, without pressing Ok, and the driver inclusion
-// the CPF typed first.
+// of every state); every text it shows (labels, the banner's painted texts,
+// captions, on every page) has the room its font needs; the contingency
+// reason dialog takes the reason typed into it, spaces and all, without
+// pressing Ok, and the driver inclusion the CPF typed first.
 
 #include "tests/shell/ProgramaFixture.h"
 
@@ -16,6 +17,7 @@
 #include "src/controls/DBCtrls.h"
 #include "src/controls/DCStdCtrls.h"
 #include "src/controls/fmAjuda.h"
+#include "src/controls/fmDlgStatus.h"
 #include "src/controls/kxButton.h"
 #include "src/controls/kxCtrls.h"
 #include "src/registers/fmDlgPesquisaProprietarioVeiculo.h"
@@ -24,12 +26,17 @@
 #include "src/search/fmDlgPesquisaNotaSaida.h"
 #include "src/search/fmDlgPesquisaSeguradora.h"
 #include "src/search/fmDlgPesquisaVeiculos.h"
+#include "src/shell/fmDlgAlterarSenha.h"
 #include "src/shell/fmDlgEncerramento.h"
 #include "src/shell/fmDlgEntrarModoContingMdfe.h"
+#include "src/shell/fmDlgEscolhaCliente.h"
+#include "src/shell/fmDlgGerarChaveAcesso.h"
 #include "src/shell/fmDlgIncCondutor.h"
+#include "src/shell/fmDlgLogon.h"
 #include "src/shell/fmMain.h"
 #include "src/shell/uSeletorLista.h"
 #include "tests/support/ci/SkipOrFail.h"
+#include "tests/support/gui/LayoutChecks.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/RealInput.h"
 
@@ -293,6 +300,56 @@ std::string listasCortadas(QWidget *janela)
     return cortes.join(QLatin1Char('\n')).toStdString();
 }
 
+// Runs medir with each page of the window's page controls shown in turn
+// (nested ones too, under each page that holds them); the pages shown
+// before are shown again after.
+void emCadaPagina(QWidget *janela, const std::function<void()> &medir)
+{
+    medir();
+    std::function<void(QWidget *)> percorrer = [&](QWidget *dentro) {
+        for (TDCCustomPageControl *paginas : dentro->findChildren<TDCCustomPageControl *>()) {
+            // Only the page controls of this level; deeper ones are walked
+            // under the page that holds them.
+            bool aninhado = false;
+            for (QWidget *p = paginas->parentWidget(); p && p != dentro; p = p->parentWidget())
+                aninhado = aninhado || qobject_cast<TDCCustomPageControl *>(p);
+            if (aninhado)
+                continue;
+            TDCCustomPage *antes = paginas->ActivePage();
+            for (int i = 0; i < paginas->PageCount(); ++i) {
+                TDCCustomPage *pagina = paginas->Page(i);
+                if (!pagina->PageVisible())
+                    continue;
+                paginas->SetActivePage(pagina);
+                real::settle(30);
+                if (pagina != antes)
+                    medir();
+                percorrer(pagina);
+            }
+            paginas->SetActivePage(antes);
+        }
+    };
+    percorrer(janela);
+    real::settle(30);
+}
+
+// The texts of a window that a clerk sees cut, on every page, in words:
+// labels (plain, painted, the banner's), captions, titles and buttons
+// against the room the window shows of them, at their own fonts.
+std::string textosCortados(QWidget *janela)
+{
+    QStringList cortes;
+    emCadaPagina(janela, [&] {
+        for (const QString &corte : testsupport::gui::cutTexts(janela))
+            if (!cortes.contains(corte))
+                cortes << corte;
+    });
+    for (QString &corte : cortes)
+        corte.prepend(
+            QStringLiteral("%1 \"%2\": ").arg(janela->objectName(), janela->windowTitle()));
+    return cortes.join(QLatin1Char('\n')).toStdString();
+}
+
 class JanelasReais : public ProgramaTest
 {
 protected:
@@ -333,6 +390,7 @@ protected:
             EXPECT_EQ(foraDaTela(&dialogo), "");
             EXPECT_EQ(combosCortados(&dialogo), "");
             EXPECT_EQ(listasCortadas(&dialogo), "");
+            EXPECT_EQ(textosCortados(&dialogo), "");
         });
         try {
             abrir();
@@ -368,6 +426,7 @@ TEST_F(JanelasReais, CadaJanelaAbreInteiraNaTela)
             << janela->windowTitle().toStdString();
         EXPECT_EQ(combosCortados(janela), "");
         EXPECT_EQ(listasCortadas(janela), "");
+        EXPECT_EQ(textosCortados(janela), "");
         main->mnuJanelasFecharTodas->trigger();
         real::settle();
     }
@@ -385,6 +444,35 @@ TEST_F(JanelasReais, CadaJanelaAbreInteiraNaTela)
         QString motivo;
         AskContingencyReason(motivo);
     });
+
+    // What the logon offers before the main window: the logon itself, the
+    // change of password and the customer's personalisation; the key
+    // generator of the status query.
+    abrirDialogo("logon", [] { ExecutarLogon(); });
+    abrirDialogo("alteração de senha", [] {
+        QString nova;
+        ExecutarAlteracaoSenha(true, QStringLiteral("admin"), nova, 20);
+    });
+    abrirDialogo("personalização", [] {
+        int indice = 0;
+        ChooseCustomerPersonalization(indice);
+    });
+    abrirDialogo("gerar chave de acesso", [] {
+        QString chave;
+        GenerateAccessKeyDialog(true, chave);
+    });
+
+    // The status window of a save, with its longest message.
+    {
+        SCOPED_TRACE("janela de status");
+        auto status = ShowStatusDialog(
+            QStringLiteral("Aguarde, processando... Gravando no Banco de Dados"), false, 100, {});
+        ASSERT_TRUE(real::waitFor([&] { return status->isVisible(); }));
+        real::settle(100);
+        EXPECT_TRUE(status->screen()->availableGeometry().contains(status->frameGeometry()));
+        EXPECT_EQ(textosCortados(status.get()), "");
+        CloseStatusDialog(status);
+    }
 
     // What the forms open: the searches and the event dialogs.
     std::shared_ptr<IBundle> r;
