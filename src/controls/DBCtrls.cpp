@@ -16,11 +16,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLayout>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
@@ -691,41 +691,72 @@ void DbLookupComboBox::setListField(const QString &names)
 
 namespace {
 
-// The table of a look-up list with several columns. Its rows are read when
-// the list opens, so its columns are sized then, each as wide as its
-// widest value on one line, and its pop-up is widened to show them all
-// (the combo sizes it for its first column only), inside the screen.
+// The table of a look-up list with several columns. Each column is as wide
+// as its widest value on one line, over every row of the list (not only
+// the rows in view), and the table asks for the width of them all: the
+// combo sizes its pop-up to at least that (inside the screen), which it
+// otherwise sizes for the box or the first column only. The list changes
+// with its rows (the municipalities of another state), so it is measured
+// again when it opens.
 class ListColumnsView final : public QTableView
 {
 public:
     using QTableView::QTableView;
 
+    QSize minimumSizeHint() const override
+    {
+        int columns = 0;
+        for (const int width : columnWidths())
+            columns += width;
+        // Room for the scroll bar whether or not this list needs it.
+        const int needed = columns + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+        const QSize base = QTableView::minimumSizeHint();
+        return {std::max(base.width(), needed), base.height()};
+    }
+    // The pop-up's layout bounds the minimum by this.
+    QSize sizeHint() const override
+    {
+        const QSize base = QTableView::sizeHint();
+        return {std::max(base.width(), minimumSizeHint().width()), base.height()};
+    }
+
+    // Its pop-up lays it out again when it opens.
+    void listChanged()
+    {
+        updateGeometry();
+        if (QWidget *popup = parentWidget(); popup && popup->layout())
+            popup->layout()->invalidate();
+    }
+
 protected:
     void showEvent(QShowEvent *event) override
     {
-        resizeColumnsToContents();
+        const QList<int> widths = columnWidths();
+        for (int c = 0; c < int(widths.size()); ++c)
+            setColumnWidth(c, widths.at(c));
         QTableView::showEvent(event);
-        QWidget *popup = window();
-        if (popup == this)
-            return;
-        int columns = 0;
-        for (int c = 0; c < horizontalHeader()->count(); ++c)
-            columns += sizeHintForColumn(c);
-        // Room for the scroll bar whether or not this list needs it yet.
-        const int needed = columns + verticalScrollBar()->sizeHint().width() + 2 * frameWidth()
-                           + (popup->width() - width());
-        if (needed <= popup->width())
-            return;
-        QRect area = popup->geometry();
-        area.setWidth(needed);
-        if (const QScreen *screen = popup->screen()) {
-            const QRect available = screen->availableGeometry();
-            if (area.right() > available.right())
-                area.moveRight(available.right());
-            if (area.left() < available.left())
-                area.moveLeft(available.left());
+    }
+
+private:
+    QList<int> columnWidths() const
+    {
+        QList<int> widths;
+        const QAbstractItemModel *list = model();
+        if (!list)
+            return widths;
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        for (int c = 0; c < list->columnCount(rootIndex()); ++c) {
+            int width = 0;
+            if (!isColumnHidden(c))
+                for (int r = 0; r < list->rowCount(rootIndex()); ++r) {
+                    const QModelIndex index = list->index(r, c, rootIndex());
+                    width = std::max(width,
+                                     itemDelegateForIndex(index)->sizeHint(option, index).width());
+                }
+            widths << width;
         }
-        popup->setGeometry(area);
+        return widths;
     }
 };
 
@@ -744,7 +775,18 @@ void SetListColumnsView(QComboBox *combo, int columns)
     // The last column takes what is left, so a chosen row is marked across.
     table->horizontalHeader()->setStretchLastSection(true);
     combo->setView(table);
-    table->resizeColumnsToContents();
+    // The pop-up ignores what its view asks for unless told otherwise; its
+    // height stays the combo's to choose.
+    table->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    QAbstractItemModel *list = combo->model();
+    const auto changed = [table] {
+        table->listChanged();
+    };
+    QObject::connect(list, &QAbstractItemModel::modelReset, table, changed);
+    QObject::connect(list, &QAbstractItemModel::layoutChanged, table, changed);
+    QObject::connect(list, &QAbstractItemModel::rowsInserted, table, changed);
+    QObject::connect(list, &QAbstractItemModel::rowsRemoved, table, changed);
+    QObject::connect(list, &QAbstractItemModel::dataChanged, table, changed);
 }
 
 void DbLookupComboBox::configureList()

@@ -59,8 +59,8 @@ TfrmDlgOkCancelHelpApp::TfrmDlgOkCancelHelpApp(QWidget *parent)
     lblAppDescription->SetTransparent(true);
     lblAppDescription->setFont(FormFont(9, true));
     lblAppDescription->SetFontColor(kBannerText);
-    lblAppDescription->SetCaption(
-        QStringLiteral("Emissão de Manifesto Eletrônico de Documentos Fiscais"));
+    // Short enough for the narrowest dialog that shows the banner.
+    lblAppDescription->SetCaption(QStringLiteral("Manifesto Eletrônico de Documentos Fiscais"));
 
     lblCopyright = new TkxLabel(this);
     lblCopyright->setObjectName(QStringLiteral("lblCopyright"));

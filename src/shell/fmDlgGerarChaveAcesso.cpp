@@ -75,7 +75,8 @@ TfrmDlgGerarChaveAcesso::TfrmDlgGerarChaveAcesso(QWidget *parent)
 
     m_modelos = new QButtonGroup(this);
     auto *colunas = new QGridLayout(radModelo);
-    colunas->setContentsMargins(8, 2, 8, 2);
+    // The longest emission type takes the group's whole width.
+    colunas->setContentsMargins(4, 2, 4, 2);
     const char *modelos[] = {"NF-e", "NFC-e", "MDF-e"};
     for (int i = 0; i < 3; ++i) {
         auto *botao = new QRadioButton(QString::fromUtf8(modelos[i]), radModelo);
@@ -84,7 +85,7 @@ TfrmDlgGerarChaveAcesso::TfrmDlgGerarChaveAcesso(QWidget *parent)
     }
     m_tiposEmissao = new QButtonGroup(this);
     auto *lista = new QVBoxLayout(radTipoEmissao);
-    lista->setContentsMargins(8, 2, 8, 2);
+    lista->setContentsMargins(4, 2, 4, 2);
     lista->setSpacing(2);
 
     connect(m_modelos, &QButtonGroup::idClicked, this, ui::guarded([this] { radModeloClick(); }));

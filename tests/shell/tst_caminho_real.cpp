@@ -6,15 +6,19 @@
 // saves and sends it, prints its DAMDFE to a PDF through the printing
 // program, adds a driver, closes it, and sends and cancels a second one.
 // Keys and clicks go through the X server, and a click that does not reach
-// its button fails the road; each step's outcome is checked in the database
-// and in the windows, and the screenshots the README shows are written to
-// MDFE_SCREENSHOTS.
+// its button fails the road. The program's own message boxes and the
+// certificate's password prompt show on the display and are read and
+// answered there, by keys and clicks, as the clerk answers them; the boxes
+// the road meets are exactly the ones the README names. Each step's outcome
+// is checked in the database and in the windows, and the screenshots the
+// README shows are written to MDFE_SCREENSHOTS.
 
 #include "tests/shell/ProgramaFixture.h"
 
 #include "lib/core/uBundle.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Field.h"
+#include "src/controls/ControlsUserInterface.h"
 #include "src/controls/CustomEdit.h"
 #include "src/controls/DBCtrls.h"
 #include "src/controls/DCPageControl.h"
@@ -37,15 +41,17 @@
 #include "src/shell/uInicializacao.h"
 #include "tests/support/authority/Environment.h"
 #include "tests/support/ci/SkipOrFail.h"
+#include "tests/support/grid/GridChecks.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/RealInput.h"
+#include "tests/support/gui/RealMessageBoxes.h"
 #include "tests/support/gui/Screenshot.h"
-#include "tests/support/grid/GridChecks.h"
 #include "tests/support/mdfedoc/MDFeSamples.h"
 
 #include "ui_frEmiDocumentos.h"
 #include "ui_frEmiPercurso.h"
 #include "ui_frEmiRodoviario.h"
+#include "ui_frEmiTotais.h"
 #include "ui_frEmiVeiculo.h"
 
 #include <QAbstractItemView>
@@ -55,6 +61,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QInputDialog>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
@@ -78,6 +86,16 @@ const QString kPlaca = QStringLiteral("QWE1R23");
 const QString kRenavam = QStringLiteral("12345678901");
 const QString kCpf = QStringLiteral("38172945655");
 const QString kNome = QStringLiteral("ANTONIO PEREIRA");
+// The authority's reason for an event it registered, shown before the
+// dialog's own message.
+const QString kEventoRegistrado = QStringLiteral("Evento registrado e vinculado a MDF-e");
+// The boxes of a send whose totals differ from its documents' sums.
+const QString kCaixaValor = QStringLiteral(
+    "O valor total da carga difere da soma dos documentos vinculados. Deseja continuar mesmo "
+    "assim?");
+const QString kCaixaPeso = QStringLiteral(
+    "O peso bruto total da carga difere da soma dos pesos nos documentos vinculados. Deseja "
+    "continuar mesmo assim?");
 
 // A picture of the window that shows what the step asserts: written when
 // screenshots are asked for, and never blank.
@@ -145,13 +163,20 @@ protected:
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         estacao("MDFe", "ProgramaDAMDFE", m_programa);
         qputenv("MDFE_DAMDFE_AUTOCLOSE", "1");
+        // The program's own user interface, as its start-up registers it:
+        // real boxes, answered on the display.
+        m_caixas = std::make_unique<testsupport::gui::RealMessageBoxes>(
+            std::make_shared<ui::ControlsUserInterface>());
+        m_modal->setMessagesRunModal(true);
     }
     void TearDown() override
     {
         qunsetenv("MDFE_DAMDFE_AUTOCLOSE");
-        if (Aplicacao().MainForm()) {
-            ui().setDefaultConfirmation(true);
+        if (Aplicacao().MainForm())
             Aplicacao().MainForm()->close();
+        if (m_caixas) {
+            EXPECT_TRUE(m_caixas->waitUntilClosed()) << relato();
+            m_caixas.reset();
         }
         ReiniciarAplicacao();
         ProgramaTest::TearDown();
@@ -165,12 +190,61 @@ protected:
     {
         return QDir(m_pdf.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
     }
-    std::string relato()
+    // The boxes shown so far, captions and texts, and what went wrong
+    // answering them.
+    std::string relato() const
     {
-        QStringList linhas = textosDeCaixas();
-        for (const auto &m : ui().messages())
-            linhas << m.caption + QStringLiteral(": ") + m.text;
+        QStringList linhas;
+        if (!m_caixas)
+            return {};
+        for (int i = 0; i < m_caixas->count(); ++i)
+            linhas << m_caixas->captions().at(i) + QStringLiteral(": ") + m_caixas->texts().at(i);
+        linhas << m_caixas->problems();
         return linhas.join('\n').toStdString();
+    }
+    // The boxes of a step, exactly and in order: each waited for, read on
+    // the display and answered there; none left open.
+    testing::AssertionResult caixas(const QStringList &esperadas)
+    {
+        const auto todas = [&] {
+            return m_caixas->count() >= esperadas.size();
+        };
+        if (!real::waitFor(todas, 30000) || !m_caixas->waitUntilClosed(15000))
+            return testing::AssertionFailure() << "boxes still awaited or open:\n" << relato();
+        const QStringList vistas = m_caixas->texts();
+        m_caixas->clear();
+        if (vistas != esperadas || !m_caixas->problems().isEmpty())
+            return testing::AssertionFailure() << "boxes shown:\n"
+                                               << vistas.join('\n').toStdString() << "\nexpected:\n"
+                                               << esperadas.join('\n').toStdString() << "\n"
+                                               << m_caixas->problems().join('\n').toStdString();
+        return testing::AssertionSuccess();
+    }
+    // The certificate's password prompt, read and typed into on the
+    // display: first a wrong password, as a hurried clerk types it, then
+    // the right one after the prompt says it was wrong.
+    void senhaDoCertificado()
+    {
+        const auto digitar = [](QDialog &dialogo, const QString &texto, const QString &pergunta) {
+            auto *prompt = qobject_cast<QInputDialog *>(&dialogo);
+            ASSERT_NE(prompt, nullptr) << dialogo.metaObject()->className();
+            ASSERT_TRUE(real::activate(prompt));
+            EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Certificado Digital"));
+            EXPECT_TRUE(prompt->labelText().startsWith(pergunta))
+                << prompt->labelText().toStdString();
+            const QLabel *rotulo = prompt->findChild<QLabel *>();
+            ASSERT_NE(rotulo, nullptr);
+            EXPECT_TRUE(rotulo->isVisible() && rotulo->text() == prompt->labelText());
+            real::type(texto);
+            real::key(QStringLiteral("Return"));
+            EXPECT_TRUE(real::waitFor([&] { return !prompt->isVisible(); }));
+        };
+        m_modal->queue([=](QDialog &d) {
+            digitar(d, QStringLiteral("4321"), QStringLiteral("Informe a senha do certificado"));
+        });
+        m_modal->queue([=](QDialog &d) {
+            digitar(d, QStringLiteral("1234"), QStringLiteral("Senha incorreta. Informe a senha"));
+        });
     }
 
     // The form in the active MDI window.
@@ -215,7 +289,8 @@ protected:
     }
 
     void passos(TfrmMain *main);
-    void compor(TfrmEmiManifestoDocFiscal *form, int numeroNFe);
+    // With totais, the cargo's value and weight typed on the totals page.
+    void compor(TfrmEmiManifestoDocFiscal *form, int numeroNFe, bool totais);
     // The press and the release of a click, seen arriving at the widget
     // while it takes them.
     class ChegadaDoClique : public QObject
@@ -327,8 +402,10 @@ protected:
     }
 
     static inline std::unique_ptr<authority::Environment> s_env;
-    // Every modal window of the road, the logon first, in the order shown.
+    // Every modal window of the road, the logon first, in the order shown;
+    // the message boxes run in their own loops.
     testsupport::gui::ModalDriverScope m_modal;
+    std::unique_ptr<testsupport::gui::RealMessageBoxes> m_caixas;
     QTemporaryDir m_pdf;
     QString m_programa;
 };
@@ -380,6 +457,7 @@ void CaminhoReal::passos(TfrmMain *main)
                   .toString()
                   .trimmed(),
               QStringLiteral("ADMINISTRADOR"));
+    EXPECT_TRUE(caixas({})) << "the start-up shows no box";
     fotografar(main, QStringLiteral("road-2-main"));
 
     // A vehicle, typed into its register.
@@ -399,8 +477,6 @@ void CaminhoReal::passos(TfrmMain *main)
     real::type(QStringLiteral("CE"));
     real::key(QStringLiteral("Return"));
     real::settle(200);
-    // The register asks whether a vehicle without an owner is the company's.
-    ui().queueMessageBoxAnswer(ui::mrYes);
     real::key(QStringLiteral("ctrl+s"));
     ASSERT_TRUE(real::waitFor([&] {
         return valor(QStringLiteral("select count(*) from mdfe_veiculos where placa = ?"), {kPlaca})
@@ -416,6 +492,7 @@ void CaminhoReal::passos(TfrmMain *main)
                   .trimmed(),
               QStringLiteral("CE"));
     EXPECT_NE(veiculos->edtCodigo->text(), QStringLiteral("(Auto)"));
+    EXPECT_TRUE(caixas({})) << "a vehicle with its RENAVAM is saved without a question";
     fotografar(veiculos->window(), QStringLiteral("road-3-vehicle"));
 
     // A driver: the CPF typed into its masked field.
@@ -436,36 +513,45 @@ void CaminhoReal::passos(TfrmMain *main)
                    .toInt()
                == 1;
     })) << relato();
+    EXPECT_TRUE(caixas({}));
     fotografar(condutores->window(), QStringLiteral("road-4-driver"));
 
-    // The manifest: composed, saved, sent (the certificate's password typed
+    // The manifest: composed with totals of its own, saved, sent (the
+    // totals questions answered Sim, the certificate's password typed
     // once), printed to a PDF.
     real::click(main->hypEmiMDFe);
     ASSERT_TRUE(
         real::waitFor([&] { return formAtivo<TfrmEmiManifestoDocFiscal>(main) != nullptr; }));
     auto *form = formAtivo<TfrmEmiManifestoDocFiscal>(main);
-    ASSERT_NO_FATAL_FAILURE(compor(form, 9401));
+    ASSERT_NO_FATAL_FAILURE(compor(form, 9401, true));
     real::key(QStringLiteral("ctrl+s"));
     ASSERT_TRUE(real::waitFor([&] { return form->Modulo().GetRowId() > 0; })) << relato();
     const int rowId = form->Modulo().GetRowId();
     EXPECT_EQ(colunaMdfe(rowId, "status"), QStringLiteral("A")) << relato();
     EXPECT_EQ(form->edtNumDoc->text(), QStringLiteral("000000001"));
     ASSERT_NO_FATAL_FAILURE(linhasGravadas(rowId, 9401));
+    EXPECT_TRUE(caixas({})) << "saving asks nothing";
     fotografar(form->window(), QStringLiteral("road-5-composed"));
 
-    ui().queueText(QStringLiteral("1234"));
+    // The demo's database knows no NF-e: the documents are worth 0, and the
+    // totals typed differ. Each question is answered with a click on Sim.
+    m_caixas->queueClick(QStringLiteral("Sim"));
+    m_caixas->queueClick(QStringLiteral("Sim"));
+    senhaDoCertificado();
     ASSERT_TRUE(clicar(form->btnEnviar));
     ASSERT_TRUE(real::waitFor([&] { return colunaMdfe(rowId, "status") == QLatin1String("E"); },
                               30000))
         << relato();
+    EXPECT_EQ(m_caixas->captions().mid(0, 2),
+              (QStringList{QStringLiteral("Salvar MDF-e"), QStringLiteral("Salvar MDF-e")}));
+    EXPECT_TRUE(
+        caixas({kCaixaValor, kCaixaPeso, QStringLiteral("Operação executada com sucesso")}));
     const QString chave = colunaMdfe(rowId, "chave_acesso");
     ASSERT_EQ(chave.size(), 44);
     const auto autorizado = s_env->server().manifest(chave);
     ASSERT_TRUE(autorizado.has_value());
     EXPECT_EQ(autorizado->status, authority::ManifestStatus::Authorised);
     EXPECT_EQ(colunaMdfe(rowId, "num_protocolo"), autorizado->protocol);
-    EXPECT_TRUE(ui().messageTexts().contains(QStringLiteral("Operação executada com sucesso")))
-        << relato();
     ASSERT_TRUE(real::waitFor([&] { return !pdfs().isEmpty(); }, 30000)) << relato();
     QProcess texto;
     texto.start(QStringLiteral("pdftotext"),
@@ -491,13 +577,8 @@ void CaminhoReal::passos(TfrmMain *main)
         digitar(d.edtCPF, QStringLiteral("52998224725"));
         digitar(d.edtNome, QStringLiteral("JOAO NOVO"));
         ASSERT_TRUE(clicar(d.btnOk));
-        ASSERT_TRUE(real::waitFor(
-            [&] {
-                return ui().messageTexts().contains(
-                    QStringLiteral("Condutores incluidos com sucesso"));
-            },
-            30000))
-            << relato();
+        ASSERT_TRUE(
+            caixas({kEventoRegistrado, QStringLiteral("Condutores incluidos com sucesso")}));
         EXPECT_TRUE(d.isVisible()) << "Ok leaves the dialog open for another driver";
         EXPECT_TRUE(d.edtNome->text().isEmpty());
         incluiu = true;
@@ -522,13 +603,8 @@ void CaminhoReal::passos(TfrmMain *main)
         escolher(d.dlcbCidade, QStringLiteral("3304557"));
         ASSERT_EQ(d.dlcbCidade->keyValue().toString(), QStringLiteral("3304557"));
         ASSERT_TRUE(clicar(d.btnOk));
-        ASSERT_TRUE(real::waitFor(
-            [&] {
-                return ui().messageTexts().contains(
-                    QStringLiteral("Encerramento concluído com sucesso"));
-            },
-            30000))
-            << relato();
+        ASSERT_TRUE(
+            caixas({kEventoRegistrado, QStringLiteral("Encerramento concluído com sucesso")}));
         encerrou = true;
         ASSERT_TRUE(clicar(d.btnCancela));
         EXPECT_TRUE(real::waitFor([&] { return !d.isVisible(); }));
@@ -542,8 +618,9 @@ void CaminhoReal::passos(TfrmMain *main)
     ASSERT_TRUE(real::waitFor([&] { return form->edtStatus->text() == QStringLiteral("Encerrado"); }));
     fotografar(form->window(), QStringLiteral("road-7-closed"));
 
-    // A second manifest, sent and cancelled.
-    ASSERT_NO_FATAL_FAILURE(compor(form, 9402));
+    // A second manifest without totals, as its documents sum: sent without
+    // a question (the password known since the first), and cancelled.
+    ASSERT_NO_FATAL_FAILURE(compor(form, 9402, false));
     real::key(QStringLiteral("ctrl+s"));
     ASSERT_TRUE(real::waitFor([&] { return form->Modulo().GetRowId() != rowId; })) << relato();
     const int segundo = form->Modulo().GetRowId();
@@ -552,6 +629,7 @@ void CaminhoReal::passos(TfrmMain *main)
     ASSERT_TRUE(real::waitFor([&] { return colunaMdfe(segundo, "status") == QLatin1String("E"); },
                               30000))
         << relato();
+    EXPECT_TRUE(caixas({QStringLiteral("Operação executada com sucesso")}));
     const QString chave2 = colunaMdfe(segundo, "chave_acesso");
     bool cancelou = false;
     m_modal->queue([&](QDialog &dialog) {
@@ -561,13 +639,8 @@ void CaminhoReal::passos(TfrmMain *main)
         digitar(d.edtJustif, QStringLiteral("Carga desistida pelo cliente"), false);
         EXPECT_EQ(d.edtJustif->text(), QStringLiteral("CARGA DESISTIDA PELO CLIENTE"));
         ASSERT_TRUE(clicar(d.btnCancelar));
-        ASSERT_TRUE(real::waitFor(
-            [&] {
-                return ui().messageTexts().contains(
-                    QStringLiteral("Cancelamento efetuado com sucesso"));
-            },
-            30000))
-            << relato();
+        ASSERT_TRUE(
+            caixas({kEventoRegistrado, QStringLiteral("Cancelamento efetuado com sucesso")}));
         EXPECT_TRUE(d.edtChave_Acesso->text().isEmpty()) << "emptied for another key";
         cancelou = true;
         ASSERT_TRUE(clicar(d.btnFechar));
@@ -584,7 +657,7 @@ void CaminhoReal::passos(TfrmMain *main)
     fotografar(form->window(), QStringLiteral("road-8-cancelled"));
 }
 
-void CaminhoReal::compor(TfrmEmiManifestoDocFiscal *form, int numeroNFe)
+void CaminhoReal::compor(TfrmEmiManifestoDocFiscal *form, int numeroNFe, bool totais)
 {
     TManifestoDocFiscal &dm = form->Modulo();
     ASSERT_TRUE(clicar(form->tbIncluir));
@@ -666,6 +739,18 @@ void CaminhoReal::compor(TfrmEmiManifestoDocFiscal *form, int numeroNFe)
     ASSERT_EQ(dm.cdsDocVinculado->recordCount(), 1);
     EXPECT_EQ(dm.cdsDocVinculado->fieldByName(QStringLiteral("chave_acesso"))->asString(),
               mdfedoc::sampleKey(55, numeroNFe));
+
+    // 5. Totals: the cargo's value and gross weight, typed.
+    if (!totais)
+        return;
+    ASSERT_TRUE(abrirPagina(form, form->tbsTotais));
+    Ui::frEmiTotais &t = *form->Totais;
+    digitar(t.edtVrCarga, QStringLiteral("15000,00"));
+    digitar(t.edtPesoBruto, QStringLiteral("12000"));
+    EXPECT_EQ(dm.cdsDados->fieldByName(QStringLiteral("vr_total_carga"))->value().toDouble(),
+              15000.0);
+    EXPECT_EQ(dm.cdsDados->fieldByName(QStringLiteral("peso_bruto_total"))->value().toDouble(),
+              12000.0);
 }
 
 } // namespace

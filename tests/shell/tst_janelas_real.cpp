@@ -2,17 +2,22 @@
 // The program's windows on a clerk's 1366 x 768 screen, in a real window
 // manager: every form and dialog the main window offers (its menus, its
 // favourites, the searches and event dialogs its forms open) opens whole
-// inside the screen's available area, and each of its combo boxes shows
-// whichever of its items is chosen whole; the contingency reason dialog takes
-// the reason typed into it, spaces and all, without pressing Ok, and the
-// driver inclusion the CPF typed first.
+// inside the screen's available area; each of its combo boxes shows
+// whichever of its items is chosen whole, and each look-up of several
+// columns shows every row of its list whole when opened (the municipalities
+// of every state); every text it shows (labels, the banner's painted texts,
+// captions, on every page) has the room its font needs; the contingency
+// reason dialog takes the reason typed into it, spaces and all, without
+// pressing Ok, and the driver inclusion the CPF typed first.
 
 #include "tests/shell/ProgramaFixture.h"
 
 #include "lib/core/uBundle.h"
 #include "src/controls/CustomEdit.h"
 #include "src/controls/DBCtrls.h"
+#include "src/controls/DCStdCtrls.h"
 #include "src/controls/fmAjuda.h"
+#include "src/controls/fmDlgStatus.h"
 #include "src/controls/kxButton.h"
 #include "src/controls/kxCtrls.h"
 #include "src/registers/fmDlgPesquisaProprietarioVeiculo.h"
@@ -21,11 +26,17 @@
 #include "src/search/fmDlgPesquisaNotaSaida.h"
 #include "src/search/fmDlgPesquisaSeguradora.h"
 #include "src/search/fmDlgPesquisaVeiculos.h"
+#include "src/shell/fmDlgAlterarSenha.h"
 #include "src/shell/fmDlgEncerramento.h"
 #include "src/shell/fmDlgEntrarModoContingMdfe.h"
+#include "src/shell/fmDlgEscolhaCliente.h"
+#include "src/shell/fmDlgGerarChaveAcesso.h"
 #include "src/shell/fmDlgIncCondutor.h"
+#include "src/shell/fmDlgLogon.h"
 #include "src/shell/fmMain.h"
+#include "src/shell/uSeletorLista.h"
 #include "tests/support/ci/SkipOrFail.h"
+#include "tests/support/gui/LayoutChecks.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/RealInput.h"
 
@@ -33,11 +44,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QHash>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTableView>
 
 #include <functional>
 
@@ -86,6 +100,22 @@ int larguraParaMostrar(const QComboBox *combo, const QString &texto)
     return combo->style()->sizeFromContents(QStyle::CT_ComboBox, &opcao, conteudo, combo).width();
 }
 
+// The widest of a combo's items, and the width its box needs to show it
+// whole; zero when it has none.
+std::pair<QString, int> itemMaisLargo(const QComboBox *combo)
+{
+    QString maisLargo;
+    int precisa = 0;
+    for (int i = 0; i < combo->count(); ++i) {
+        const int largura = larguraParaMostrar(combo, combo->itemText(i));
+        if (largura > precisa) {
+            precisa = largura;
+            maisLargo = combo->itemText(i);
+        }
+    }
+    return {maisLargo, precisa};
+}
+
 // The combo boxes of a window (on every page, shown or not) whose widest
 // item would be cut in the width the box has, in words for a failure;
 // empty when every item shows whole. Look-up lists are measured with what
@@ -99,15 +129,7 @@ std::string combosCortados(QWidget *janela)
         if (lookup && lookup->keyField() == QLatin1String("AUF") && combo->count() == 0)
             cortados << QStringLiteral("%1 \"%2\": %3 lists no state")
                             .arg(janela->objectName(), janela->windowTitle(), combo->objectName());
-        QString maisLargo;
-        int precisa = 0;
-        for (int i = 0; i < combo->count(); ++i) {
-            const int largura = larguraParaMostrar(combo, combo->itemText(i));
-            if (largura > precisa) {
-                precisa = largura;
-                maisLargo = combo->itemText(i);
-            }
-        }
+        const auto [maisLargo, precisa] = itemMaisLargo(combo);
         if (precisa > combo->width())
             cortados << QStringLiteral("%1 \"%2\": %3 is %4 px wide, \"%5\" needs %6 px")
                             .arg(janela->objectName(), janela->windowTitle(), combo->objectName())
@@ -116,6 +138,216 @@ std::string combosCortados(QWidget *janela)
                             .arg(precisa);
     }
     return cortados.join(QLatin1Char('\n')).toStdString();
+}
+
+// The table a look-up of several columns opens (code and name, state and
+// name); null for a plain list.
+QTableView *tabelaDaLista(const QComboBox *combo)
+{
+    return qobject_cast<QTableView *>(combo->view());
+}
+
+// Shows the pages that hold the control, as the clerk opens them to reach it.
+void mostrarPaginas(QWidget *controle)
+{
+    for (QWidget *p = controle->parentWidget(); p; p = p->parentWidget())
+        if (auto *pagina = qobject_cast<TDCCustomPage *>(p); pagina && pagina->PageControl())
+            pagina->PageControl()->SetActivePage(pagina);
+    real::settle(30);
+}
+
+// What the open list of a look-up of several columns cuts of its rows, in
+// words; empty when every value of every row shows whole, inside the
+// screen. The list is opened as a clerk opens it (a bound look-up opens it
+// once its record is in edit: the list is the same), measured and closed.
+QStringList listaCortada(QComboBox *combo)
+{
+    QTableView *tabela = tabelaDaLista(combo);
+    combo->QComboBox::showPopup();
+    if (!real::waitFor([&] { return tabela->isVisible(); }))
+        return {QStringLiteral("%1: its list did not open").arg(combo->objectName())};
+    real::settle(60);
+    QStringList cortes;
+    const QFontMetrics fm = tabela->fontMetrics();
+    // The item's text and the margins the style puts on both sides of it.
+    const int margens
+        = 2 * (tabela->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tabela) + 1);
+    const QAbstractItemModel *modelo = tabela->model();
+    for (int c = 0; c < modelo->columnCount(); ++c) {
+        if (tabela->isColumnHidden(c))
+            continue;
+        QString maisLargo;
+        int precisa = 0;
+        for (int r = 0; r < modelo->rowCount(); ++r) {
+            const QString texto = modelo->index(r, c).data().toString();
+            const int largura = fm.horizontalAdvance(texto) + margens;
+            if (largura > precisa) {
+                precisa = largura;
+                maisLargo = texto;
+            }
+        }
+        const int coluna = tabela->columnWidth(c);
+        const int fim = tabela->columnViewportPosition(c) + precisa;
+        if (precisa > coluna)
+            cortes << QStringLiteral("%1: its list's column %2 is %3 px wide, \"%4\" needs %5 px")
+                          .arg(combo->objectName())
+                          .arg(c)
+                          .arg(coluna)
+                          .arg(maisLargo)
+                          .arg(precisa);
+        else if (fim > tabela->viewport()->width())
+            cortes << QStringLiteral("%1: its list shows %2 px, \"%3\" ends at %4 px")
+                          .arg(combo->objectName())
+                          .arg(tabela->viewport()->width())
+                          .arg(maisLargo)
+                          .arg(fim);
+    }
+    const QWidget *lista = tabela->window();
+    if (!lista->screen()->availableGeometry().contains(lista->frameGeometry()))
+        cortes << QStringLiteral("%1: its list lies outside the screen").arg(combo->objectName());
+    combo->hidePopup();
+    real::waitFor([&] { return !tabela->isVisible(); });
+    return cortes;
+}
+
+// A picker of the states that writes no field: the clerk picks a state in
+// it for the lists that hang on it (the municipalities of that state).
+bool seletorDeEstados(const QComboBox *combo)
+{
+    if (const auto *seletor = qobject_cast<const TSeletorLista *>(combo))
+        return seletor->KeyField() == QLatin1String("AUF");
+    if (const auto *lookup = qobject_cast<const ui::DbLookupComboBox *>(combo))
+        return lookup->keyField() == QLatin1String("AUF") && !lookup->dataSource()
+               && lookup->dataField().isEmpty();
+    return false;
+}
+
+// Every row of a combo's list, every column, as text: what changes when
+// the list is loaded again with other rows.
+QString linhasDaLista(const QComboBox *combo)
+{
+    QStringList linhas;
+    const QAbstractItemModel *modelo = combo->model();
+    for (int r = 0; r < modelo->rowCount(); ++r)
+        for (int c = 0; c < modelo->columnCount(); ++c)
+            linhas << modelo->index(r, c).data().toString();
+    return linhas.join(QLatin1Char('\t'));
+}
+
+// The look-ups of several columns of a window whose lists cut a value, in
+// words; empty when every one shows every row whole, closed (the box) and
+// open (the list). Each is measured with its list loaded: the lists that
+// hang on a state picker once for every state the clerk can pick there
+// (the widest municipality names and codes of every state), the others as
+// they stand. A look-up whose list stays empty went unmeasured: a fault.
+std::string listasCortadas(QWidget *janela)
+{
+    QStringList cortes;
+    QList<QComboBox *> listas;
+    for (QComboBox *combo : janela->findChildren<QComboBox *>())
+        if (tabelaDaLista(combo))
+            listas << combo;
+    QHash<QComboBox *, QString> medidas;
+    QSet<QComboBox *> medidasComLinhas;
+    const auto medir = [&](const QString &onde) {
+        for (QComboBox *lista : std::as_const(listas)) {
+            const QString linhas = linhasDaLista(lista);
+            if (medidas.contains(lista) && medidas.value(lista) == linhas)
+                continue;
+            medidas.insert(lista, linhas);
+            if (lista->count() == 0)
+                continue;
+            medidasComLinhas << lista;
+            mostrarPaginas(lista);
+            QStringList achados = listaCortada(lista);
+            const auto [maisLargo, precisa] = itemMaisLargo(lista);
+            if (precisa > lista->width())
+                achados << QStringLiteral("%1 is %2 px wide, \"%3\" needs %4 px")
+                               .arg(lista->objectName())
+                               .arg(lista->width())
+                               .arg(maisLargo)
+                               .arg(precisa);
+            for (const QString &achado : std::as_const(achados))
+                cortes << QStringLiteral("%1 \"%2\"%3: %4")
+                              .arg(janela->objectName(), janela->windowTitle(), onde, achado);
+        }
+    };
+    medir(QString());
+    for (QComboBox *estados : std::as_const(listas)) {
+        if (!seletorDeEstados(estados))
+            continue;
+        mostrarPaginas(estados);
+        const int antes = estados->currentIndex();
+        for (int i = 0; i < estados->count(); ++i) {
+            // Picked as the clerk picks it from the list.
+            estados->setCurrentIndex(i);
+            emit estados->activated(i);
+            medir(QStringLiteral(" with %1 %2").arg(estados->objectName(), estados->itemText(i)));
+        }
+        if (antes >= 0) {
+            estados->setCurrentIndex(antes);
+            emit estados->activated(antes);
+        }
+        // Back where the sweep began: the lists hold what was measured first.
+        for (QComboBox *lista : std::as_const(listas))
+            if (medidas.contains(lista))
+                medidas.insert(lista, linhasDaLista(lista));
+    }
+    for (QComboBox *lista : std::as_const(listas))
+        if (!medidasComLinhas.contains(lista))
+            cortes << QStringLiteral("%1 \"%2\": %3 lists nothing to measure")
+                          .arg(janela->objectName(), janela->windowTitle(), lista->objectName());
+    return cortes.join(QLatin1Char('\n')).toStdString();
+}
+
+// Runs medir with each page of the window's page controls shown in turn
+// (nested ones too, under each page that holds them); the pages shown
+// before are shown again after.
+void emCadaPagina(QWidget *janela, const std::function<void()> &medir)
+{
+    medir();
+    std::function<void(QWidget *)> percorrer = [&](QWidget *dentro) {
+        for (TDCCustomPageControl *paginas : dentro->findChildren<TDCCustomPageControl *>()) {
+            // Only the page controls of this level; deeper ones are walked
+            // under the page that holds them.
+            bool aninhado = false;
+            for (QWidget *p = paginas->parentWidget(); p && p != dentro; p = p->parentWidget())
+                aninhado = aninhado || qobject_cast<TDCCustomPageControl *>(p);
+            if (aninhado)
+                continue;
+            TDCCustomPage *antes = paginas->ActivePage();
+            for (int i = 0; i < paginas->PageCount(); ++i) {
+                TDCCustomPage *pagina = paginas->Page(i);
+                if (!pagina->PageVisible())
+                    continue;
+                paginas->SetActivePage(pagina);
+                real::settle(30);
+                if (pagina != antes)
+                    medir();
+                percorrer(pagina);
+            }
+            paginas->SetActivePage(antes);
+        }
+    };
+    percorrer(janela);
+    real::settle(30);
+}
+
+// The texts of a window that a clerk sees cut, on every page, in words:
+// labels (plain, painted, the banner's), captions, titles and buttons
+// against the room the window shows of them, at their own fonts.
+std::string textosCortados(QWidget *janela)
+{
+    QStringList cortes;
+    emCadaPagina(janela, [&] {
+        for (const QString &corte : testsupport::gui::cutTexts(janela))
+            if (!cortes.contains(corte))
+                cortes << corte;
+    });
+    for (QString &corte : cortes)
+        corte.prepend(
+            QStringLiteral("%1 \"%2\": ").arg(janela->objectName(), janela->windowTitle()));
+    return cortes.join(QLatin1Char('\n')).toStdString();
 }
 
 class JanelasReais : public ProgramaTest
@@ -157,6 +389,8 @@ protected:
             ++vistos;
             EXPECT_EQ(foraDaTela(&dialogo), "");
             EXPECT_EQ(combosCortados(&dialogo), "");
+            EXPECT_EQ(listasCortadas(&dialogo), "");
+            EXPECT_EQ(textosCortados(&dialogo), "");
         });
         try {
             abrir();
@@ -191,6 +425,8 @@ TEST_F(JanelasReais, CadaJanelaAbreInteiraNaTela)
         EXPECT_TRUE(main->screen()->availableGeometry().contains(naTela))
             << janela->windowTitle().toStdString();
         EXPECT_EQ(combosCortados(janela), "");
+        EXPECT_EQ(listasCortadas(janela), "");
+        EXPECT_EQ(textosCortados(janela), "");
         main->mnuJanelasFecharTodas->trigger();
         real::settle();
     }
@@ -208,6 +444,35 @@ TEST_F(JanelasReais, CadaJanelaAbreInteiraNaTela)
         QString motivo;
         AskContingencyReason(motivo);
     });
+
+    // What the logon offers before the main window: the logon itself, the
+    // change of password and the customer's personalisation; the key
+    // generator of the status query.
+    abrirDialogo("logon", [] { ExecutarLogon(); });
+    abrirDialogo("alteração de senha", [] {
+        QString nova;
+        ExecutarAlteracaoSenha(true, QStringLiteral("admin"), nova, 20);
+    });
+    abrirDialogo("personalização", [] {
+        int indice = 0;
+        ChooseCustomerPersonalization(indice);
+    });
+    abrirDialogo("gerar chave de acesso", [] {
+        QString chave;
+        GenerateAccessKeyDialog(true, chave);
+    });
+
+    // The status window of a save, with its longest message.
+    {
+        SCOPED_TRACE("janela de status");
+        auto status = ShowStatusDialog(
+            QStringLiteral("Aguarde, processando... Gravando no Banco de Dados"), false, 100, {});
+        ASSERT_TRUE(real::waitFor([&] { return status->isVisible(); }));
+        real::settle(100);
+        EXPECT_TRUE(status->screen()->availableGeometry().contains(status->frameGeometry()));
+        EXPECT_EQ(textosCortados(status.get()), "");
+        CloseStatusDialog(status);
+    }
 
     // What the forms open: the searches and the event dialogs.
     std::shared_ptr<IBundle> r;

@@ -2,7 +2,8 @@
 
 // What a screenshot test asserts about the window it pictures: no visible
 // control sticks out of its parent (a clipped panel, a button cut by the
-// frame) and no caption is wider than the control that shows it (cut text).
+// frame) and no caption is wider than the part of its control that shows
+// (cut text).
 // Each finding names the control and the sizes, so a failure reads as the
 // fault a clerk would see.
 //
@@ -22,9 +23,11 @@ namespace testsupport::gui {
 // parent's rectangle.
 QStringList clippedChildren(const QWidget *window);
 
-// Visible labels, check boxes, radio buttons, push and tool buttons, combo
-// boxes and group boxes whose one-line text is wider (or taller) than the
-// room the control gives it.
+// Visible labels (plain, wrapped or rich; the program's painted labels, the
+// dialog banners' among them), check boxes, radio buttons, push and tool
+// buttons, combo boxes and group boxes whose text, at the control's own
+// font, is wider (or taller) than the room the window shows of it: the
+// control's own room less what its parents cut off.
 QStringList cutTexts(const QWidget *window);
 
 // The text as drawn: without the "&" of a mnemonic ("&&" stays one "&").

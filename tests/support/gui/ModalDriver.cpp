@@ -13,6 +13,11 @@ void ModalDriver::queue(Script script)
 
 int ModalDriver::run(QDialog &dialog, ui::ModalKind kind)
 {
+    if (kind == ui::ModalKind::Message && m_messagesRunModal) {
+        const int result = dialog.exec();
+        m_shown.append({dialog.objectName(), dialog.windowTitle(), kind, result});
+        return result;
+    }
     dialog.setResult(0);
     dialog.show();
     showActive(&dialog);

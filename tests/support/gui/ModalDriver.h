@@ -41,12 +41,17 @@ public:
     using Script = std::function<void(QDialog &dialog)>;
 
     void queue(Script script);
+    // Message boxes run in their own modal loop, as the program runs them,
+    // instead of taking a script: for a real-window test that answers them
+    // through the X server (RealMessageBoxes). Off by default.
+    void setMessagesRunModal(bool on) { m_messagesRunModal = on; }
     const QList<ShownDialog> &shown() const { return m_shown; }
     int run(QDialog &dialog, ui::ModalKind kind) override;
 
 private:
     QList<Script> m_scripts;
     QList<ShownDialog> m_shown;
+    bool m_messagesRunModal = false;
 };
 
 class ModalDriverScope

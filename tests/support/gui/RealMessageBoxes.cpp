@@ -3,6 +3,7 @@
 #include "lib/core/ui/QtUserInterface.h"
 #include "tests/support/gui/RealInput.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -14,9 +15,10 @@
 
 namespace testsupport::gui {
 
-RealMessageBoxes::RealMessageBoxes()
+RealMessageBoxes::RealMessageBoxes(std::shared_ptr<ui::IUserInterface> userInterface)
 {
-    ui::setUserInterface(std::make_shared<ui::QtUserInterface>());
+    ui::setUserInterface(userInterface ? std::move(userInterface)
+                                       : std::make_shared<ui::QtUserInterface>());
     qApp->installEventFilter(this);
     m_timer = new QTimer(this);
     m_timer->setInterval(50);
@@ -28,6 +30,11 @@ RealMessageBoxes::~RealMessageBoxes()
 {
     qApp->removeEventFilter(this);
     ui::setUserInterface(nullptr);
+}
+
+void RealMessageBoxes::queueClick(const QString &buttonText)
+{
+    m_clicks.append(buttonText);
 }
 
 void RealMessageBoxes::clear()
@@ -63,11 +70,38 @@ void RealMessageBoxes::answerActiveBox()
             && answered.toDateTime().msecsTo(QDateTime::currentDateTime()) < 1500)
             continue;
         box->setProperty("mdfeTestAnswered", QDateTime::currentDateTime());
-        // Started on its own: the key must reach the box while this
-        // program goes on handling events in the box's loop.
-        QProcess::startDetached(QStringLiteral("xdotool"),
-                                {QStringLiteral("key"), m_answerKey});
+        // Each box takes its answer once, and keeps it for a repeat.
+        if (!box->property("mdfeTestButton").isValid())
+            box->setProperty("mdfeTestButton",
+                             m_clicks.isEmpty() ? QString() : m_clicks.takeFirst());
+        answer(box.data(), box->property("mdfeTestButton").toString());
     }
+}
+
+void RealMessageBoxes::answer(QMessageBox *box, const QString &button)
+{
+    // Started on its own: the key or click must reach the box while this
+    // program goes on handling events in the box's loop.
+    if (button.isEmpty()) {
+        QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("key"), m_answerKey});
+        return;
+    }
+    for (const QAbstractButton *candidate : box->buttons()) {
+        if (!candidate->isVisible() || candidate->text().remove(u'&') != button)
+            continue;
+        const QPoint centre = candidate->mapToGlobal(candidate->rect().center());
+        QProcess::startDetached(QStringLiteral("xdotool"),
+                                {QStringLiteral("mousemove"),
+                                 QString::number(centre.x()),
+                                 QString::number(centre.y()),
+                                 QStringLiteral("click"),
+                                 QStringLiteral("1")});
+        return;
+    }
+    const QString problem
+        = QStringLiteral("no button \"%1\" in the box \"%2\"").arg(button, box->text());
+    if (!m_problems.contains(problem))
+        m_problems << problem;
 }
 
 bool RealMessageBoxes::waitUntilClosed(int timeoutMs)

@@ -2,38 +2,53 @@
 
 // The program's real message boxes in a real-window test (label x11): while
 // a RealMessageBoxes lives, every QMessageBox that appears is recorded and,
-// once the window manager has made it the active window, answered with a
-// key pressed through the X server (Return by default), as a clerk closes
-// it. The boxes run in their own modal loops, so the focus changes they
-// cause (the box taking the activation, the window getting it back) happen
-// as on a clerk's desktop.
+// once the window manager has made it the active window, answered through
+// the X server as a clerk closes it: with a click on the button queued for
+// it, else with the answer key (Return by default). The boxes run in their
+// own modal loops (under a ModalDriver: setMessagesRunModal), so the focus
+// changes they cause (the box taking the activation, the window getting it
+// back) happen as on a clerk's desktop.
 //
 //     testsupport::gui::RealMessageBoxes boxes;   // the Qt user interface too
 //     real::type("AB12345");
 //     real::key("Tab");
 //     ASSERT_TRUE(boxes.waitUntilClosed());
 //     EXPECT_EQ(boxes.texts(), QStringList{"A placa digitada ..."});
+//
+//     boxes.queueClick("Não");                    // the next box: its "Não" clicked
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QMessageBox;
 class QTimer;
+
+namespace ui {
+class IUserInterface;
+}
 
 namespace testsupport::gui {
 
 class RealMessageBoxes : public QObject
 {
 public:
-    // Registers the program's Qt user interface (real boxes); going, it
+    // Registers the user interface of real boxes (the Qt one unless given:
+    // the program's own, for a test that runs the program); going, it
     // leaves none registered (the default one).
-    RealMessageBoxes();
+    explicit RealMessageBoxes(std::shared_ptr<ui::IUserInterface> userInterface = {});
     ~RealMessageBoxes() override;
 
     // The xdotool key that answers each box ("Return", "Escape", "n").
     void setAnswerKey(const QString &key) { m_answerKey = key; }
+    // The next box not yet answered is answered with a click on its button
+    // that shows this text; clicks queued for several boxes go in order.
+    void queueClick(const QString &buttonText);
+    // What went wrong answering: a queued button the box did not have.
+    QStringList problems() const { return m_problems; }
     // The text and caption of every box shown so far.
     QStringList texts() const { return m_texts; }
     QStringList captions() const { return m_captions; }
@@ -52,8 +67,11 @@ protected:
 
 private:
     void answerActiveBox();
+    void answer(QMessageBox *box, const QString &button);
 
     QString m_answerKey = QStringLiteral("Return");
+    QStringList m_clicks;
+    QStringList m_problems;
     QStringList m_texts;
     QStringList m_captions;
     QList<int> m_widths;
