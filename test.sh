@@ -4,9 +4,10 @@
 # Under CI=true nothing the run provides may be missing: without the
 # Firebird server or the virtual display the run stops here, a test that
 # misses a piece the run provides (pdftotext, zbarimg, xdotool, the CUPS
-# scheduler...) fails instead of skipping, and any skipped test that
-# tests/skips-allowed.txt does not name (with what the machine cannot give)
-# fails the run, and so does a file the tests left in the home folder.
+# scheduler...) fails instead of skipping, and the run fails on any skipped
+# test that tests/skips-allowed.txt does not name, or names with a condition
+# of the machine that does not hold here, and on a file the tests left in
+# the home folder.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
@@ -19,7 +20,7 @@ if [ "${CI:-}" = "true" ]; then
 fi
 
 # Every skipped test of the run, one line each (written by the tests' shared
-# main).
+# main; a skip it cannot write fails its program).
 MDFE_SKIP_LOG=$(mktemp "${TMPDIR:-/tmp}/mdfe-skips.XXXXXX")
 export MDFE_SKIP_LOG
 allowed_skips="$PWD/tests/skips-allowed.txt"
@@ -59,36 +60,82 @@ if [ -x scripts/x11-display.sh ]; then
   fi
 fi
 
-# The reason tests/skips-allowed.txt gives for a skipped test, or nothing.
-allowed_reason() {
-  local program="$1" test="$2" p t reason
+# The condition and the reason tests/skips-allowed.txt gives for a skipped
+# test ("<condition> <reason>"), or nothing. Names match exactly.
+allowed_entry() {
+  local program="$1" test="$2" p t condition reason
   [ -r "$allowed_skips" ] || return 0
-  while read -r p t reason; do
+  while read -r p t condition reason; do
     case "$p" in '' | '#'*) continue ;; esac
-    # shellcheck disable=SC2053
-    if [[ $program == $p && $test == $t ]]; then
-      echo "$reason"
+    if [ "$program" = "$p" ] && [ "$test" = "$t" ]; then
+      echo "$condition $reason"
       return 0
     fi
   done <"$allowed_skips"
 }
 
-# Lists the skipped tests; under CI, false when one is not allowed.
+# Checks on this machine, here and now rather than on the test's word, the
+# condition under which tests/skips-allowed.txt allows a skip. Prints why it
+# does not hold; nothing when it holds.
+condition_broken() {
+  case "$1" in
+  no-tmpfs-mount)
+    # The skipping tests mount a small tmpfs; so does this check.
+    local probe
+    probe=$(mktemp -d "${TMPDIR:-/tmp}/mdfe-mount-probe.XXXXXX")
+    if mount -t tmpfs -o size=16k tmpfs "$probe" >/dev/null 2>&1; then
+      umount "$probe" 2>/dev/null || umount -l "$probe" 2>/dev/null || true
+      echo "a tmpfs can be mounted here"
+    fi
+    rmdir "$probe" 2>/dev/null || true
+    ;;
+  no-second-fs)
+    if [ -d /dev/shm ] && [ -w /dev/shm ] \
+       && [ "$(stat -c %d /dev/shm)" != "$(stat -c %d "${TMPDIR:-/tmp}")" ]; then
+      echo "/dev/shm is a writable folder on another file system than the temporary folder"
+    fi
+    ;;
+  no-icmp-datagram)
+    # The kernel opens ICMP datagram sockets to the groups in this range.
+    local range=/proc/sys/net/ipv4/ping_group_range low high group
+    [ -r "$range" ] || return 0
+    read -r low high <"$range"
+    for group in $(id -G); do
+      if [ "$group" -ge "$low" ] && [ "$group" -le "$high" ]; then
+        echo "net.ipv4.ping_group_range ($low $high) admits group $group of this user"
+        return 0
+      fi
+    done
+    ;;
+  *)
+    echo "\"$1\" is no condition that ./test.sh checks"
+    ;;
+  esac
+}
+
+# Lists the skipped tests; under CI, false when one is not allowed, or its
+# condition does not hold here.
 report_skips() {
   [ -s "$MDFE_SKIP_LOG" ] || return 0
-  local program test reason allowed unexpected=0
+  local program test reason entry broken unexpected=0
   echo "Skipped tests:"
   while IFS=$'\t' read -r program test reason; do
-    allowed=$(allowed_reason "$program" "$test")
-    if [ -n "$allowed" ]; then
-      echo "  $program $test: $reason [the machine: $allowed]"
-    else
-      echo "  $program $test: $reason"
+    entry=$(allowed_entry "$program" "$test")
+    if [ -z "$entry" ]; then
+      echo "  $program $test: $reason [not in tests/skips-allowed.txt]"
       unexpected=1
+      continue
+    fi
+    broken=$(condition_broken "${entry%% *}")
+    if [ -n "$broken" ]; then
+      echo "  $program $test: $reason [allowed only when ${entry%% *}, but $broken]"
+      unexpected=1
+    else
+      echo "  $program $test: $reason [the machine: ${entry#* }]"
     fi
   done < <(sort -u "$MDFE_SKIP_LOG")
   if $ci && [ "$unexpected" -ne 0 ]; then
-    echo "CI: a skipped test above is not in tests/skips-allowed.txt; the run fails" >&2
+    echo "CI: a skip above is not allowed on this machine (tests/skips-allowed.txt); the run fails" >&2
     return 1
   fi
   return 0
