@@ -6,36 +6,58 @@
 # misses a piece the run provides (pdftotext, zbarimg, xdotool, the CUPS
 # scheduler...) fails instead of skipping, and the run fails on any skipped
 # test that tests/skips-allowed.txt does not name, or names with a condition
-# of the machine that does not hold here, and on a file the tests left in
-# the home folder.
+# of the machine that does not hold here, and on anything the run left in
+# its home folder or temporary folder (see "What the run leaves" below).
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/deps.sh
-scripts/build.sh
-export QT_QPA_PLATFORM=offscreen
-build_dir=${MDFE_BUILD_DIR:-build}
 ci=false
 if [ "${CI:-}" = "true" ]; then
   ci=true
 fi
 
+# What the run leaves. Other programs of the same user (builds, other test
+# runs, the desktop) write into the caller's home and temporary folders
+# while the tests run, and nothing tells their files from the run's: a
+# before/after listing of those folders would blame the run for them. So
+# the run keeps out of them and is checked where it is alone:
+# - everything runs with TMPDIR set to a temporary folder of the run's own,
+#   which must be empty when the run ends (report_left);
+# - after the build, everything (the server, the display, the tests) runs
+#   with HOME set to an empty folder of the run's own, checked the same way;
+#   the build keeps the caller's home for the compiler cache;
+# - the one piece that writes into /tmp whatever TMPDIR says, the X server,
+#   is checked where only it can have written: its display's socket
+#   (report_display).
+caller_tmp=${TMPDIR:-/tmp}
+run_dir=$(mktemp -d "$caller_tmp/mdfe-test-run.XXXXXX")
+run_tmp="$run_dir/tmp"
+run_home="$run_dir/home"
+mkdir "$run_tmp" "$run_home"
+export TMPDIR="$run_tmp"
+
 # Every skipped test of the run, one line each (written by the tests' shared
 # main; a skip it cannot write fails its program).
-MDFE_SKIP_LOG=$(mktemp "${TMPDIR:-/tmp}/mdfe-skips.XXXXXX")
+MDFE_SKIP_LOG="$run_dir/skips"
+: >"$MDFE_SKIP_LOG"
 export MDFE_SKIP_LOG
 allowed_skips="$PWD/tests/skips-allowed.txt"
-
-# The home folder the tests run under: made empty for the run, so that
-# whatever is in it afterwards came from the tests (see report_home).
-test_home=""
 
 cleanup() {
   if declare -F fb_server_stop >/dev/null; then fb_server_stop; fi
   if declare -F x11_display_stop >/dev/null; then x11_display_stop; fi
-  rm -f "$MDFE_SKIP_LOG"
-  if [ -n "$test_home" ]; then rm -rf "$test_home"; fi
+  rm -rf "$run_dir" || true
 }
 trap cleanup EXIT
+
+scripts/deps.sh
+scripts/build.sh
+export QT_QPA_PLATFORM=offscreen
+build_dir=${MDFE_BUILD_DIR:-build}
+
+# From here on the run's own home folder, and no user folders of the
+# caller's through XDG variables either (each test program makes its own).
+export HOME="$run_home"
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
 
 # Tests of the server path need a Firebird server on loopback; the script
 # starts one for the run and stops it when the run ends.
@@ -50,6 +72,7 @@ if [ -x scripts/firebird-server.sh ]; then
 fi
 # The real-window tests (label x11) run on a virtual X display with a window
 # manager, started here for the run.
+display_number=""
 if [ -x scripts/x11-display.sh ]; then
   # shellcheck disable=SC1091
   source scripts/x11-display.sh
@@ -57,6 +80,9 @@ if [ -x scripts/x11-display.sh ]; then
   if $ci && [ -z "${MDFE_X11_DISPLAY:-}" ]; then
     echo "CI needs the virtual X display for the real-window tests" >&2
     exit 1
+  fi
+  if [ -n "${MDFE_X11_DISPLAY:-}" ]; then
+    display_number=${MDFE_X11_DISPLAY#:}
   fi
 fi
 
@@ -82,7 +108,7 @@ condition_broken() {
   no-tmpfs-mount)
     # The skipping tests mount a small tmpfs; so does this check.
     local probe
-    probe=$(mktemp -d "${TMPDIR:-/tmp}/mdfe-mount-probe.XXXXXX")
+    probe=$(mktemp -d "$run_dir/mount-probe.XXXXXX")
     if mount -t tmpfs -o size=16k tmpfs "$probe" >/dev/null 2>&1; then
       umount "$probe" 2>/dev/null || umount -l "$probe" 2>/dev/null || true
       echo "a tmpfs can be mounted here"
@@ -91,7 +117,7 @@ condition_broken() {
     ;;
   no-second-fs)
     if [ -d /dev/shm ] && [ -w /dev/shm ] \
-       && [ "$(stat -c %d /dev/shm)" != "$(stat -c %d "${TMPDIR:-/tmp}")" ]; then
+       && [ "$(stat -c %d /dev/shm)" != "$(stat -c %d "$run_tmp")" ]; then
       echo "/dev/shm is a writable folder on another file system than the temporary folder"
     fi
     ;;
@@ -141,40 +167,60 @@ report_skips() {
   return 0
 }
 
-# Lists what the tests left in their home folder; under CI, false when they
-# left anything. Every test program keeps the user's folders (configuration,
-# data, cache, state) in a temporary folder of its own (the tests' shared
-# main): a file here would have landed among the files of whoever runs the
-# tests, such as the real program's saved layouts.
-report_home() {
-  local left
-  left=$(find "$test_home" -mindepth 1 -printf '  %P\n' | sort)
+# Lists what the run left in one of its own folders; under CI, false when
+# it left anything. Every test program keeps the user's folders
+# (configuration, data, cache, state, runtime) in a temporary folder of its
+# own (the tests' shared main), removed when it ends: a file in the home
+# folder would have landed among the files of whoever runs the tests, such
+# as the real program's saved layouts, and one in the temporary folder
+# stays there for good.
+report_left() {
+  local what="$1" folder="$2" left
+  left=$(find "$folder" -mindepth 1 -printf '  %P\n' | sort)
   [ -n "$left" ] || return 0
-  echo "The tests wrote into the home folder they ran under ($test_home):"
+  echo "The run left files in $what ($folder):"
   echo "$left"
   if $ci; then
-    echo "CI: the tests may write only inside temporary folders of their own; the run fails" >&2
+    echo "CI: the run may leave nothing in $what; the run fails" >&2
     return 1
   fi
   echo "(a warning here; under CI=true the run fails)"
   return 0
 }
 
-# The server and the display above, and the build before them, had the
-# caller's home folder; the tests get an empty one, and no user folders of
-# the caller's through XDG variables either.
-test_home=$(mktemp -d "${TMPDIR:-/tmp}/mdfe-test-home.XXXXXX")
-run_tests() {
-  env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
-    HOME="$test_home" ctest "$@"
+# The X server makes its socket in /tmp whatever TMPDIR says (started with
+# -displayfd it makes no lock file). Once the run's server has ended, a
+# socket of its display that no server answers on is the one it left; a
+# server answering there is another program's, which took the display
+# number after it.
+report_display() {
+  [ -n "$display_number" ] || return 0
+  local socket="/tmp/.X11-unix/X$display_number"
+  [ -S "$socket" ] || return 0
+  if DISPLAY=":$display_number" timeout 10 xdotool getmouselocation >/dev/null 2>&1; then
+    return 0
+  fi
+  echo "The X server of the run (display :$display_number) left its socket: $socket"
+  if $ci; then
+    echo "CI: the run may leave nothing in /tmp; the run fails" >&2
+    return 1
+  fi
+  echo "(a warning here; under CI=true the run fails)"
+  return 0
 }
 
 cd "$build_dir"
 # The real-window tests wait on a display, a window manager and typed input:
 # they run after the others, one at a time, on an otherwise quiet machine.
 status=0
-run_tests --output-on-failure -j "${MDFE_JOBS:-$(nproc)}" --timeout 600 -LE x11 "$@" || status=$?
-run_tests --output-on-failure --timeout 600 -L x11 --no-tests=ignore "$@" || status=$?
+ctest --output-on-failure -j "${MDFE_JOBS:-$(nproc)}" --timeout 600 -LE x11 "$@" || status=$?
+ctest --output-on-failure --timeout 600 -L x11 --no-tests=ignore "$@" || status=$?
+# Stopped before the folders are looked at: what the server and the display
+# leave counts too.
+if declare -F fb_server_stop >/dev/null; then fb_server_stop; fi
+if declare -F x11_display_stop >/dev/null; then x11_display_stop; fi
 report_skips || status=1
-report_home || status=1
+report_left "its home folder" "$run_home" || status=1
+report_left "its temporary folder" "$run_tmp" || status=1
+report_display || status=1
 exit "$status"
