@@ -4,37 +4,60 @@
 # Under CI=true nothing the run provides may be missing: without the
 # Firebird server or the virtual display the run stops here, a test that
 # misses a piece the run provides (pdftotext, zbarimg, xdotool, the CUPS
-# scheduler...) fails instead of skipping, and any skipped test that
-# tests/skips-allowed.txt does not name (with what the machine cannot give)
-# fails the run, and so does a file the tests left in the home folder.
+# scheduler...) fails instead of skipping, and the run fails on any skipped
+# test that tests/skips-allowed.txt does not name, or names with a condition
+# of the machine that does not hold here, and on anything the run left in
+# its home folder or temporary folder (see "What the run leaves" below).
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/deps.sh
-scripts/build.sh
-export QT_QPA_PLATFORM=offscreen
-build_dir=${MDFE_BUILD_DIR:-build}
 ci=false
 if [ "${CI:-}" = "true" ]; then
   ci=true
 fi
 
+# What the run leaves. Other programs of the same user (builds, other test
+# runs, the desktop) write into the caller's home and temporary folders
+# while the tests run, and nothing tells their files from the run's: a
+# before/after listing of those folders would blame the run for them. So
+# the run keeps out of them and is checked where it is alone:
+# - everything runs with TMPDIR set to a temporary folder of the run's own,
+#   which must be empty when the run ends (report_left);
+# - after the build, everything (the server, the display, the tests) runs
+#   with HOME set to an empty folder of the run's own, checked the same way;
+#   the build keeps the caller's home for the compiler cache;
+# - the one piece that writes into /tmp whatever TMPDIR says, the X server,
+#   is checked where only it can have written: its display's socket
+#   (report_display).
+caller_tmp=${TMPDIR:-/tmp}
+run_dir=$(mktemp -d "$caller_tmp/mdfe-test-run.XXXXXX")
+run_tmp="$run_dir/tmp"
+run_home="$run_dir/home"
+mkdir "$run_tmp" "$run_home"
+export TMPDIR="$run_tmp"
+
 # Every skipped test of the run, one line each (written by the tests' shared
-# main).
-MDFE_SKIP_LOG=$(mktemp "${TMPDIR:-/tmp}/mdfe-skips.XXXXXX")
+# main; a skip it cannot write fails its program).
+MDFE_SKIP_LOG="$run_dir/skips"
+: >"$MDFE_SKIP_LOG"
 export MDFE_SKIP_LOG
 allowed_skips="$PWD/tests/skips-allowed.txt"
-
-# The home folder the tests run under: made empty for the run, so that
-# whatever is in it afterwards came from the tests (see report_home).
-test_home=""
 
 cleanup() {
   if declare -F fb_server_stop >/dev/null; then fb_server_stop; fi
   if declare -F x11_display_stop >/dev/null; then x11_display_stop; fi
-  rm -f "$MDFE_SKIP_LOG"
-  if [ -n "$test_home" ]; then rm -rf "$test_home"; fi
+  rm -rf "$run_dir" || true
 }
 trap cleanup EXIT
+
+scripts/deps.sh
+scripts/build.sh
+export QT_QPA_PLATFORM=offscreen
+build_dir=${MDFE_BUILD_DIR:-build}
+
+# From here on the run's own home folder, and no user folders of the
+# caller's through XDG variables either (each test program makes its own).
+export HOME="$run_home"
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
 
 # Tests of the server path need a Firebird server on loopback; the script
 # starts one for the run and stops it when the run ends.
@@ -49,6 +72,7 @@ if [ -x scripts/firebird-server.sh ]; then
 fi
 # The real-window tests (label x11) run on a virtual X display with a window
 # manager, started here for the run.
+display_number=""
 if [ -x scripts/x11-display.sh ]; then
   # shellcheck disable=SC1091
   source scripts/x11-display.sh
@@ -57,77 +81,146 @@ if [ -x scripts/x11-display.sh ]; then
     echo "CI needs the virtual X display for the real-window tests" >&2
     exit 1
   fi
+  if [ -n "${MDFE_X11_DISPLAY:-}" ]; then
+    display_number=${MDFE_X11_DISPLAY#:}
+  fi
 fi
 
-# The reason tests/skips-allowed.txt gives for a skipped test, or nothing.
-allowed_reason() {
-  local program="$1" test="$2" p t reason
+# The condition and the reason tests/skips-allowed.txt gives for a skipped
+# test ("<condition> <reason>"), or nothing. Names match exactly.
+allowed_entry() {
+  local program="$1" test="$2" p t condition reason
   [ -r "$allowed_skips" ] || return 0
-  while read -r p t reason; do
+  while read -r p t condition reason; do
     case "$p" in '' | '#'*) continue ;; esac
-    # shellcheck disable=SC2053
-    if [[ $program == $p && $test == $t ]]; then
-      echo "$reason"
+    if [ "$program" = "$p" ] && [ "$test" = "$t" ]; then
+      echo "$condition $reason"
       return 0
     fi
   done <"$allowed_skips"
 }
 
-# Lists the skipped tests; under CI, false when one is not allowed.
+# Checks on this machine, here and now rather than on the test's word, the
+# condition under which tests/skips-allowed.txt allows a skip. Prints why it
+# does not hold; nothing when it holds.
+condition_broken() {
+  case "$1" in
+  no-tmpfs-mount)
+    # The skipping tests mount a small tmpfs; so does this check.
+    local probe
+    probe=$(mktemp -d "$run_dir/mount-probe.XXXXXX")
+    if mount -t tmpfs -o size=16k tmpfs "$probe" >/dev/null 2>&1; then
+      umount "$probe" 2>/dev/null || umount -l "$probe" 2>/dev/null || true
+      echo "a tmpfs can be mounted here"
+    fi
+    rmdir "$probe" 2>/dev/null || true
+    ;;
+  no-second-fs)
+    if [ -d /dev/shm ] && [ -w /dev/shm ] \
+       && [ "$(stat -c %d /dev/shm)" != "$(stat -c %d "$run_tmp")" ]; then
+      echo "/dev/shm is a writable folder on another file system than the temporary folder"
+    fi
+    ;;
+  no-icmp-datagram)
+    # The kernel opens ICMP datagram sockets to the groups in this range.
+    local range=/proc/sys/net/ipv4/ping_group_range low high group
+    [ -r "$range" ] || return 0
+    read -r low high <"$range"
+    for group in $(id -G); do
+      if [ "$group" -ge "$low" ] && [ "$group" -le "$high" ]; then
+        echo "net.ipv4.ping_group_range ($low $high) admits group $group of this user"
+        return 0
+      fi
+    done
+    ;;
+  *)
+    echo "\"$1\" is no condition that ./test.sh checks"
+    ;;
+  esac
+}
+
+# Lists the skipped tests; under CI, false when one is not allowed, or its
+# condition does not hold here.
 report_skips() {
   [ -s "$MDFE_SKIP_LOG" ] || return 0
-  local program test reason allowed unexpected=0
+  local program test reason entry broken unexpected=0
   echo "Skipped tests:"
   while IFS=$'\t' read -r program test reason; do
-    allowed=$(allowed_reason "$program" "$test")
-    if [ -n "$allowed" ]; then
-      echo "  $program $test: $reason [the machine: $allowed]"
-    else
-      echo "  $program $test: $reason"
+    entry=$(allowed_entry "$program" "$test")
+    if [ -z "$entry" ]; then
+      echo "  $program $test: $reason [not in tests/skips-allowed.txt]"
       unexpected=1
+      continue
+    fi
+    broken=$(condition_broken "${entry%% *}")
+    if [ -n "$broken" ]; then
+      echo "  $program $test: $reason [allowed only when ${entry%% *}, but $broken]"
+      unexpected=1
+    else
+      echo "  $program $test: $reason [the machine: ${entry#* }]"
     fi
   done < <(sort -u "$MDFE_SKIP_LOG")
   if $ci && [ "$unexpected" -ne 0 ]; then
-    echo "CI: a skipped test above is not in tests/skips-allowed.txt; the run fails" >&2
+    echo "CI: a skip above is not allowed on this machine (tests/skips-allowed.txt); the run fails" >&2
     return 1
   fi
   return 0
 }
 
-# Lists what the tests left in their home folder; under CI, false when they
-# left anything. Every test program keeps the user's folders (configuration,
-# data, cache, state) in a temporary folder of its own (the tests' shared
-# main): a file here would have landed among the files of whoever runs the
-# tests, such as the real program's saved layouts.
-report_home() {
-  local left
-  left=$(find "$test_home" -mindepth 1 -printf '  %P\n' | sort)
+# Lists what the run left in one of its own folders; under CI, false when
+# it left anything. Every test program keeps the user's folders
+# (configuration, data, cache, state, runtime) in a temporary folder of its
+# own (the tests' shared main), removed when it ends: a file in the home
+# folder would have landed among the files of whoever runs the tests, such
+# as the real program's saved layouts, and one in the temporary folder
+# stays there for good.
+report_left() {
+  local what="$1" folder="$2" left
+  left=$(find "$folder" -mindepth 1 -printf '  %P\n' | sort)
   [ -n "$left" ] || return 0
-  echo "The tests wrote into the home folder they ran under ($test_home):"
+  echo "The run left files in $what ($folder):"
   echo "$left"
   if $ci; then
-    echo "CI: the tests may write only inside temporary folders of their own; the run fails" >&2
+    echo "CI: the run may leave nothing in $what; the run fails" >&2
     return 1
   fi
   echo "(a warning here; under CI=true the run fails)"
   return 0
 }
 
-# The server and the display above, and the build before them, had the
-# caller's home folder; the tests get an empty one, and no user folders of
-# the caller's through XDG variables either.
-test_home=$(mktemp -d "${TMPDIR:-/tmp}/mdfe-test-home.XXXXXX")
-run_tests() {
-  env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
-    HOME="$test_home" ctest "$@"
+# The X server makes its socket in /tmp whatever TMPDIR says (started with
+# -displayfd it makes no lock file). Once the run's server has ended, a
+# socket of its display that no server answers on is the one it left; a
+# server answering there is another program's, which took the display
+# number after it.
+report_display() {
+  [ -n "$display_number" ] || return 0
+  local socket="/tmp/.X11-unix/X$display_number"
+  [ -S "$socket" ] || return 0
+  if DISPLAY=":$display_number" timeout 10 xdotool getmouselocation >/dev/null 2>&1; then
+    return 0
+  fi
+  echo "The X server of the run (display :$display_number) left its socket: $socket"
+  if $ci; then
+    echo "CI: the run may leave nothing in /tmp; the run fails" >&2
+    return 1
+  fi
+  echo "(a warning here; under CI=true the run fails)"
+  return 0
 }
 
 cd "$build_dir"
 # The real-window tests wait on a display, a window manager and typed input:
 # they run after the others, one at a time, on an otherwise quiet machine.
 status=0
-run_tests --output-on-failure -j "${MDFE_JOBS:-$(nproc)}" --timeout 600 -LE x11 "$@" || status=$?
-run_tests --output-on-failure --timeout 600 -L x11 --no-tests=ignore "$@" || status=$?
+ctest --output-on-failure -j "${MDFE_JOBS:-$(nproc)}" --timeout 600 -LE x11 "$@" || status=$?
+ctest --output-on-failure --timeout 600 -L x11 --no-tests=ignore "$@" || status=$?
+# Stopped before the folders are looked at: what the server and the display
+# leave counts too.
+if declare -F fb_server_stop >/dev/null; then fb_server_stop; fi
+if declare -F x11_display_stop >/dev/null; then x11_display_stop; fi
 report_skips || status=1
-report_home || status=1
+report_left "its home folder" "$run_home" || status=1
+report_left "its temporary folder" "$run_tmp" || status=1
+report_display || status=1
 exit "$status"

@@ -20,7 +20,7 @@
 # CI=true stops before the tests.
 #
 # Can also be run directly: firebird-server.sh start|stop (state kept in
-# $MDFE_FB_STATE, default /tmp/mdfe-fb-server.state).
+# $MDFE_FB_STATE, default $TMPDIR/mdfe-fb-server.state).
 
 _fb_server_pid=""
 _fb_server_log_file=""
@@ -171,7 +171,7 @@ fb_server_stop() {
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
-  state="${MDFE_FB_STATE:-/tmp/mdfe-fb-server.state}"
+  state="${MDFE_FB_STATE:-${TMPDIR:-/tmp}/mdfe-fb-server.state}"
   case "${1:-}" in
   start)
     fb_server_start

@@ -458,8 +458,13 @@ TEST_F(DamdfeProgram, PrintingRoutineRunsTheProgramAndReportsItsReason)
     // for a session without a runtime folder): the user reads what the code
     // means and the program's own message; the note goes to the log.
     params.xml = QStringLiteral("<?xml version=\"1.0\"?><outro/>");
+    // Qt then makes runtime-<user> in the temporary folder: this test's own.
+    QTemporaryDir semRuntime;
+    ASSERT_TRUE(semRuntime.isValid());
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     qunsetenv("XDG_RUNTIME_DIR");
+    const QByteArray temporario = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(semRuntime.path()));
     ResetLogger();
     auto log = std::make_shared<testsupport::CapturingAppender>();
     GetLogger()->GetAppenders().Add(log);
@@ -473,6 +478,10 @@ TEST_F(DamdfeProgram, PrintingRoutineRunsTheProgramAndReportsItsReason)
     ResetLogger();
     if (!runtime.isNull())
         qputenv("XDG_RUNTIME_DIR", runtime);
+    if (temporario.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", temporario);
     EXPECT_TRUE(message.startsWith(QStringLiteral(
         "O aplicativo de impressão do DAMDFE terminou com erro (código 3): o XML do MDF-e não pôde "
         "ser lido ou não pode ser impresso:\nO arquivo não contém um MDF-e")))

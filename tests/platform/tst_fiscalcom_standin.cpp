@@ -1,6 +1,7 @@
 // The authority stand-in as a program of its own: it prints what a station
 // needs to point at it, serves the component over HTTPS with the client
-// certificate it issued, and ends cleanly when asked to.
+// certificate it issued, and ends cleanly when asked to, leaving nothing
+// outside the folder it was given.
 
 #include "platform/fiscalcom/ComponentError.h"
 #include "platform/fiscalcom/MdfeWebService.h"
@@ -9,6 +10,7 @@
 #include "tests/support/ci/SkipOrFail.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -38,7 +40,11 @@ TEST(AuthorityStandinProgram, ServesWhatItPrintsUntilStopped)
     if (!QFileInfo(programPath()).isExecutable())
         MDFE_SKIP_OR_FAIL_IN_CI() << "authority-standin not built: " << qPrintable(programPath());
     QTemporaryDir folder;
+    QTemporaryDir temporaryFiles;
     QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temporaryFiles.path());
+    program.setProcessEnvironment(environment);
     program.start(programPath(),
                   {QStringLiteral("--folder"),
                    folder.path(),
@@ -77,6 +83,9 @@ TEST(AuthorityStandinProgram, ServesWhatItPrintsUntilStopped)
     ASSERT_TRUE(program.waitForFinished(20000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(QDir(temporaryFiles.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList());
     // Stopped means stopped: the address no longer answers.
     EXPECT_THROW(
         service->consStatServ(QStringLiteral("3.00"),

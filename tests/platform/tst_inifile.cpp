@@ -6,6 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 using platform::os::IniFile;
 
 namespace {
@@ -24,6 +33,35 @@ QByteArray readFile(const QString &path)
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
+}
+
+// Runs body as a user whom file permissions bind: on a thread of its own
+// without the capabilities that let root read and write any file (Linux
+// keeps capabilities per thread, so the rest of the program keeps them).
+// Under a normal user there is nothing to drop.
+void withoutPermissionOverride(const std::function<void()> &body)
+{
+    std::thread worker([&] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct sets[_LINUX_CAPABILITY_U32S_3] = {};
+        if (::syscall(SYS_capget, &header, sets) != 0) {
+            ADD_FAILURE() << "capget: " << std::strerror(errno);
+            return;
+        }
+        for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+            const quint32 bit = CAP_TO_MASK(capability);
+            __user_cap_data_struct &set = sets[CAP_TO_INDEX(capability)];
+            set.effective &= ~bit;
+            set.permitted &= ~bit;
+            set.inheritable &= ~bit;
+        }
+        if (::syscall(SYS_capset, &header, sets) != 0) {
+            ADD_FAILURE() << "capset: " << std::strerror(errno);
+            return;
+        }
+        body();
+    });
+    worker.join();
 }
 
 const QByteArray kSample = "; station file\n"
@@ -221,15 +259,14 @@ TEST(IniFile, NeverReplacesAFileItCannotRead)
     QTemporaryDir dir;
     const QString path = writeFile(dir, kSample);
     QFile::setPermissions(path, QFileDevice::WriteOwner);
-    QFile probe(path);
-    if (probe.open(QIODevice::ReadOnly)) {
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        GTEST_SKIP() << "the file stays readable for this user";
-    }
-    IniFile ini(path);
-    EXPECT_EQ(ini.readString("Estacao", "ID", "d"), "d");
-    EXPECT_THROW(ini.writeString("Estacao", "ID", "4"), platform::os::IniFileError);
-    EXPECT_THROW(ini.deleteKey("Estacao", "ID"), platform::os::IniFileError);
+    withoutPermissionOverride([&] {
+        QFile probe(path);
+        ASSERT_FALSE(probe.open(QIODevice::ReadOnly)) << "a write-only file stays readable";
+        IniFile ini(path);
+        EXPECT_EQ(ini.readString("Estacao", "ID", "d"), "d");
+        EXPECT_THROW(ini.writeString("Estacao", "ID", "4"), platform::os::IniFileError);
+        EXPECT_THROW(ini.deleteKey("Estacao", "ID"), platform::os::IniFileError);
+    });
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(readFile(path), kSample);
 }

@@ -11,8 +11,9 @@
 //         MDFE_SKIP_OR_FAIL_IN_CI() << "pdftotext is not installed (package poppler-utils)";
 //
 // What the machine itself cannot give (no root for a mount, ICMP forbidden
-// by the kernel) stays a plain GTEST_SKIP saying which, and is listed with
-// its reason in tests/skips-allowed.txt.
+// by the kernel) stays a plain GTEST_SKIP saying which, and is listed in
+// tests/skips-allowed.txt with a condition that ./test.sh checks on the
+// machine before it accepts the skip.
 
 #include <QByteArray>
 #include <QtGlobal>

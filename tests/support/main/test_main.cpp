@@ -29,7 +29,8 @@ namespace {
 // <reason>"), appended to the file named by MDFE_SKIP_LOG: ./test.sh lists
 // them after the run and, under CI, fails on any the allowed list does not
 // name. A program whose every test skipped also tells CTest so (exit code
-// 77, its SKIP_RETURN_CODE), instead of showing as passed.
+// 77, its SKIP_RETURN_CODE), instead of showing as passed. A skip that
+// cannot be logged fails the program: the gate would never see it.
 class SkipLog : public ::testing::EmptyTestEventListener
 {
 public:
@@ -37,22 +38,42 @@ public:
         : m_program(std::move(program))
     {}
 
-    static void write(const QString &program, const QString &test, const QString &reason)
+    // False, with a message on standard error, when the skip could not be
+    // logged where the run looks for it.
+    static bool write(const QString &program, const QString &test, const QString &reason)
     {
         const QByteArray path = qgetenv("MDFE_SKIP_LOG");
-        if (path.isEmpty())
-            return;
-        QFile log(QString::fromLocal8Bit(path));
-        if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
-            return;
+        if (path.isEmpty()) {
+            // A test program run by hand has no log; under CI every skip
+            // must reach one.
+            if (qgetenv("CI") != "true")
+                return true;
+            std::fprintf(stderr,
+                         "%s skipped, and CI=true names no skip log (MDFE_SKIP_LOG)\n",
+                         qPrintable(test));
+            return false;
+        }
         QString why = reason.simplified();
         if (why.isEmpty())
             why = QStringLiteral("(no reason given)");
+        const QByteArray line
+            = (program + QLatin1Char('\t') + test + QLatin1Char('\t') + why + QLatin1Char('\n'))
+                  .toUtf8();
+        QFile log(QString::fromLocal8Bit(path));
         // One write per line: programs that CTest runs side by side append
         // to the same file.
-        log.write((program + QLatin1Char('\t') + test + QLatin1Char('\t') + why + QLatin1Char('\n'))
-                      .toUtf8());
+        if (log.open(QIODevice::WriteOnly | QIODevice::Append) && log.write(line) == line.size()
+            && log.flush())
+            return true;
+        std::fprintf(stderr,
+                     "%s skipped, and the skip cannot be written to %s: %s\n",
+                     qPrintable(test),
+                     path.constData(),
+                     qPrintable(log.errorString()));
+        return false;
     }
+
+    bool lostASkip() const { return m_lost; }
 
 private:
     void OnTestStart(const ::testing::TestInfo &) override { m_reason.clear(); }
@@ -63,15 +84,17 @@ private:
     }
     void OnTestEnd(const ::testing::TestInfo &info) override
     {
-        if (info.result()->Skipped())
-            write(m_program,
-                  QString::fromUtf8(info.test_suite_name()) + QLatin1Char('.')
-                      + QString::fromUtf8(info.name()),
-                  m_reason);
+        if (info.result()->Skipped()
+            && !write(m_program,
+                      QString::fromUtf8(info.test_suite_name()) + QLatin1Char('.')
+                          + QString::fromUtf8(info.name()),
+                      m_reason))
+            m_lost = true;
     }
 
     QString m_program;
     QString m_reason;
+    bool m_lost = false;
 };
 
 } // namespace
@@ -81,9 +104,11 @@ int main(int argc, char **argv)
     const QString program = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
     // The user's folders are the run's own, in one temporary folder removed
     // at exit: data (kept signed documents and replies), configuration (the
-    // program's layouts and settings, Qt's file-dialog history), cache and
-    // state. Nothing left by another run, or by the user's own program on
-    // this machine, can be taken for this run's, nor the other way round.
+    // program's layouts and settings, Qt's file-dialog history), cache,
+    // state and runtime (without one Qt makes runtime-<user> in the
+    // temporary folder and leaves it there). Nothing left by another run,
+    // or by the user's own program on this machine, can be taken for this
+    // run's, nor the other way round.
     // Set before the application object exists, so Qt reads these; the
     // programs the tests start (the program itself, helpers, servers)
     // inherit them.
@@ -99,7 +124,8 @@ int main(int argc, char **argv)
     for (const auto &[variable, pasta] : {std::pair{"XDG_DATA_HOME", "data"},
                                           std::pair{"XDG_CONFIG_HOME", "config"},
                                           std::pair{"XDG_CACHE_HOME", "cache"},
-                                          std::pair{"XDG_STATE_HOME", "state"}}) {
+                                          std::pair{"XDG_STATE_HOME", "state"},
+                                          std::pair{"XDG_RUNTIME_DIR", "runtime"}}) {
         const QString caminho = pastasDoUsuario.filePath(QLatin1String(pasta));
         // Made up front, owner only, as the user's own folders are.
         if (!QDir().mkdir(caminho, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
@@ -121,9 +147,10 @@ int main(int argc, char **argv)
             return 1;
         }
         std::fprintf(stderr, "No X display (MDFE_X11_DISPLAY or DISPLAY): real-window tests skipped\n");
-        SkipLog::write(program,
-                       QStringLiteral("*"),
-                       QStringLiteral("No X display (MDFE_X11_DISPLAY or DISPLAY)"));
+        if (!SkipLog::write(program,
+                            QStringLiteral("*"),
+                            QStringLiteral("No X display (MDFE_X11_DISPLAY or DISPLAY)")))
+            return 1;
         return 77;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
@@ -139,8 +166,11 @@ int main(int argc, char **argv)
     auto app = std::make_unique<TestApplication>(argc, argv);
 #endif
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new SkipLog(program));
+    auto *skipLog = new SkipLog(program); // owned by GoogleTest
+    ::testing::UnitTest::GetInstance()->listeners().Append(skipLog);
     const int result = RUN_ALL_TESTS();
+    if (skipLog->lostASkip())
+        return 1;
     const ::testing::UnitTest &run = *::testing::UnitTest::GetInstance();
     if (result == 0 && run.test_to_run_count() > 0
         && run.skipped_test_count() == run.test_to_run_count())

@@ -39,10 +39,17 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("name"), QStringLiteral("Holder named in the client certificate"), QStringLiteral("name"), QStringLiteral("EMPRESA TESTE LTDA")});
     parser.process(app);
 
-    QTemporaryDir temporary(QDir::tempPath() + QStringLiteral("/mdfe-authority-XXXXXX"));
-    temporary.setAutoRemove(false);
-    const QString folder = parser.isSet(QStringLiteral("folder")) ? parser.value(QStringLiteral("folder"))
-                                                                   : temporary.path();
+    QString folder = parser.value(QStringLiteral("folder"));
+    if (folder.isEmpty()) {
+        // Kept when the stand-in ends: a station may still name its files.
+        QTemporaryDir temporary(QDir::tempPath() + QStringLiteral("/mdfe-authority-XXXXXX"));
+        if (!temporary.isValid()) {
+            std::fprintf(stderr, "authority-standin: %s\n", qPrintable(temporary.errorString()));
+            return 1;
+        }
+        temporary.setAutoRemove(false);
+        folder = temporary.path();
+    }
     try {
         authority::TestPki pki(folder);
         authority::ClientCertificateOptions options;
