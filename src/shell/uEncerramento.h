@@ -11,6 +11,13 @@
 //    start-up data module records the end of the run in mon_attachments.
 //    Last, main ends the process by the same signal, so that its parent
 //    sees it ended on request (128 + n in a shell).
+//  - The display going away. Qt's X11 platform then warns "The X11
+//    connection broke ..." and calls exit(1) from inside the event loop (or
+//    from Xlib's I/O error handler), where the static objects' destructors
+//    ran under live windows and crashed. The warning is the cue instead:
+//    the end of the run is recorded (that needs no display) and the process
+//    ends at once with exit code 1; work not committed goes with the
+//    database attachment, as the engine rolls it back.
 //
 //     int main(int argc, char **argv)
 //     {
@@ -34,7 +41,8 @@ class EndSignalNotifier;
 void PrepararEncerramento();
 
 // While it lives (on the user-interface thread, with the application object
-// made): the end signals request the quiet termination.
+// made): the end signals request the quiet termination and the display's loss
+// ends the program as described above.
 class TEncerramento : public QObject
 {
     Q_OBJECT

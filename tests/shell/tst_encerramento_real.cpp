@@ -3,10 +3,11 @@
 // of it in a private folder, beside a station file naming the suite's seeded
 // database and the authority stand-in of this test. Typed keys and clicks
 // (xdotool) bring it into a state; then it is sent SIGTERM, SIGINT or SIGHUP,
-// as `kill`, Ctrl+C and a closed terminal do. In every state it must end by
-// itself within a generous time-out, through its shutdown step and asking
-// nothing:
-//  - ended by that signal (the status a shell shows as 128 + n);
+// as `kill`, Ctrl+C and a closed terminal do, or its display goes away. In
+// every state it must end by itself within a generous time-out, through its
+// shutdown step and asking nothing:
+//  - ended by that signal (the status a shell shows as 128 + n); after the
+//    display's loss, exit code 1 and no crash;
 //  - the end of its run recorded in mon_attachments;
 //  - nothing stored that was not saved: the plate typed into the vehicle
 //    register, the cancellation whose reply the authority holds back (the
@@ -28,6 +29,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -540,5 +542,126 @@ INSTANTIATE_TEST_SUITE_P(
                     Caso{"CancelamentoSIGINT", Estado::Cancelamento, SIGINT},
                     Caso{"CancelamentoSIGHUP", Estado::Cancelamento, SIGHUP}),
     [](const testing::TestParamInfo<Caso> &info) { return std::string(info.param.nome); });
+
+// ---- the display going away ------------------------------------------------------------------
+
+// A display of the test's own (Xvfb and openbox), to be killed under the
+// program.
+class TelaPropria
+{
+public:
+    TelaPropria()
+    {
+        m_xvfb.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"),
+                      QStringLiteral("1"),
+                      QStringLiteral("-screen"),
+                      QStringLiteral("0"),
+                      QStringLiteral("1366x768x24"),
+                      QStringLiteral("-nolisten"),
+                      QStringLiteral("tcp")});
+        QDeadlineTimer prazo(20000);
+        QByteArray numero;
+        while (!prazo.hasExpired() && !numero.contains('\n')
+               && m_xvfb.state() != QProcess::NotRunning) {
+            m_xvfb.waitForReadyRead(200);
+            numero += m_xvfb.readAllStandardOutput();
+        }
+        if (numero.trimmed().isEmpty())
+            return;
+        m_display = QStringLiteral(":") + QString::fromLatin1(numero.trimmed());
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("DISPLAY"), m_display);
+        m_gerente.setProcessEnvironment(ambiente);
+        m_gerente.start(QStringLiteral("openbox"), {});
+        // The window manager is ready once it owns the screen.
+        QProcess xprop;
+        xprop.setProcessEnvironment(ambiente);
+        while (!prazo.hasExpired()) {
+            xprop.start(QStringLiteral("xprop"),
+                        {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            xprop.waitForFinished(5000);
+            if (xprop.readAllStandardOutput().contains("window id"))
+                break;
+            QThread::msleep(100);
+        }
+    }
+    ~TelaPropria()
+    {
+        for (QProcess *processo : {&m_gerente, &m_xvfb}) {
+            if (processo->state() != QProcess::NotRunning) {
+                processo->terminate();
+                if (!processo->waitForFinished(5000)) {
+                    processo->kill();
+                    processo->waitForFinished(5000);
+                }
+            }
+        }
+    }
+
+    QString display() const { return m_display; }
+    void desligar()
+    {
+        m_xvfb.terminate();
+        m_xvfb.waitForFinished(10000);
+    }
+
+private:
+    QProcess m_xvfb;
+    QProcess m_gerente;
+    QString m_display;
+};
+
+struct CasoTela
+{
+    const char *nome;
+    Estado estado;
+};
+
+void PrintTo(const CasoTela &caso, std::ostream *os)
+{
+    *os << caso.nome;
+}
+
+class EncerramentoSemTela : public EncerramentoReal, public testing::WithParamInterface<CasoTela>
+{
+};
+
+TEST_P(EncerramentoSemTela, EndsWithExitCodeOneAfterItsShutdownStepWithoutACrash)
+{
+    const CasoTela &caso = GetParam();
+    for (const char *programa : {"Xvfb", "openbox", "xprop"})
+        if (QStandardPaths::findExecutable(QLatin1String(programa)).isEmpty())
+            MDFE_SKIP_OR_FAIL_IN_CI() << programa << " is not installed";
+    const QString placa = QStringLiteral("TEL%1A00").arg(int(caso.estado));
+    TelaPropria tela;
+    ASSERT_FALSE(tela.display().isEmpty()) << "Xvfb did not start";
+    Programa programa(pasta(), tela.display());
+    ASSERT_FALSE(programa.janela(QStringLiteral("Acesso ao Sistema")).isEmpty())
+        << "no logon window" << programa.relato();
+    if (caso.estado == Estado::CadastroAlterado) {
+        ASSERT_FALSE(logon(programa).isEmpty()) << "no main window" << programa.relato();
+        digitarPlacaSemGravar(programa, placa);
+    }
+    ASSERT_TRUE(programa.rodando()) << programa.relato();
+
+    tela.desligar();
+    ASSERT_TRUE(programa.terminou(kFimMs)) << "still running " << kFimMs / 1000
+                                           << " s after its display went away" << programa.relato();
+    EXPECT_EQ(programa.status(), QProcess::NormalExit) << "crashed" << programa.relato();
+    EXPECT_EQ(programa.codigo(), 1) << programa.relato();
+    const QVariantList execucao = EncerramentoReal::execucao(programa.pid());
+    ASSERT_EQ(execucao.size(), 2) << "no run of the process recorded" << programa.relato();
+    EXPECT_FALSE(execucao.at(1).isNull()) << "the end of the run not recorded" << programa.relato();
+    EXPECT_EQ(veiculosComPlaca(placa), 0) << "the plate typed and never saved was stored";
+}
+
+INSTANTIATE_TEST_SUITE_P(Estados,
+                         EncerramentoSemTela,
+                         testing::Values(CasoTela{"Logon", Estado::Logon},
+                                         CasoTela{"CadastroAlterado", Estado::CadastroAlterado}),
+                         [](const testing::TestParamInfo<CasoTela> &info) {
+                             return std::string(info.param.nome);
+                         });
 
 } // namespace
