@@ -21,6 +21,9 @@ public:
 // as it is), waits without time-out and returns its exit code; a program
 // killed by a signal gives 128 plus the signal number. Its standard output and
 // error go to ours. Raises ProgramStartError when it cannot be started.
+// When this program receives an end signal meanwhile (EndSignals.h), it does
+// not wait on: the program started is asked to end (SIGTERM), killed when it
+// has not ended three seconds later, and its status returned.
 int runAndWait(const QString &program, const QStringList &arguments);
 // The same, and the program's standard error also comes back in
 // `errorOutput` (it still reaches ours), so that a caller can tell the user

@@ -1,6 +1,7 @@
 #include "src/controls/fmDlgStatus.h"
 
 #include "lib/core/Exception.h"
+#include "lib/core/ui/ModalRunner.h"
 #include "src/controls/ErrorHandling.h"
 #include "src/controls/ExtCtrls.h"
 #include "src/controls/kxButton.h"
@@ -187,6 +188,11 @@ void TfrmDlgStatus::ProcessStatusEvents()
 
 std::optional<QString> TfrmDlgStatus::PollInterruption()
 {
+    // A transfer can wait on a silent server for minutes; the program asked
+    // to end does not wait with it. For the authority this is a reply lost,
+    // which the situation query settles later.
+    if (ui::quietTerminationRequested())
+        return QStringLiteral("Operação interrompida: o sistema está sendo encerrado");
     if (openWindows().empty())
         return std::nullopt;
     ProcessStatusEvents();

@@ -51,7 +51,9 @@ public:
 
     // For a transfer's progress callback: repaints the open status windows
     // and lets their buttons be pressed (every other input is dropped),
-    // then returns the reason when one of them was interrupted.
+    // then returns the reason when one of them was interrupted. Once the
+    // program was asked from outside to end (ui::quietTerminationRequested),
+    // every transfer is interrupted, status window or not.
     static std::optional<QString> PollInterruption();
     // One turn of the event loop during long work: windows repaint and
     // timers run, but user input reaches only the status windows.

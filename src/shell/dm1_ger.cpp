@@ -406,10 +406,15 @@ void Tdm1::DataModuleDestroy()
 
 void Tdm1::RegistrarDesconexao()
 {
+    RegistrarFimDaExecucao(m_connection.get());
+}
+
+void RegistrarFimDaExecucao(TConnection *conexao)
+{
     // Nothing to record when the start-up never reached the database.
-    if (!m_connection || !m_connection->GetDatabase()->isConnected())
+    if (!conexao || !conexao->GetDatabase()->isConnected())
         return;
-    AtualizarRegistroDaConexao(m_connection.get(),
+    AtualizarRegistroDaConexao(conexao,
                                {QStringLiteral("update mon_attachments set"),
                                 QStringLiteral(" mon_detachment_timestamp = current_timestamp"),
                                 QStringLiteral("where "),

@@ -115,6 +115,10 @@ std::unique_ptr<TConnection> NovaConexaoDaInicializacao();
 // The mon_attachments row of this run (0 before the start-up drew it).
 int MonAttachmentId();
 void SetMonAttachmentId(int id);
+// Records the end of this run in its mon_attachments row (the detachment
+// time), as the shutdown does, in a transaction of its own; nothing when the
+// connection is not open. It never raises.
+void RegistrarFimDaExecucao(TConnection *conexao);
 // Runs an update of this run's mon_attachments row (its id bound as
 // :mon_attachment_id) in a short transaction of its own: committed, or
 // rolled back and logged; it never raises.

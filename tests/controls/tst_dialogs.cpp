@@ -344,4 +344,40 @@ TEST(MessageBoxes, StillShowAfterATerminationRequest)
     EXPECT_EQ(driver->shown().first().windowTitle, QStringLiteral("Erro"));
 }
 
+// The program asked from outside to end (a signal) asks nothing more: no box
+// is shown, each answers as its Esc would, and so do the prompts.
+TEST(MessageBoxes, NoneShowsAfterAQuietTerminationRequest)
+{
+    ModalDriverScope driver;
+    ui::QtUserInterface qt;
+    ui::requestTermination(ui::Termination::Quiet);
+    // A later request of the start-up kind does not make it loud again.
+    ui::requestTermination();
+    const struct
+    {
+        const char *name;
+        ui::MessageButtons buttons;
+        int answer;
+    } casos[] = {
+        {"the close question", ui::MessageButtons::YesNoCancel, ui::mrCancel},
+        {"the exit question", ui::MessageButtons::YesNo, ui::mrNo},
+        {"a warning", ui::MessageButtons::Ok, ui::mrOk},
+        {"a retry", ui::MessageButtons::RetryCancel, ui::mrCancel},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.name);
+        EXPECT_EQ(qt.messageBox(QStringLiteral("?"),
+                                QStringLiteral("Fechar"),
+                                caso.buttons,
+                                ui::MessageIcon::Question),
+                  caso.answer);
+    }
+    qt.showMessage(ui::MessageKind::Error, QStringLiteral("Erro"), QStringLiteral("Falhou"));
+    EXPECT_FALSE(qt.confirm(QStringLiteral("Sair do Sistema"),
+                            QStringLiteral("Tem certeza que quer sair do sistema?")));
+    EXPECT_FALSE(qt.askText(QStringLiteral("Certificado Digital"), QStringLiteral("Senha:"), true));
+    ui::resetTermination();
+    EXPECT_TRUE(driver->shown().isEmpty()) << driver->shown().first().windowTitle.toStdString();
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include "lib/core/ui/ModalRunner.h"
 
+#include "platform/os/EndSignals.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QThread>
@@ -25,6 +27,17 @@ bool &terminated()
     return flag;
 }
 
+bool &quiet()
+{
+    static bool flag = false;
+    return flag;
+}
+
+bool closesAtOnce(ModalKind kind)
+{
+    return (kind == ModalKind::Form && terminated()) || quietTerminationRequested();
+}
+
 int closeAsCancelled(QDialog &dialog)
 {
     // reject() gives the program's dialogs mrCancel and a plain QDialog
@@ -47,19 +60,21 @@ void setModalRunner(std::shared_ptr<IModalRunner> runner)
 
 int execModal(QDialog &dialog, ModalKind kind)
 {
-    if (kind == ModalKind::Form && terminated())
+    if (closesAtOnce(kind))
         return closeAsCancelled(dialog);
     // Keep the runner alive even if the dialog replaces it while it runs.
     const std::shared_ptr<IModalRunner> runner = current();
     const int result = runner->run(dialog, kind);
-    if (kind == ModalKind::Form && terminated())
+    if (closesAtOnce(kind))
         return closeAsCancelled(dialog);
     return result;
 }
 
-void requestTermination()
+void requestTermination(Termination how)
 {
     terminated() = true;
+    if (how == Termination::Quiet)
+        quiet() = true;
     // Ends every event loop that runs now, modal ones included; before the
     // loop starts, its caller checks terminationRequested().
     if (QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0)
@@ -71,9 +86,15 @@ bool terminationRequested()
     return terminated();
 }
 
+bool quietTerminationRequested()
+{
+    return quiet() || platform::os::endSignal() != 0;
+}
+
 void resetTermination()
 {
     terminated() = false;
+    quiet() = false;
 }
 
 } // namespace ui

@@ -11,6 +11,9 @@
 //
 // Message boxes run through the runner too, but with ModalKind::Message:
 // they are still shown after a termination request, so no error is lost.
+// A quiet termination (the program asked from outside to end: a signal)
+// asks nothing at all: boxes close at once too, each with the answer its Esc
+// gives (Cancel, else No, else its only button).
 
 #include "lib/core/ui/ModalResult.h"
 
@@ -38,14 +41,22 @@ void setModalRunner(std::shared_ptr<IModalRunner> runner);
 // Runs the dialog through the runner. A form asked for after a termination
 // request is not shown: it is rejected at once (mrCancel for the program's
 // dialogs) and that result returned; a form still open when termination is
-// requested ends the same way.
+// requested ends the same way. After a quiet termination request message
+// boxes do the same.
 int execModal(QDialog &dialog, ModalKind kind = ModalKind::Form);
 
-// The program is to end: modal forms from now on close as cancelled and the
-// event loop of the application ends (at once when it is running, as soon as
-// it starts otherwise: callers of exec check terminationRequested()).
-void requestTermination();
+enum class Termination { ShowMessages, Quiet };
+
+// The program is to end: modal forms from now on close as cancelled and every
+// event loop running ends (the application's as soon as it starts, when it
+// is not running yet: callers of exec check terminationRequested()). Quiet
+// also closes message boxes at once; a quiet request is never made loud again.
+void requestTermination(Termination how = Termination::ShowMessages);
 bool terminationRequested();
+// A quiet termination was requested, or an end signal arrived that the event
+// loop has not yet handled (platform/os/EndSignals.h): from the signal on,
+// nothing is asked, even while the thread was too busy to see it.
+bool quietTerminationRequested();
 // Forgets a termination request (tests).
 void resetTermination();
 

@@ -1,0 +1,65 @@
+#pragma once
+
+// The program's end when it is asked from outside rather than by the clerk.
+//
+//  - SIGTERM, SIGINT and SIGHUP (platform/os/EndSignals.h) request a quiet
+//    termination (lib/core/ui/ModalRunner.h): every event loop ends, open
+//    forms and message boxes close as cancelled and none opens any more, a
+//    transfer in progress is interrupted (a reply lost, which the situation
+//    query settles later). The program then leaves as after "Sair" but asks
+//    nothing: the objects are freed, edits not saved are dropped, and the
+//    start-up data module records the end of the run in mon_attachments.
+//    Last, main ends the process by the same signal, so that its parent
+//    sees it ended on request (128 + n in a shell).
+//  - The display going away. Qt's X11 platform then warns "The X11
+//    connection broke ..." and calls exit(1) from inside the event loop (or
+//    from Xlib's I/O error handler), where the static objects' destructors
+//    ran under live windows and crashed. The warning is the cue instead:
+//    the end of the run is recorded (that needs no display) and the process
+//    ends at once with exit code 1; work not committed goes with the
+//    database attachment, as the engine rolls it back.
+//
+//     int main(int argc, char **argv)
+//     {
+//         PrepararEncerramento();          // before anything else
+//         { ui::Application app(...); TEncerramento encerramento; ... }
+//         EncerrarPeloSinalRecebido();     // returns when no signal came
+//         return resultado;
+//     }
+
+#include <QObject>
+
+#include <memory>
+
+namespace platform::os {
+class EndSignalNotifier;
+}
+
+// Catches the end signals and leaves them to the program also once the
+// database client library is loaded (it catches SIGINT and SIGTERM itself and
+// would otherwise drop the connections and leave the program running).
+void PrepararEncerramento();
+
+// While it lives (on the user-interface thread, with the application object
+// made): the end signals request the quiet termination and the display's loss
+// ends the program as described above.
+class TEncerramento : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TEncerramento(QObject *parent = nullptr);
+    ~TEncerramento() override;
+    TEncerramento(const TEncerramento &) = delete;
+    TEncerramento &operator=(const TEncerramento &) = delete;
+
+private:
+    void SinalRecebido(int sinal);
+
+    std::unique_ptr<platform::os::EndSignalNotifier> m_sinais;
+    bool m_pedido = false;
+};
+
+// Ends the process by the end signal received during the run, if any; returns
+// when none came.
+void EncerrarPeloSinalRecebido();

@@ -1,0 +1,667 @@
+// ctest-labels: db x11
+// The program as a Linux process. The built program runs as a child: a copy
+// of it in a private folder, beside a station file naming the suite's seeded
+// database and the authority stand-in of this test. Typed keys and clicks
+// (xdotool) bring it into a state; then it is sent SIGTERM, SIGINT or SIGHUP,
+// as `kill`, Ctrl+C and a closed terminal do, or its display goes away. In
+// every state it must end by itself within a generous time-out, through its
+// shutdown step and asking nothing:
+//  - ended by that signal (the status a shell shows as 128 + n); after the
+//    display's loss, exit code 1 and no crash;
+//  - the end of its run recorded in mon_attachments;
+//  - nothing stored that was not saved: the plate typed into the vehicle
+//    register, the cancellation whose reply the authority holds back (the
+//    manifest stays authorised, as it was).
+
+#include "tests/shell/ProgramaFixture.h"
+
+#include "platform/os/EndSignals.h"
+#include "src/fiscal/uMDFeUtils.h"
+#include "src/shell/fmMain.h"
+#include "tests/support/authority/AuthorityServer.h"
+#include "tests/support/authority/TestPki.h"
+#include "tests/support/ci/SkipOrFail.h"
+#include "tests/support/gui/RealInput.h"
+
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+#include <memory>
+#include <ostream>
+
+using programa::ProgramaTest;
+namespace real = testsupport::gui::real;
+
+namespace {
+
+// The seeded company (db/seed.sql): its CNPJ and state.
+const QString kCnpj = QStringLiteral("11222333000181");
+const int kUfCeara = 23;
+const QString kTituloPrincipal = QStringLiteral("Manifesto eletrônico de documentos fiscais");
+// How long the program may take to end: generous, for a loaded machine. A
+// program that waits for a reply the stand-in holds back longer than this
+// (kRespostaRetida) fails.
+const int kFimMs = 60000;
+const int kRespostaRetidaMs = 150000;
+const int kJanelaMs = 30000;
+
+// The program of this build, run as a child on one X display, and xdotool on
+// the same display.
+class Programa
+{
+public:
+    Programa(const QString &pasta, const QString &display)
+        : m_pasta(pasta)
+        , m_display(display)
+    {
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("DISPLAY"), display);
+        ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        ambiente.remove(QStringLiteral("MDFE_SCREENSHOTS"));
+        m_processo.setProcessEnvironment(ambiente);
+        m_processo.setProcessChannelMode(QProcess::MergedChannels);
+        m_processo.setStandardOutputFile(QDir(pasta).filePath(QStringLiteral("saida.txt")));
+        // As from a clerk's terminal: whatever this test inherited, the three
+        // signals reach the program with their default handling.
+        m_processo.setChildProcessModifier([] {
+            struct sigaction padrao = {};
+            padrao.sa_handler = SIG_DFL;
+            sigemptyset(&padrao.sa_mask);
+            for (int sinal : {SIGTERM, SIGINT, SIGHUP})
+                ::sigaction(sinal, &padrao, nullptr);
+            sigset_t nenhum;
+            sigemptyset(&nenhum);
+            ::sigprocmask(SIG_SETMASK, &nenhum, nullptr);
+        });
+        m_processo.start(QDir(pasta).filePath(QStringLiteral("mdfe")), {});
+        m_processo.waitForStarted(kJanelaMs);
+        m_pid = m_processo.processId();
+    }
+    ~Programa()
+    {
+        if (m_processo.state() != QProcess::NotRunning) {
+            m_processo.kill();
+            m_processo.waitForFinished(10000);
+        }
+    }
+
+    // Also once it ended.
+    qint64 pid() const { return m_pid; }
+    bool rodando() const { return m_processo.state() == QProcess::Running; }
+
+    // What it wrote on its standard output and error, and the end of its log.
+    std::string relato() const
+    {
+        auto ler = [this](const char *nome) {
+            QFile arquivo(QDir(m_pasta).filePath(QLatin1String(nome)));
+            return arquivo.open(QIODevice::ReadOnly) ? QString::fromUtf8(arquivo.readAll())
+                                                     : QString();
+        };
+        return ("\n--- output:\n" + ler("saida.txt") + "\n--- log:\n" + ler("mdfe.log").right(3000))
+            .toStdString();
+    }
+    QString log() const
+    {
+        QFile arquivo(QDir(m_pasta).filePath(QStringLiteral("mdfe.log")));
+        return arquivo.open(QIODevice::ReadOnly) ? QString::fromUtf8(arquivo.readAll()) : QString();
+    }
+
+    // xdotool on the program's display; what it printed.
+    QString xdotool(const QStringList &argumentos) const
+    {
+        QProcess x;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("DISPLAY"), m_display);
+        x.setProcessEnvironment(ambiente);
+        x.start(QStringLiteral("xdotool"), argumentos);
+        x.waitForFinished(30000);
+        return QString::fromUtf8(x.readAllStandardOutput()).trimmed();
+    }
+    // Keys in xdotool's names, separated by blanks: "Tab Tab space".
+    void teclas(const QString &nomes) const
+    {
+        QStringList argumentos{
+            QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")};
+        argumentos += nomes.split(QLatin1Char(' '));
+        xdotool(argumentos);
+    }
+    void digitar(const QString &texto) const
+    {
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), texto});
+    }
+
+    // The program's visible windows, or those whose title matches the
+    // pattern (menus have none).
+    QStringList janelas(const QString &titulo = {}) const
+    {
+        QStringList argumentos{QStringLiteral("search"),
+                               QStringLiteral("--all"),
+                               QStringLiteral("--onlyvisible"),
+                               QStringLiteral("--pid"),
+                               QString::number(pid())};
+        if (!titulo.isEmpty())
+            argumentos << QStringLiteral("--name") << titulo;
+        return xdotool(argumentos).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // Waits for a window of the program with that title; its id, or empty
+    // when none came (or the program ended) in time.
+    QString janela(const QString &titulo) const
+    {
+        QDeadlineTimer prazo(kJanelaMs);
+        while (!prazo.hasExpired() && rodando()) {
+            const QStringList achadas = janelas(titulo);
+            if (!achadas.isEmpty())
+                return achadas.first();
+            QThread::msleep(100);
+        }
+        return {};
+    }
+    // Waits until the program shows that many windows.
+    bool quantasJanelas(int quantas) const
+    {
+        QDeadlineTimer prazo(kJanelaMs);
+        while (!prazo.hasExpired() && rodando()) {
+            if (janelas().size() == quantas)
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+    void ativar(const QString &janela) const
+    {
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), janela});
+    }
+
+    void sinal(int sinal) { ::kill(pid_t(pid()), sinal); }
+    bool terminou(int ms) { return m_processo.waitForFinished(ms); }
+    QProcess::ExitStatus status() const { return m_processo.exitStatus(); }
+    // The exit code, or the signal that ended it.
+    int codigo() const { return m_processo.exitCode(); }
+
+private:
+    QString m_pasta;
+    QString m_display;
+    QProcess m_processo;
+    qint64 m_pid = 0;
+};
+
+enum class Estado {
+    Logon,            // the logon window
+    JanelaPrincipal,  // logged on, the main window alone
+    CadastroAlterado, // the vehicle register with a plate typed, not saved
+    FormularioModal,  // the system's settings dialog open
+    PerguntaDeSaida,  // "Tem certeza que quer sair do sistema?" waiting
+    Cancelamento,     // a cancellation sent, its reply held back
+};
+
+struct Caso
+{
+    const char *nome;
+    Estado estado;
+    int sinal;
+};
+
+void PrintTo(const Caso &caso, std::ostream *os)
+{
+    *os << caso.nome;
+}
+
+class EncerramentoReal : public ProgramaTest
+{
+public:
+    static void SetUpTestSuite()
+    {
+        ProgramaTest::SetUpTestSuite();
+        s_autoridade = std::make_unique<Autoridade>();
+    }
+    static void TearDownTestSuite()
+    {
+        s_autoridade.reset();
+        ProgramaTest::TearDownTestSuite();
+    }
+
+protected:
+    // The stand-in with a certificate of the seeded company; a reply it
+    // holds back comes after kRespostaRetidaMs.
+    struct Autoridade
+    {
+        Autoridade()
+            : pki(pasta.filePath(QStringLiteral("pki")))
+        {
+            authority::ClientCertificateOptions opcoes;
+            opcoes.cnpj = kCnpj;
+            opcoes.commonName = QStringLiteral("EMPRESA DEMONSTRACAO LTDA");
+            cliente = pki.issueClient(loja(), opcoes);
+            authority::Settings ajustes;
+            ajustes.trustedCaPem = pki.caPemPath();
+            ajustes.serverCertificatePem = pki.serverCertificatePemPath();
+            ajustes.serverKeyPem = pki.serverKeyPemPath();
+            ajustes.timeoutDelayMs = kRespostaRetidaMs;
+            servidor = std::make_unique<authority::AuthorityServer>(ajustes);
+            servidor->start();
+        }
+        ~Autoridade() { servidor->stop(); }
+        QString loja() const { return pasta.filePath(QStringLiteral("usuario")); }
+
+        QTemporaryDir pasta;
+        authority::TestPki pki;
+        authority::ClientCertificate cliente;
+        std::unique_ptr<authority::AuthorityServer> servidor;
+    };
+
+    void SetUp() override
+    {
+        ProgramaTest::SetUp();
+        if (!real::available())
+            MDFE_SKIP_OR_FAIL_IN_CI() << "needs the xcb platform and xdotool";
+        // The program beside its station file: it reads the file from its own folder.
+        const QString programa = QDir(pasta()).filePath(QStringLiteral("mdfe"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(MDFE_EXECUTABLE), programa));
+        QFile::setPermissions(programa, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const auto estacao = [this](const char *secao, const char *chave, const QString &valor) {
+            escreverEstacao(QLatin1String(secao), QLatin1String(chave), valor);
+        };
+        estacao("Estacao", "ID", QStringLiteral("1"));
+        estacao("Data Location", "fazer_bck_aosair", QStringLiteral("0"));
+        estacao("WebServices", "UrlMDFe", autoridade().servidor->baseUrl());
+        estacao("WebServices", "UrlNFe", autoridade().servidor->baseUrl());
+        estacao("WebServices", "ArquivoCA", autoridade().pki.caPemPath());
+        estacao("Certificados", "PastaUsuario", autoridade().loja());
+        estacao("NFe", "CertificadoCurrentUser", QStringLiteral("1"));
+        estacao("NFe", "num_serie_cert", autoridade().cliente.serial);
+        estacao("MDFe", "ProgramaDAMDFE", QStringLiteral(MDFE_DAMDFE_EXE));
+    }
+
+    static Autoridade &autoridade() { return *s_autoridade; }
+
+    // The last run of the process in mon_attachments: when it began and
+    // when it ended; empty when the process left no row.
+    static QVariantList execucao(qint64 pid)
+    {
+        const auto linhas = banco().select(
+            QStringLiteral("select first 1 mon_attachment_timestamp, mon_detachment_timestamp from "
+                           "mon_attachments where mon_remote_pid = ? order by mon_attachment_id "
+                           "desc"),
+            {pid});
+        return linhas.isEmpty() ? QVariantList() : linhas.first();
+    }
+
+    // Where a control of the main window sits in the window, as the program
+    // shows it: the main window made here as the start-up makes it and
+    // shown maximised on the same screen, then freed with its database
+    // attachment (the embedded engine lets one process at a time use the
+    // file).
+    QPoint posicaoNaJanelaPrincipal(const char *controle)
+    {
+        QPoint posicao(-1, -1);
+        TfrmMain *principal = iniciarComJanelaPrincipal();
+        if (principal) {
+            principal->setGeometry(principal->screen()->availableGeometry());
+            principal->showMaximized();
+            if (QTest::qWaitForWindowExposed(principal) && real::waitForIdle()) {
+                if (auto *alvo = principal->findChild<QWidget *>(QLatin1String(controle)))
+                    posicao = alvo->mapTo(principal, alvo->rect().center());
+            }
+            principal->hide();
+        }
+        ReiniciarAplicacao();
+        encerrarDm1();
+        return posicao;
+    }
+
+    // A manifest of the seeded company that the stand-in holds as
+    // authorised, stored as sent; its key.
+    static QString manifestoAutorizado(int numero)
+    {
+        const QString chave = GerarChaveAcesso(kUfCeara,
+                                               kCnpj,
+                                               58,
+                                               EncodeDataHora(QDate::currentDate(), QTime(8, 0)),
+                                               1,
+                                               numero,
+                                               0,
+                                               GerarCodigoNumerico(kCnpj, numero, 1));
+        const QString protocolo = QStringLiteral("923%1").arg(numero, 12, 10, QLatin1Char('0'));
+        authority::ManifestRecord registro;
+        registro.protocol = protocolo;
+        registro.emitterDocument = kCnpj;
+        registro.authorisedAt = QDateTime::currentDateTimeUtc();
+        autoridade().servidor->setManifest(chave, registro);
+        const int rowId
+            = banco()
+                  .scalar(QStringLiteral("select gen_id(mdfe_idgen, 1) from rdb$database"))
+                  .toInt();
+        banco().execute(QStringLiteral("insert into mdfe (row_id, acodempresa, serie, documento, "
+                                       "status, chave_acesso, num_lote, num_protocolo) values (?, "
+                                       "'1', '1', ?, 'E', ?, 1, ?)"),
+                        {rowId, QString::number(numero), chave, protocolo});
+        banco().execute(QStringLiteral("insert into mdfe_modal_rodoviario (row_id, mdfe_row_id, "
+                                       "rntrc, veiculo_placa) values (gen_id("
+                                       "mdfe_modal_rodoviario_idgen, 1), ?, '12345678', "
+                                       "'ABC1D23')"),
+                        {rowId});
+        return chave;
+    }
+
+    static int eventosRecebidos()
+    {
+        int eventos = 0;
+        for (const authority::ReceivedRequest &pedido : autoridade().servidor->requests())
+            eventos += pedido.service == authority::service::RecepcaoEvento ? 1 : 0;
+        return eventos;
+    }
+
+    // Logs on as the seeded operator; the main window's id.
+    static QString logon(Programa &programa)
+    {
+        const QString acesso = programa.janela(QStringLiteral("Acesso ao Sistema"));
+        if (acesso.isEmpty())
+            return {};
+        programa.ativar(acesso);
+        programa.digitar(QStringLiteral("1"));
+        programa.teclas(QStringLiteral("Tab"));
+        programa.digitar(QStringLiteral("admin"));
+        programa.teclas(QStringLiteral("Return"));
+        const QString principal = programa.janela(kTituloPrincipal);
+        if (!principal.isEmpty())
+            programa.ativar(principal);
+        return principal;
+    }
+
+    // Opens a menu with its key and waits for its window: every key before it
+    // has been handled by then.
+    static testing::AssertionResult abrirMenu(Programa &programa, const QString &tecla)
+    {
+        const int antes = int(programa.janelas().size());
+        programa.teclas(tecla);
+        if (!programa.quantasJanelas(antes + 1))
+            return testing::AssertionFailure()
+                   << "the menu of " << tecla.toStdString() << " did not open";
+        return testing::AssertionSuccess();
+    }
+
+    // The vehicle register open, Incluir, a plate typed and nothing saved.
+    static void digitarPlacaSemGravar(Programa &programa, const QString &placa)
+    {
+        // Arquivo, then Cadastro beside it, its second entry: Veículos.
+        ASSERT_TRUE(abrirMenu(programa, QStringLiteral("alt+a")));
+        programa.teclas(QStringLiteral("Right Down Return"));
+        ASSERT_TRUE(programa.quantasJanelas(1)) << "the menu did not close";
+        programa.teclas(QStringLiteral("F9"));
+        programa.digitar(placa);
+        // The window list's menu opens only after the plate was handled.
+        ASSERT_TRUE(abrirMenu(programa, QStringLiteral("alt+j")));
+        programa.teclas(QStringLiteral("Escape"));
+        ASSERT_TRUE(programa.quantasJanelas(1)) << "the menu did not close";
+    }
+
+    static int veiculosComPlaca(const QString &placa)
+    {
+        return banco()
+            .scalar(QStringLiteral("select count(*) from mdfe_veiculos where placa = ?"), {placa})
+            .toInt();
+    }
+
+private:
+    static inline std::unique_ptr<Autoridade> s_autoridade;
+};
+
+// ---- signals ---------------------------------------------------------------------------------
+
+class EncerramentoPorSinal : public EncerramentoReal, public testing::WithParamInterface<Caso>
+{
+};
+
+TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothingUnsaved)
+{
+    const Caso &caso = GetParam();
+    // Per case: the state's own traces, apart from the other cases'.
+    const int numero = 700 + int(caso.estado) * 10 + caso.sinal;
+    const QString placa
+        = QStringLiteral("SIN%1A%2").arg(caso.sinal % 10).arg(caso.sinal, 2, 10, QLatin1Char('0'));
+    QString chave;
+    QPoint link;
+    if (caso.estado == Estado::Cancelamento) {
+        link = posicaoNaJanelaPrincipal("hypCancMDFe");
+        ASSERT_NE(link, QPoint(-1, -1)) << "the main window's link to the cancellation";
+        chave = manifestoAutorizado(numero);
+        autoridade().servidor->queueFailure(authority::Failure::Timeout,
+                                            authority::service::RecepcaoEvento);
+    }
+    const int eventosAntes = eventosRecebidos();
+
+    Programa programa(pasta(), qEnvironmentVariable("DISPLAY"));
+    ASSERT_FALSE(programa.janela(QStringLiteral("Acesso ao Sistema")).isEmpty())
+        << "no logon window" << programa.relato();
+    if (caso.estado != Estado::Logon) {
+        const QString principal = logon(programa);
+        ASSERT_FALSE(principal.isEmpty()) << "no main window" << programa.relato();
+        switch (caso.estado) {
+        case Estado::CadastroAlterado:
+            digitarPlacaSemGravar(programa, placa);
+            break;
+        case Estado::FormularioModal:
+            programa.teclas(QStringLiteral("F10"));
+            ASSERT_FALSE(programa.janela(QStringLiteral("Configurações do Sistema")).isEmpty())
+                << programa.relato();
+            break;
+        case Estado::PerguntaDeSaida:
+            ASSERT_TRUE(abrirMenu(programa, QStringLiteral("alt+a")));
+            programa.teclas(QStringLiteral("r"));
+            ASSERT_FALSE(programa.janela(QStringLiteral("Sair do Sistema")).isEmpty())
+                << programa.relato();
+            break;
+        case Estado::Cancelamento: {
+            programa.xdotool({QStringLiteral("mousemove"),
+                              QStringLiteral("--window"),
+                              principal,
+                              QString::number(link.x()),
+                              QString::number(link.y()),
+                              QStringLiteral("click"),
+                              QStringLiteral("1")});
+            const QString dialogo = programa.janela(QStringLiteral("Cancelamento de MDF-e"));
+            ASSERT_FALSE(dialogo.isEmpty()) << programa.relato();
+            programa.ativar(dialogo);
+            // Key, protocol, past "Abrir" and the justification given, to
+            // "Cancelar".
+            programa.digitar(chave);
+            programa.teclas(QStringLiteral("Tab"));
+            programa.digitar(autoridade().servidor->manifest(chave)->protocol);
+            programa.teclas(QStringLiteral("Tab Tab Tab space"));
+            const QString senha = programa.janela(QStringLiteral("Certificado Digital"));
+            ASSERT_FALSE(senha.isEmpty()) << programa.relato();
+            programa.ativar(senha);
+            programa.digitar(autoridade().cliente.password);
+            programa.teclas(QStringLiteral("Return"));
+            QDeadlineTimer prazo(kJanelaMs);
+            while (eventosRecebidos() == eventosAntes && !prazo.hasExpired() && programa.rodando())
+                QThread::msleep(50);
+            ASSERT_GT(eventosRecebidos(), eventosAntes)
+                << "the cancellation never reached the authority" << programa.relato();
+            break;
+        }
+        case Estado::Logon:
+        case Estado::JanelaPrincipal:
+            break;
+        }
+    }
+    ASSERT_TRUE(programa.rodando()) << programa.relato();
+
+    programa.sinal(caso.sinal);
+    ASSERT_TRUE(programa.terminou(kFimMs))
+        << "still running " << kFimMs / 1000 << " s after the signal" << programa.relato();
+    EXPECT_EQ(programa.status(), QProcess::CrashExit) << programa.relato();
+    EXPECT_EQ(programa.codigo(), caso.sinal) << "not ended by its signal" << programa.relato();
+    EXPECT_TRUE(programa.log().contains(QStringLiteral("Sistema encerrado pelo sinal ")
+                                        + platform::os::endSignalName(caso.sinal)))
+        << programa.relato();
+    const QVariantList execucao = EncerramentoReal::execucao(programa.pid());
+    ASSERT_EQ(execucao.size(), 2) << "no run of the process recorded" << programa.relato();
+    EXPECT_FALSE(execucao.at(1).isNull()) << "the end of the run not recorded" << programa.relato();
+    EXPECT_EQ(veiculosComPlaca(placa), 0) << "the plate typed and never saved was stored";
+    if (caso.estado == Estado::Cancelamento) {
+        const auto linha = banco().select(
+            QStringLiteral("select status, num_protocolo_canc from mdfe where chave_acesso = ?"),
+            {chave});
+        ASSERT_EQ(linha.size(), 1);
+        EXPECT_EQ(linha.first().at(0).toString(), QStringLiteral("E"));
+        EXPECT_TRUE(linha.first().at(1).isNull());
+        EXPECT_EQ(autoridade().servidor->manifest(chave)->status,
+                  authority::ManifestStatus::Authorised);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EstadosESinais,
+    EncerramentoPorSinal,
+    testing::Values(Caso{"LogonSIGTERM", Estado::Logon, SIGTERM},
+                    Caso{"LogonSIGINT", Estado::Logon, SIGINT},
+                    Caso{"LogonSIGHUP", Estado::Logon, SIGHUP},
+                    Caso{"JanelaPrincipalSIGTERM", Estado::JanelaPrincipal, SIGTERM},
+                    Caso{"JanelaPrincipalSIGINT", Estado::JanelaPrincipal, SIGINT},
+                    Caso{"JanelaPrincipalSIGHUP", Estado::JanelaPrincipal, SIGHUP},
+                    Caso{"CadastroAlteradoSIGTERM", Estado::CadastroAlterado, SIGTERM},
+                    Caso{"CadastroAlteradoSIGINT", Estado::CadastroAlterado, SIGINT},
+                    Caso{"CadastroAlteradoSIGHUP", Estado::CadastroAlterado, SIGHUP},
+                    Caso{"FormularioModalSIGTERM", Estado::FormularioModal, SIGTERM},
+                    Caso{"FormularioModalSIGINT", Estado::FormularioModal, SIGINT},
+                    Caso{"FormularioModalSIGHUP", Estado::FormularioModal, SIGHUP},
+                    Caso{"PerguntaDeSaidaSIGTERM", Estado::PerguntaDeSaida, SIGTERM},
+                    Caso{"PerguntaDeSaidaSIGINT", Estado::PerguntaDeSaida, SIGINT},
+                    Caso{"PerguntaDeSaidaSIGHUP", Estado::PerguntaDeSaida, SIGHUP},
+                    Caso{"CancelamentoSIGTERM", Estado::Cancelamento, SIGTERM},
+                    Caso{"CancelamentoSIGINT", Estado::Cancelamento, SIGINT},
+                    Caso{"CancelamentoSIGHUP", Estado::Cancelamento, SIGHUP}),
+    [](const testing::TestParamInfo<Caso> &info) { return std::string(info.param.nome); });
+
+// ---- the display going away ------------------------------------------------------------------
+
+// A display of the test's own (Xvfb and openbox), to be killed under the
+// program.
+class TelaPropria
+{
+public:
+    TelaPropria()
+    {
+        m_xvfb.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"),
+                      QStringLiteral("1"),
+                      QStringLiteral("-screen"),
+                      QStringLiteral("0"),
+                      QStringLiteral("1366x768x24"),
+                      QStringLiteral("-nolisten"),
+                      QStringLiteral("tcp")});
+        QDeadlineTimer prazo(20000);
+        QByteArray numero;
+        while (!prazo.hasExpired() && !numero.contains('\n')
+               && m_xvfb.state() != QProcess::NotRunning) {
+            m_xvfb.waitForReadyRead(200);
+            numero += m_xvfb.readAllStandardOutput();
+        }
+        if (numero.trimmed().isEmpty())
+            return;
+        m_display = QStringLiteral(":") + QString::fromLatin1(numero.trimmed());
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("DISPLAY"), m_display);
+        m_gerente.setProcessEnvironment(ambiente);
+        m_gerente.start(QStringLiteral("openbox"), {});
+        // The window manager is ready once it owns the screen.
+        QProcess xprop;
+        xprop.setProcessEnvironment(ambiente);
+        while (!prazo.hasExpired()) {
+            xprop.start(QStringLiteral("xprop"),
+                        {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            xprop.waitForFinished(5000);
+            if (xprop.readAllStandardOutput().contains("window id"))
+                break;
+            QThread::msleep(100);
+        }
+    }
+    ~TelaPropria()
+    {
+        for (QProcess *processo : {&m_gerente, &m_xvfb}) {
+            if (processo->state() != QProcess::NotRunning) {
+                processo->terminate();
+                if (!processo->waitForFinished(5000)) {
+                    processo->kill();
+                    processo->waitForFinished(5000);
+                }
+            }
+        }
+    }
+
+    QString display() const { return m_display; }
+    void desligar()
+    {
+        m_xvfb.terminate();
+        m_xvfb.waitForFinished(10000);
+    }
+
+private:
+    QProcess m_xvfb;
+    QProcess m_gerente;
+    QString m_display;
+};
+
+struct CasoTela
+{
+    const char *nome;
+    Estado estado;
+};
+
+void PrintTo(const CasoTela &caso, std::ostream *os)
+{
+    *os << caso.nome;
+}
+
+class EncerramentoSemTela : public EncerramentoReal, public testing::WithParamInterface<CasoTela>
+{
+};
+
+TEST_P(EncerramentoSemTela, EndsWithExitCodeOneAfterItsShutdownStepWithoutACrash)
+{
+    const CasoTela &caso = GetParam();
+    for (const char *programa : {"Xvfb", "openbox", "xprop"})
+        if (QStandardPaths::findExecutable(QLatin1String(programa)).isEmpty())
+            MDFE_SKIP_OR_FAIL_IN_CI() << programa << " is not installed";
+    const QString placa = QStringLiteral("TEL%1A00").arg(int(caso.estado));
+    TelaPropria tela;
+    ASSERT_FALSE(tela.display().isEmpty()) << "Xvfb did not start";
+    Programa programa(pasta(), tela.display());
+    ASSERT_FALSE(programa.janela(QStringLiteral("Acesso ao Sistema")).isEmpty())
+        << "no logon window" << programa.relato();
+    if (caso.estado == Estado::CadastroAlterado) {
+        ASSERT_FALSE(logon(programa).isEmpty()) << "no main window" << programa.relato();
+        digitarPlacaSemGravar(programa, placa);
+    }
+    ASSERT_TRUE(programa.rodando()) << programa.relato();
+
+    tela.desligar();
+    ASSERT_TRUE(programa.terminou(kFimMs)) << "still running " << kFimMs / 1000
+                                           << " s after its display went away" << programa.relato();
+    EXPECT_EQ(programa.status(), QProcess::NormalExit) << "crashed" << programa.relato();
+    EXPECT_EQ(programa.codigo(), 1) << programa.relato();
+    const QVariantList execucao = EncerramentoReal::execucao(programa.pid());
+    ASSERT_EQ(execucao.size(), 2) << "no run of the process recorded" << programa.relato();
+    EXPECT_FALSE(execucao.at(1).isNull()) << "the end of the run not recorded" << programa.relato();
+    EXPECT_EQ(veiculosComPlaca(placa), 0) << "the plate typed and never saved was stored";
+}
+
+INSTANTIATE_TEST_SUITE_P(Estados,
+                         EncerramentoSemTela,
+                         testing::Values(CasoTela{"Logon", Estado::Logon},
+                                         CasoTela{"CadastroAlterado", Estado::CadastroAlterado}),
+                         [](const testing::TestParamInfo<CasoTela> &info) {
+                             return std::string(info.param.nome);
+                         });
+
+} // namespace
