@@ -829,6 +829,22 @@ void TfrmMain::AtualizarMenuJanelas()
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
+    // Each child window's close question first, the front one first, as a
+    // main window of several documents always asked: its edits not saved
+    // are saved or dropped, or the program stays open. The windows stay
+    // open until the program ends.
+    QList<QMdiSubWindow *> janelas = MdiArea->subWindowList(QMdiArea::StackingOrder);
+    std::reverse(janelas.begin(), janelas.end());
+    for (QMdiSubWindow *janela : std::as_const(janelas)) {
+        auto *formulario = qobject_cast<TfrmToolBarForm *>(janela);
+        if (!formulario)
+            continue;
+        bool podeFechar = true;
+        if (!ui::runGuarded([&] { formulario->FormCloseQuery(podeFechar); }) || !podeFechar) {
+            event->ignore();
+            return;
+        }
+    }
     if (ConfirmarSimNao(QStringLiteral("Tem certeza que quer sair do sistema?"),
                         QStringLiteral("Sair do Sistema")))
         event->accept();

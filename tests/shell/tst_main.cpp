@@ -9,8 +9,12 @@
 #include "lib/core/kxFunc.h"
 #include "lib/core/uPermissoes.h"
 #include "lib/core/uTypes.h"
+#include "lib/core/ui/ModalResult.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
 #include "src/controls/CustomEdit.h"
 #include "src/controls/ExtCtrls.h"
+#include "src/controls/fmToolBarForm.h"
 #include "src/controls/kxButton.h"
 #include "src/controls/kxCtrls.h"
 #include "src/fiscal/uGerenciadorMDFe.h"
@@ -342,6 +346,49 @@ TEST_F(JanelaPrincipal, ExitAsksFirst)
     main->Sair1->trigger();
     EXPECT_FALSE(main->isVisible());
     main = nullptr;
+}
+
+// A register with a plate typed and not saved: leaving the program asks its
+// close question before the exit question, and Cancel keeps both open.
+TEST_F(JanelaPrincipal, ExitAsksAWindowWithUnsavedEditsFirst)
+{
+    main->show();
+    logon(1);
+    QTest::mouseClick(main->hypCadVeiculos, Qt::LeftButton);
+    auto *cadastro = qobject_cast<TfrmToolBarForm *>(main->MdiArea->activeSubWindow());
+    ASSERT_NE(cadastro, nullptr);
+    platform::db::DataSet *dados = cadastro->GetDataSet();
+    ASSERT_NE(dados, nullptr);
+    dados->append();
+    dados->fieldByName(QStringLiteral("placa"))->setAsString(QStringLiteral("SAI1R23"));
+    const QString pergunta = QStringLiteral("Há dados ainda não gravados. Quer gravá-los agora?");
+
+    ui().queueMessageBoxAnswer(ui::mrCancel);
+    main->close();
+    EXPECT_TRUE(main->isVisible());
+    ASSERT_EQ(ui().messageBoxes().size(), 1);
+    EXPECT_EQ(ui().messageBoxes()[0].text, pergunta);
+    EXPECT_TRUE(ui().confirmations().isEmpty()) << "asked to leave over a window kept open";
+    EXPECT_EQ(dados->state(), platform::db::DataSetState::Insert);
+
+    // No drops the edit; the exit question follows, and its No keeps the
+    // program (and the window) open.
+    ui().queueMessageBoxAnswer(ui::mrNo);
+    ui().queueConfirmation(false);
+    main->close();
+    EXPECT_TRUE(main->isVisible());
+    ASSERT_EQ(ui().messageBoxes().size(), 2);
+    EXPECT_EQ(ui().messageBoxes()[1].text, pergunta);
+    ASSERT_EQ(ui().confirmations().size(), 1);
+    EXPECT_EQ(ui().confirmations()[0].text,
+              QStringLiteral("Tem certeza que quer sair do sistema?"));
+    EXPECT_NE(dados->state(), platform::db::DataSetState::Insert);
+    EXPECT_TRUE(main->MdiArea->subWindowList().contains(cadastro));
+    EXPECT_EQ(banco()
+                  .scalar(QStringLiteral("select count(*) from mdfe_veiculos where placa = ?"),
+                          {QStringLiteral("SAI1R23")})
+                  .toInt(),
+              0);
 }
 
 TEST_F(JanelaPrincipal, MenusAndLinksOpenWhatIsPluggedIn)
