@@ -3,6 +3,7 @@
 #include "lib/core/uLoggerImpl.h"
 #include "lib/core/ui/ModalRunner.h"
 #include "platform/db/ClientSignals.h"
+#include "platform/fiscalcom/SchemaCache.h"
 #include "platform/os/EndSignals.h"
 #include "src/data/dmConnection.h"
 #include "src/shell/dm1_ger.h"
@@ -24,14 +25,24 @@ bool naLinhaDaInterface()
     return aplicacao && QThread::currentThread() == aplicacao->thread();
 }
 
+// The process ends without the static objects' destructors: the temporary
+// folders they would remove (the compiled schemas' relaxed copies) are
+// removed here.
+void removerArquivosTemporarios()
+{
+    platform::fiscalcom::SchemaCache::instance().clear();
+}
+
 [[noreturn]] void encerrarSemTela()
 {
     GetLogger()->Error(QStringLiteral("A conexão com a tela (servidor X) foi perdida: o sistema "
                                       "será encerrado"));
     // The connection belongs to the user-interface thread, where Qt's X11
     // platform notices the loss.
-    if (naLinhaDaInterface())
+    if (naLinhaDaInterface()) {
         RegistrarFimDaExecucao(Connection());
+        removerArquivosTemporarios();
+    }
     std::fflush(nullptr);
     std::_Exit(1);
 }
@@ -89,6 +100,7 @@ void EncerrarPeloSinalRecebido()
     if (const int sinal = platform::os::endSignal()) {
         GetLogger()->Info(QStringLiteral("Sistema encerrado pelo sinal %1")
                               .arg(platform::os::endSignalName(sinal)));
+        removerArquivosTemporarios();
         platform::os::endBySignal(sinal);
     }
 }

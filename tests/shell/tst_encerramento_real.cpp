@@ -21,6 +21,7 @@
 #include "tests/support/authority/AuthorityServer.h"
 #include "tests/support/authority/TestPki.h"
 #include "tests/support/ci/SkipOrFail.h"
+#include "tests/support/gui/QtPrinters.h"
 #include "tests/support/gui/RealInput.h"
 
 #include <QDate>
@@ -67,6 +68,9 @@ public:
         ambiente.insert(QStringLiteral("DISPLAY"), display);
         ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         ambiente.remove(QStringLiteral("MDFE_SCREENSHOTS"));
+        // A temporary folder of its own, to see what it leaves there.
+        QDir(pasta).mkdir(QStringLiteral("tmp"));
+        ambiente.insert(QStringLiteral("TMPDIR"), QDir(pasta).filePath(QStringLiteral("tmp")));
         m_processo.setProcessEnvironment(ambiente);
         m_processo.setProcessChannelMode(QProcess::MergedChannels);
         m_processo.setStandardOutputFile(QDir(pasta).filePath(QStringLiteral("saida.txt")));
@@ -108,6 +112,12 @@ public:
         };
         return ("\n--- output:\n" + ler("saida.txt") + "\n--- log:\n" + ler("mdfe.log").right(3000))
             .toStdString();
+    }
+    // What it left in its temporary folder.
+    QStringList deixados() const
+    {
+        return QDir(QDir(m_pasta).filePath(QStringLiteral("tmp")))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
     QString log() const
     {
@@ -508,6 +518,7 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
     ASSERT_EQ(execucao.size(), 2) << "no run of the process recorded" << programa.relato();
     EXPECT_FALSE(execucao.at(1).isNull()) << "the end of the run not recorded" << programa.relato();
     EXPECT_EQ(veiculosComPlaca(placa), 0) << "the plate typed and never saved was stored";
+    EXPECT_EQ(programa.deixados(), QStringList()) << "left in its temporary folder";
     if (caso.estado == Estado::Cancelamento) {
         const auto linha = banco().select(
             QStringLiteral("select status, num_protocolo_canc from mdfe where chave_acesso = ?"),
@@ -654,6 +665,7 @@ TEST_P(EncerramentoSemTela, EndsWithExitCodeOneAfterItsShutdownStepWithoutACrash
     ASSERT_EQ(execucao.size(), 2) << "no run of the process recorded" << programa.relato();
     EXPECT_FALSE(execucao.at(1).isNull()) << "the end of the run not recorded" << programa.relato();
     EXPECT_EQ(veiculosComPlaca(placa), 0) << "the plate typed and never saved was stored";
+    EXPECT_EQ(programa.deixados(), QStringList()) << "left in its temporary folder";
 }
 
 INSTANTIATE_TEST_SUITE_P(Estados,
