@@ -27,13 +27,20 @@ fi
 #   the build keeps the caller's home for the compiler cache;
 # - the one piece that writes into /tmp whatever TMPDIR says, the X server,
 #   is checked where only it can have written: its display's socket
-#   (report_display).
+#   (report_display); the database engines, which write into /tmp/firebird
+#   whatever TMPDIR says, are given a lock folder of the run's own.
 caller_tmp=${TMPDIR:-/tmp}
 run_dir=$(mktemp -d "$caller_tmp/mdfe-test-run.XXXXXX")
 run_tmp="$run_dir/tmp"
 run_home="$run_dir/home"
 mkdir "$run_tmp" "$run_home"
 export TMPDIR="$run_tmp"
+# The database engines (embedded in the tests and the run's server) keep a
+# lock and shared-memory file per database in /tmp/firebird whatever TMPDIR
+# says, and never remove them: the run's go to a folder of its own, removed
+# with it, as runtime files are.
+export FIREBIRD_LOCK="$run_dir/firebird-lock"
+mkdir "$FIREBIRD_LOCK"
 
 # Every skipped test of the run, one line each (written by the tests' shared
 # main; a skip it cannot write fails its program).
