@@ -35,6 +35,7 @@ void RealMessageBoxes::clear()
     m_texts.clear();
     m_captions.clear();
     m_widths.clear();
+    m_facts.clear();
 }
 
 bool RealMessageBoxes::eventFilter(QObject *watched, QEvent *event)
@@ -62,6 +63,8 @@ void RealMessageBoxes::answerActiveBox()
         if (answered.isValid()
             && answered.toDateTime().msecsTo(QDateTime::currentDateTime()) < 1500)
             continue;
+        if (!answered.isValid())
+            m_facts << real::windowFacts(box.data());
         box->setProperty("mdfeTestAnswered", QDateTime::currentDateTime());
         // Started on its own: the key must reach the box while this
         // program goes on handling events in the box's loop.
