@@ -113,9 +113,11 @@ QChar TCPF::DigitoVerificador(int soma)
 
 bool TCPF::IsValido(const QString &texto, bool requerido) const
 {
+    // Only a blank text is an empty CPF: one without digits (letters,
+    // punctuation) is a wrong one.
+    if (texto.trimmed().isEmpty())
+        return !requerido;
     const QString digits = digitsOf(texto).trimmed();
-    if (digits.isEmpty() && !requerido)
-        return true;
     for (char d = '0'; d <= '9'; ++d) {
         if (QString(11, QLatin1Char(d)).contains(digits))
             return false;
@@ -151,9 +153,9 @@ int TCNPJ::ValorCaractere(QChar c)
 
 bool TCNPJ::IsValido(const QString &texto, bool requerido) const
 {
-    const QString data = digitsAndLettersOf(texto).trimmed().toUpper();
-    if (data.isEmpty())
+    if (texto.trimmed().isEmpty())
         return !requerido;
+    const QString data = digitsAndLettersOf(texto).trimmed().toUpper();
     if (data.size() != 14)
         return false;
     // Fourteen equal digits pass the arithmetic but are no CNPJ.

@@ -31,6 +31,8 @@ public:
     // stored number as it was.
     void SetNumero(const QString &numero) override;
 
+    // A blank text is no number: valid unless required. Any other text must
+    // be a valid number.
     virtual bool IsValido(const QString &texto, bool requerido) const = 0;
     // IsValido, raising uAppCore::EValidationError when it is false.
     virtual void Validar(const QString &texto, bool requerido) const = 0;

@@ -1,13 +1,16 @@
 #include "src/controls/fmDlgGeneric.h"
 
 #include "lib/core/ui/ModalRunner.h"
+#include "lib/core/ui/QtUserInterface.h"
 #include "src/controls/ErrorHandling.h"
 #include "src/controls/KeyPreview.h"
 
 #include <QFont>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QScreen>
+#include <QWindow>
 
 QFont FormFont(int pixelHeight, bool bold)
 {
@@ -108,19 +111,50 @@ void TfrmDlgGeneric::FormKeyDown(QObject *sender, int &key, Qt::KeyboardModifier
         key = 0;
 }
 
+void TfrmDlgGeneric::setVisible(bool visible)
+{
+    if (visible && isWindow() && !isVisible()) {
+        QWidget *dono = parentWidget() ? parentWidget()->window() : ui::ownerWindow();
+        if (dono == this)
+            dono = nullptr;
+        ui::stayOnTopWithOwner(*this, dono);
+        if (!testAttribute(Qt::WA_WState_Created)) {
+            // Placed before its window is made: a window moved while the
+            // window manager maps it may keep a position the window system
+            // never confirms (a frameless one under openbox), and what Qt
+            // places against it, its boxes and tool tips, lands elsewhere.
+            if (m_created && !m_positioned) {
+                // At the size it shows with: its layout may grow it.
+                ensurePolished();
+                if (QLayout *leiaute = layout())
+                    leiaute->activate();
+                centrarNaTela();
+            }
+            create();
+        }
+        if (!parentWidget())
+            windowHandle()->setTransientParent(dono ? dono->windowHandle() : nullptr);
+    }
+    QDialog::setVisible(visible);
+}
+
+void TfrmDlgGeneric::centrarNaTela()
+{
+    m_positioned = true;
+    if (QScreen *screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        setGeometry(QRect(area.center() - QPoint(width() / 2, height() / 2), size()));
+    }
+}
+
 void TfrmDlgGeneric::showEvent(QShowEvent *event)
 {
     if (!m_created)
         ui::runGuarded([this] { FinishCreation(); });
     // A dialog shown again starts without a pending result.
     m_modalResult = ui::mrNone;
-    if (!m_positioned) {
-        m_positioned = true;
-        if (QScreen *screen = this->screen()) {
-            const QRect area = screen->availableGeometry();
-            move(area.center() - QPoint(width() / 2, height() / 2));
-        }
-    }
+    if (!m_positioned)
+        centrarNaTela();
     QDialog::showEvent(event);
 }
 

@@ -63,6 +63,10 @@ public:
 
     void done(int result) override;
     void reject() override;
+    // A dialog made without a parent is still shown for the window it
+    // answers (ui::ownerWindow): transient for it, so that the window manager
+    // keeps it over that window.
+    void setVisible(bool visible) override;
 
     // The window's own key handler (sender: the dialog; the focused control
     // is focusWidget()): Enter as Tab (see KeyPreview.h). Runs before the
@@ -79,6 +83,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void centrarNaTela();
+
     ui::KeyPreview *m_keyPreview = nullptr;
     int m_modalResult = 0;
     bool m_created = false;

@@ -1,5 +1,6 @@
 #include "src/registers/dmCondutorVeiculo.h"
 
+#include "lib/core/uAppCore.h"
 #include "lib/core/uNumDoc.h"
 #include "lib/core/uTypes.h"
 #include "platform/db/Field.h"
@@ -45,10 +46,11 @@ void TCondutorVeiculo::PrepararCampos()
     if (!cpf)
         return;
     cpf->setEditMask(kMascaraCpf);
-    HookDocumentoSetText(cpf);
-    cpf->onValidate = [](Field &f) {
-        TCPF().Validar(DocumentoSemPontuacao(f.asString()), false);
-    };
+    HookDocumento(cpf, [](const QString &valor) {
+        const QString recusa = RecusaDoDocumento(valor, TDocumentoAceito::Cpf);
+        if (!recusa.isEmpty())
+            throw uAppCore::EValidationError(recusa);
+    });
 }
 
 void TCondutorVeiculo::Validar()

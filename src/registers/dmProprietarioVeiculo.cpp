@@ -1,6 +1,6 @@
 #include "src/registers/dmProprietarioVeiculo.h"
 
-#include "lib/core/uNumDoc.h"
+#include "lib/core/uAppCore.h"
 #include "lib/core/uTypes.h"
 #include "platform/db/Field.h"
 #include "src/registers/uCamposMDFe.h"
@@ -61,17 +61,11 @@ void TProprietarioVeiculo::PrepararCampos()
     Field *documento = cdsDados->findField(QStringLiteral("cpf_cnpj"));
     if (!documento)
         return;
-    HookDocumentoSetText(documento);
-    documento->onValidate = [](Field &f) {
-        const QString valor = DocumentoSemPontuacao(f.asString()).trimmed();
-        if (valor.isEmpty())
-            return;
-        const bool ok
-            = valor.size() == 11 ? TCPF().IsValido(valor, false) : TCNPJ().IsValido(valor, false);
-        if (!ok)
-            throw uTypes::EValidationError(valor.size() == 11 ? QStringLiteral("CPF inválido")
-                                                              : QStringLiteral("CNPJ inválido"));
-    };
+    HookDocumento(documento, [](const QString &valor) {
+        const QString recusa = RecusaDoDocumento(valor, TDocumentoAceito::CpfOuCnpj);
+        if (!recusa.isEmpty())
+            throw uTypes::EValidationError(recusa);
+    });
     HookDocumentoGetText(documento);
 }
 
@@ -85,9 +79,7 @@ void TProprietarioVeiculo::Validar()
             QStringLiteral("Informe o cpf/cnpj do proprietário do veículo corretamente"));
     if (Texto(QStringLiteral("uf")).isEmpty())
         throw Exception(QStringLiteral("A UF não foi informada, verifique e tente novamente"));
-    const QString valor = DocumentoSemPontuacao(documento);
-    if (valor.size() == 11)
-        TCPF().Validar(valor, false);
-    else if (valor.size() == 14)
-        TCNPJ().Validar(valor, false);
+    const QString recusa = RecusaDoDocumento(documento, TDocumentoAceito::CpfOuCnpj);
+    if (!recusa.isEmpty())
+        throw uAppCore::EValidationError(recusa);
 }

@@ -1,7 +1,7 @@
 #include "src/registers/dmSeguradora.h"
 
+#include "lib/core/uAppCore.h"
 #include "lib/core/uMyApplicationError.h"
-#include "lib/core/uNumDoc.h"
 #include "platform/db/Field.h"
 #include "src/data/IConsulta.h"
 #include "src/data/uSequencias.h"
@@ -64,18 +64,11 @@ void TSeguradora::PrepararCampos()
     Field *cnpj = cdsDados->findField(QStringLiteral("cnpj"));
     if (!cnpj)
         return;
-    HookDocumentoSetText(cnpj);
-    cnpj->onValidate = [](Field &f) {
-        const QString valor = DocumentoSemPontuacao(f.asString()).trimmed();
-        if (valor.isEmpty())
-            return;
-        if (valor.size() == 11) {
-            if (!TCPF().IsValido(valor, false))
-                throw uMyApplicationError::EValidationError(QStringLiteral("CPF inválido"));
-        } else if (!TCNPJ().IsValido(valor, false)) {
-            throw uMyApplicationError::EValidationError(QStringLiteral("CNPJ inválido"));
-        }
-    };
+    HookDocumento(cnpj, [](const QString &valor) {
+        const QString recusa = RecusaDoDocumento(valor, TDocumentoAceito::CpfOuCnpj);
+        if (!recusa.isEmpty())
+            throw uMyApplicationError::EValidationError(recusa);
+    });
     HookDocumentoGetText(cnpj);
 }
 
@@ -91,9 +84,7 @@ void TSeguradora::Validar()
         throw Exception(QStringLiteral("O CNPJ da seguradora %1 (\"%2\") é inválido, verifique e "
                                        "tente novamente")
                             .arg(nome, cnpj));
-    const QString valor = DocumentoSemPontuacao(cnpj);
-    if (valor.size() == 11)
-        TCPF().Validar(valor, false);
-    else if (valor.size() == 14)
-        TCNPJ().Validar(valor, false);
+    const QString recusa = RecusaDoDocumento(cnpj, TDocumentoAceito::CpfOuCnpj);
+    if (!recusa.isEmpty())
+        throw uAppCore::EValidationError(recusa);
 }

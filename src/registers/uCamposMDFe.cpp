@@ -2,6 +2,7 @@
 
 #include "lib/core/UserInterface.h"
 #include "lib/core/uAppCore.h"
+#include "lib/core/uNumDoc.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Field.h"
 #include "src/fiscal/uMDFeMensagensSchema.h"
@@ -22,6 +23,16 @@ QString DocumentoSemPontuacao(const QString &text)
             out += c.toUpper();
     }
     return out;
+}
+
+QString RecusaDoDocumento(const QString &valor, TDocumentoAceito aceito)
+{
+    if (valor.trimmed().isEmpty())
+        return {};
+    const QString documento = DocumentoSemPontuacao(valor);
+    if (aceito == TDocumentoAceito::Cpf || documento.size() == 11)
+        return TCPF().IsValido(documento, true) ? QString() : QStringLiteral("CPF inválido");
+    return TCNPJ().IsValido(documento, true) ? QString() : QStringLiteral("CNPJ inválido");
 }
 
 namespace {
@@ -77,16 +88,20 @@ void SetSemValidar(Field *field, const QVariant &value)
     field->onValidate = std::move(validate);
 }
 
-void HookDocumentoSetText(Field *field)
+void HookDocumento(Field *field, TConferirDocumento conferir)
 {
     if (!field)
         return;
-    field->onSetText = [](Field &f, const QString &text) {
+    field->onSetText = [conferir](Field &f, const QString &text) {
+        conferir(text);
         const QString documento = DocumentoSemPontuacao(text);
         if (documento.isEmpty())
             f.clear();
         else
             f.setAsString(documento);
+    };
+    field->onValidate = [conferir](Field &f) {
+        conferir(f.asString());
     };
 }
 

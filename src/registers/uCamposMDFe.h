@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 namespace platform::db {
 class ClientDataSet;
 class Field;
@@ -18,6 +20,17 @@ class Field;
 // The characters of a CPF or CNPJ text that count: digits and the letters of
 // an alphanumeric CNPJ (upper-cased); points, dashes, slashes and blanks go.
 QString DocumentoSemPontuacao(const QString &text);
+
+// What a document field holds: a CPF only, or a CPF or a CNPJ.
+enum class TDocumentoAceito { Cpf, CpfOuCnpj };
+
+// Why the value of a document field is refused ("CPF inválido", "CNPJ
+// inválido"), or an empty text when it is blank or a valid document of the
+// kinds accepted: a CPF of 11 digits, or a CNPJ of 14 characters whose
+// first twelve may be letters. Its punctuation does not count, but a value
+// that is nothing but punctuation is refused. Of a CPF or a CNPJ, a value of
+// 11 characters is read as a CPF.
+QString RecusaDoDocumento(const QString &valor, TDocumentoAceito aceito);
 
 // Hooks a field validator to the field's validate event; the field's display
 // label names it in the messages. Nothing for a null field.
@@ -34,9 +47,16 @@ void ValidarCIOT(const TCampoValidado &Sender);
 // clears a column never fails on that column's own rule.
 void SetSemValidar(platform::db::Field *field, const QVariant &value);
 
-// A text set into the field is reduced to DocumentoSemPontuacao; an empty
-// text clears the field.
-void HookDocumentoSetText(platform::db::Field *field);
+// Raises, with the error and message of its field, when a CPF or CNPJ value
+// is refused (RecusaDoDocumento).
+using TConferirDocumento = std::function<void(const QString &valor)>;
+
+// Makes the field a CPF or CPF/CNPJ field checked by conferir: a text set
+// into it is checked whole, before the field would cut a longer one to its
+// size, and stored without its punctuation (DocumentoSemPontuacao); a blank
+// text clears the field. A value set into it is checked too. Nothing for a
+// null field.
+void HookDocumento(platform::db::Field *field, TConferirDocumento conferir);
 
 // A row the server refuses while the data set is applied: its message in a
 // box captioned "Erro aplicando alterações" (error icon), and the apply

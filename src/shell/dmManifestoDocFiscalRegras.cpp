@@ -59,10 +59,12 @@ void TManifestoDocFiscal::HookValidadores(ClientDataSet &lista)
     auto hook = [&lista](const char *nome, TValidarCampoEvent check) {
         HookValidator(lista.findField(QLatin1String(nome)), check);
     };
-    auto documento = [&](const char *nome) {
-        hook(nome, &ValidateCpfCnpj);
-        HookDocumentoSetText(lista.findField(QLatin1String(nome)));
-        HookDocumentoGetText(lista.findField(QLatin1String(nome)));
+    auto documento = [&lista](const char *nome, TValidarCampoEvent check = &ValidateCpfCnpj) {
+        Field *field = lista.findField(QLatin1String(nome));
+        HookDocumento(field, [check, field](const QString &valor) {
+            check(TCampoValidado::DoValor(field->displayName(), valor));
+        });
+        HookDocumentoGetText(field);
     };
     auto placa = [&lista](const char *nome) {
         if (Field *f = lista.findField(QLatin1String(nome)))
@@ -113,7 +115,7 @@ void TManifestoDocFiscal::HookValidadores(ClientDataSet &lista)
         if (&lista == cdsCIOT)
             hook("ciot", &ValidarCIOT);
     } else if (&lista == cdsCondutorVeiculo) {
-        documento("cpf");
+        documento("cpf", &ValidateCpf);
     } else if (&lista == cdsModalRodoviario) {
         hook("veiculo_uf", &ValidateUF);
         hook("prop_veiculo_uf", &ValidateUF);

@@ -3,7 +3,6 @@
 #include "ui_fmDlgIncCondutor.h"
 
 #include "lib/core/uBundle.h"
-#include "lib/core/uNumDoc.h"
 #include "lib/core/uTypes.h"
 #include "lib/core/ui/ModalResult.h"
 #include "platform/db/Params.h"
@@ -93,11 +92,11 @@ void TfrmDlgIncCondutor::SetChave(const QString &chave)
 
 void TfrmDlgIncCondutor::edtCPFExit()
 {
-    const QString cpf = DocumentoSemPontuacao(edtCPF->text());
-    if (cpf.isEmpty())
+    if (edtCPF->text().trimmed().isEmpty())
         return;
-    if (!TCPF().IsValido(cpf, true))
+    if (!RecusaDoDocumento(edtCPF->text(), TDocumentoAceito::Cpf).isEmpty())
         throw uTypes::EValidationError(QStringLiteral("O CPF informado é inválido"));
+    const QString cpf = DocumentoSemPontuacao(edtCPF->text());
     IConsultaPtr query = ConsultaFactory()->NewConsulta();
     query->GetSQL().SetText(
         QStringLiteral("select nome, fone from mdfe_condutor_veiculo where cpf = :cpf and "
@@ -142,7 +141,8 @@ void TfrmDlgIncCondutor::btnOkClick()
         throw uTypes::EValidationError(QStringLiteral("A chave de acesso não foi informada."));
     // The authority's schema takes only a CPF of 11 digits.
     const QString cpf = DocumentoSemPontuacao(edtCPF->text());
-    if (cpf.size() != 11 || !TCPF().IsValido(cpf, true))
+    if (edtCPF->text().trimmed().isEmpty()
+        || !RecusaDoDocumento(edtCPF->text(), TDocumentoAceito::Cpf).isEmpty())
         throw uTypes::EValidationError(QStringLiteral("O CPF do condutor é inválido"));
     const QString nome = edtNome->text().trimmed();
     if (nome.size() < kNomeMinimo || nome.size() > kNomeMaximo)

@@ -1,7 +1,6 @@
 #include "src/shell/uValidacaoManifesto.h"
 
 #include "lib/core/uAppCore.h"
-#include "lib/core/uNumDoc.h"
 #include "src/registers/uCamposMDFe.h"
 
 namespace {
@@ -23,6 +22,14 @@ bool diferem(qint64 a, qint64 b)
     return std::llabs(a - b) > 10;
 }
 
+void validarDocumento(const TCampoValidado &campo, TDocumentoAceito aceito)
+{
+    const QString recusa
+        = RecusaDoDocumento(campo.Value.isNull() ? QString() : campo.Value.toString(), aceito);
+    if (!recusa.isEmpty())
+        throw uAppCore::EValidationError(recusa);
+}
+
 } // namespace
 
 void ValidateUF(const TCampoValidado &campo)
@@ -34,14 +41,12 @@ void ValidateUF(const TCampoValidado &campo)
 
 void ValidateCpfCnpj(const TCampoValidado &campo)
 {
-    const QString documento
-        = DocumentoSemPontuacao(campo.Value.isNull() ? QString() : campo.Value.toString());
-    if (documento.isEmpty())
-        return;
-    if (documento.size() == 11)
-        TCPF().Validar(documento, false);
-    else
-        TCNPJ().Validar(documento, false);
+    validarDocumento(campo, TDocumentoAceito::CpfOuCnpj);
+}
+
+void ValidateCpf(const TCampoValidado &campo)
+{
+    validarDocumento(campo, TDocumentoAceito::Cpf);
 }
 
 void ValidarManifesto(const TDadosValidacaoManifesto &d, const TConfirmar &confirmar)

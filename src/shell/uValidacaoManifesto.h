@@ -15,10 +15,12 @@
 // uAppCore::EValidationError "UF inválida".
 void ValidateUF(const TCampoValidado &campo);
 
-// The value without punctuation (DocumentoSemPontuacao); nothing left
-// passes; 11 characters must be a valid CPF ("CPF inválido"), any other count
-// a valid CNPJ ("CNPJ inválido").
+// A value that is not blank must be a valid CPF or CNPJ (RecusaDoDocumento),
+// else uAppCore::EValidationError "CPF inválido" or "CNPJ inválido".
 void ValidateCpfCnpj(const TCampoValidado &campo);
+// The same for a field that holds a CPF only: anything else that is not
+// blank is "CPF inválido".
+void ValidateCpf(const TCampoValidado &campo);
 
 // What the whole-manifest check reads. The road-modal values are null when
 // the manifest has no road-modal row. Amounts are the value times 10,000.

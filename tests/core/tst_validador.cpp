@@ -81,7 +81,13 @@ INSTANTIATE_TEST_SUITE_P(
                     DocCase{"empty_optional", "", false, true},
                     DocCase{"blank_optional", "   ", false, true},
                     DocCase{"empty_required", "", true, false},
-                    DocCase{"letters_required", "ABC.DEF.GHI-JK", true, false}),
+                    DocCase{"letters_required", "ABC.DEF.GHI-JK", true, false},
+                    // Only a blank text is an empty CPF.
+                    DocCase{"letters_optional", "ABC", false, false},
+                    DocCase{"eleven_letters_optional", "ABCDEFGHIJK", false, false},
+                    DocCase{"masked_letters_optional", "ABC.___.___-__", false, false},
+                    DocCase{"digits_and_letters_optional", "5299822472A", false, false},
+                    DocCase{"punctuation_only_optional", "..-", false, false}),
     caseName);
 
 class CNPJCheck : public testing::TestWithParam<DocCase>
@@ -126,7 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
                     DocCase{"accented_letter_dropped", "1122233300018É1", false, true},
                     DocCase{"empty_optional", "", false, true},
                     DocCase{"empty_required", "", true, false},
-                    DocCase{"only_punctuation_required", "../-", true, false}),
+                    DocCase{"blank_optional", "  ", false, true},
+                    DocCase{"only_punctuation_required", "../-", true, false},
+                    DocCase{"only_punctuation_optional", "../-", false, false},
+                    DocCase{"letters_only_optional", "ABC", false, false}),
     caseName);
 
 TEST(CNPJ, CharacterValues)
@@ -148,6 +157,9 @@ TEST(NumDoc, SetNumeroStoresTheFilteredNumberOrNothing)
     EXPECT_TRUE(cpf.NumeroValido());
 
     EXPECT_THROW(cpf.SetNumero(QStringLiteral("529.982.247-26")), uAppCore::EValidationError);
+    EXPECT_EQ(cpf.GetNumero(), QStringLiteral("52998224725"));
+    // Letters are no CPF, nor an empty one.
+    EXPECT_THROW(cpf.SetNumero(QStringLiteral("abc")), uAppCore::EValidationError);
     EXPECT_EQ(cpf.GetNumero(), QStringLiteral("52998224725"));
 
     cpf.SetNumero(QString());

@@ -4,7 +4,8 @@
 // value a field refuses gives one box per exit, and every bad value is
 // refused again; an empty code field stays quiet while the window is
 // maximised, another window is activated or another form opens, and still
-// looks its code up when the clerk leaves it.
+// looks its code up when the clerk leaves it; a CPF or CNPJ typed as letters
+// is refused when the clerk leaves it and when he saves, and never stored.
 
 #include "lib/core/uAppCore.h"
 #include "lib/core/uPermissoes.h"
@@ -14,6 +15,8 @@
 #include "src/controls/DBCtrls.h"
 #include "src/registers/dmCadastroMDFe.h"
 #include "src/registers/fmCadCondutorVeiculo.h"
+#include "src/registers/fmCadProprietarioVeiculo.h"
+#include "src/registers/fmCadSeguradora.h"
 #include "src/registers/fmCadVeiculos.h"
 #include "tests/support/ci/SkipOrFail.h"
 #include "tests/support/gui/RealInput.h"
@@ -28,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace real = testsupport::gui::real;
@@ -49,13 +53,17 @@ class RegistersInARealWindow : public testsupport::services::ServicesTest
 protected:
     void SetUp() override
     {
-        database().execute(QStringLiteral("delete from mdfe_veiculos"));
+        for (const char *tabela : {"mdfe_veiculos",
+                                   "mdfe_condutor_veiculo",
+                                   "mdfe_proprietario_veiculo",
+                                   "mdfe_seguradora"})
+            database().execute(QStringLiteral("delete from %1").arg(QLatin1String(tabela)));
         ServicesTest::SetUp();
         if (!real::available())
             MDFE_SKIP_OR_FAIL_IN_CI() << "xdotool and the xcb platform are needed";
         m_usuarios = TBizObj::New<TUsuarios>(nullptr);
         m_usuarios->SetCarregarPermissoes(false);
-        for (const char *chave : {"VEICULOS", "CONDUTOR_VEIC"})
+        for (const char *chave : {"VEICULOS", "CONDUTOR_VEIC", "VEICULO_PROP", "SEGURADORA"})
             m_usuarios->Permissoes().Add(
                 std::make_shared<TPermissao>(QLatin1String(chave), kTodos, QString()));
         SetUsuarios(m_usuarios.get());
@@ -180,6 +188,82 @@ TEST_F(RegistersInARealWindow, AnEmptyCodeFieldIsLookedUpOnlyWhenTheClerkLeavesI
     EXPECT_EQ(m_caixas->texts(), QStringList{QStringLiteral("Registro não encontrado")});
     EXPECT_TRUE(real::waitFor([&] { return veiculos->edtCodigo->hasFocus(); }))
         << nomeDoFoco().toStdString();
+}
+
+TEST_F(RegistersInARealWindow, ADocumentOfLettersIsRefusedOnLeavingAndOnSavingAndNeverStored)
+{
+    struct Cadastro
+    {
+        const char *nome;
+        std::function<TfrmCadMDFe *(QMdiArea *)> abrir;
+        std::function<QWidget *(TfrmCadMDFe &)> documento;
+        const char *tabela;
+        const char *letras;
+        const char *mensagem;
+    };
+    const Cadastro cadastros[] = {
+        {"condutor",
+         [](QMdiArea *a) -> TfrmCadMDFe * { return TfrmCadCondutorVeiculo::Abrir(a); },
+         [](TfrmCadMDFe &f) -> QWidget * {
+             return static_cast<TfrmCadCondutorVeiculo &>(f).edtCPF;
+         },
+         "mdfe_condutor_veiculo",
+         "abc",
+         "CPF inválido"},
+        {"proprietário",
+         [](QMdiArea *a) -> TfrmCadMDFe * { return TfrmCadProprietarioVeiculo::Abrir(a); },
+         [](TfrmCadMDFe &f) -> QWidget * {
+             return static_cast<TfrmCadProprietarioVeiculo &>(f).edtCPF_CNPJ;
+         },
+         "mdfe_proprietario_veiculo",
+         "abcdefghijk",
+         "CPF inválido"},
+        {"seguradora",
+         [](QMdiArea *a) -> TfrmCadMDFe * { return TfrmCadSeguradora::Abrir(a); },
+         [](TfrmCadMDFe &f) -> QWidget * { return static_cast<TfrmCadSeguradora &>(f).edtCNPJ; },
+         "mdfe_seguradora",
+         "abc",
+         "CNPJ inválido"},
+    };
+    for (const Cadastro &c : cadastros) {
+        SCOPED_TRACE(c.nome);
+        TfrmCadMDFe *form = c.abrir(m_area);
+        QWidget *documento = c.documento(*form);
+        ASSERT_TRUE(real::activate(m_janela.get()));
+        m_area->setActiveSubWindow(form);
+        ASSERT_TRUE(real::waitFor([&] { return form->edtCodigo->hasFocus(); }))
+            << nomeDoFoco().toStdString();
+        real::key(QStringLiteral("F9"));
+        ASSERT_TRUE(real::waitFor([&] { return form->edtDescricao->hasFocus(); }))
+            << nomeDoFoco().toStdString();
+        real::type(QStringLiteral("JOSE TESTE"));
+        real::key(QStringLiteral("Tab"));
+        ASSERT_TRUE(real::waitFor([&] { return documento->hasFocus(); }))
+            << nomeDoFoco().toStdString();
+        real::type(QString::fromLatin1(c.letras));
+
+        // Back to the name, as the clerk did.
+        m_caixas->clear();
+        real::key(QStringLiteral("shift+Tab"));
+        ASSERT_TRUE(m_caixas->waitUntilClosed()) << "a message box was never activated";
+        EXPECT_EQ(m_caixas->texts().join(QStringLiteral(" | ")).toStdString(), c.mensagem);
+        EXPECT_TRUE(real::waitFor([&] { return documento->hasFocus(); }))
+            << "the refused field keeps the focus, not " << nomeDoFoco().toStdString();
+
+        m_caixas->clear();
+        real::key(QStringLiteral("ctrl+s"));
+        ASSERT_TRUE(m_caixas->waitUntilClosed()) << "a message box was never activated";
+        EXPECT_EQ(m_caixas->texts().join(QStringLiteral(" | ")).toStdString(), c.mensagem);
+        EXPECT_EQ(
+            database()
+                .scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(c.tabela)))
+                .toInt(),
+            0)
+            << "nothing stored";
+        form->Cadastro()->Cancel();
+        form->close();
+        ASSERT_TRUE(real::waitForIdle());
+    }
 }
 
 } // namespace

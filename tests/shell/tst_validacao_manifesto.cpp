@@ -71,7 +71,9 @@ TEST(ValidadoresManifesto, CpfCnpjPeloTamanhoSemPontuacao)
         {"cnpj alfanumerico", "12.ABC.345/01DE-35", nullptr},
         {"cnpj errado", "11222333000180", "CNPJ inválido"},
         {"doze digitos", "112223330001", "CNPJ inválido"},
-        {"so pontuacao", "../-", nullptr},
+        {"so pontuacao", "../-", "CNPJ inválido"},
+        {"letras", "ABC", "CNPJ inválido"},
+        {"onze letras", "ABCDEFGHIJK", "CPF inválido"},
         {"vazio", "", nullptr},
     };
     for (const auto &c : casos) {

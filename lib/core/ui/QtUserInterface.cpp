@@ -31,11 +31,6 @@ namespace {
 // Room the window manager takes beside the caption: icon, buttons, margins.
 constexpr int kCaptionDecoration = 140;
 
-QWidget *owner()
-{
-    return QApplication::activeWindow();
-}
-
 // Widgets live on the user-interface thread only. Code on a worker thread
 // that reports or asks something waits while that thread shows the box.
 template<class Work>
@@ -143,7 +138,8 @@ class QtStatusWindow final : public IStatusWindow
 {
 public:
     explicit QtStatusWindow(const StatusWindowOptions &options)
-        : m_window(new QWidget(owner(), Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint))
+        : m_window(
+            new QWidget(ownerWindow(), Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint))
     {
         m_window->setObjectName(QStringLiteral("statusWindow"));
         m_window->setWindowTitle(QCoreApplication::applicationName());
@@ -236,10 +232,32 @@ protected:
 
 } // namespace
 
+QWidget *ownerWindow()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->isVisible() && window->windowType() == Qt::SplashScreen)
+            return window;
+    }
+    return nullptr;
+}
+
+void stayOnTopWithOwner(QWidget &window, const QWidget *owner)
+{
+    if (owner && owner->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint)
+        && !window.windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        window.setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
 void QtUserInterface::showMessage(MessageKind kind, const QString &caption, const QString &text)
 {
     onUserInterfaceThread([&] {
-        QMessageBox box(iconOf(kind), caption, text, QMessageBox::Ok, owner());
+        QMessageBox box(iconOf(kind), caption, text, QMessageBox::Ok, ownerWindow());
+        stayOnTopWithOwner(box, box.parentWidget());
         fitCaption(box);
         execModal(box, ModalKind::Message);
     });
@@ -248,12 +266,16 @@ void QtUserInterface::showMessage(MessageKind kind, const QString &caption, cons
 bool QtUserInterface::confirm(const QString &caption, const QString &text)
 {
     return onUserInterfaceThread([&] {
-        QMessageBox box(
-            QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner());
+        QMessageBox box(QMessageBox::Question,
+                        caption,
+                        text,
+                        QMessageBox::Yes | QMessageBox::No,
+                        ownerWindow());
         box.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
         box.button(QMessageBox::No)->setText(QStringLiteral("Não"));
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
+        stayOnTopWithOwner(box, box.parentWidget());
         fitCaption(box);
         execModal(box, ModalKind::Message);
         return box.clickedButton() == box.button(QMessageBox::Yes);
@@ -289,7 +311,8 @@ QtUserInterface::askText(const QString &caption, const QString &prompt, bool sec
 std::optional<QString>
 QtUserInterface::askTextHere(const QString &caption, const QString &prompt, bool secret)
 {
-    QInputDialog dialog(owner());
+    QInputDialog dialog(ownerWindow());
+    stayOnTopWithOwner(dialog, dialog.parentWidget());
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
@@ -312,7 +335,8 @@ std::optional<int> QtUserInterface::chooseRowHere(const QString &caption,
                                                   const QStringList &headers,
                                                   const QStringList &rows)
 {
-    QDialog dialog(owner());
+    QDialog dialog(ownerWindow());
+    stayOnTopWithOwner(dialog, dialog.parentWidget());
     dialog.setWindowTitle(caption);
     auto *layout = new QVBoxLayout(&dialog);
     auto *table = new QTableWidget(int(rows.size()), int(headers.size()), &dialog);
@@ -362,7 +386,7 @@ int QtUserInterface::messageBoxWithDefault(const QString &text,
 {
     return onUserInterfaceThread([&] {
         const QList<BoxButton> set = buttonsOf(buttons);
-        QMessageBox box(iconOf(icon), caption, text, QMessageBox::NoButton, owner());
+        QMessageBox box(iconOf(icon), caption, text, QMessageBox::NoButton, ownerWindow());
         for (const BoxButton &b : set)
             box.addButton(b.button)->setText(QString::fromUtf8(b.text));
         QMessageBox::StandardButton padrao = set.first().button;
@@ -382,6 +406,7 @@ int QtUserInterface::messageBoxWithDefault(const QString &text,
             escape = 0;
         if (escape >= 0)
             box.setEscapeButton(set[escape].button);
+        stayOnTopWithOwner(box, box.parentWidget());
         fitCaption(box);
         execModal(box, ModalKind::Message);
         const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());

@@ -1,9 +1,9 @@
 #pragma once
 
 // The Qt Widgets implementation of ui::IUserInterface: message boxes owned by
-// the active window, the wait cursor as the application's override cursor, a
-// small modeless status window, a text prompt and a row picker. The shell
-// registers it at start-up:
+// the window they answer (ownerWindow below), the wait cursor as the
+// application's override cursor, a small modeless status window, a text
+// prompt and a row picker. The shell registers it at start-up:
 //
 //     ui::setUserInterface(std::make_shared<ui::QtUserInterface>());
 //
@@ -18,7 +18,24 @@
 #include "lib/core/UserInterface.h"
 #include "lib/core/ui/MessageBoxes.h"
 
+class QWidget;
+
 namespace ui {
+
+// The window that a box, prompt or dialog shown now answers: the active
+// window; while none is active, the modal dialog that runs (the window
+// manager passes the activation back to it only some time after a box
+// closes), else a splash the program shows (one the window manager never
+// activates). Null when the program shows none of these. A box owned by it
+// is transient for it: the window manager keeps the box over it, and Qt
+// centres the box there.
+QWidget *ownerWindow();
+// Makes a window that belongs to owner stay on top when owner does: a
+// window manager keeps a window over the one it is transient for only
+// within that one's layer, and a window that stays on top (the splash)
+// would hide it. Before the window is shown; a window that stays on top of
+// its own accord is left so.
+void stayOnTopWithOwner(QWidget &window, const QWidget *owner);
 
 class QtUserInterface : public IUserInterface, public IMessageBoxes
 {

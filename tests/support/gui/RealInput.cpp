@@ -1,11 +1,13 @@
 #include "tests/support/gui/RealInput.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
@@ -182,6 +184,10 @@ void movePointer(QWidget *widget, QPoint pos)
     if (pos == QPoint(-1, -1))
         pos = widget->rect().center();
     const QPoint global = widget->mapToGlobal(pos);
+    // "--sync" waits for the pointer to move: it never returns when the
+    // pointer is there already.
+    if (QCursor::pos() == global)
+        return;
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
              QString::number(global.y())});
 }
@@ -208,6 +214,64 @@ void wheel(QWidget *widget, QPoint pos, int notches)
     xdotool({QStringLiteral("click"), QStringLiteral("--repeat"),
              QString::number(qAbs(notches)), QStringLiteral("--delay"), QStringLiteral("40"),
              button});
+}
+
+namespace {
+
+QString output(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(5000))
+        return {};
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+// The window ids of an xprop line: "NAME(WINDOW): window id # 0x400010, 0x400015".
+QList<WId> windowIds(const QString &line)
+{
+    QList<WId> ids;
+    const int hash = line.indexOf(QLatin1Char('#'));
+    if (hash < 0)
+        return ids;
+    for (const QString &part : line.mid(hash + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const WId id = part.trimmed().toULongLong(&ok, 16);
+        if (ok)
+            ids << id;
+    }
+    return ids;
+}
+
+} // namespace
+
+WindowFacts windowFacts(QWidget *window)
+{
+    WindowFacts facts;
+    if (!window || !window->windowHandle())
+        return facts;
+    facts.id = window->winId();
+    const QString id = QString::number(facts.id);
+    facts.transientFor
+        = windowIds(output(QStringLiteral("xprop"),
+                           {QStringLiteral("-id"), id, QStringLiteral("WM_TRANSIENT_FOR")}))
+              .value(0);
+    facts.stacking
+        = windowIds(output(QStringLiteral("xprop"),
+                           {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")}));
+    // "Position: 492,134 (screen: 0)" and "Geometry: 380x498".
+    const QString geometry
+        = output(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), id});
+    const QRegularExpressionMatch position
+        = QRegularExpression(QStringLiteral("Position: (-?\\d+),(-?\\d+)")).match(geometry);
+    const QRegularExpressionMatch size
+        = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(geometry);
+    if (position.hasMatch() && size.hasMatch())
+        facts.geometry = QRect(position.captured(1).toInt(),
+                               position.captured(2).toInt(),
+                               size.captured(1).toInt(),
+                               size.captured(2).toInt());
+    return facts;
 }
 
 } // namespace testsupport::gui::real

@@ -13,9 +13,12 @@
 //     real::key("Tab");
 //     EXPECT_TRUE(real::waitFor([&] { return box.isVisible(); }));
 
+#include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QWindow>
 
 #include <functional>
 
@@ -40,6 +43,20 @@ void doubleClick(QWidget *widget, QPoint pos = QPoint(-1, -1));
 void wheel(QWidget *widget, QPoint pos, int notches);
 // Runs xdotool with these arguments and handles what it caused.
 bool xdotool(const QStringList &arguments);
+
+// A shown window as the X server and the window manager have it.
+struct WindowFacts
+{
+    WId id = 0;
+    // Its WM_TRANSIENT_FOR: the window it belongs to; 0 when it names none.
+    WId transientFor = 0;
+    // Where it lies on the screen, its frame left out.
+    QRect geometry;
+    // The window manager's client windows, from the bottom to the top.
+    QList<WId> stacking;
+};
+// Read through xprop and xdotool; an id of 0 when the window has none.
+WindowFacts windowFacts(QWidget *window);
 
 // Handles events for at least ms milliseconds. Never enough to assert that
 // something did not happen: use waitForIdle for that.

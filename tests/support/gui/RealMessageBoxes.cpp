@@ -42,6 +42,7 @@ void RealMessageBoxes::clear()
     m_texts.clear();
     m_captions.clear();
     m_widths.clear();
+    m_facts.clear();
 }
 
 bool RealMessageBoxes::eventFilter(QObject *watched, QEvent *event)
@@ -69,6 +70,8 @@ void RealMessageBoxes::answerActiveBox()
         if (answered.isValid()
             && answered.toDateTime().msecsTo(QDateTime::currentDateTime()) < 1500)
             continue;
+        if (!answered.isValid())
+            m_facts << real::windowFacts(box.data());
         box->setProperty("mdfeTestAnswered", QDateTime::currentDateTime());
         // Each box takes its answer once, and keeps it for a repeat.
         if (!box->property("mdfeTestButton").isValid())

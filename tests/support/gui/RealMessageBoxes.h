@@ -16,6 +16,9 @@
 //     EXPECT_EQ(boxes.texts(), QStringList{"A placa digitada ..."});
 //
 //     boxes.queueClick("Não");                    // the next box: its "Não" clicked
+//     EXPECT_EQ(boxes.facts().first().transientFor, form.winId());
+
+#include "tests/support/gui/RealInput.h"
 
 #include <QObject>
 #include <QPointer>
@@ -61,6 +64,9 @@ public:
     bool waitUntilClosed(int timeoutMs = 8000);
     // Widths of the boxes when shown, for the caption checks.
     QList<int> widths() const { return m_widths; }
+    // Each box as the window manager showed it, read when it was answered
+    // (the window it belongs to, where it lay, the stacking order).
+    QList<real::WindowFacts> facts() const { return m_facts; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -75,6 +81,7 @@ private:
     QStringList m_texts;
     QStringList m_captions;
     QList<int> m_widths;
+    QList<real::WindowFacts> m_facts;
     QList<QPointer<QMessageBox>> m_open;
     QTimer *m_timer = nullptr;
 };
