@@ -6,6 +6,7 @@
 // CICC cache for every test.
 
 #include "src/registers/dmContasContabeis.h"
+#include "tests/support/services/Falha.h"
 #include "tests/support/services/ServicesDatabase.h"
 
 #include <QString>
@@ -15,17 +16,7 @@
 
 namespace testsupport::suite {
 
-// The message of the exception a step raises; none when it passes.
-template<typename Step>
-std::optional<QString> falha(Step step)
-{
-    try {
-        step();
-        return std::nullopt;
-    } catch (const Exception &e) {
-        return e.message();
-    }
-}
+using testsupport::falha;
 
 class SuiteTest : public testsupport::services::ServicesTest
 {

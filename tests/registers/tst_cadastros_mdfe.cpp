@@ -14,6 +14,7 @@
 #include "src/registers/dmProprietarioVeiculo.h"
 #include "src/registers/dmSeguradora.h"
 #include "src/registers/dmVeiculos.h"
+#include "tests/support/services/Falha.h"
 #include "tests/support/services/ServicesDatabase.h"
 
 #include <gtest/gtest.h>
@@ -32,16 +33,7 @@ inline void PrintTo(const QString &text, std::ostream *os)
 
 namespace {
 
-template<typename Step>
-std::optional<QString> falha(Step step)
-{
-    try {
-        step();
-        return std::nullopt;
-    } catch (const Exception &e) {
-        return e.message();
-    }
-}
+using testsupport::falha;
 
 void set(TCadastroMDFe &r, const char *campo, const QVariant &valor)
 {

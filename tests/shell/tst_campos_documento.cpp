@@ -17,6 +17,7 @@
 #include "src/shell/dmManifestoDocFiscal.h"
 #include "src/shell/fmDlgIncCondutor.h"
 #include "tests/support/manifesto/ManifestoFixture.h"
+#include "tests/support/services/Falha.h"
 
 #include <gtest/gtest.h>
 
@@ -88,17 +89,7 @@ TEST(RecusaDoDocumento, SoVazioCpfOuCnpjValidos)
     }
 }
 
-// The message of the error a step raises, or nullopt.
-template<typename Step>
-std::optional<QString> falha(Step step)
-{
-    try {
-        step();
-        return std::nullopt;
-    } catch (const Exception &e) {
-        return e.message();
-    }
-}
+using testsupport::falha;
 
 class CamposDeDocumento : public manifesto::ManifestoTest
 {

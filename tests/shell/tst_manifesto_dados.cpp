@@ -15,6 +15,7 @@
 #include "src/shell/dmManifestoDocFiscal.h"
 #include "tests/support/manifesto/ManifestoFixture.h"
 #include "tests/support/mdfedoc/MDFeSamples.h"
+#include "tests/support/services/Falha.h"
 
 #include <gtest/gtest.h>
 
@@ -43,17 +44,7 @@ void set(DataSet *ds, const char *campo, const QVariant &valor)
     ds->fieldByName(QLatin1String(campo))->setValue(valor);
 }
 
-// The message of the exception the step raises, or nullopt.
-template<typename Step>
-std::optional<QString> falha(Step step)
-{
-    try {
-        step();
-        return std::nullopt;
-    } catch (const Exception &e) {
-        return e.message();
-    }
-}
+using testsupport::falha;
 
 // A valid CPF made from nine digits.
 QString cpf(int base)
