@@ -35,6 +35,27 @@ using programa::ProgramaTest;
 
 namespace {
 
+// One statement run and committed as the server's administrator, attached to
+// a database of the server.
+void comoAdministrador(const testsupport::db::FirebirdServerProcess &servidor,
+                       const QString &caminho,
+                       const QString &sql)
+{
+    platform::db::Database admin;
+    admin.setDatabaseName(servidor.databaseName(caminho));
+    admin.setParams(servidor.sysdbaParams());
+    admin.open();
+    platform::db::Transaction transacao(&admin);
+    transacao.start();
+    {
+        platform::db::Statement comando(admin, &transacao);
+        comando.setSql(sql);
+        comando.execute();
+    }
+    transacao.commit();
+    admin.close();
+}
+
 class Inicializacao : public ProgramaTest
 {
 protected:
@@ -290,19 +311,9 @@ protected:
                 porQueNao = m_servidor->whyNot();
                 return QString();
             }
-            platform::db::Database admin;
-            admin.setDatabaseName(m_servidor->databaseName(m_semeado->path()));
-            admin.setParams(m_servidor->sysdbaParams());
-            admin.open();
-            platform::db::Transaction transacao(&admin);
-            transacao.start();
-            {
-                platform::db::Statement comando(admin, &transacao);
-                comando.setSql(QStringLiteral("create or alter user PRADELO password 'outra'"));
-                comando.execute();
-            }
-            transacao.commit();
-            admin.close();
+            comoAdministrador(*m_servidor,
+                              m_semeado->path(),
+                              QStringLiteral("create or alter user PRADELO password 'outra'"));
             m_servidorDaEstacao = QStringLiteral("127.0.0.1/%1").arg(m_servidor->port());
             return m_semeado->path();
         }
@@ -524,19 +535,9 @@ TEST_F(Inicializacao, ARefusalMetByTheCorrectionsConnectionIsShownAndLogged)
     auto relogio = [&] {
         if (!trocada) {
             trocada = true;
-            platform::db::Database admin;
-            admin.setDatabaseName(servidor.databaseName(semeado->path()));
-            admin.setParams(servidor.sysdbaParams());
-            admin.open();
-            platform::db::Transaction transacao(&admin);
-            transacao.start();
-            {
-                platform::db::Statement comando(admin, &transacao);
-                comando.setSql(QStringLiteral("alter user PRADELO password 'outra'"));
-                comando.execute();
-            }
-            transacao.commit();
-            admin.close();
+            comoAdministrador(servidor,
+                              semeado->path(),
+                              QStringLiteral("alter user PRADELO password 'outra'"));
         }
         return QDateTime::currentDateTime();
     };
