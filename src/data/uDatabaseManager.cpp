@@ -381,7 +381,7 @@ const QList<TPDDatabaseManager::Correcao> &TPDDatabaseManager::Correcoes()
         {26, &TPDDatabaseManager::Correcao26}, {27, &TPDDatabaseManager::Correcao27},
         {30, &TPDDatabaseManager::Correcao30}, {31, &TPDDatabaseManager::Correcao31},
         {32, &TPDDatabaseManager::Correcao32}, {33, &TPDDatabaseManager::Correcao33},
-        {34, &TPDDatabaseManager::Correcao34},
+        {34, &TPDDatabaseManager::Correcao34}, {36, &TPDDatabaseManager::Correcao36},
     };
     return list;
 }
@@ -1124,5 +1124,48 @@ void TPDDatabaseManager::Correcao34()
                     Exec(database,
                          transaction,
                          QStringLiteral("CREATE ") + QLatin1String(indice.definicao));
+        });
+}
+
+void TPDDatabaseManager::Correcao36()
+{
+    // The events of a manifest whose outcome is not known yet, for
+    // databases made before the table was in db/schema.sql (keep the two
+    // alike).
+    OnPrivateConnection(
+        36,
+        QStringLiteral("Inicialização: Criando a tabela dos eventos de MDF-e sem resposta"),
+        QStringLiteral("Inicialização: Tabela dos eventos de MDF-e sem resposta criada (comitando "
+                       "alterações)"),
+        [](Database &database, Transaction &transaction) {
+            if (Scalar(database,
+                       transaction,
+                       QStringLiteral("select count(*) from rdb$generators where "
+                                      "rdb$generator_name = 'MDFE_EVENTO_PENDENTE_IDGEN'"))
+                    .toInt()
+                == 0)
+                Exec(database,
+                     transaction,
+                     QStringLiteral("CREATE GENERATOR mdfe_evento_pendente_idgen"));
+            if (Scalar(database,
+                       transaction,
+                       QStringLiteral("select count(*) from rdb$relations where "
+                                      "rdb$relation_name = 'MDFE_EVENTO_PENDENTE'"))
+                    .toInt()
+                == 0)
+                Exec(database,
+                     transaction,
+                     QStringLiteral("CREATE TABLE mdfe_evento_pendente ("
+                                    "row_id INTEGER NOT NULL, "
+                                    "chave_acesso VARCHAR(44) NOT NULL, "
+                                    "tp_evento VARCHAR(6) NOT NULL, "
+                                    "dh_pedido TIMESTAMP, "
+                                    "estacao_id INTEGER, "
+                                    "acodusuario INTEGER, "
+                                    "justificativa VARCHAR(255), "
+                                    "nome VARCHAR(60), "
+                                    "cpf VARCHAR(11), "
+                                    "fone VARCHAR(20), "
+                                    "CONSTRAINT pk_mdfe_evento_pendente PRIMARY KEY (row_id))"));
         });
 }

@@ -348,9 +348,10 @@ const QList<CorrectionCase> &correctionCases()
 }
 
 // The fixed order of the one-time corrections (34: the indexes of a
-// manifest history and their statistics).
-const QList<int> kOrdemDaParte{3,  2,  9,  12, 13, 14, 15, 16, 17, 20, 21,
-                               29, 23, 22, 24, 25, 26, 27, 30, 31, 32, 33, 34};
+// manifest history and their statistics; 36: the table of events whose
+// outcome is unknown).
+const QList<int> kOrdemDaParte{3,  2,  9,  12, 13, 14, 15, 16, 17, 20, 21, 29,
+                               23, 22, 24, 25, 26, 27, 30, 31, 32, 33, 34, 36};
 
 TEST_F(DbManager, CorrectionsRunInTheFixedOrder)
 {
@@ -492,6 +493,28 @@ TEST_F(DbManager, HistoryIndexesAreMadeAndTheirStatisticsRecomputed)
               .value(0)
               .toString();
     EXPECT_EQ(segmentos, QStringLiteral("MDFE_MUN_DESCARREGA_ROW_ID,ROW_ID"));
+}
+
+TEST_F(DbManager, EventsWithoutAReplyGetTheirTableInADatabaseMadeBeforeIt)
+{
+    // Its columns as db/schema.sql makes them.
+    const QString colunas = QStringLiteral(
+        "select list(trim(rdb$field_name), ',') from (select rdb$field_name from "
+        "rdb$relation_fields where rdb$relation_name = 'MDFE_EVENTO_PENDENTE' order by "
+        "rdb$field_position)");
+    const QString doEsquema = value(colunas).toString();
+    ASSERT_FALSE(doEsquema.isEmpty());
+    sql("drop table mdfe_evento_pendente");
+    sql("drop generator mdfe_evento_pendente_idgen");
+
+    TPDDatabaseManager manager(&connection());
+    manager.ApplyCorrections();
+
+    EXPECT_TRUE(recorded().contains(36));
+    EXPECT_EQ(value(colunas).toString(), doEsquema);
+    sql("insert into mdfe_evento_pendente (row_id, chave_acesso, tp_evento) values "
+        "(gen_id(mdfe_evento_pendente_idgen, 1), '1', '110111')");
+    EXPECT_EQ(value("select count(*) from mdfe_evento_pendente").toInt(), 1);
 }
 
 TEST_F(DbManager, AFailedCorrectionRecordsNothingAndRunsAgain)

@@ -123,6 +123,9 @@ const TableColumns kTables[] = {
      "row_id mdfe_modal_rodo_row_id nome cpf fone inc_apos_enviado "
      "dh_reg_evento num_protocolo xml_aut"},
     {"mdfe_modal_rodo_ciot", "row_id mdfe_modal_rodo_row_id ciot cpf_cnpj"},
+    {"mdfe_evento_pendente",
+     "row_id chave_acesso tp_evento dh_pedido estacao_id acodusuario justificativa nome cpf "
+     "fone"},
     {"mdfe_modal_rodo_contratante", "row_id mdfe_modal_rodo_row_id cpf_cnpj"},
     {"mdfe_modal_rodo_lacres", "row_id mdfe_modal_rodo_row_id numero_lacre"},
     {"mdfe_seguro",
@@ -184,6 +187,7 @@ const char *const kGenerators[] = {
     "GEN_FORNECEDORES_CONTATOS_ID",
     "GEN_FORNECEDORES_CLASSES_ID",
     "MDFE_VEICULOS_IDGEN",
+    "MDFE_EVENTO_PENDENTE_IDGEN",
     "MDFE_PROPRIETARIO_VEICULO_IDGEN",
     "MDFE_CONDUTOR_VEICULO_IDGEN",
     "MDFE_SEGURADORA_IDGEN",
