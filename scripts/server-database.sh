@@ -8,8 +8,8 @@
 #   scripts/server-database.sh create <server> <path>
 #       the system's user PRADELO with the application's password, and a new
 #       database at <path> on the server, made by PRADELO (its owner, so it
-#       has every right the program needs) from db/schema.sql and
-#       db/seed.sql.
+#       has every right the program needs) from db/schema.sql,
+#       db/seed.sql and db/municipios.tsv.
 #   scripts/server-database.sh grant <server> <path>
 #       the same user, and its rights on an existing database of this
 #       system: every table and view, every generator and procedure, and
@@ -117,8 +117,9 @@ gfix -write async -user "$user" -password "$password" "$database"
   echo "commit;"
   cat db/seed.sql
   echo
+  scripts/municipios-sql.sh
   echo "commit;"
-} | as_system "$database"
+} | as_system -ch UTF8 "$database"
 gfix -write sync -user "$user" -password "$password" "$database"
 created=""
 echo "Created $database, owned by $user"

@@ -19,6 +19,7 @@
 #include "src/data/uDesfazer.h"
 #include "src/data/uImpressoraConfig.h"
 #include "src/data/uLocalConfig.h"
+#include "src/data/uMunicipios.h"
 #include "src/data/uSequencias.h"
 
 #include <QFile>
@@ -381,7 +382,8 @@ const QList<TPDDatabaseManager::Correcao> &TPDDatabaseManager::Correcoes()
         {26, &TPDDatabaseManager::Correcao26}, {27, &TPDDatabaseManager::Correcao27},
         {30, &TPDDatabaseManager::Correcao30}, {31, &TPDDatabaseManager::Correcao31},
         {32, &TPDDatabaseManager::Correcao32}, {33, &TPDDatabaseManager::Correcao33},
-        {34, &TPDDatabaseManager::Correcao34}, {36, &TPDDatabaseManager::Correcao36},
+        {34, &TPDDatabaseManager::Correcao34}, {35, &TPDDatabaseManager::Correcao35},
+        {36, &TPDDatabaseManager::Correcao36},
     };
     return list;
 }
@@ -1124,6 +1126,22 @@ void TPDDatabaseManager::Correcao34()
                     Exec(database,
                          transaction,
                          QStringLiteral("CREATE ") + QLatin1String(indice.definicao));
+        });
+}
+
+void TPDDatabaseManager::Correcao35()
+{
+    // Databases made before a new installation held every municipality of
+    // Brazil have the state capitals only. A row the database has, renamed
+    // or added by the site, stays as it is.
+    OnPrivateConnection(
+        35,
+        QStringLiteral("Inicialização: Incluindo os municípios que faltam na tabela de cidades"),
+        QString(),
+        [](Database &database, Transaction &transaction) {
+            const int incluidos = IncluirMunicipiosQueFaltam(database, transaction);
+            Debug(QStringLiteral("Inicialização: %1 municípios incluídos (comitando alterações)")
+                      .arg(incluidos));
         });
 }
 

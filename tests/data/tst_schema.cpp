@@ -4,11 +4,13 @@
 
 #include "platform/db/DbError.h"
 #include "src/data/uDatabaseManager.h"
+#include "src/data/uMunicipios.h"
 #include "src/data/uSequencias.h"
 #include "tests/support/services/ServicesDatabase.h"
 
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QSet>
 
 using testsupport::db::TestDatabase;
@@ -237,6 +239,50 @@ const IndexedLookup kLookups[] = {
     {"USUARIOS", "ANOMEUSUARIO"},
 };
 
+// Municipalities by their IBGE codes: the 27 state capitals (by the codes
+// that databases made before hold them by), three towns that are not
+// capitals, the longest name and a name with an apostrophe.
+struct Municipio
+{
+    const char *codigo;
+    const char *nome;
+};
+
+const Municipio kMunicipios[] = {
+    {"1100205", "PORTO VELHO"},
+    {"1200401", "RIO BRANCO"},
+    {"1302603", "MANAUS"},
+    {"1400100", "BOA VISTA"},
+    {"1501402", "BELÉM"},
+    {"1600303", "MACAPÁ"},
+    {"1721000", "PALMAS"},
+    {"2111300", "SÃO LUÍS"},
+    {"2211001", "TERESINA"},
+    {"2304400", "FORTALEZA"},
+    {"2408102", "NATAL"},
+    {"2507507", "JOÃO PESSOA"},
+    {"2611606", "RECIFE"},
+    {"2704302", "MACEIÓ"},
+    {"2800308", "ARACAJU"},
+    {"2927408", "SALVADOR"},
+    {"3106200", "BELO HORIZONTE"},
+    {"3205309", "VITÓRIA"},
+    {"3304557", "RIO DE JANEIRO"},
+    {"3550308", "SÃO PAULO"},
+    {"4106902", "CURITIBA"},
+    {"4205407", "FLORIANÓPOLIS"},
+    {"4314902", "PORTO ALEGRE"},
+    {"5002704", "CAMPO GRANDE"},
+    {"5103403", "CUIABÁ"},
+    {"5208707", "GOIÂNIA"},
+    {"5300108", "BRASÍLIA"},
+    {"3509502", "CAMPINAS"},
+    {"3170206", "UBERLÂNDIA"},
+    {"2910800", "FEIRA DE SANTANA"},
+    {"5105507", "VILA BELA DA SANTÍSSIMA TRINDADE"},
+    {"1100015", "ALTA FLORESTA D'OESTE"},
+};
+
 class Schema : public ServicesTest
 {
 protected:
@@ -461,6 +507,50 @@ TEST_F(Schema, ANewInstallationStartsAndLogsOn)
     EXPECT_EQ(scalar(QStringLiteral("select acoduf from regioes where auf = 'CE'")).toString(),
               QStringLiteral("23"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from regioes")).toInt(), 27);
+}
+
+// Every municipality of Brazil, by its 7-digit IBGE code, in its state,
+// named in upper case with its accents.
+TEST_F(Schema, EveryMunicipalityOfBrazilIsThereWithItsCodeAndState)
+{
+    EXPECT_EQ(scalar(QStringLiteral("select count(distinct cidade_cod_ibge) from cidade")).toInt(),
+              5570);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from cidade where uf_cod_ibge = '31'")).toInt(),
+        853);
+    // Seven digits, the first two the state's code, a state of regioes.
+    EXPECT_EQ(scalar(QStringLiteral(
+                  "select list(cidade_cod_ibge) from cidade c where not "
+                  "(c.cidade_cod_ibge similar to '[0-9]{7}') or c.uf_cod_ibge is distinct "
+                  "from left(c.cidade_cod_ibge, 2) or not exists (select 1 from regioes r "
+                  "where r.acoduf = c.uf_cod_ibge)")),
+              QVariant());
+    for (const Municipio &m : kMunicipios)
+        EXPECT_EQ(scalar(QStringLiteral("select cidade_descricao from cidade where "
+                                        "cidade_cod_ibge = :codigo"),
+                         {{QStringLiteral("codigo"), QLatin1String(m.codigo)}})
+                      .toString()
+                      .toStdString(),
+                  m.nome)
+            << m.codigo;
+
+    QStringList malEscritos;
+    for (const QVariantList &row : database().select("select cidade_descricao from cidade")) {
+        const QString nome = row.at(0).toString();
+        if (nome.isEmpty() || nome != nome.toUpper() || nome != nome.trimmed())
+            malEscritos << nome;
+    }
+    EXPECT_EQ(malEscritos.join(QLatin1Char('|')).toStdString(), "");
+
+    // The list's state letters name the state of the code's first digits.
+    QHash<QString, QString> siglas;
+    for (const QVariantList &row : database().select("select acoduf, auf from regioes"))
+        siglas.insert(row.at(0).toString(), row.at(1).toString());
+    QStringList foraDoEstado;
+    for (const TMunicipio &m : MunicipiosDoBrasil())
+        if (siglas.value(m.codigo.left(2)) != m.uf)
+            foraDoEstado << m.codigo + QLatin1Char(' ') + m.uf;
+    EXPECT_EQ(foraDoEstado.join(QLatin1Char('|')).toStdString(), "");
 }
 
 } // namespace

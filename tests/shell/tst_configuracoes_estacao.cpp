@@ -9,6 +9,9 @@
 
 #include "lib/core/kxFunc.h"
 #include "lib/core/uConstantes.h"
+#include "platform/db/Database.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
 #include "src/controls/CustomEdit.h"
 #include "src/controls/DCPageControl.h"
 #include "src/controls/kxButton.h"
@@ -234,6 +237,32 @@ TEST_F(EstacaoDeDemonstracao, AFirstOkSavesWithoutARefusalOrAQuestion)
     EXPECT_TRUE(textosDeCaixas().isEmpty()) << relato();
     EXPECT_TRUE(ui().confirmations().isEmpty()) << relato();
     EXPECT_TRUE(ui().messages().isEmpty()) << relato();
+}
+
+// The demo's database holds every municipality, named as the list spells
+// them, accents and apostrophes included.
+TEST_F(EstacaoDeDemonstracao, ItsDatabaseHoldsEveryMunicipality)
+{
+    platform::db::Database banco;
+    banco.setDatabaseName(m_build.filePath(QStringLiteral("demo/mdfe.fdb")));
+    banco.setParams(TConnection::DatabaseParams());
+    banco.open();
+    platform::db::Transaction tr(&banco);
+    tr.start();
+    platform::db::Statement st(banco, &tr);
+    st.setSql(QStringLiteral("select count(*) from cidade"));
+    st.execute();
+    EXPECT_EQ(st.value(0).toInt(), 5570);
+    st.close();
+    st.setSql(QStringLiteral("select list(cidade_descricao, '|') from (select cidade_descricao "
+                             "from cidade where cidade_cod_ibge in ('1100015', '3170206', "
+                             "'5105507') order by cidade_cod_ibge)"));
+    st.execute();
+    EXPECT_EQ(st.value(0).toString().toStdString(),
+              "ALTA FLORESTA D'OESTE|UBERLÂNDIA|VILA BELA DA SANTÍSSIMA TRINDADE");
+    st.close();
+    tr.commit();
+    banco.close();
 }
 
 // What ./run.sh does to the station file before the program starts.

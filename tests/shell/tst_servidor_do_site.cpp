@@ -94,6 +94,7 @@ struct CasoSite
     const char *nome;
     Banco banco;
     const char *modo;
+    int municipiosAntes; // in the table cidade before a station starts
 };
 
 class ServidorDoSite : public ProgramaTest, public ::testing::WithParamInterface<CasoSite>
@@ -192,6 +193,25 @@ protected:
         return {};
     }
 
+    // The rows of the table cidade of the site's database.
+    int municipios()
+    {
+        platform::db::Database banco;
+        banco.setDatabaseName(m_servidor->databaseName(m_caminho));
+        banco.setParams(TConnection::DatabaseParams());
+        banco.open();
+        platform::db::Transaction tr(&banco);
+        tr.start();
+        platform::db::Statement st(banco, &tr);
+        st.setSql(QStringLiteral("select count(*) from cidade"));
+        st.execute();
+        const int linhas = st.value(0).toInt();
+        st.close();
+        tr.commit();
+        banco.close();
+        return linhas;
+    }
+
     std::unique_ptr<testsupport::db::FirebirdServerProcess> m_servidor;
     // A path as a server's: no blanks (the application's name has them).
     QTemporaryDir m_pastaDoServidor{QDir::tempPath() + QStringLiteral("/mdfe-servidor-XXXXXX")};
@@ -204,6 +224,7 @@ TEST_P(ServidorDoSite, TheReadmesStepsLetAStationStartAndLogOn)
     ASSERT_NO_FATAL_FAILURE(prepararBanco(caso.banco));
     ASSERT_NO_FATAL_FAILURE(executarComandoDoLeiame(QString::fromLatin1(caso.modo)));
     ASSERT_NO_FATAL_FAILURE(escreverEstacaoDoLeiame());
+    EXPECT_EQ(municipios(), caso.municipiosAntes);
 
     ModalDriverScope driver;
     driver->queue([](QDialog &dialog) {
@@ -251,16 +272,26 @@ TEST_P(ServidorDoSite, TheReadmesStepsLetAStationStartAndLogOn)
     ASSERT_FALSE(st.eof());
     EXPECT_EQ(st.value(0).toString(), QStringLiteral("ADMINISTRADOR"));
     st.close();
+
+    // Every municipality, named as the list spells it, whoever made the
+    // database: one made without them gets them from the start-up.
+    st.setSql(
+        QStringLiteral("select cidade_descricao from cidade where cidade_cod_ibge = '5105507'"));
+    st.execute();
+    EXPECT_EQ(st.value(0).toString().toStdString(), "VILA BELA DA SANTÍSSIMA TRINDADE");
+    st.close();
     tr.commit();
     estacao.close();
+    EXPECT_EQ(municipios(), 5570);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Bancos,
     ServidorDoSite,
-    ::testing::Values(CasoSite{"Novo", Banco::Novo, "create"},
-                      CasoSite{"DaEstacaoEmbarcada", Banco::DaEstacao, "grant"},
-                      CasoSite{"FeitoPeloAdministrador", Banco::DoAdministrador, "grant"}),
+    ::testing::Values(CasoSite{"Novo", Banco::Novo, "create", 5570},
+                      CasoSite{"DaEstacaoEmbarcada", Banco::DaEstacao, "grant", 5570},
+                      // Made from the schema and the seed alone.
+                      CasoSite{"FeitoPeloAdministrador", Banco::DoAdministrador, "grant", 0}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 } // namespace
