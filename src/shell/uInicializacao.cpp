@@ -142,6 +142,7 @@ void SetTemaSistema(int value)
 int ExecutarPrograma(const TPassosPrograma &passos)
 {
     LiberarAoSair liberar;
+    bool iniciado = false;
     // Before anything can fail: every box of the run is captioned with it.
     QCoreApplication::setApplicationName(kTitulo);
     PreparoDasFontes fontes;
@@ -166,6 +167,10 @@ int ExecutarPrograma(const TPassosPrograma &passos)
         dm1->Relogio = passos.Relogio;
         ui::runGuarded([dm1] { dm1->dm1Create(); });
         TTemaSistema::LiberarConexao();
+        // A start-up that did not complete (a database it cannot use, a
+        // step that failed) ends the program as a failure, whatever its
+        // box said; a logon given up is no failure.
+        iniciado = InicializacaoOk();
 
         // 10
         if (passos.FecharSplash)
@@ -190,6 +195,8 @@ int ExecutarPrograma(const TPassosPrograma &passos)
         return 1;
     }
 
+    if (!iniciado)
+        return 1;
     // 13
     int resultado = 0;
     if (passos.LacoDeMensagens)

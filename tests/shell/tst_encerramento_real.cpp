@@ -11,7 +11,15 @@
 //  - the end of its run recorded in mon_attachments;
 //  - nothing stored that was not saved: the plate typed into the vehicle
 //    register, the cancellation whose reply the authority holds back (the
-//    manifest stays authorised, as it was).
+//    manifest stays authorised, as it was);
+//  - the end logged as asked for, not as an error: no ERROR line after the
+//    signal, and what it interrupted named (the certificate's password
+//    prompt);
+//  - on a database server that stops answering (stopped by SIGSTOP, as a
+//    hung server), it still ends by its signal while the server stays
+//    stopped, and logs that the end of its run could not be recorded;
+//  - after the display's loss, the database engine's lock and monitor files
+//    gone with its attachment.
 
 #include "tests/shell/ProgramaFixture.h"
 
@@ -21,6 +29,8 @@
 #include "tests/support/authority/AuthorityServer.h"
 #include "tests/support/authority/TestPki.h"
 #include "tests/support/ci/SkipOrFail.h"
+#include "tests/support/db/FirebirdServerProcess.h"
+#include "tests/support/services/ServicesDatabase.h"
 #include "tests/support/gui/QtPrinters.h"
 #include "tests/support/gui/RealInput.h"
 
@@ -68,9 +78,13 @@ public:
         ambiente.insert(QStringLiteral("DISPLAY"), display);
         ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         ambiente.remove(QStringLiteral("MDFE_SCREENSHOTS"));
-        // A temporary folder of its own, to see what it leaves there.
+        // A temporary folder of its own, to see what it leaves there, and
+        // the same for the database engine's lock files.
         QDir(pasta).mkdir(QStringLiteral("tmp"));
         ambiente.insert(QStringLiteral("TMPDIR"), QDir(pasta).filePath(QStringLiteral("tmp")));
+        QDir(pasta).mkdir(QStringLiteral("lock"));
+        ambiente.insert(QStringLiteral("FIREBIRD_LOCK"),
+                        QDir(pasta).filePath(QStringLiteral("lock")));
         m_processo.setProcessEnvironment(ambiente);
         m_processo.setProcessChannelMode(QProcess::MergedChannels);
         m_processo.setStandardOutputFile(QDir(pasta).filePath(QStringLiteral("saida.txt")));
@@ -118,6 +132,13 @@ public:
     {
         return QDir(QDir(m_pasta).filePath(QStringLiteral("tmp")))
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+    // The database engine's shared files it left in its lock folder.
+    QStringList travasDoMotor() const
+    {
+        return QDir(QDir(m_pasta).filePath(QStringLiteral("lock")))
+            .entryList({QStringLiteral("fb_lock_*"), QStringLiteral("fb12_monitor_*")},
+                       QDir::Files | QDir::Hidden | QDir::System);
     }
     QString log() const
     {
@@ -211,6 +232,8 @@ enum class Estado {
     FormularioModal,  // the system's settings dialog open
     PerguntaDeSaida,  // "Tem certeza que quer sair do sistema?" waiting
     Cancelamento,     // a cancellation sent, its reply held back
+    SenhaDoCertificado, // a cancellation asked, the certificate's password prompt open
+    ServidorCongelado,  // the logon window on a database server stopped by SIGSTOP
 };
 
 struct Caso
@@ -447,12 +470,35 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
         autoridade().servidor->queueFailure(authority::Failure::Timeout,
                                             authority::service::RecepcaoEvento);
     }
+    if (caso.estado == Estado::SenhaDoCertificado) {
+        link = posicaoNaJanelaPrincipal("hypCancMDFe");
+        ASSERT_NE(link, QPoint(-1, -1)) << "the main window's link to the cancellation";
+        chave = manifestoAutorizado(numero);
+    }
+    // A server of the test's own, with a database of its own: the suite's
+    // file stays the embedded engine's.
+    std::unique_ptr<testsupport::db::TestDatabase> bancoDoServidor;
+    testsupport::db::FirebirdServerProcess servidor;
+    if (caso.estado == Estado::ServidorCongelado) {
+        if (!servidor.start())
+            MDFE_SKIP_OR_FAIL_IN_CI() << servidor.whyNot().toStdString();
+        bancoDoServidor = testsupport::services::makeSeededDatabase();
+        const QString porQueNao = servidor.administer(QStringLiteral("grant"),
+                                                      bancoDoServidor->path());
+        ASSERT_TRUE(porQueNao.isEmpty()) << porQueNao.toStdString();
+        escreverEstacao(QStringLiteral("Data Location"),
+                        QStringLiteral("pradelo"),
+                        bancoDoServidor->path());
+        escreverEstacao(QStringLiteral("Data Location"),
+                        QStringLiteral("servername"),
+                        servidor.server());
+    }
     const int eventosAntes = eventosRecebidos();
 
     Programa programa(pasta(), qEnvironmentVariable("DISPLAY"));
     ASSERT_FALSE(programa.janela(QStringLiteral("Acesso ao Sistema")).isEmpty())
         << "no logon window" << programa.relato();
-    if (caso.estado != Estado::Logon) {
+    if (caso.estado != Estado::Logon && caso.estado != Estado::ServidorCongelado) {
         const QString principal = logon(programa);
         ASSERT_FALSE(principal.isEmpty()) << "no main window" << programa.relato();
         switch (caso.estado) {
@@ -470,7 +516,8 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
             ASSERT_FALSE(programa.janela(QStringLiteral("Sair do Sistema")).isEmpty())
                 << programa.relato();
             break;
-        case Estado::Cancelamento: {
+        case Estado::Cancelamento:
+        case Estado::SenhaDoCertificado: {
             programa.xdotool({QStringLiteral("mousemove"),
                               QStringLiteral("--window"),
                               principal,
@@ -489,6 +536,8 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
             programa.teclas(QStringLiteral("Tab Tab Tab space"));
             const QString senha = programa.janela(QStringLiteral("Certificado Digital"));
             ASSERT_FALSE(senha.isEmpty()) << programa.relato();
+            if (caso.estado == Estado::SenhaDoCertificado)
+                break;
             programa.ativar(senha);
             programa.digitar(autoridade().cliente.password);
             programa.teclas(QStringLiteral("Return"));
@@ -501,11 +550,14 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
         }
         case Estado::Logon:
         case Estado::JanelaPrincipal:
+        case Estado::ServidorCongelado:
             break;
         }
     }
     ASSERT_TRUE(programa.rodando()) << programa.relato();
 
+    if (caso.estado == Estado::ServidorCongelado)
+        servidor.pause();
     programa.sinal(caso.sinal);
     ASSERT_TRUE(programa.terminou(kFimMs))
         << "still running " << kFimMs / 1000 << " s after the signal" << programa.relato();
@@ -514,12 +566,26 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
     EXPECT_TRUE(programa.log().contains(QStringLiteral("Sistema encerrado pelo sinal ")
                                         + platform::os::endSignalName(caso.sinal)))
         << programa.relato();
+    const QString log = programa.log();
+    const QString recebido = QStringLiteral("Sinal %1 recebido")
+                                 .arg(platform::os::endSignalName(caso.sinal));
+    ASSERT_TRUE(log.contains(recebido)) << programa.relato();
+    EXPECT_FALSE(log.mid(log.indexOf(recebido)).contains(QStringLiteral("ERROR")))
+        << "the end asked for logged as an error" << programa.relato();
+    if (caso.estado == Estado::SenhaDoCertificado)
+        EXPECT_TRUE(log.contains(QStringLiteral("o pedido de senha \"Certificado Digital\"")))
+            << programa.relato();
+    if (caso.estado == Estado::ServidorCongelado) {
+        EXPECT_TRUE(log.contains(QStringLiteral("não pôde ser registrado"))) << programa.relato();
+        servidor.resume();
+        return;
+    }
     const QVariantList execucao = EncerramentoReal::execucao(programa.pid());
     ASSERT_EQ(execucao.size(), 2) << "no run of the process recorded" << programa.relato();
     EXPECT_FALSE(execucao.at(1).isNull()) << "the end of the run not recorded" << programa.relato();
     EXPECT_EQ(veiculosComPlaca(placa), 0) << "the plate typed and never saved was stored";
     EXPECT_EQ(programa.deixados(), QStringList()) << "left in its temporary folder";
-    if (caso.estado == Estado::Cancelamento) {
+    if (caso.estado == Estado::Cancelamento || caso.estado == Estado::SenhaDoCertificado) {
         const auto linha = banco().select(
             QStringLiteral("select status, num_protocolo_canc from mdfe where chave_acesso = ?"),
             {chave});
@@ -551,7 +617,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Caso{"PerguntaDeSaidaSIGHUP", Estado::PerguntaDeSaida, SIGHUP},
                     Caso{"CancelamentoSIGTERM", Estado::Cancelamento, SIGTERM},
                     Caso{"CancelamentoSIGINT", Estado::Cancelamento, SIGINT},
-                    Caso{"CancelamentoSIGHUP", Estado::Cancelamento, SIGHUP}),
+                    Caso{"CancelamentoSIGHUP", Estado::Cancelamento, SIGHUP},
+                    Caso{"SenhaDoCertificadoSIGTERM", Estado::SenhaDoCertificado, SIGTERM},
+                    Caso{"ServidorCongeladoSIGTERM", Estado::ServidorCongelado, SIGTERM}),
     [](const testing::TestParamInfo<Caso> &info) { return std::string(info.param.nome); });
 
 // ---- the display going away ------------------------------------------------------------------
@@ -666,6 +734,8 @@ TEST_P(EncerramentoSemTela, EndsWithExitCodeOneAfterItsShutdownStepWithoutACrash
     EXPECT_FALSE(execucao.at(1).isNull()) << "the end of the run not recorded" << programa.relato();
     EXPECT_EQ(veiculosComPlaca(placa), 0) << "the plate typed and never saved was stored";
     EXPECT_EQ(programa.deixados(), QStringList()) << "left in its temporary folder";
+    EXPECT_EQ(programa.travasDoMotor(), QStringList())
+        << "the database engine's files left for the next run";
 }
 
 INSTANTIATE_TEST_SUITE_P(Estados,
