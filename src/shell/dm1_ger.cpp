@@ -274,6 +274,7 @@ void Tdm1::RegistrarConexao()
         }
         // A database the program cannot write to fails every later step
         // too: it is said once and the start-up ends here.
+        MarcarBancoInutilizavel();
         GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(erroBanco->message()));
         GetLogger()->Error(mensagem);
         ui::showException(std::make_exception_ptr(Exception(mensagem)));

@@ -139,10 +139,14 @@ void SetTemaSistema(int value)
     g_temaSistema = value;
 }
 
+namespace {
+bool g_bancoInutilizavel = false;
+}
+
 int ExecutarPrograma(const TPassosPrograma &passos)
 {
     LiberarAoSair liberar;
-    bool iniciado = false;
+    g_bancoInutilizavel = false;
     // Before anything can fail: every box of the run is captioned with it.
     QCoreApplication::setApplicationName(kTitulo);
     PreparoDasFontes fontes;
@@ -167,10 +171,6 @@ int ExecutarPrograma(const TPassosPrograma &passos)
         dm1->Relogio = passos.Relogio;
         ui::runGuarded([dm1] { dm1->dm1Create(); });
         TTemaSistema::LiberarConexao();
-        // A start-up that did not complete (a database it cannot use, a
-        // step that failed) ends the program as a failure, whatever its
-        // box said; a logon given up is no failure.
-        iniciado = InicializacaoOk();
 
         // 10
         if (passos.FecharSplash)
@@ -195,12 +195,14 @@ int ExecutarPrograma(const TPassosPrograma &passos)
         return 1;
     }
 
-    if (!iniciado)
-        return 1;
     // 13
     int resultado = 0;
     if (passos.LacoDeMensagens)
         resultado = passos.LacoDeMensagens();
+    // A database the start-up could not use ends the run as a failure,
+    // whichever step met it and whatever its box said.
+    if (g_bancoInutilizavel)
+        return 1;
     // 14: the objects go with `liberar`.
     return resultado;
 }
@@ -279,11 +281,17 @@ QString MensagemBancoIndisponivel(const platform::db::DbError &erro)
     return {};
 }
 
+void MarcarBancoInutilizavel()
+{
+    g_bancoInutilizavel = true;
+}
+
 void LevantarBancoIndisponivel(const platform::db::DbError &erro)
 {
     const QString mensagem = MensagemBancoIndisponivel(erro);
     if (mensagem.isEmpty())
         throw erro;
+    MarcarBancoInutilizavel();
     const QString motor
         = erro.engineMessage().isEmpty() ? erro.message() : erro.engineMessage();
     GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(motor.simplified()));

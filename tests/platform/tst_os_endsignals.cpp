@@ -71,8 +71,13 @@ TEST(EndSignals, CaughtOnceForTheWholeProgram)
             = espera.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
         remetente.join();
         ASSERT_TRUE(terminou) << "still waiting for the program a minute after SIGTERM";
-        EXPECT_THROW(espera.get(), platform::os::EndRequested)
-            << "the program ended by the request taken for its own result";
+        bool pedido = false;
+        try {
+            espera.get();
+        } catch (const platform::os::EndRequested &) {
+            pedido = true;
+        }
+        EXPECT_TRUE(pedido) << "the program ended by the request taken for its own result";
         EXPECT_EQ(platform::os::endSignal(), SIGTERM);
     }
 

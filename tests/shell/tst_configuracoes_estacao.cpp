@@ -31,11 +31,15 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
 
 #include <csignal>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using programa::ProgramaTest;
 using testsupport::gui::ModalDriverScope;
@@ -363,7 +367,7 @@ TEST_P(LancadorDaDemonstracao, PassesTheEndSignalOnAndEndsWithTheProgram)
         QFile programa(m_build.filePath(QStringLiteral("bin/mdfe")));
         QFile::remove(programa.fileName());
         ASSERT_TRUE(programa.open(QIODevice::WriteOnly));
-        programa.write(QStringLiteral("#!/usr/bin/env bash\n"
+        programa.write(QStringLiteral("#!/bin/bash\n"
                                       "for s in TERM INT HUP; do\n"
                                       "  trap \"echo $s > '%1'; trap - $s; kill -s $s \\$\\$\" $s\n"
                                       "done\n"
@@ -419,9 +423,16 @@ TEST_P(LancadorDaDemonstracao, PassesTheEndSignalOnAndEndsWithTheProgram)
     ASSERT_TRUE(nota.open(QIODevice::ReadOnly)) << "the program never got the signal";
     EXPECT_EQ(nota.readAll().trimmed(),
               QByteArray(platform::os::endSignalName(caso.sinal).mid(3).toLatin1()));
-    QTcpSocket conexao;
-    conexao.connectToHost(QStringLiteral("127.0.0.1"), quint16(autoridade.port()));
-    EXPECT_FALSE(conexao.waitForConnected(3000)) << "the stand-in was left running";
+    const int conexao = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(conexao, 0);
+    sockaddr_in endereco = {};
+    endereco.sin_family = AF_INET;
+    endereco.sin_port = htons(quint16(autoridade.port()));
+    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool aceita
+        = ::connect(conexao, reinterpret_cast<const sockaddr *>(&endereco), sizeof endereco) == 0;
+    ::close(conexao);
+    EXPECT_FALSE(aceita) << "the stand-in was left running";
 }
 
 INSTANTIATE_TEST_SUITE_P(
