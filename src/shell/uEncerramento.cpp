@@ -3,13 +3,12 @@
 #include "lib/core/uLoggerImpl.h"
 #include "lib/core/ui/ModalRunner.h"
 #include "platform/db/ClientSignals.h"
+#include "platform/db/Database.h"
+#include "platform/db/Transaction.h"
 #include "platform/fiscalcom/SchemaCache.h"
 #include "platform/os/EndSignals.h"
 #include "src/data/dmConnection.h"
 #include "src/shell/dm1_ger.h"
-
-#include "platform/db/Database.h"
-#include "platform/db/Transaction.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -11,14 +11,14 @@
 
 #include "lib/core/kxFunc.h"
 #include "lib/core/uConstantes.h"
+#include "platform/os/EndSignals.h"
 #include "src/controls/CustomEdit.h"
 #include "src/controls/DCPageControl.h"
 #include "src/controls/kxButton.h"
 #include "src/registers/fmDlgConfiguracoes.h"
 #include "src/shell/fmDlgLogon.h"
-#include "tests/support/gui/ModalDriver.h"
-#include "platform/os/EndSignals.h"
 #include "tests/support/ci/SkipOrFail.h"
+#include "tests/support/gui/ModalDriver.h"
 
 #include <QApplication>
 #include <QCheckBox>
