@@ -5,6 +5,7 @@
 #include "lib/core/uBackgroundTasks.h"
 #include "lib/core/uLoggerImpl.h"
 #include "lib/core/ui/MessageBoxes.h"
+#include "lib/core/ui/ModalRunner.h"
 
 #include <QGuiApplication>
 
@@ -69,6 +70,15 @@ void handleException(std::exception_ptr error)
 {
     if (!error || isAbort(error))
         return;
+    // Once the end was asked for from outside, what an operation raises is
+    // its interruption (a prompt or box closed, a transfer cut off, a
+    // program ended), not a fault of its own; nothing is shown any more.
+    if (quietTerminationRequested()) {
+        GetLogger()->Info(QStringLiteral("Encerramento do sistema solicitado: operação "
+                                         "interrompida (%1)")
+                              .arg(exceptionMessage(error)));
+        return;
+    }
     try {
         // A copy: the handler may replace itself while it runs.
         const ExceptionHandler handler = installed();

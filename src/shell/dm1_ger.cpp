@@ -35,6 +35,7 @@
 #include "src/shell/Splash.h"
 #include "src/shell/dmEstacoes.h"
 #include "src/shell/uAplicacao.h"
+#include "src/shell/uEncerramento.h"
 #include "src/shell/uInicializacao.h"
 #include "src/shell/uTemaSistema.h"
 
@@ -273,6 +274,7 @@ void Tdm1::RegistrarConexao()
         }
         // A database the program cannot write to fails every later step
         // too: it is said once and the start-up ends here.
+        MarcarBancoInutilizavel();
         GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(erroBanco->message()));
         GetLogger()->Error(mensagem);
         ui::showException(std::make_exception_ptr(Exception(mensagem)));
@@ -376,6 +378,7 @@ void Tdm1::DataModuleDestroy()
     if (m_destruido)
         return;
     m_destruido = true;
+    TTrabalhoFinalNoBanco trabalhoFinal;
     RegistrarDesconexao();
 
     // Each object leaves its process-wide variable before it goes.
@@ -414,17 +417,29 @@ void RegistrarFimDaExecucao(TConnection *conexao)
     // Nothing to record when the start-up never reached the database.
     if (!conexao || !conexao->GetDatabase()->isConnected())
         return;
-    AtualizarRegistroDaConexao(conexao,
-                               {QStringLiteral("update mon_attachments set"),
-                                QStringLiteral(" mon_detachment_timestamp = current_timestamp"),
-                                QStringLiteral("where "),
-                                QStringLiteral(" mon_attachment_id = :mon_attachment_id")});
+    if (!AtualizarRegistroDaConexao(
+            conexao,
+            {QStringLiteral("update mon_attachments set"),
+             QStringLiteral(" mon_detachment_timestamp = current_timestamp"),
+             QStringLiteral("where "),
+             QStringLiteral(" mon_attachment_id = :mon_attachment_id")}))
+        GetLogger()->Warn(QStringLiteral("O fim desta execução (mon_attachments %1) não pôde ser "
+                                         "registrado no banco de dados")
+                              .arg(g_monAttachmentId));
 }
 
-void AtualizarRegistroDaConexao(TConnection *conexao,
+bool AtualizarRegistroDaConexao(TConnection *conexao,
                                 const QStringList &sql,
                                 const std::function<void(IConsulta &)> &parametros)
 {
+    // Connections cut on the way out fail every call: what failed is said
+    // once, by whoever cut them and by the caller.
+    auto registrar = [](const std::exception &error) {
+        if (platform::db::Database::connectionsCut())
+            GetLogger()->Warn(QString::fromUtf8(error.what()));
+        else
+            GetLogger()->LogException(error);
+    };
     try {
         IConnectionSessionPtr session = conexao->NewSession(kParametrosSessao);
         session->StartTransaction();
@@ -436,16 +451,18 @@ void AtualizarRegistroDaConexao(TConnection *conexao,
                 parametros(*query);
             query->Execute();
             session->Commit();
+            return true;
         } catch (const std::exception &error) {
             try {
                 session->Rollback();
             } catch (...) {
             }
-            GetLogger()->LogException(error);
+            registrar(error);
         }
     } catch (const std::exception &error) {
-        GetLogger()->LogException(error);
+        registrar(error);
     }
+    return false;
 }
 
 void Tdm1::ApplicationEvents1Exception(const std::exception_ptr &error)

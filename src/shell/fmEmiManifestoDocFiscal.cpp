@@ -6,6 +6,7 @@
 #include "lib/core/uBundle.h"
 #include "lib/core/uLoggerImpl.h"
 #include "lib/core/uTypes.h"
+#include "lib/core/ui/ModalRunner.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/DbError.h"
@@ -904,6 +905,14 @@ void TfrmEmiManifestoDocFiscal::actEnviarExecute()
         } catch (...) {
             GetLogger()->Error(QStringLiteral("Falha ao reler o MDF-e após o erro no envio: %1")
                                    .arg(ui::exceptionMessage(std::current_exception())));
+        }
+        if (ui::quietTerminationRequested()) {
+            // Cut off by the end asked for from outside: the send is
+            // settled later like any send whose reply was lost.
+            GetLogger()->Info(QStringLiteral("Encerramento do sistema solicitado: o envio do MDF-e "
+                                             "nº %1, série %2, foi interrompido (%3)")
+                                  .arg(edtNumDoc->text(), edtSerie->text(), mensagem));
+            throw EAbort(mensagem);
         }
         throw uAppCore::EValidationError(mensagem);
     }

@@ -139,9 +139,14 @@ void SetTemaSistema(int value)
     g_temaSistema = value;
 }
 
+namespace {
+bool g_bancoInutilizavel = false;
+}
+
 int ExecutarPrograma(const TPassosPrograma &passos)
 {
     LiberarAoSair liberar;
+    g_bancoInutilizavel = false;
     // Before anything can fail: every box of the run is captioned with it.
     QCoreApplication::setApplicationName(kTitulo);
     PreparoDasFontes fontes;
@@ -194,6 +199,10 @@ int ExecutarPrograma(const TPassosPrograma &passos)
     int resultado = 0;
     if (passos.LacoDeMensagens)
         resultado = passos.LacoDeMensagens();
+    // A database the start-up could not use ends the run as a failure,
+    // whichever step met it and whatever its box said.
+    if (g_bancoInutilizavel)
+        return 1;
     // 14: the objects go with `liberar`.
     return resultado;
 }
@@ -272,11 +281,17 @@ QString MensagemBancoIndisponivel(const platform::db::DbError &erro)
     return {};
 }
 
+void MarcarBancoInutilizavel()
+{
+    g_bancoInutilizavel = true;
+}
+
 void LevantarBancoIndisponivel(const platform::db::DbError &erro)
 {
     const QString mensagem = MensagemBancoIndisponivel(erro);
     if (mensagem.isEmpty())
         throw erro;
+    MarcarBancoInutilizavel();
     const QString motor
         = erro.engineMessage().isEmpty() ? erro.message() : erro.engineMessage();
     GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(motor.simplified()));

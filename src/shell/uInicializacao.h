@@ -58,6 +58,10 @@ namespace platform::db {
 class DbError;
 }
 
+// The start-up met a database it cannot use (said in its box): the run
+// ends with exit code 1.
+void MarcarBancoInutilizavel();
+
 // What the clerk is told when the start-up cannot open the database or
 // write to it: what is wrong, the database (server and path as the station
 // file names them) and what to do. Empty for any other error. Missing file,

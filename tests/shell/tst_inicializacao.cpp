@@ -211,7 +211,8 @@ enum class BancoRuim {
     AbertoPorOutro,
     UsuarioRecusado,
     LoginNaoVerificado,
-    SemDireitos
+    SemDireitos,
+    SemDireitoNoRegistroDasExecucoes
 };
 
 struct CasoBancoRuim
@@ -355,6 +356,34 @@ protected:
             m_servidorDaEstacao = m_servidor->server();
             return caminho;
         }
+        case BancoRuim::SemDireitoNoRegistroDasExecucoes: {
+            // A database the server's administrator made, with the rights
+            // the README's steps give, but for the table where each run is
+            // recorded: the theme is read, the run cannot start.
+            m_servidor = std::make_unique<testsupport::db::FirebirdServerProcess>();
+            if (!m_servidor->start()) {
+                porQueNao = m_servidor->whyNot();
+                return QString();
+            }
+            const QString caminho
+                = m_pastaDoServidor.filePath(QStringLiteral("sem-registro.fdb"));
+            platform::db::Database admin;
+            admin.setDatabaseName(m_servidor->databaseName(caminho));
+            admin.setParams(m_servidor->sysdbaParams() << QStringLiteral("force_write=0"));
+            admin.createDatabase();
+            QFile esquema(testsupport::db::TestDatabase::schemaFile());
+            esquema.open(QIODevice::ReadOnly);
+            testsupport::db::runSqlScript(admin, QString::fromUtf8(esquema.readAll()));
+            admin.close();
+            porQueNao = m_servidor->administer(QStringLiteral("grant"), caminho);
+            if (!porQueNao.isEmpty())
+                return QString();
+            comoAdministrador(*m_servidor,
+                              caminho,
+                              QStringLiteral("revoke all on mon_attachments from user PRADELO"));
+            m_servidorDaEstacao = m_servidor->server();
+            return caminho;
+        }
         }
         return QString();
     }
@@ -406,7 +435,8 @@ TEST_P(BancoInutilizavel, IsSaidOnceInPortugueseWithItsPathAndLogged)
     };
     bool logon = false;
 
-    ExecutarPrograma(passosSemJanelas([&] { return logon = true; }));
+    EXPECT_EQ(ExecutarPrograma(passosSemJanelas([&] { return logon = true; })), 1)
+        << "a start-up that could not use its database ended as a success";
 
     EXPECT_FALSE(logon);
     {
@@ -472,7 +502,12 @@ INSTANTIATE_TEST_SUITE_P(
                                     "visões (GRANT ALL), o uso dos geradores (GRANT USAGE), a "
                                     "execução dos procedimentos (GRANT EXECUTE) e o direito "
                                     "ALTER ANY TABLE",
-                                    {"no permission for", "Effective user"}}),
+                                    {"no permission for", "Effective user"}},
+                      CasoBancoRuim{"SemDireitoNoRegistroDasExecucoes",
+                                    BancoRuim::SemDireitoNoRegistroDasExecucoes,
+                                    "(PRADELO) não tem permissão para usar o banco de dados",
+                                    "Peça ao administrador do servidor que dê a esse usuário",
+                                    {"no permission for", "MON_ATTACHMENTS"}}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 // The other ways a server refuses the login end in the same message as the

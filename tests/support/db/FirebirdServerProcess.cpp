@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <csignal>
+
 #include <ibase.h>
 
 #include <arpa/inet.h>
@@ -277,6 +279,7 @@ void FirebirdServerProcess::stop()
 {
     if (!m_process)
         return;
+    resume();
     // Killed, as a server that crashes or loses its machine: asked to end,
     // it lingers for seconds in a helper process that keeps the port.
     if (running()) {
@@ -287,6 +290,18 @@ void FirebirdServerProcess::stop()
     const QDeadlineTimer deadline(5000);
     while (listening() && !deadline.hasExpired())
         QThread::msleep(50);
+}
+
+void FirebirdServerProcess::pause()
+{
+    if (running())
+        ::kill(pid_t(m_process->processId()), SIGSTOP);
+}
+
+void FirebirdServerProcess::resume()
+{
+    if (running())
+        ::kill(pid_t(m_process->processId()), SIGCONT);
 }
 
 bool FirebirdServerProcess::restart()

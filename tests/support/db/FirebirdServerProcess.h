@@ -52,6 +52,10 @@ public:
     void stop();
     // stop() and start() on the same port.
     bool restart();
+    // Stops the process (SIGSTOP) as a hung server or machine: it keeps its
+    // port and its connections and answers nothing until resume() (SIGCONT).
+    void pause();
+    void resume();
     bool running() const;
     QString whyNot() const { return m_whyNot; }
 
