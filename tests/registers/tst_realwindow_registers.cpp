@@ -223,7 +223,7 @@ TEST_F(RegistersInARealWindow, ADocumentOfLettersIsRefusedOnLeavingAndOnSavingAn
          [](TfrmCadMDFe &f) -> QWidget * { return static_cast<TfrmCadSeguradora &>(f).edtCNPJ; },
          "mdfe_seguradora",
          "abc",
-         "CNPJ inválido"},
+         "Nem CPF nem CNPJ: informe os 11 dígitos do CPF ou os 14 caracteres do CNPJ"},
     };
     for (const Cadastro &c : cadastros) {
         SCOPED_TRACE(c.nome);
