@@ -5,7 +5,8 @@
 // then deleted leaves the documents grid with the city, and the drivers
 // grid's CPF cell, which only the driver search fills, opens no editor that
 // swallows digits; a click on a city's name keeps its code in view; the
-// CPF/CNPJ cells take a document typed or pasted with its punctuation.
+// CPF/CNPJ cells take a document typed or pasted with its punctuation; the
+// state pickers take a state's letters or the start of its name.
 
 #include "lib/core/uPermissoes.h"
 #include "lib/core/ui/ModalResult.h"
@@ -17,6 +18,7 @@
 #include "src/search/fmDlgPesquisaCondutorVeiculo.h"
 #include "src/shell/dmManifestoDocFiscal.h"
 #include "src/shell/fmEmiManifestoDocFiscal.h"
+#include "src/shell/frEmiPercurso.h"
 #include "src/shell/frEmiVeiculo.h"
 #include "src/shell/uEmiManifestoGrades.h"
 #include "src/shell/uSeletorLista.h"
@@ -28,18 +30,25 @@
 #include "tests/support/mdfedoc/MDFeSamples.h"
 
 #include "ui_frEmiDocumentos.h"
+#include "ui_frEmiPercurso.h"
 #include "ui_frEmiRodoviario.h"
 #include "ui_frEmiTotais.h"
 #include "ui_frEmiVeiculo.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
+
+#include <functional>
+#include <tuple>
+#include <utility>
 
 using namespace manifesto;
 namespace real = testsupport::gui::real;
@@ -393,4 +402,78 @@ TEST_F(EmissaoNaJanela, CpfCnpjComPontuacaoDigitadoOuColadoNasGrades)
 // state pickers of the form; a text that is neither leaves the state where
 // it was. Backspace, which types nothing, ends one search as a pause does;
 // the Shift of each capital letter does not.
+// States whose names begin with another state's letters ("SE" of SERGIPE
+// listed before SAO PAULO, "PA" of PARA before PARANA).
+class EstadosNaJanela : public EmissaoNaJanela
+{
+public:
+    static void SetUpTestSuite()
+    {
+        EmissaoNaJanela::SetUpTestSuite();
+        for (const auto &[uf, codigo, nome] : {std::tuple{"SE", "28", "SERGIPE"},
+                                               {"PA", "15", "PARA"},
+                                               {"SC", "42", "SANTA CATARINA"},
+                                               {"PR", "41", "PARANA"}})
+            db().execute(
+                QStringLiteral("insert into regioes (auf, acoduf, anomeuf) values (?, ?, ?)"),
+                {QString::fromLatin1(uf), QString::fromLatin1(codigo), QString::fromLatin1(nome)});
+    }
+};
+
+TEST_F(EstadosNaJanela, UFDigitadaPelasLetrasOuPeloInicioDoNome)
+{
+    form->ClicarBotao(form->tbIncluir);
+    form->pgcPrincipal->SetActivePage(form->tbsInfoPercurso);
+    auto &p = *form->frPercurso->Controles;
+    struct Seletor
+    {
+        const char *nome;
+        QComboBox *combo;
+        std::function<QString()> escolhida;
+    };
+    const Seletor seletores[] = {
+        {"UF inicial (nomes primeiro)",
+         p.cboUFIni,
+         [&] {
+             return valor(dm().cdsDados, "uf_ini");
+         }},
+        {"UF de carregamento (siglas primeiro)",
+         p.dlcbUFCarreg,
+         [&] {
+             return p.dlcbUFCarreg->KeyValue().toString();
+         }},
+    };
+    const std::pair<const char *, const char *> casos[] = {
+        {"MG", "MG"},
+        {"SP", "SP"},
+        {"pr", "PR"},
+        {"SAO", "SP"},
+        {"ZZ", "SP"},
+        {"SX", "SP"},
+        {"se", "SE"},
+    };
+    for (const Seletor &s : seletores) {
+        SCOPED_TRACE(s.nome);
+        s.combo->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(real::waitFor([&] { return s.combo->hasFocus(); }));
+        for (const auto &[digitado, uf] : casos) {
+            SCOPED_TRACE(digitado);
+            real::key(QStringLiteral("BackSpace"));
+            real::type(QString::fromLatin1(digitado));
+            ASSERT_TRUE(real::waitForIdle());
+            EXPECT_EQ(s.escolhida().toStdString(), uf);
+        }
+        // Typed into the open list, chosen with Enter.
+        real::key(QStringLiteral("alt+Down"));
+        ASSERT_TRUE(real::waitFor([&] { return s.combo->view()->isVisible(); }));
+        real::type(QStringLiteral("MG"));
+        ASSERT_TRUE(real::waitForIdle());
+        EXPECT_EQ(s.escolhida().toStdString(), "SE") << "only marked while the list is open";
+        real::key(QStringLiteral("Return"));
+        ASSERT_TRUE(real::waitForIdle());
+        EXPECT_EQ(s.escolhida().toStdString(), "MG");
+    }
+    EXPECT_TRUE(erros().isEmpty()) << erros().join(QLatin1Char('\n')).toStdString();
+}
+
 } // namespace
