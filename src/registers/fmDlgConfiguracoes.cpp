@@ -24,6 +24,7 @@
 #include "src/controls/ErrorHandling.h"
 #include "src/controls/KeyPreview.h"
 #include "src/controls/kxButton.h"
+#include "src/controls/uBuscaNaLista.h"
 #include "src/data/dmConfig.h"
 #include "src/data/dmConnection.h"
 #include "src/data/dmEmpresas.h"
@@ -431,6 +432,7 @@ void TfrmDlgConfiguracoes::FormCreate()
     for (QComboBox *combo : {m_faturamento->cboUFSefaz, m_faturamento->cboUFSefazNFCe}) {
         combo->clear();
         combo->addItems(siglas);
+        ui::BuscarAoDigitar(combo);
     }
     for (QScrollArea *area : findChildren<QScrollArea *>())
         area->verticalScrollBar()->setValue(0);

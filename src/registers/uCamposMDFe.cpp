@@ -32,7 +32,10 @@ QString RecusaDoDocumento(const QString &valor, TDocumentoAceito aceito)
     const QString documento = DocumentoSemPontuacao(valor);
     if (aceito == TDocumentoAceito::Cpf || documento.size() == 11)
         return TCPF().IsValido(documento, true) ? QString() : QStringLiteral("CPF inválido");
-    return TCNPJ().IsValido(documento, true) ? QString() : QStringLiteral("CNPJ inválido");
+    if (documento.size() == 14)
+        return TCNPJ().IsValido(documento, true) ? QString() : QStringLiteral("CNPJ inválido");
+    return QStringLiteral("Nem CPF nem CNPJ: informe os 11 dígitos do CPF ou os 14 caracteres "
+                          "do CNPJ");
 }
 
 namespace {

@@ -676,7 +676,7 @@ TEST_F(ManifestoDados, ValidadoresDosCamposRecusamComAMensagemDoCampo)
          lista(&TManifestoDocFiscal::cdsAutDownload),
          "cpf_cnpj",
          QStringLiteral("112223330001"),
-         "CNPJ inválido"},
+         "Nem CPF nem CNPJ: informe os 11 dígitos do CPF ou os 14 caracteres do CNPJ"},
         {"uf de percurso",
          lista(&TManifestoDocFiscal::cdsInfPercurso),
          "uf",
