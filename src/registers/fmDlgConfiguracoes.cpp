@@ -26,6 +26,7 @@
 #include "src/controls/kxButton.h"
 #include "src/data/dmConfig.h"
 #include "src/data/dmConnection.h"
+#include "src/data/dmDataSetBizObj.h"
 #include "src/data/dmEmpresas.h"
 #include "src/data/dmImageLists.h"
 #include "src/data/dmUsuarios.h"
@@ -1040,6 +1041,7 @@ void TfrmDlgConfiguracoes::AbrirFormasPgto()
     cdsFormasPgto->onReconcileError = [](ClientDataSet &, const platform::db::UpdateError &erro,
                                          platform::db::UpdateKind,
                                          platform::db::ReconcileAction &acao) {
+        RegistrarErroAoAplicar(erro);
         ui::messageBox(erro.message(), QStringLiteral("Erro aplicando as alterações"),
                        ui::MessageButtons::Ok, ui::MessageIcon::Error);
         acao = platform::db::ReconcileAction::Abort;
