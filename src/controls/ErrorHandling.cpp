@@ -6,6 +6,7 @@
 #include "lib/core/uLoggerImpl.h"
 #include "lib/core/ui/MessageBoxes.h"
 #include "lib/core/ui/ModalRunner.h"
+#include "platform/db/DbError.h"
 
 #include <QGuiApplication>
 
@@ -59,10 +60,18 @@ void showException(const std::exception_ptr &error)
     messageBox(exceptionMessage(error), caption, MessageButtons::Ok, MessageIcon::Error);
 }
 
+void logException(const std::exception_ptr &error)
+{
+    GetLogger()->Error(exceptionMessage(error));
+    const QString engine = platform::db::DbError::engineMessageOf(error);
+    if (!engine.isEmpty())
+        GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(engine));
+}
+
 void defaultExceptionHandler(const std::exception_ptr &error)
 {
     userInterface().setWaitCursor(false);
-    GetLogger()->Error(exceptionMessage(error));
+    logException(error);
     showException(error);
 }
 

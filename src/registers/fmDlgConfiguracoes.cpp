@@ -27,6 +27,7 @@
 #include "src/controls/uBuscaNaLista.h"
 #include "src/data/dmConfig.h"
 #include "src/data/dmConnection.h"
+#include "src/data/dmDataSetBizObj.h"
 #include "src/data/dmEmpresas.h"
 #include "src/data/dmImageLists.h"
 #include "src/data/dmUsuarios.h"
@@ -1042,6 +1043,7 @@ void TfrmDlgConfiguracoes::AbrirFormasPgto()
     cdsFormasPgto->onReconcileError = [](ClientDataSet &, const platform::db::UpdateError &erro,
                                          platform::db::UpdateKind,
                                          platform::db::ReconcileAction &acao) {
+        RegistrarErroAoAplicar(erro);
         ui::messageBox(erro.message(), QStringLiteral("Erro aplicando as alterações"),
                        ui::MessageButtons::Ok, ui::MessageIcon::Error);
         acao = platform::db::ReconcileAction::Abort;

@@ -5,6 +5,7 @@
 #include "lib/core/uNumDoc.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Field.h"
+#include "src/data/dmDataSetBizObj.h"
 #include "src/fiscal/uMDFeMensagensSchema.h"
 
 #include <utility>
@@ -113,6 +114,7 @@ void HookReconcileBox(platform::db::ClientDataSet &dataSet)
     using namespace platform::db;
     dataSet.onReconcileError
         = [](ClientDataSet &, const UpdateError &error, UpdateKind, ReconcileAction &action) {
+              RegistrarErroAoAplicar(error);
               ui::userInterface().showMessage(ui::MessageKind::Error,
                                               QStringLiteral("Erro aplicando alterações"),
                                               error.message());

@@ -275,7 +275,9 @@ void Tdm1::RegistrarConexao()
         // A database the program cannot write to fails every later step
         // too: it is said once and the start-up ends here.
         MarcarBancoInutilizavel();
-        GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(erroBanco->message()));
+        const QString motor = erroBanco->engineMessage().isEmpty() ? erroBanco->message()
+                                                                   : erroBanco->engineMessage();
+        GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(motor));
         GetLogger()->Error(mensagem);
         ui::showException(std::make_exception_ptr(Exception(mensagem)));
         ui::requestTermination();
@@ -313,14 +315,16 @@ void Tdm1::VerificarVersaoBanco()
     TPDDatabaseManager manager(m_connection.get());
     manager.CheckDatabaseVersion(permite);
     manager.UpdateProgramCatalogue();
-    // A correction that fails is said, logged, and the start-up goes on. The
-    // first ones attach on their own: a server that refuses that login, or
-    // rights the database lacks, are said as the start-up's own attachment
-    // says them.
+    // A correction that fails is said, logged, and the start-up goes on. A
+    // right they lack is named with what the administrator grants. The first
+    // ones attach on their own: a server that refuses that login is said as
+    // the start-up's own attachment says it.
     try {
         manager.ApplyCorrections();
     } catch (const platform::db::DbError &erro) {
-        const QString mensagem = MensagemBancoIndisponivel(erro);
+        QString mensagem = MensagemCorrecoesNaoFeitas(erro);
+        if (mensagem.isEmpty())
+            mensagem = MensagemBancoIndisponivel(erro);
         if (mensagem.isEmpty()) {
             ApplicationEvents1Exception(std::current_exception());
             return;
@@ -468,11 +472,8 @@ bool AtualizarRegistroDaConexao(TConnection *conexao,
 void Tdm1::ApplicationEvents1Exception(const std::exception_ptr &error)
 {
     ui::userInterface().setWaitCursor(false);
-    GetLogger()->Error(ui::exceptionMessage(error));
     // A message said for the clerk in Portuguese: the engine's words too.
-    const QString motor = platform::db::DbError::engineMessageOf(error);
-    if (!motor.isEmpty())
-        GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(motor));
+    ui::logException(error);
     ui::showException(error);
 }
 

@@ -29,6 +29,10 @@
 
 #include <ibase.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <vector>
 
 using programa::ProgramaTest;
@@ -212,7 +216,8 @@ enum class BancoRuim {
     UsuarioRecusado,
     LoginNaoVerificado,
     SemDireitos,
-    SemDireitoNoRegistroDasExecucoes
+    SemDireitoNoRegistroDasExecucoes,
+    ArquivoQueOServidorNaoAbre
 };
 
 struct CasoBancoRuim
@@ -384,6 +389,34 @@ protected:
             m_servidorDaEstacao = m_servidor->server();
             return caminho;
         }
+        case BancoRuim::ArquivoQueOServidorNaoAbre: {
+            // Copied into the server's folder by another user, who kept
+            // it: the server, run as its own system user, may not open it.
+            m_servidor = std::make_unique<testsupport::db::FirebirdServerProcess>();
+            m_servidor->setHeldToFilePermissions(true);
+            if (!m_servidor->start()) {
+                porQueNao = m_servidor->whyNot();
+                return QString();
+            }
+            porQueNao
+                = m_servidor->administer(QStringLiteral("create"),
+                                         m_pastaDoServidor.filePath(QStringLiteral("do-site.fdb")));
+            if (!porQueNao.isEmpty())
+                return QString();
+            const QString caminho = m_pastaDoServidor.filePath(QStringLiteral("copiado.fdb"));
+            m_semeado = testsupport::services::makeSeededDatabase();
+            const passwd *ninguem = ::getpwnam("nobody");
+            const QByteArray local = QFile::encodeName(caminho);
+            if (!QFile::copy(m_semeado->path(), caminho) || !ninguem
+                || ::chown(local.constData(), ninguem->pw_uid, ninguem->pw_gid) != 0
+                || ::chmod(local.constData(), 0640) != 0) {
+                porQueNao
+                    = QStringLiteral("cannot hand %1 to the user nobody (not root?)").arg(caminho);
+                return QString();
+            }
+            m_servidorDaEstacao = m_servidor->server();
+            return caminho;
+        }
         }
         return QString();
     }
@@ -507,7 +540,15 @@ INSTANTIATE_TEST_SUITE_P(
                                     BancoRuim::SemDireitoNoRegistroDasExecucoes,
                                     "(PRADELO) não tem permissão para usar o banco de dados",
                                     "Peça ao administrador do servidor que dê a esse usuário",
-                                    {"no permission for", "MON_ATTACHMENTS"}}),
+                                    {"no permission for", "MON_ATTACHMENTS"}},
+                      CasoBancoRuim{"ArquivoQueOServidorNaoAbre",
+                                    BancoRuim::ArquivoQueOServidorNaoAbre,
+                                    "O servidor de banco de dados não tem permissão para abrir o "
+                                    "arquivo do banco de dados",
+                                    "Chame o administrador do servidor: o arquivo deve pertencer "
+                                    "ao usuário do sistema com que o servidor Firebird é "
+                                    "executado (chown firebird:firebird no arquivo)",
+                                    {"Permission denied", "I/O error"}}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 // The other ways a server refuses the login end in the same message as the

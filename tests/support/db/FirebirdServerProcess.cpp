@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <csignal>
@@ -17,6 +18,7 @@
 #include <ibase.h>
 
 #include <arpa/inet.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -183,7 +185,29 @@ bool FirebirdServerProcess::launch(const QString &root)
     environment.insert(QStringLiteral("FIREBIRD"), root);
     environment.remove(QStringLiteral("FIREBIRD_BOOT_BUILD"));
     m_process->setProcessEnvironment(environment);
-    m_process->start(kServer, {QStringLiteral("-p"), QString::number(m_port)});
+    const QStringList arguments{QStringLiteral("-p"), QString::number(m_port)};
+    if (m_heldToFilePermissions) {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty() || !::getgrnam("firebird")) {
+            m_whyNot = QStringLiteral(
+                "cannot run the server held to file permissions (setpriv of util-linux and the "
+                "group firebird are needed)");
+            m_process.reset();
+            return false;
+        }
+        // The engine hands its lock files to the group firebird: in it, the
+        // server can open them again.
+        const QString dropped = QStringLiteral("-dac_override,-dac_read_search");
+        m_process->start(setpriv,
+                         QStringList{QStringLiteral("--groups"),
+                                     QStringLiteral("firebird"),
+                                     QStringLiteral("--inh-caps=") + dropped,
+                                     QStringLiteral("--bounding-set=") + dropped,
+                                     kServer}
+                             + arguments);
+    } else {
+        m_process->start(kServer, arguments);
+    }
     if (!m_process->waitForStarted(5000)) {
         m_whyNot = QStringLiteral("the server did not start: %1").arg(m_process->errorString());
         m_process.reset();
