@@ -539,8 +539,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoBancoRuim{"SemDireitoNoRegistroDasExecucoes",
                                     BancoRuim::SemDireitoNoRegistroDasExecucoes,
                                     "(PRADELO) não tem permissão para usar o banco de dados",
-                                    "Peça ao administrador do servidor que dê a esse usuário",
-                                    {"no permission for", "MON_ATTACHMENTS"}},
+                                    "falta-lhe a permissão de INSERT na tabela MON_ATTACHMENTS",
+                                    {"no permission for", "Effective user"}},
                       CasoBancoRuim{"ArquivoQueOServidorNaoAbre",
                                     BancoRuim::ArquivoQueOServidorNaoAbre,
                                     "O servidor de banco de dados não tem permissão para abrir o "

@@ -392,8 +392,9 @@ TEST_P(DireitoRetirado, IsNamedWithTheGrantAndTheEnginesTextGoesToTheLog)
 
     TfrmMain *principal = iniciarComJanelaPrincipal();
     ASSERT_NE(principal, nullptr) << textosDeCaixas().join('\n').toStdString();
-    if (caso.acao != Acao::Inicializacao)
+    if (caso.acao != Acao::Inicializacao) {
         ASSERT_TRUE(caixas().isEmpty()) << textosDeCaixas().join('\n').toStdString();
+    }
     // Operator 1 logged on, the window prepared, shown and active.
     ASSERT_TRUE(Usuarios()->Find(1));
     principal->PrepararJanela();
@@ -428,8 +429,9 @@ TEST_P(DireitoRetirado, IsNamedWithTheGrantAndTheEnginesTextGoesToTheLog)
     const auto mostradas = caixas();
     ASSERT_EQ(mostradas.size(), 1);
     const auto &[titulo, texto] = mostradas.first();
-    if (caso.titulo)
+    if (caso.titulo) {
         EXPECT_EQ(titulo, QString::fromUtf8(caso.titulo));
+    }
     EXPECT_TRUE(texto.contains(QString::fromUtf8(caso.falta))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QString::fromUtf8(caso.concessao))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("scripts/server-database.sh grant")))
