@@ -94,8 +94,11 @@ if $own_mounts; then
   mount --bind "$engines_default" /tmp/firebird
   engines_mounted=true
 elif $ci; then
-  echo "CI needs a mount namespace of its own (unshare --mount, as root) to see what the database engines leave in /tmp/firebird" >&2
-  exit 1
+  # A CI machine runs nothing but the run: what appears in /tmp/firebird
+  # while it runs is the run's.
+  echo "test.sh: no mount namespace of its own (unshare --mount needs root): /tmp/firebird is compared before and after the run" >&2
+  engines_before="$run_dir/tmp-firebird-before"
+  find /tmp/firebird -mindepth 1 -maxdepth 1 -printf '%P\n' 2>/dev/null | sort >"$engines_before" || true
 else
   echo "test.sh: no mount namespace of its own (unshare --mount needs root): what the database engines leave in /tmp/firebird is not checked" >&2
 fi
@@ -303,6 +306,14 @@ report_left "its home folder" "$run_home" || status=1
 report_left "its temporary folder" "$run_tmp" || status=1
 if $own_mounts; then
   report_left "the database engines' lock folder when not told of FIREBIRD_LOCK" "$engines_default" /tmp/firebird || status=1
+elif [ -n "${engines_before:-}" ]; then
+  engines_new=$(find /tmp/firebird -mindepth 1 -maxdepth 1 -printf '%P\n' 2>/dev/null | sort | comm -13 "$engines_before" - | sed 's/^/  /')
+  if [ -n "$engines_new" ]; then
+    echo "The run left files in the database engines' lock folder when not told of FIREBIRD_LOCK (/tmp/firebird):"
+    echo "$engines_new"
+    echo "CI: the run may leave nothing in /tmp/firebird; the run fails" >&2
+    status=1
+  fi
 fi
 report_display || status=1
 exit "$status"
