@@ -7,13 +7,42 @@
 # scheduler...) fails instead of skipping, and the run fails on any skipped
 # test that tests/skips-allowed.txt does not name, or names with a condition
 # of the machine that does not hold here, and on anything the run left in
-# its home folder or temporary folder (see "What the run leaves" below).
+# its home folder, its temporary folder or the database engines' lock folder
+# (see "What the run leaves" below). A run that executes no test fails,
+# under CI or not.
 set -euo pipefail
 cd "$(dirname "$0")"
 ci=false
 if [ "${CI:-}" = "true" ]; then
   ci=true
 fi
+
+# Under CI every test runs as written, whatever the caller's environment
+# says: GoogleTest's own variables (filter, shards, repeat count, disabled
+# tests, fail-fast...) and the one that turns a comparison with the expected
+# files into rewriting them go. Arguments (-R ...) still choose a part.
+if $ci; then
+  for variable in $(compgen -e); do
+    case "$variable" in GTEST_* | TESTBRIDGE_*) unset "$variable" ;; esac
+  done
+  unset MDFE_UPDATE_GOLDEN
+fi
+
+# The database engines write their lock files into /tmp/firebird unless
+# told otherwise, and so do other programs' engines at the same time:
+# nothing there tells the run's files from theirs. So the run goes, where
+# it can (as root), into a mount namespace of its own, re-executing itself
+# there; in it /tmp/firebird is an empty folder of the run's, checked as the
+# home and temporary folders are. Nothing else differs in it.
+own_mounts=false
+if [ "${MDFE_TEST_OWN_MOUNTS:-}" = "$$" ]; then
+  own_mounts=true
+elif unshare --mount --propagation private true 2>/dev/null; then
+  # exec keeps the process id: only the re-executed script matches it.
+  export MDFE_TEST_OWN_MOUNTS=$$
+  exec unshare --mount --propagation private "$BASH" "$PWD/${0##*/}" "$@"
+fi
+unset MDFE_TEST_OWN_MOUNTS
 
 # What the run leaves. Other programs of the same user (builds, other test
 # runs, the desktop) write into the caller's home and temporary folders
@@ -28,8 +57,21 @@ fi
 # - the one piece that writes into /tmp whatever TMPDIR says, the X server,
 #   is checked where only it can have written: its display's socket
 #   (report_display); the database engines, which write into /tmp/firebird
-#   whatever TMPDIR says, are given a lock folder of the run's own.
+#   whatever TMPDIR says, are given a lock folder of the run's own, and an
+#   engine that was not told of it writes into the run's own /tmp/firebird
+#   (the mount namespace above), which must be empty when the run ends.
 caller_tmp=${TMPDIR:-/tmp}
+run_dir=""
+engines_mounted=false
+# Set before the run folder exists: whatever stops the run from here on
+# removes it.
+cleanup() {
+  if declare -F fb_server_stop >/dev/null; then fb_server_stop; fi
+  if declare -F x11_display_stop >/dev/null; then x11_display_stop; fi
+  if $engines_mounted; then umount /tmp/firebird 2>/dev/null || umount -l /tmp/firebird || true; fi
+  if [ -n "$run_dir" ]; then rm -rf "$run_dir" || true; fi
+}
+trap cleanup EXIT
 run_dir=$(mktemp -d "$caller_tmp/mdfe-test-run.XXXXXX")
 run_tmp="$run_dir/tmp"
 run_home="$run_dir/home"
@@ -41,6 +83,25 @@ export TMPDIR="$run_tmp"
 # with it, as runtime files are.
 export FIREBIRD_LOCK="$run_dir/firebird-lock"
 mkdir "$FIREBIRD_LOCK"
+engines_default="$run_dir/tmp-firebird"
+if $own_mounts; then
+  mkdir "$engines_default"
+  # Made, if no engine made it yet, as an engine run by root makes it; it
+  # stays, as it would after any engine.
+  if mkdir -m 0770 /tmp/firebird 2>/dev/null; then
+    chown firebird:firebird /tmp/firebird 2>/dev/null || true
+  fi
+  mount --bind "$engines_default" /tmp/firebird
+  engines_mounted=true
+elif $ci; then
+  # A CI machine runs nothing but the run: what appears in /tmp/firebird
+  # while it runs is the run's.
+  echo "test.sh: no mount namespace of its own (unshare --mount needs root): /tmp/firebird is compared before and after the run" >&2
+  engines_before="$run_dir/tmp-firebird-before"
+  find /tmp/firebird -mindepth 1 -maxdepth 1 -printf '%P\n' 2>/dev/null | sort >"$engines_before" || true
+else
+  echo "test.sh: no mount namespace of its own (unshare --mount needs root): what the database engines leave in /tmp/firebird is not checked" >&2
+fi
 
 # Every skipped test of the run, one line each (written by the tests' shared
 # main; a skip it cannot write fails its program).
@@ -48,13 +109,6 @@ MDFE_SKIP_LOG="$run_dir/skips"
 : >"$MDFE_SKIP_LOG"
 export MDFE_SKIP_LOG
 allowed_skips="$PWD/tests/skips-allowed.txt"
-
-cleanup() {
-  if declare -F fb_server_stop >/dev/null; then fb_server_stop; fi
-  if declare -F x11_display_stop >/dev/null; then x11_display_stop; fi
-  rm -rf "$run_dir" || true
-}
-trap cleanup EXIT
 
 scripts/deps.sh
 scripts/build.sh
@@ -130,9 +184,13 @@ condition_broken() {
     ;;
   no-icmp-datagram)
     # The kernel opens ICMP datagram sockets to the groups in this range.
-    local range=/proc/sys/net/ipv4/ping_group_range low high group
-    [ -r "$range" ] || return 0
-    read -r low high <"$range"
+    # A range that cannot be read shows no refusal.
+    local range=/proc/sys/net/ipv4/ping_group_range low="" high="" group
+    read -r low high 2>/dev/null <"$range" || true
+    if ! [[ "$low" =~ ^[0-9]+$ && "$high" =~ ^[0-9]+$ ]]; then
+      echo "$range cannot be read"
+      return 0
+    fi
     for group in $(id -G); do
       if [ "$group" -ge "$low" ] && [ "$group" -le "$high" ]; then
         echo "net.ipv4.ping_group_range ($low $high) admits group $group of this user"
@@ -182,10 +240,10 @@ report_skips() {
 # as the real program's saved layouts, and one in the temporary folder
 # stays there for good.
 report_left() {
-  local what="$1" folder="$2" left
+  local what="$1" folder="$2" shown="${3:-$2}" left
   left=$(find "$folder" -mindepth 1 -printf '  %P\n' | sort)
   [ -n "$left" ] || return 0
-  echo "The run left files in $what ($folder):"
+  echo "The run left files in $what ($shown):"
   echo "$left"
   if $ci; then
     echo "CI: the run may leave nothing in $what; the run fails" >&2
@@ -219,9 +277,26 @@ report_display() {
 cd "$build_dir"
 # The real-window tests wait on a display, a window manager and typed input:
 # they run after the others, one at a time, on an otherwise quiet machine.
+# Each pass runs only when it has tests to run, and a run whose passes have
+# none (a pattern or label that matches no test) fails: "No tests were
+# found" is no pass. Inside a program, the shared main fails one that runs
+# no test.
+selected() {
+  ctest -N "$@" | sed -n 's/^Total Tests: \([0-9][0-9]*\)$/\1/p'
+}
+others=$(selected -LE x11 "$@")
+windows=$(selected -L x11 "$@")
 status=0
-ctest --output-on-failure -j "${MDFE_JOBS:-$(nproc)}" --timeout 600 -LE x11 "$@" || status=$?
-ctest --output-on-failure --timeout 600 -L x11 --no-tests=ignore "$@" || status=$?
+if [ "${others:-0}" -eq 0 ] && [ "${windows:-0}" -eq 0 ]; then
+  echo "No test matches the selection ($*): a run that executes no test fails" >&2
+  status=1
+fi
+if [ "${others:-0}" -gt 0 ]; then
+  ctest --output-on-failure -j "${MDFE_JOBS:-$(nproc)}" --timeout 600 -LE x11 --no-tests=error "$@" || status=$?
+fi
+if [ "${windows:-0}" -gt 0 ]; then
+  ctest --output-on-failure --timeout 600 -L x11 --no-tests=error "$@" || status=$?
+fi
 # Stopped before the folders are looked at: what the server and the display
 # leave counts too.
 if declare -F fb_server_stop >/dev/null; then fb_server_stop; fi
@@ -229,5 +304,16 @@ if declare -F x11_display_stop >/dev/null; then x11_display_stop; fi
 report_skips || status=1
 report_left "its home folder" "$run_home" || status=1
 report_left "its temporary folder" "$run_tmp" || status=1
+if $own_mounts; then
+  report_left "the database engines' lock folder when not told of FIREBIRD_LOCK" "$engines_default" /tmp/firebird || status=1
+elif [ -n "${engines_before:-}" ]; then
+  engines_new=$(find /tmp/firebird -mindepth 1 -maxdepth 1 -printf '%P\n' 2>/dev/null | sort | comm -13 "$engines_before" - | sed 's/^/  /')
+  if [ -n "$engines_new" ]; then
+    echo "The run left files in the database engines' lock folder when not told of FIREBIRD_LOCK (/tmp/firebird):"
+    echo "$engines_new"
+    echo "CI: the run may leave nothing in /tmp/firebird; the run fails" >&2
+    status=1
+  fi
+fi
 report_display || status=1
 exit "$status"

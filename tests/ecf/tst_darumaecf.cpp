@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace ecftest;
 using ecfvendors::queue;
 
@@ -942,6 +944,14 @@ TEST_F(DarumaTest, AReportFileIsCopiedWhenItLivesOnAnotherFileSystem)
     QTemporaryDir outroDisco(QStringLiteral("/dev/shm/mdfe-relatorios-XXXXXX"));
     if (!outroDisco.isValid())
         GTEST_SKIP() << "no second file system to move from";
+    // Where /dev/shm shares the destination's file system, the move is a
+    // rename and the copy is never tried.
+    struct stat origemDoDisco {}, destinoDoDisco {};
+    ASSERT_EQ(::stat(QFile::encodeName(outroDisco.path()).constData(), &origemDoDisco), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(pasta.path()).constData(), &destinoDoDisco), 0);
+    if (origemDoDisco.st_dev == destinoDoDisco.st_dev)
+        GTEST_SKIP() << "no second file system to move from: /dev/shm is on the file system of "
+                     << pasta.path().toStdString();
     ecfvendors::setDefault("regRetornaValorChave", Responde(1, {outroDisco.path().toUtf8()}));
     QFile origem(outroDisco.path() + QStringLiteral("/daruma.mf"));
     ASSERT_TRUE(origem.open(QIODevice::WriteOnly));

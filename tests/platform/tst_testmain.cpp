@@ -1,6 +1,7 @@
 // The tests' shared main (tests/support/main): every skip reaches the skip
 // log that ./test.sh judges, or the program fails. A skip the run cannot see
-// would pass a CI run that lost what the test needs.
+// would pass a CI run that lost what the test needs. A program that runs no
+// test fails too: it would pass a run that tested nothing.
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <utility>
 
 namespace {
 
@@ -94,6 +96,59 @@ INSTANTIATE_TEST_SUITE_P(
                       SkipLogCase{"LogInAMissingFolder", Log::InAMissingFolder, true, 1},
                       SkipLogCase{"NoLogOutsideCI", Log::Unnamed, false, 77},
                       SkipLogCase{"NoLogUnderCI", Log::Unnamed, true, 1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct NothingRunsCase
+{
+    const char *name;
+    QStringList arguments;
+    QList<std::pair<QString, QString>> environment; // set in the child's
+};
+
+void PrintTo(const NothingRunsCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SharedMainRunsNothing : public ::testing::TestWithParam<NothingRunsCase>
+{};
+
+// A selection that leaves no test to run, whoever made it, is no pass.
+TEST_P(SharedMainRunsNothing, TheProgramFails)
+{
+    const NothingRunsCase &c = GetParam();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : environment.keys()) {
+        if (name.startsWith(QLatin1String("GTEST_")))
+            environment.remove(name);
+    }
+    for (const auto &[name, value] : c.environment)
+        environment.insert(name, value);
+    QProcess probe;
+    probe.setProcessEnvironment(environment);
+    probe.start(QCoreApplication::applicationFilePath(), c.arguments);
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    const QByteArray errors = probe.readAllStandardError();
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 1) << errors.constData();
+    EXPECT_TRUE(errors.contains("no test ran")) << errors.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Selection,
+    SharedMainRunsNothing,
+    ::testing::Values(
+        NothingRunsCase{"FilterMatchesNoTest",
+                        {QStringLiteral("--gtest_filter=SharedMainProbe.NoSuchTest")},
+                        {}},
+        NothingRunsCase{"FilterFromTheEnvironmentExcludesAll",
+                        {},
+                        {{QStringLiteral("GTEST_FILTER"), QStringLiteral("-*")}}},
+        NothingRunsCase{"RepeatedNoTimes", {QStringLiteral("--gtest_repeat=0")}, {}},
+        NothingRunsCase{"AnEmptyShard",
+                        {QStringLiteral("--gtest_filter=*/SharedMain.*/LoggedOutsideCI")},
+                        {{QStringLiteral("GTEST_TOTAL_SHARDS"), QStringLiteral("2")},
+                         {QStringLiteral("GTEST_SHARD_INDEX"), QStringLiteral("1")}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

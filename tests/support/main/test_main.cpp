@@ -30,7 +30,8 @@ namespace {
 // them after the run and, under CI, fails on any the allowed list does not
 // name. A program whose every test skipped also tells CTest so (exit code
 // 77, its SKIP_RETURN_CODE), instead of showing as passed. A skip that
-// cannot be logged fails the program: the gate would never see it.
+// cannot be logged fails the program: the gate would never see it. It also
+// notes whether any test started at all.
 class SkipLog : public ::testing::EmptyTestEventListener
 {
 public:
@@ -74,9 +75,14 @@ public:
     }
 
     bool lostASkip() const { return m_lost; }
+    bool ranATest() const { return m_ran; }
 
 private:
-    void OnTestStart(const ::testing::TestInfo &) override { m_reason.clear(); }
+    void OnTestStart(const ::testing::TestInfo &) override
+    {
+        m_ran = true;
+        m_reason.clear();
+    }
     void OnTestPartResult(const ::testing::TestPartResult &result) override
     {
         if (result.skipped())
@@ -95,6 +101,7 @@ private:
     QString m_program;
     QString m_reason;
     bool m_lost = false;
+    bool m_ran = false;
 };
 
 } // namespace
@@ -171,6 +178,12 @@ int main(int argc, char **argv)
     const int result = RUN_ALL_TESTS();
     if (skipLog->lostASkip())
         return 1;
+    // A filter, shard or repeat count that leaves nothing to run would
+    // otherwise pass as a program whose every test passed.
+    if (result == 0 && !skipLog->ranATest() && !GTEST_FLAG_GET(list_tests)) {
+        std::fprintf(stderr, "%s: no test ran\n", qPrintable(program));
+        return 1;
+    }
     const ::testing::UnitTest &run = *::testing::UnitTest::GetInstance();
     if (result == 0 && run.test_to_run_count() > 0
         && run.skipped_test_count() == run.test_to_run_count())
