@@ -13,13 +13,6 @@ if [ -x scripts/prepare-demo.sh ]; then
 fi
 # shellcheck disable=SC1091
 source scripts/demo-authority.sh
-trap demo_authority_stop EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-demo_authority_start "$build_dir"
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "No display found: starting under Xvfb." >&2
-  xvfb-run -a "$build_dir/bin/mdfe" "$@"
-else
-  "$build_dir/bin/mdfe" "$@"
-fi
+# shellcheck disable=SC1091
+source scripts/run-program.sh
+run_program "$build_dir" "$@"

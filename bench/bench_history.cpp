@@ -16,7 +16,10 @@
 // manifest module, the search dialogs' criteria and query, the event
 // services, the numbering, the database manager. After the times, the
 // engine's own counts of the rows and pages each operation reads are
-// printed for both sizes.
+// printed for both sizes. One operation is the emission form's municipality
+// picker of the state with the most municipalities (MG, 853): chosen, its
+// list opened and a name's beginning typed; it does not depend on the
+// history, and its time is the figure to watch.
 //
 // Building the larger database takes a minute or two. Run by hand:
 //     build/bench/bench_history
@@ -42,6 +45,8 @@
 #include "src/search/fmDlgPesquisaMDFe.h"
 #include "src/search/fmDlgPesquisaVeiculos.h"
 #include "src/shell/dmManifestoDocFiscal.h"
+#include "src/shell/uEmiManifestoPaginas.h"
+#include "src/shell/uSeletorLista.h"
 #include "tests/support/db/TestDatabase.h"
 #include "tests/support/manifesto/ManifestoFixture.h"
 #include "tests/support/services/ServicesDatabase.h"
@@ -49,8 +54,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -188,6 +195,9 @@ struct Base
     std::unique_ptr<TConnection> connection;
     std::shared_ptr<TManifestoDocFiscal> dm;
     std::unique_ptr<platform::db::Transaction> leitura; // the search dialogs' own
+    // The loading municipality's picker, as the emission form sets it up.
+    std::unique_ptr<QWidget> pagina;
+    TSeletorLista *cidades = nullptr;
     QString documento, serie, chave, diaEncerramento, diaCancelamento, diaLancamento;
 
     explicit Base(int manifestos)
@@ -397,6 +407,42 @@ void ComporEGravar(Base &b)
     b.connection->GetTransaction()->rollbackRetaining();
 }
 
+// The clerk chooses MG for the loading municipality, opens its list of 853
+// names and types "UBER". The state chosen before has one municipality.
+void MunicipiosDeMG(Base &b)
+{
+    if (!b.cidades) {
+        b.pagina = std::make_unique<QWidget>();
+        b.pagina->resize(800, 600);
+        b.cidades = new TSeletorLista(b.pagina.get());
+        b.cidades->setGeometry(10, 10, 250, 22);
+        paginas::seletor(
+            b.cidades,
+            paginas::fonte(b.pagina.get(), "DSCidadesMunCarrega", b.dm->cdsCidadesMunCarrega),
+            "CIDADE_DESCRICAO",
+            "CIDADE_DESCRICAO;CIDADE_COD_IBGE");
+        b.pagina->show();
+    }
+    b.dm->cdsRegioesMunCarrega->locate(QStringLiteral("AUF"), QStringLiteral("DF"));
+    if (!b.dm->cdsRegioesMunCarrega->locate(QStringLiteral("AUF"), QStringLiteral("MG")))
+        throw Exception(QStringLiteral("no state MG"));
+    b.cidades->showPopup();
+    QAbstractItemView *lista = b.cidades->view();
+    // A new search, not the continuation of the last run's (the clerk does
+    // not open the list again within the typing interval).
+    lista->keyboardSearch(QString());
+    for (const Qt::Key tecla : {Qt::Key_U, Qt::Key_B, Qt::Key_E, Qt::Key_R}) {
+        QKeyEvent evento(QEvent::KeyPress, tecla, Qt::NoModifier, QString(QChar(tecla)));
+        QApplication::sendEvent(lista, &evento);
+    }
+    const QString achado = lista->currentIndex().data().toString();
+    b.cidades->hidePopup();
+    if (b.cidades->count() != 853 || !achado.startsWith(QStringLiteral("UBER")))
+        throw Exception(QStringLiteral("MG's list: %1 names, typing found \"%2\"")
+                            .arg(b.cidades->count())
+                            .arg(achado));
+}
+
 void ComandosDaPartida(Base &b)
 {
     TPDDatabaseManager manager(b.connection.get());
@@ -472,6 +518,7 @@ const Registro kOperacoes[] = {
     {"ChaveEmOutroManifesto", "linked key already in another manifest", ChaveEmOutroManifesto},
     {"ComporEGravar", "compose and save a manifest", ComporEGravar},
     {"ComandosDaPartida", "start-up statements (version, corrections)", ComandosDaPartida},
+    {"MunicipiosDeMG", "municipality picker: MG's 853, open, type UBER", MunicipiosDeMG},
 };
 
 } // namespace
@@ -536,6 +583,7 @@ int main(int argc, char **argv)
                     static_cast<long long>(g.paginas));
     }
     for (auto &[manifestos, b] : g_bases) {
+        b->pagina.reset();
         b->dm.reset();
         b->leitura.reset();
     }

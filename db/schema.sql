@@ -879,6 +879,30 @@ CREATE TABLE mdfe_seguro_averbacao (
 
 CREATE INDEX ix_mdfe_seguro_averbacao_pai ON mdfe_seguro_averbacao (mdfe_seguro_row_id, row_id);
 
+-- An event of an issued manifest (cancellation 110111, closing 110112,
+-- driver inclusion 110114) whose outcome is not known: written and committed
+-- before its request goes out, and removed with the local recording of the
+-- event, or when the authority's answer or its situation shows the event was
+-- not registered. A row left behind (the reply lost, the program ended) is
+-- settled by the manifest's situation query. The columns after tp_evento hold
+-- what the recording needs: the justification of a cancellation, the driver
+-- of an inclusion. Rows live only until settled, so the table stays small.
+CREATE GENERATOR mdfe_evento_pendente_idgen;
+
+CREATE TABLE mdfe_evento_pendente (
+    row_id          INTEGER NOT NULL,
+    chave_acesso    VARCHAR(44) NOT NULL,
+    tp_evento       VARCHAR(6) NOT NULL,
+    dh_pedido       TIMESTAMP,
+    estacao_id      INTEGER,
+    acodusuario     INTEGER,
+    justificativa   VARCHAR(255),
+    nome            VARCHAR(60),
+    cpf             VARCHAR(11),
+    fone            VARCHAR(20),
+    CONSTRAINT pk_mdfe_evento_pendente PRIMARY KEY (row_id)
+);
+
 -- ---------------------------------------------------------------------------
 -- Suite registers: banks, sellers, classes, customers, suppliers, accounts
 -- ---------------------------------------------------------------------------

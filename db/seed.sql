@@ -1,7 +1,8 @@
 -- Data of a new installation, run once on a database made by schema.sql:
--- the company, the states and their capitals, a sector and workstation 1
--- bound to it, the operator who logs on first, and the settings row of this
--- build (MDF-e in homologation, series 1).
+-- the company, the states, a sector and workstation 1 bound to it, the
+-- operator who logs on first, and the settings row of this build (MDF-e in
+-- homologation, series 1). The municipalities (table cidade) are loaded
+-- after it from municipios.tsv beside this file.
 --
 -- Operator 1 "ADMINISTRADOR", password "admin" (stored scrambled), with
 -- every right of the MDF-e forms. Change the password at the first logon.
@@ -18,7 +19,7 @@ VALUES (1, 'EMPRESA DEMONSTRACAO LTDA', 'EMPRESA DEMONSTRACAO', 'J', '1122233300
         '60150160', '2304400', '8532000000', 'contato@empresa.com.br');
 
 -- ---------------------------------------------------------------------------
--- States (IBGE codes) and their capitals
+-- States (IBGE codes)
 -- ---------------------------------------------------------------------------
 
 INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('RO', '11', 'RONDONIA');
@@ -48,34 +49,6 @@ INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('MS', '50', 'MATO GROSSO DO S
 INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('MT', '51', 'MATO GROSSO');
 INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('GO', '52', 'GOIAS');
 INSERT INTO regioes (auf, acoduf, anomeuf) VALUES ('DF', '53', 'DISTRITO FEDERAL');
-
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('1100205', 'PORTO VELHO', '11');
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('1200401', 'RIO BRANCO', '12');
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('1302603', 'MANAUS', '13');
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('1400100', 'BOA VISTA', '14');
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('1501402', 'BELEM', '15');
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('1600303', 'MACAPA', '16');
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('1721000', 'PALMAS', '17');
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('2111300', 'SAO LUIS', '21');
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('2211001', 'TERESINA', '22');
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('2304400', 'FORTALEZA', '23');
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('2408102', 'NATAL', '24');
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('2507507', 'JOAO PESSOA', '25');
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('2611606', 'RECIFE', '26');
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('2704302', 'MACEIO', '27');
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('2800308', 'ARACAJU', '28');
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('2927408', 'SALVADOR', '29');
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('3106200', 'BELO HORIZONTE', '31');
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('3205309', 'VITORIA', '32');
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('3304557', 'RIO DE JANEIRO', '33');
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('3550308', 'SAO PAULO', '35');
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('4106902', 'CURITIBA', '41');
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('4205407', 'FLORIANOPOLIS', '42');
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('4314902', 'PORTO ALEGRE', '43');
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('5002704', 'CAMPO GRANDE', '50');
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('5103403', 'CUIABA', '51');
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('5208707', 'GOIANIA', '52');
-INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES ('5300108', 'BRASILIA', '53');
 
 -- ---------------------------------------------------------------------------
 -- Sector and workstation 1 (the station file's default "Estacao" "ID")

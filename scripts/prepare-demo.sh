@@ -36,9 +36,10 @@ if [ ! -f "$db" ]; then
     echo "commit;"
     [ -f db/seed.sql ] && cat db/seed.sql
     echo
+    scripts/municipios-sql.sh
     echo "commit;"
   } > "$tmp_sql"
-  if ! isql-fb -q -b -e -i "$tmp_sql" > "$data_dir/create.log" 2>&1; then
+  if ! isql-fb -q -b -e -ch UTF8 -i "$tmp_sql" > "$data_dir/create.log" 2>&1; then
     echo "Could not create the demo database; see $data_dir/create.log" >&2
     rm -f "$db"
     exit 1

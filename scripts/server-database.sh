@@ -8,8 +8,8 @@
 #   scripts/server-database.sh create <server> <path>
 #       the system's user PRADELO with the application's password, and a new
 #       database at <path> on the server, made by PRADELO (its owner, so it
-#       has every right the program needs) from db/schema.sql and
-#       db/seed.sql.
+#       has every right the program needs) from db/schema.sql,
+#       db/seed.sql and db/municipios.tsv.
 #   scripts/server-database.sh grant <server> <path>
 #       the same user, and its rights on an existing database of this
 #       system: every table and view, every generator and procedure, and
@@ -45,13 +45,62 @@ readonly password='r4Vn8e!Qz'
 database="$server:$path"
 quoted=${database//\'/\'\'}
 
+# What the administrator does about a step the server refused, said before
+# the server's own text ($1), which names no remedy.
+advice() {
+  local folder
+  folder=$(dirname "$path")
+  case "$1" in
+  *"Unable to complete network request"* | *"Failed to establish a connection"*)
+    echo "Cannot reach the Firebird server $server: check that it runs, that it listens on the network (RemoteBindAddress in its firebird.conf) and that its port (3050, or the one given as host/port) is open to this machine."
+    ;;
+  *"user name and password are not defined"*)
+    if [ "$2" = "$admin" ]; then
+      echo "The server refused the login of $admin: set ISC_USER (SYSDBA when unset) and ISC_PASSWORD to the server administrator's login (on a Debian server, the password is in /etc/firebird/3.0/SYSDBA.password)."
+    else
+      echo "The server refused the login of $2 that this script has just set up: check the server's authentication settings (AuthServer and UserManager in its firebird.conf)."
+    fi
+    ;;
+  *"O_CREAT"*"File exists"*)
+    echo "There is a file at $path on the server already, and create never replaces one: give another path, or give $user its rights on that database with: $0 grant $server $path"
+    ;;
+  *"O_CREAT"*"Permission denied"*)
+    echo "The server cannot create $path: the folder $folder must be writable by the server's system user (on the server: chown firebird:firebird $folder)."
+    ;;
+  *"O_CREAT"*"No such file or directory"*)
+    echo "The folder $folder does not exist on the server: make it, writable by the server's system user (on the server: mkdir -p $folder && chown firebird:firebird $folder)."
+    ;;
+  *"Permission denied"* | *"read-write access to database"*)
+    echo "The server cannot open $path for reading and writing: the file must belong to the server's system user (on the server: chown firebird:firebird $path; chmod 0660 $path)."
+    ;;
+  *"No such file or directory"*)
+    echo "There is no database at $path on the server: check the path, which is the file's path on the server, not on this machine."
+    ;;
+  esac
+}
+
+# isql-fb with the script's input; when it fails, the advice above comes
+# first, then the server's text. $1 is the login, for the advice.
+isql_as() {
+  local login=$1 output status=0
+  shift
+  output=$(isql-fb -q -b -user "$login" "$@" 2>&1) || status=$?
+  if [ "$status" -ne 0 ]; then
+    advice "$output" "$login" >&2
+    printf '%s\n' "$output" >&2
+  elif [ -n "$output" ]; then
+    printf '%s\n' "$output"
+  fi
+  return "$status"
+}
+
 # The administrator's password stays in the environment, out of the process
 # list; the program's own is no secret (README, "Security").
 as_admin() {
-  isql-fb -q -b -user "$admin" "$@"
+  isql_as "$admin" "$@"
 }
 as_system() {
-  isql-fb -q -b -user "$user" -password "$password" "$@"
+  isql_as "$user" -password "$password" "$@"
 }
 
 if [ "$mode" = grant ]; then
@@ -92,12 +141,24 @@ commit;
 drop database;
 SQL
 created=""
+# A database left half made would be taken for the site's: it goes, or the
+# administrator is told to remove it.
+drop_unfinished() {
+  [ -n "$created" ] || return 0
+  if ! echo "drop database;" | isql-fb -q -b -user "$user" -password "$password" "$database" >/dev/null 2>&1; then
+    echo "The unfinished database $path could not be dropped: remove that file on the server before running create again." >&2
+  fi
+}
+trap drop_unfinished EXIT
 if echo "create database '$quoted' page_size 8192 default character set ISO8859_1;" | as_system
 then
   created=1
-  printf 'revoke create database from user %s;\ncommit;\n' "$user" | as_admin "$database"
+  if ! printf 'revoke create database from user %s;\ncommit;\n' "$user" | as_admin "$database"; then
+    echo "$user keeps the right to create databases on $server: take it back as $admin, attached to any database of that server, with: revoke create database from user $user;" >&2
+    exit 1
+  fi
 else
-  as_admin <<SQL || echo "Revoke it by hand: revoke create database from user $user;" >&2
+  as_admin <<SQL || echo "$user keeps the right to create databases on $server: take it back as $admin, attached to any database of that server, with: revoke create database from user $user;" >&2
 create database '$quoted';
 revoke create database from user $user;
 commit;
@@ -106,8 +167,6 @@ SQL
   exit 1
 fi
 
-# A database left half made would be taken for the site's.
-trap '[ -z "$created" ] || echo "drop database;" | as_system "$database" >/dev/null 2>&1 || true' EXIT
 # Every DDL statement of the schema commits by itself: with synchronous
 # writes that is a disk flush each, minutes on a busy disk.
 gfix -write async -user "$user" -password "$password" "$database"
@@ -117,8 +176,9 @@ gfix -write async -user "$user" -password "$password" "$database"
   echo "commit;"
   cat db/seed.sql
   echo
+  scripts/municipios-sql.sh
   echo "commit;"
-} | as_system "$database"
+} | as_system -ch UTF8 "$database"
 gfix -write sync -user "$user" -password "$password" "$database"
 created=""
 echo "Created $database, owned by $user"

@@ -272,7 +272,7 @@ int ClientDataSet::applyUpdates(int maxErrors)
             if (bookmarkValid(bm))
                 gotoBookmark(bm);
         }
-        UpdateError error(failure.message, failure.kind, failure.errorCode);
+        UpdateError error(failure.message, failure.kind, failure.errorCode, failure.engineMessage);
         onReconcileError(*this, error, failure.kind, action);
         if (action == ReconcileAction::Abort)
             break;

@@ -38,6 +38,7 @@ struct ApplyResult
         UpdateKind kind;
         QString message;
         int errorCode = 0;
+        QString engineMessage;
     };
     std::vector<Applied> applied;
     std::vector<Failed> failed;

@@ -24,4 +24,9 @@ void leaveEndSignalsToTheProgram()
     (void)registered;
 }
 
+void shutDownEveryConnection(int timeoutMs)
+{
+    fb_shutdown(static_cast<unsigned>(timeoutMs), fb_shutrsn_app_stopped);
+}
+
 } // namespace platform::db

@@ -15,4 +15,11 @@ namespace platform::db {
 // process exits is left as it is.
 void leaveEndSignalsToTheProgram();
 
+// For a process that ends without freeing its objects: the library rolls
+// back and detaches every attachment of the process and shuts itself down
+// (the embedded engine closes its databases and removes its lock and
+// monitor files), waiting timeoutMs at most. No connection of the process
+// can be used afterwards.
+void shutDownEveryConnection(int timeoutMs);
+
 } // namespace platform::db

@@ -5,6 +5,8 @@
 
 #include "lib/core/Exception.h"
 
+#include <utility>
+
 namespace platform::db {
 
 class DataSetError : public Exception
@@ -30,21 +32,29 @@ private:
 enum class UpdateKind { Modify = 0, Insert = 1, Delete = 2 };
 
 // One row of a change log could not be written. The original error's message
-// is kept; errorCode carries the database error code when there is one.
+// is kept; errorCode carries the database error code when there is one, and
+// engineMessage the engine's own text when the message says it in
+// Portuguese (DbError::engineMessage).
 class UpdateError : public DataSetError
 {
 public:
-    UpdateError(const QString &message, UpdateKind kind, int errorCode = 0)
+    UpdateError(const QString &message,
+                UpdateKind kind,
+                int errorCode = 0,
+                QString engineMessage = {})
         : DataSetError(message)
         , m_kind(kind)
         , m_errorCode(errorCode)
+        , m_engineMessage(std::move(engineMessage))
     {}
     UpdateKind kind() const { return m_kind; }
     int errorCode() const { return m_errorCode; }
+    const QString &engineMessage() const { return m_engineMessage; }
 
 private:
     UpdateKind m_kind;
     int m_errorCode;
+    QString m_engineMessage;
 };
 
 // An update or delete located no row: the row was changed or removed by

@@ -6,9 +6,36 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
+#include <atomic>
+#include <mutex>
+#include <vector>
+
 namespace platform::db {
 
 namespace {
+
+// Every attachment of the process, each with a reference of its own, so that
+// cutEveryConnection may reach it from another thread while its owner
+// detaches it: a detached handle only answers the cut with an error.
+std::mutex g_attachmentsMutex;
+std::vector<Firebird::IAttachment *> g_attachments;
+std::atomic<bool> g_cut{false};
+
+void track(Firebird::IAttachment *attachment)
+{
+    attachment->addRef();
+    std::lock_guard lock(g_attachmentsMutex);
+    g_attachments.push_back(attachment);
+}
+
+void untrack(Firebird::IAttachment *attachment)
+{
+    {
+        std::lock_guard lock(g_attachmentsMutex);
+        std::erase(g_attachments, attachment);
+    }
+    attachment->release();
+}
 
 struct DpbItem
 {
@@ -263,6 +290,9 @@ void Database::attachOrCreate(bool create)
     if (m_databaseName.trimmed().isEmpty())
         throw DbError(DbError::Category::Usage,
                       QStringLiteral("Nome do banco de dados não informado"));
+    if (g_cut)
+        throw DbError::lostConnection(
+            QStringLiteral("connections cut for the program's end"));
     if (m_beforeConnect)
         m_beforeConnect();
     const QByteArray dpb = buildDpb(m_params, create);
@@ -282,6 +312,7 @@ void Database::attachOrCreate(bool create)
             static_cast<unsigned>(dpb.size()),
             reinterpret_cast<const unsigned char *>(dpb.constData()));
     status.check();
+    track(att);
     m_attachment = att;
     m_lost = false;
     if (m_afterConnect)
@@ -319,12 +350,10 @@ void Database::close()
     }
     fb::Status status(this);
     m_attachment->detach(status.get());
-    if (status.failed()) {
-        // The connection is gone either way; drop our reference.
-        m_attachment->release();
-        status.clear();
-    }
-    m_attachment = nullptr;
+    // The connection is gone either way; a failed detach leaves our
+    // reference to drop.
+    forgetAttachment(!status.failed());
+    status.clear();
     // Closed on purpose: nothing to recover at the next use.
     m_lost = false;
     if (m_afterDisconnect)
@@ -378,9 +407,7 @@ void Database::abandonLost()
         t->abandon();
     fb::Status status(this);
     m_attachment->detach(status.get());
-    if (status.failed())
-        m_attachment->release();
-    m_attachment = nullptr;
+    forgetAttachment(!status.failed());
     if (m_afterDisconnect) {
         try {
             m_afterDisconnect();
@@ -403,7 +430,33 @@ void Database::dropDatabase()
     fb::Status status(this);
     m_attachment->dropDatabase(status.get());
     status.check();
-    m_attachment = nullptr;
+    forgetAttachment(true);
+}
+
+void Database::forgetAttachment(bool released)
+{
+    Firebird::IAttachment *attachment = std::exchange(m_attachment, nullptr);
+    if (!released)
+        attachment->release();
+    untrack(attachment);
+}
+
+void Database::cutEveryConnection()
+{
+    g_cut = true;
+    std::lock_guard lock(g_attachmentsMutex);
+    for (Firebird::IAttachment *attachment : g_attachments) {
+        // A remote attachment's socket is shut down, without a word to the
+        // server (a cancel request would wait on it); the embedded engine
+        // ends the attachment's work.
+        fb::Status status;
+        attachment->cancelOperation(status.get(), fb_cancel_abort);
+    }
+}
+
+bool Database::connectionsCut()
+{
+    return g_cut;
 }
 
 void Database::registerTransaction(Transaction *transaction)

@@ -126,6 +126,16 @@ public:
     // read from the system tables once per connection.
     QStringList primaryKey(const QString &table, Transaction *transaction);
 
+    // For the program's way out, from any thread: every attachment of the
+    // process has its connection cut (the client library's abort), so that a
+    // call waiting on a server that does not answer (stopped by a signal,
+    // hung, its machine gone quiet) returns at once with a lost-connection
+    // error, and every later call, the detach included, fails or ends
+    // without waiting on it. No attachment is made any more afterwards
+    // (nothing is attached again). It never blocks on a server.
+    static void cutEveryConnection();
+    static bool connectionsCut();
+
     // The name handed to the client library: the server part "embedded" is
     // removed. Exposed for tests and diagnostics.
     static QString resolveName(const QString &name);
@@ -145,6 +155,8 @@ private:
     friend class Statement;
 
     void attachOrCreate(bool create);
+    // The attachment handle is let go (after its detach, or when it failed).
+    void forgetAttachment(bool released);
     void abandonLost();
     void forgetKept();
     void registerTransaction(Transaction *transaction);

@@ -1,8 +1,16 @@
 #include "platform/db/DbError.h"
 
+#include "platform/db/DataSetError.h"
+
 #include <ibase.h>
 
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <cerrno>
+#include <cstring>
+#include <locale.h>
+#include <utility>
 
 namespace platform::db {
 
@@ -23,12 +31,44 @@ DbError::DbError(Category category,
 
 namespace {
 
-// The codes of a status vector; also the operating system's error number
-// and the first text argument of isc_no_priv (the privilege it names).
-QList<int> codesOf(const ISC_STATUS *vector, int *systemError, QString *deniedPrivilege)
+// What the vector says besides its codes.
+struct Arguments
+{
+    // The operating system's error number of a failed open or lock.
+    int systemError = 0;
+    // The arguments of the first isc_no_priv: the privilege, the kind of
+    // object and its name.
+    QStringList denied;
+};
+
+// A server sends the operating system's error of a failed open or lock as
+// its text (strerror on the server), not as a number: the number is found
+// again for the errors whose text a server in the usual locale gives.
+int systemErrorOfText(const QString &text)
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    if (!c)
+        return 0;
+    for (const int number : {ENOENT, EACCES, EPERM, EROFS, ENOTDIR, ENOSPC}) {
+        if (text == QString::fromLocal8Bit(strerror_l(number, c)))
+            return number;
+    }
+    return 0;
+}
+
+QList<int> codesOf(const ISC_STATUS *vector, Arguments *arguments)
 {
     QList<int> codes;
-    bool privilegeNext = false;
+    // How many arguments of isc_no_priv are still to come.
+    int deniedToCome = 0;
+    auto text = [&](const QString &value, bool interpreted) {
+        if (deniedToCome > 0) {
+            arguments->denied.append(value);
+            --deniedToCome;
+        } else if (interpreted && arguments->systemError == 0) {
+            arguments->systemError = systemErrorOfText(value);
+        }
+    };
     const ISC_STATUS *p = vector;
     while (*p != isc_arg_end) {
         const ISC_STATUS kind = *p++;
@@ -36,39 +76,95 @@ QList<int> codesOf(const ISC_STATUS *vector, int *systemError, QString *deniedPr
         case isc_arg_gds:
             if (*p != 0)
                 codes.append(static_cast<int>(*p));
-            privilegeNext = *p == isc_no_priv && deniedPrivilege->isNull();
+            deniedToCome = *p == isc_no_priv && arguments->denied.isEmpty() ? 3 : 0;
             ++p;
             break;
         case isc_arg_string:
         case isc_arg_interpreted:
-            if (privilegeNext && *p)
-                *deniedPrivilege = QString::fromLocal8Bit(reinterpret_cast<const char *>(*p));
-            privilegeNext = false;
+            text(*p ? QString::fromLocal8Bit(reinterpret_cast<const char *>(*p)) : QString(),
+                 kind == isc_arg_interpreted);
             ++p;
             break;
         case isc_arg_cstring:
-            if (privilegeNext && p[1])
-                *deniedPrivilege = QString::fromLocal8Bit(reinterpret_cast<const char *>(p[1]),
-                                                          static_cast<qsizetype>(p[0]));
-            privilegeNext = false;
+            text(p[1] ? QString::fromLocal8Bit(reinterpret_cast<const char *>(p[1]),
+                                               static_cast<qsizetype>(p[0]))
+                      : QString(),
+                 false);
             p += 2;
             break;
         case isc_arg_unix:
-            if (*systemError == 0)
-                *systemError = static_cast<int>(*p);
-            privilegeNext = false;
+            if (arguments->systemError == 0)
+                arguments->systemError = static_cast<int>(*p);
+            deniedToCome = 0;
             ++p;
             break;
         case isc_arg_warning:
             // Warnings follow the errors; they do not describe the failure.
             return codes;
         default:
-            privilegeNext = false;
+            deniedToCome = 0;
             ++p;
             break;
         }
     }
     return codes;
+}
+
+bool sameWord(const QString &a, const char *b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+// A name as a statement writes it: quoted unless the engine would read it
+// back the same unquoted.
+QString identifier(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
+    if (plain.match(name).hasMatch())
+        return name;
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\""))
+           + QLatin1Char('"');
+}
+
+// The server part and the path of "host:path" or "host/port:path"; empty
+// for a database the embedded engine opens.
+std::pair<QString, QString> serverAndPath(const QString &databaseName)
+{
+    const qsizetype colon = databaseName.indexOf(QLatin1Char(':'));
+    // A single letter before the colon is a drive, not a host.
+    if (colon <= 1 || databaseName.startsWith(QLatin1Char('/')))
+        return {};
+    const QString server = databaseName.left(colon);
+    if (sameWord(server, "embedded"))
+        return {};
+    return {server, databaseName.mid(colon + 1)};
+}
+
+QString rightMissingMessage(const DbError &error, const QString &login, const QString &databaseName)
+{
+    QString message
+        = login.isEmpty()
+              ? QStringLiteral(
+                    "O usuário com que o sistema se conecta ao banco de dados não tem %1.")
+                    .arg(error.missingRightText())
+              : QStringLiteral("O usuário %1, com que o sistema se conecta ao banco de dados, não "
+                               "tem %2.")
+                    .arg(login, error.missingRightText());
+    const QString grant = error.grantStatement(login);
+    const auto [server, path] = serverAndPath(databaseName);
+    message += QStringLiteral("\nPeça ao administrador do servidor de banco de dados que dê esse "
+                              "direito ao usuário");
+    if (!grant.isEmpty())
+        message += QStringLiteral(" (%1)").arg(grant);
+    if (!server.isEmpty())
+        message += QStringLiteral(" ou que lhe devolva todos os direitos de que o sistema precisa "
+                                  "com o comando scripts/server-database.sh grant %1 %2")
+                       .arg(server, path);
+    // The engine reads a login's rights when it attaches: a right given
+    // later counts from the next attachment on.
+    message += QStringLiteral(". Depois feche o sistema e abra-o novamente: um direito dado vale "
+                              "para as conexões feitas depois dele.");
+    return message;
 }
 
 // Codes of a login the server refused for its own reasons, not for the
@@ -109,12 +205,12 @@ QString messageOf(const ISC_STATUS *vector)
 
 } // namespace
 
-DbError DbError::fromStatusVector(const intptr_t *vector)
+DbError
+DbError::fromStatusVector(const intptr_t *vector, const QString &login, const QString &databaseName)
 {
     const auto *status = reinterpret_cast<const ISC_STATUS *>(vector);
-    int systemError = 0;
-    QString deniedPrivilege;
-    const QList<int> codes = codesOf(status, &systemError, &deniedPrivilege);
+    Arguments arguments;
+    const QList<int> codes = codesOf(status, &arguments);
     char state[6] = {};
     fb_sqlstate(state, status);
     const QString sqlState = QString::fromLatin1(state);
@@ -132,16 +228,77 @@ DbError DbError::fromStatusVector(const intptr_t *vector)
     }
     DbError error(categorize(codes, sqlState), message, codes.value(0), sqlCode, sqlState);
     error.m_codes = codes;
-    error.m_systemError = systemError;
-    error.m_deniedPrivilege = deniedPrivilege;
+    error.m_systemError = arguments.systemError;
+    error.m_deniedPrivilege = arguments.denied.value(0);
+    error.m_deniedObjectType = arguments.denied.value(1);
+    error.m_deniedObjectName = arguments.denied.value(2);
     error.m_engineMessage = engineMessage;
+    if (error.objectRightMissing()) {
+        error.m_engineMessage = message;
+        error.setMessage(rightMissingMessage(error, login, databaseName));
+    }
     return error;
 }
 
 bool DbError::objectRightMissing() const
 {
     return m_codes.contains(static_cast<int>(isc_no_priv))
-           && m_deniedPrivilege.compare(QLatin1String("read-write"), Qt::CaseInsensitive) != 0;
+           && !sameWord(m_deniedPrivilege, "read-write");
+}
+
+QString DbError::missingRightText() const
+{
+    const QString &type = m_deniedObjectType;
+    const QString &name = m_deniedObjectName;
+    QString object;
+    if (sameWord(type, "TABLE"))
+        object = QStringLiteral("na tabela %1").arg(name);
+    else if (sameWord(type, "VIEW"))
+        object = QStringLiteral("na visão %1").arg(name);
+    else if (sameWord(type, "GENERATOR") || sameWord(type, "SEQUENCE"))
+        object = QStringLiteral("no gerador %1").arg(name);
+    else if (sameWord(type, "PROCEDURE"))
+        object = QStringLiteral("no procedimento %1").arg(name);
+    else if (sameWord(type, "FUNCTION"))
+        object = QStringLiteral("na função %1").arg(name);
+    else if (sameWord(type, "COLUMN"))
+        object = QStringLiteral("na coluna %1").arg(name);
+    else if (sameWord(type, "DATABASE"))
+        object = QStringLiteral("no banco de dados");
+    else
+        object = QStringLiteral("no objeto %1 %2").arg(type, name).trimmed();
+    return QStringLiteral("permissão de %1 %2").arg(m_deniedPrivilege, object);
+}
+
+QString DbError::grantStatement(const QString &login) const
+{
+    if (login.isEmpty() || !objectRightMissing())
+        return {};
+    const QString &privilege = m_deniedPrivilege;
+    const QString &type = m_deniedObjectType;
+    const QString to = QStringLiteral(" to user ") + identifier(login);
+    const QString name = identifier(m_deniedObjectName);
+    // The system reads and writes every table and view: all of a table's
+    // rights at once, as the set-up gives them.
+    if (sameWord(type, "TABLE") || sameWord(type, "VIEW")) {
+        for (const char *data : {"SELECT", "INSERT", "UPDATE", "DELETE", "REFERENCES"}) {
+            if (sameWord(privilege, data))
+                return QStringLiteral("grant all on ") + name + to;
+        }
+    }
+    if ((sameWord(type, "GENERATOR") || sameWord(type, "SEQUENCE")) && sameWord(privilege, "USAGE"))
+        return QStringLiteral("grant usage on generator ") + name + to;
+    if ((sameWord(type, "PROCEDURE") || sameWord(type, "FUNCTION"))
+        && sameWord(privilege, "EXECUTE"))
+        return QStringLiteral("grant execute on %1 ").arg(type.toLower()) + name + to;
+    // Metadata rights are given for every object of a kind.
+    if (sameWord(type, "DATABASE") && (sameWord(privilege, "ALTER") || sameWord(privilege, "DROP")))
+        return QStringLiteral("grant %1 database").arg(privilege.toLower()) + to;
+    if (sameWord(privilege, "ALTER") || sameWord(privilege, "DROP"))
+        return QStringLiteral("grant %1 any %2").arg(privilege.toLower(), type.toLower()) + to;
+    if (sameWord(privilege, "CREATE"))
+        return QStringLiteral("grant create %1").arg(type.toLower()) + to;
+    return {};
 }
 
 bool DbError::connectionLost() const
@@ -201,6 +358,8 @@ QString DbError::engineMessageOf(const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const DbError &e) {
+        return e.engineMessage();
+    } catch (const UpdateError &e) {
         return e.engineMessage();
     } catch (...) {
         return {};

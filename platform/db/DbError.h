@@ -78,16 +78,36 @@ public:
     // to do; the engine's text is engineMessage().
     bool loginRefused() const;
     static bool loginRefused(const QList<int> &codes);
-    // engineMessage() of a DbError held by error, else empty.
+    // engineMessage() of a DbError, or of an UpdateError, held by error;
+    // else empty.
     static QString engineMessageOf(const std::exception_ptr &error);
     // The login lacks a right on an object of the database (a table, view,
     // generator or procedure, or a metadata right such as ALTER on a
     // table). The engine reports a database file it cannot write with the
     // same code (privilege "read-write" on the database): that is not one.
+    // message() then names the object, the right and what the server's
+    // administrator grants; the engine's text is engineMessage().
     bool objectRightMissing() const;
+    // What the engine said was denied: the right ("SELECT", "USAGE",
+    // "ALTER"), the kind of object ("TABLE", "GENERATOR") and its name, as
+    // the engine gives them; empty without isc_no_priv.
+    const QString &deniedPrivilege() const { return m_deniedPrivilege; }
+    const QString &deniedObjectType() const { return m_deniedObjectType; }
+    const QString &deniedObjectName() const { return m_deniedObjectName; }
+    // For objectRightMissing(): in Portuguese, the right and the object
+    // ("permissão de SELECT na tabela MDFE_VEICULOS").
+    QString missingRightText() const;
+    // For objectRightMissing(): the statement that gives login the missing
+    // right ("grant all on MDFE_VEICULOS to user PRADELO"); empty when no
+    // statement is known for it.
+    QString grantStatement(const QString &login) const;
 
     // Builds the error from a Firebird status vector (ISC_STATUS array).
-    static DbError fromStatusVector(const intptr_t *vector);
+    // login and databaseName are those of the connection the call was made
+    // on, when known: a missing right's message names them.
+    static DbError fromStatusVector(const intptr_t *vector,
+                                    const QString &login = {},
+                                    const QString &databaseName = {});
     // Category of a list of Firebird codes, falling back to the SQLSTATE class.
     static Category categorize(const QList<int> &codes, const QString &sqlState);
 
@@ -100,9 +120,10 @@ private:
     QString m_sqlState;
     QList<int> m_codes;
     int m_systemError = 0;
-    // The privilege named by isc_no_priv ("SELECT", "read-write"...), when
-    // the vector has that code.
+    // The arguments of isc_no_priv, when the vector has that code.
     QString m_deniedPrivilege;
+    QString m_deniedObjectType;
+    QString m_deniedObjectName;
     QString m_engineMessage;
 };
 

@@ -46,7 +46,11 @@ void Status::check()
 {
     if (!failed())
         return;
-    DbError error = DbError::fromStatusVector(m_wrapper.getErrors());
+    DbError error = m_database
+                        ? DbError::fromStatusVector(m_wrapper.getErrors(),
+                                                    m_database->param(QStringLiteral("user_name")),
+                                                    m_database->databaseName())
+                        : DbError::fromStatusVector(m_wrapper.getErrors());
     m_wrapper.init();
     if (m_database && error.connectionLost())
         m_database->noteLost();

@@ -725,9 +725,12 @@ private:
             throw;
         } catch (const Exception &e) {
             int code = 0;
-            if (auto *dbe = dynamic_cast<const DbError *>(&e))
+            QString engine;
+            if (auto *dbe = dynamic_cast<const DbError *>(&e)) {
                 code = dbe->firebirdCode();
-            const UpdateError error(e.message(), kind, code);
+                engine = dbe->engineMessage();
+            }
+            const UpdateError error(e.message(), kind, code, engine);
             ResolverResponse response = ResolverResponse::Skip;
             if (p.onUpdateError)
                 p.onUpdateError(p, delta, error, kind, response);
@@ -738,7 +741,8 @@ private:
                 return;
             }
             Row *row = delta.currentRow();
-            result.failed.push_back({row ? clientRow(row->id) : nullptr, kind, e.message(), code});
+            result.failed.push_back(
+                {row ? clientRow(row->id) : nullptr, kind, e.message(), code, engine});
             ++errors;
             if (response == ResolverResponse::Abort || (maxErrors >= 0 && errors > maxErrors))
                 stopped = true;

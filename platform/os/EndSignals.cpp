@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -24,6 +25,8 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 // The self-pipe: the handler writes one byte per signal, the notifier reads.
 int g_pipe[2] = {-1, -1};
+// The same for the background watch, whose thread blocks in its read.
+int g_watchPipe[2] = {-1, -1};
 bool g_caught = false;
 
 void onEndSignal(int signal)
@@ -35,6 +38,10 @@ void onEndSignal(int signal)
         const unsigned char byte = static_cast<unsigned char>(signal);
         // A full pipe already holds a wake-up.
         [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
+    }
+    if (g_watchPipe[1] >= 0) {
+        const unsigned char byte = static_cast<unsigned char>(signal);
+        [[maybe_unused]] const ssize_t written = ::write(g_watchPipe[1], &byte, 1);
     }
     errno = savedErrno;
 }
@@ -56,6 +63,11 @@ void catchEndSignals()
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         // Without the pipe the signal is still noted; it is only seen later.
         g_pipe[0] = g_pipe[1] = -1;
+    }
+    // Its read end blocks; the handler's end never does.
+    if (::pipe2(g_watchPipe, O_CLOEXEC) != 0
+        || ::fcntl(g_watchPipe[1], F_SETFL, ::fcntl(g_watchPipe[1], F_GETFL) | O_NONBLOCK) != 0) {
+        g_watchPipe[0] = g_watchPipe[1] = -1;
     }
     struct sigaction action = {};
     action.sa_handler = onEndSignal;
@@ -86,6 +98,20 @@ QString endSignalName(int signal)
     default:
         return QStringLiteral("sinal %1").arg(signal);
     }
+}
+
+void watchEndSignalInBackground(std::function<void(int)> watch)
+{
+    if (g_watchPipe[0] < 0)
+        return;
+    std::thread([watch = std::move(watch)] {
+        unsigned char byte = 0;
+        while (::read(g_watchPipe[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        // The signal's number, also when the read failed.
+        if (const int signal = endSignal())
+            watch(signal);
+    }).detach();
 }
 
 void endBySignal(int signal)

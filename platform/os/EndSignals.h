@@ -19,6 +19,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 namespace platform::os {
 
 // Installs the handlers; calling it again changes nothing.
@@ -27,6 +29,13 @@ void catchEndSignals();
 int endSignal();
 // "SIGTERM", "SIGINT", "SIGHUP", else "sinal <n>".
 QString endSignalName(int signal);
+
+// Calls watch(signal) once, on a thread of its own, as soon as the first end
+// signal arrives: for what must happen even while the thread that handles
+// the program's events is blocked (the deadline of the way out). Call it
+// once, after catchEndSignals; the thread waits in a read meanwhile, and
+// the watch must not touch what the process's exit destroys.
+void watchEndSignalInBackground(std::function<void(int)> watch);
 
 // Ends the process by the signal as if it had not been caught: its default
 // handling restored, unblocked and raised. Buffered standard output and error

@@ -16,24 +16,30 @@ namespace {
 constexpr int kEndSignalPollMs = 100;
 constexpr int kGraceMs = 3000;
 
-void waitForEnd(QProcess &process)
+// True when the program was ended because this one was asked to end.
+bool waitForEnd(QProcess &process)
 {
     while (!process.waitForFinished(kEndSignalPollMs)) {
         if (process.state() == QProcess::NotRunning)
-            return;
+            return false;
         if (endSignal() != 0) {
             process.terminate();
             if (!process.waitForFinished(kGraceMs)) {
                 process.kill();
                 process.waitForFinished(-1);
             }
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 int run(const QString &program, const QStringList &arguments, QByteArray *errorOutput)
 {
+    if (endSignal() != 0)
+        throw EndRequested(QStringLiteral("O programa \"%1\" não foi executado: o sistema está "
+                                          "sendo encerrado")
+                               .arg(program));
     QProcess process;
     process.setProcessChannelMode(errorOutput ? QProcess::ForwardedOutputChannel
                                               : QProcess::ForwardedChannels);
@@ -42,12 +48,16 @@ int run(const QString &program, const QStringList &arguments, QByteArray *errorO
     if (!process.waitForStarted(-1))
         throw ProgramStartError(QStringLiteral("Não foi possível executar o programa \"%1\": %2")
                                     .arg(program, process.errorString()));
-    waitForEnd(process);
+    const bool ended = waitForEnd(process);
     if (errorOutput) {
         *errorOutput = process.readAllStandardError();
         std::fwrite(errorOutput->constData(), 1, size_t(errorOutput->size()), stderr);
         std::fflush(stderr);
     }
+    if (ended)
+        throw EndRequested(QStringLiteral("O programa \"%1\" foi encerrado antes de terminar: o "
+                                          "sistema está sendo encerrado")
+                               .arg(program));
     if (process.exitStatus() == QProcess::CrashExit)
         return 128 + process.exitCode();
     return process.exitCode();

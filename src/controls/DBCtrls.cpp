@@ -8,6 +8,7 @@
 #include "src/controls/ErrorHandling.h"
 #include "src/controls/FieldExit.h"
 #include "src/controls/KeyPreview.h"
+#include "src/controls/uBuscaNaLista.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -795,6 +796,7 @@ void DbLookupComboBox::configureList()
     m_listModel->setFieldNames(names);
     setModelColumn(0);
     SetListColumnsView(this, int(names.size()));
+    BuscarAoDigitar(this);
     showField();
 }
 

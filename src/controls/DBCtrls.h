@@ -238,6 +238,7 @@ void SetListColumnsView(QComboBox *combo, int columns);
 // source and field the box is a plain lookup list: the user's choice (or
 // setKeyValue) makes that row the list data set's current record, so that a
 // dependent list can follow its scroll, and keyValue() gives the row's key.
+// Typing into it searches the list as uBuscaNaLista.h says.
 class DbLookupComboBox : public QComboBox, public FieldControl
 {
     Q_OBJECT

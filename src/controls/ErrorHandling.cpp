@@ -5,6 +5,8 @@
 #include "lib/core/uBackgroundTasks.h"
 #include "lib/core/uLoggerImpl.h"
 #include "lib/core/ui/MessageBoxes.h"
+#include "lib/core/ui/ModalRunner.h"
+#include "platform/db/DbError.h"
 
 #include <QGuiApplication>
 
@@ -58,10 +60,18 @@ void showException(const std::exception_ptr &error)
     messageBox(exceptionMessage(error), caption, MessageButtons::Ok, MessageIcon::Error);
 }
 
+void logException(const std::exception_ptr &error)
+{
+    GetLogger()->Error(exceptionMessage(error));
+    const QString engine = platform::db::DbError::engineMessageOf(error);
+    if (!engine.isEmpty())
+        GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(engine));
+}
+
 void defaultExceptionHandler(const std::exception_ptr &error)
 {
     userInterface().setWaitCursor(false);
-    GetLogger()->Error(exceptionMessage(error));
+    logException(error);
     showException(error);
 }
 
@@ -69,6 +79,15 @@ void handleException(std::exception_ptr error)
 {
     if (!error || isAbort(error))
         return;
+    // Once the end was asked for from outside, what an operation raises is
+    // its interruption (a prompt or box closed, a transfer cut off, a
+    // program ended), not a fault of its own; nothing is shown any more.
+    if (quietTerminationRequested()) {
+        GetLogger()->Info(QStringLiteral("Encerramento do sistema solicitado: operação "
+                                         "interrompida (%1)")
+                              .arg(exceptionMessage(error)));
+        return;
+    }
     try {
         // A copy: the handler may replace itself while it runs.
         const ExceptionHandler handler = installed();

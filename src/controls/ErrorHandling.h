@@ -38,6 +38,10 @@ void handleException(std::exception_ptr error = std::current_exception());
 // Cursor back to the default, ERROR log of the message, error box.
 void defaultExceptionHandler(const std::exception_ptr &error);
 
+// ERROR log of the message, and of the database engine's own text when the
+// message says it in Portuguese.
+void logException(const std::exception_ptr &error);
+
 // The application's error box: the message, the application's title as
 // caption, the error icon and an OK button (through ui::messageBox).
 void showException(const std::exception_ptr &error);

@@ -97,8 +97,10 @@ void TfrmCad2Flds::GravarAlteracoes()
                            QStringLiteral("Erro"),
                            ui::MessageButtons::Ok,
                            ui::MessageIcon::Error);
-        else
+        else {
+            ui::logException(std::current_exception());
             ui::showException(std::current_exception());
+        }
         throw EAbort();
     }
 }

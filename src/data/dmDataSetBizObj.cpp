@@ -1,11 +1,20 @@
 #include "src/data/dmDataSetBizObj.h"
 
 #include "lib/core/uAppCore.h"
+#include "lib/core/uLoggerImpl.h"
+#include "platform/db/DataSetError.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/UpdateSql.h"
 #include "src/data/dmConnection.h"
 
 using namespace platform::db;
+
+void RegistrarErroAoAplicar(const platform::db::UpdateError &error)
+{
+    GetLogger()->Error(error.message());
+    if (!error.engineMessage().isEmpty())
+        GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(error.engineMessage()));
+}
 
 TDataSetBizObj::TDataSetBizObj(QObject *owner)
     : TBizObj(owner)

@@ -25,11 +25,17 @@
 #include <vector>
 
 namespace platform::db {
+class UpdateError;
 class UpdateSql;
 } // namespace platform::db
 
 // A register that does not offer an operation.
 MDFE_DECLARE_EXCEPTION(EAbstractError, Exception);
+
+// Logs a row the server refused while a data set was applied, as its
+// reconcile handler shows it: the message, and the engine's own text when
+// the message says it in Portuguese.
+void RegistrarErroAoAplicar(const platform::db::UpdateError &error);
 
 class IBizObjEdit
 {

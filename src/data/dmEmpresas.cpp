@@ -12,6 +12,7 @@
 #include "platform/db/UpdateSql.h"
 #include "src/data/IConsulta.h"
 #include "src/data/dmConfig.h"
+#include "src/data/dmDataSetBizObj.h"
 #include "src/data/uEventos.h"
 
 using namespace platform::db;
@@ -93,6 +94,7 @@ TEmpresas::TEmpresas(QObject *owner)
     };
     cdsDados->onReconcileError
         = [](ClientDataSet &, const UpdateError &error, UpdateKind, ReconcileAction &action) {
+              RegistrarErroAoAplicar(error);
               ui::userInterface().showMessage(ui::MessageKind::Error,
                                               QStringLiteral("Erro aplicando alterações"),
                                               error.message());

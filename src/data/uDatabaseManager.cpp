@@ -19,6 +19,7 @@
 #include "src/data/uDesfazer.h"
 #include "src/data/uImpressoraConfig.h"
 #include "src/data/uLocalConfig.h"
+#include "src/data/uMunicipios.h"
 #include "src/data/uSequencias.h"
 
 #include <QFile>
@@ -381,7 +382,8 @@ const QList<TPDDatabaseManager::Correcao> &TPDDatabaseManager::Correcoes()
         {26, &TPDDatabaseManager::Correcao26}, {27, &TPDDatabaseManager::Correcao27},
         {30, &TPDDatabaseManager::Correcao30}, {31, &TPDDatabaseManager::Correcao31},
         {32, &TPDDatabaseManager::Correcao32}, {33, &TPDDatabaseManager::Correcao33},
-        {34, &TPDDatabaseManager::Correcao34},
+        {34, &TPDDatabaseManager::Correcao34}, {35, &TPDDatabaseManager::Correcao35},
+        {36, &TPDDatabaseManager::Correcao36},
     };
     return list;
 }
@@ -1124,5 +1126,64 @@ void TPDDatabaseManager::Correcao34()
                     Exec(database,
                          transaction,
                          QStringLiteral("CREATE ") + QLatin1String(indice.definicao));
+        });
+}
+
+void TPDDatabaseManager::Correcao35()
+{
+    // Databases made before a new installation held every municipality of
+    // Brazil have the state capitals only. A row the database has, renamed
+    // or added by the site, stays as it is.
+    OnPrivateConnection(
+        35,
+        QStringLiteral("Inicialização: Incluindo os municípios que faltam na tabela de cidades"),
+        QString(),
+        [](Database &database, Transaction &transaction) {
+            const int incluidos = IncluirMunicipiosQueFaltam(database, transaction);
+            Debug(QStringLiteral("Inicialização: %1 municípios incluídos (comitando alterações)")
+                      .arg(incluidos));
+        });
+}
+
+void TPDDatabaseManager::Correcao36()
+{
+    // The events of a manifest whose outcome is not known yet, for
+    // databases made before the table was in db/schema.sql (keep the two
+    // alike).
+    OnPrivateConnection(
+        36,
+        QStringLiteral("Inicialização: Criando a tabela dos eventos de MDF-e sem resposta"),
+        QStringLiteral("Inicialização: Tabela dos eventos de MDF-e sem resposta criada (comitando "
+                       "alterações)"),
+        [](Database &database, Transaction &transaction) {
+            if (Scalar(database,
+                       transaction,
+                       QStringLiteral("select count(*) from rdb$generators where "
+                                      "rdb$generator_name = 'MDFE_EVENTO_PENDENTE_IDGEN'"))
+                    .toInt()
+                == 0)
+                Exec(database,
+                     transaction,
+                     QStringLiteral("CREATE GENERATOR mdfe_evento_pendente_idgen"));
+            if (Scalar(database,
+                       transaction,
+                       QStringLiteral("select count(*) from rdb$relations where "
+                                      "rdb$relation_name = 'MDFE_EVENTO_PENDENTE'"))
+                    .toInt()
+                == 0)
+                Exec(database,
+                     transaction,
+                     QStringLiteral("CREATE TABLE mdfe_evento_pendente ("
+                                    "row_id INTEGER NOT NULL, "
+                                    "chave_acesso VARCHAR(44) NOT NULL, "
+                                    "tp_evento VARCHAR(6) NOT NULL, "
+                                    "dh_pedido TIMESTAMP, "
+                                    "estacao_id INTEGER, "
+                                    "acodusuario INTEGER, "
+                                    "justificativa VARCHAR(255), "
+                                    "nome VARCHAR(60), "
+                                    "cpf VARCHAR(11), "
+                                    "fone VARCHAR(20), "
+                                    "CONSTRAINT pk_mdfe_evento_pendente PRIMARY KEY (row_id))"));
         });
 }

@@ -133,6 +133,8 @@ private:
     void Correcao32();
     void Correcao33();
     void Correcao34();
+    void Correcao35();
+    void Correcao36();
     void ExcluirArquivosColunas(int code, const QStringList &files);
     void ApagarProgramas(const QStringList &keys);
 

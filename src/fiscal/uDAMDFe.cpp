@@ -115,6 +115,11 @@ void ImprimirDAMDFe(const TImprimirDAMDFeParams &params)
     QByteArray erros;
     try {
         codigo = platform::os::runAndWait(programa, argumentos, erros);
+    } catch (const platform::os::EndRequested &e) {
+        GetLogger()->Info(QStringLiteral("Encerramento do sistema solicitado: a impressão do "
+                                         "DAMDFE do MDF-e %1 foi interrompida (%2)")
+                              .arg(chave, e.message()));
+        throw;
     } catch (const platform::os::ProgramStartError &e) {
         throw Exception(
             QStringLiteral("Não foi possível executar o aplicativo de impressão do DAMDFE (%1): %2")

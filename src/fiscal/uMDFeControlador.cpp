@@ -12,6 +12,7 @@
 #include "platform/fiscalcom/Prompts.h"
 #include "platform/fiscalcom/XmlDocument.h"
 #include "platform/fiscalcom/XmlSupport.h"
+#include "platform/os/EndSignals.h"
 #include "src/data/uLocalConfig.h"
 #include "src/fiscal/uMDFe.h"
 #include "src/fiscal/uMDFeMensagensSchema.h"
@@ -42,7 +43,12 @@ class UserInterfacePrompter final : public platform::fiscalcom::IPrompter
 public:
     std::optional<QString> askSecret(const QString &caption, const QString &prompt) override
     {
-        return ui::userInterface().askText(caption, prompt, true);
+        std::optional<QString> resposta = ui::userInterface().askText(caption, prompt, true);
+        if (!resposta && platform::os::endSignal() != 0)
+            GetLogger()->Info(QStringLiteral("Encerramento do sistema solicitado: o pedido de "
+                                             "senha \"%1\" (%2) foi fechado sem resposta")
+                                  .arg(caption, prompt));
+        return resposta;
     }
     std::optional<int>
     chooseRow(const QString &caption, const QStringList &headers, const QStringList &rows) override

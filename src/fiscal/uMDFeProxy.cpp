@@ -270,12 +270,6 @@ std::optional<TAutorizacaoRecuperada> ResolverMDFeAssinados(IMDFeControlador &co
     return std::nullopt;
 }
 
-namespace {
-
-// Failures that leave no doubt the batch never reached the authority: its
-// address did not resolve, nothing accepted the connection, the secure
-// channel was never set up, or the certificate could not even be offered.
-// Such a signing can never be authorised and holds nothing back.
 bool NuncaChegouAAutoridade(const platform::fiscalcom::ComponentError &e)
 {
     using platform::fiscalcom::FailureCause;
@@ -289,8 +283,6 @@ bool NuncaChegouAAutoridade(const platform::fiscalcom::ComponentError &e)
         return false;
     }
 }
-
-} // namespace
 
 int TMDFeProxy::SendMDFe(const TMDFe &document, int &lote, QString &xml, TmdfeRetornoEnvio &retorno)
 {

@@ -20,6 +20,10 @@ class TConnection;
 class TEmpresas;
 class TMDFe;
 
+namespace platform::fiscalcom {
+class ComponentError;
+}
+
 // Refreshes the settings row (TConfig::RefreshRow: the row re-read, nothing
 // else reloaded) and builds the layout-3.00 controller from it,
 // the station settings (schema folder, certificate serial and store) and the
@@ -68,6 +72,12 @@ QList<TMDFeAssinado> MDFeAssinadosPendentes(const QString &identidade);
 // were none): the manifest may then be signed anew, with a new key.
 std::optional<TAutorizacaoRecuperada> ResolverMDFeAssinados(IMDFeControlador &controlador,
                                                             const QString &identidade);
+
+// Failures that leave no doubt a request never reached the authority: its
+// address did not resolve, nothing accepted the connection, the secure
+// channel was never set up, or the certificate could not even be offered.
+// Such a request changed nothing there.
+bool NuncaChegouAAutoridade(const platform::fiscalcom::ComponentError &e);
 
 class TMDFeProxy
 {

@@ -7,13 +7,17 @@
 #include "lib/core/uLoggerImpl.h"
 #include "lib/core/uXMLUtils.h"
 #include "platform/db/Database.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Field.h"
 #include "platform/db/Params.h"
 #include "platform/db/Transaction.h"
+#include "platform/fiscalcom/ComponentError.h"
 #include "platform/fiscalcom/XmlSupport.h"
 #include "src/data/IConsulta.h"
 #include "src/data/dmConnection.h"
 #include "src/data/dmEmpresas.h"
+#include "src/data/uDesfazer.h"
+#include "src/fiscal/uEventosPendentes.h"
 #include "src/fiscal/uMDFeControlador.h"
 #include "src/fiscal/uMDFeGuarda.h"
 #include "src/fiscal/uMDFeProxy.h"
@@ -83,14 +87,21 @@ Situacao situacaoNaSefaz(IMDFeControlador &controlador, const QString &chave)
     return situacao;
 }
 
-// The registration of an event of that type for the key as the situation
-// reply shows it (the last one, when several): the reply record an accepted
-// event would have filled, its xml being the procEventoMDFe element.
-std::optional<TmdfeRetornoEnvio>
-eventoRegistrado(const Situacao &situacao, const QString &chave, const QString &tpEvento)
+// An event of the key as the situation reply shows it registered: the
+// reply record an accepted event would have filled (its xml being the
+// procEventoMDFe element) and, for a driver inclusion, the driver's CPF.
+struct Registro
+{
+    TmdfeRetornoEnvio retorno;
+    QString cpfCondutor;
+};
+
+// The registrations of events of that type for the key, in the reply's order.
+QList<Registro>
+eventosRegistrados(const Situacao &situacao, const QString &chave, const QString &tpEvento)
 {
     using uControlador::TextoFilho;
-    std::optional<TmdfeRetornoEnvio> encontrado;
+    QList<Registro> registros;
     xmlNode *root = uControlador::Raiz(situacao.documento);
     for (xmlNode *proc = root ? root->children : nullptr; proc; proc = proc->next) {
         if (proc->type != XML_ELEMENT_NODE
@@ -102,7 +113,8 @@ eventoRegistrado(const Situacao &situacao, const QString &chave, const QString &
             || (cStat != QLatin1String("135") && cStat != QLatin1String("136"))
             || TextoFilho(inf, "nProt").isEmpty())
             continue;
-        TmdfeRetornoEnvio retorno;
+        Registro registro;
+        TmdfeRetornoEnvio &retorno = registro.retorno;
         retorno.tpAmb = StrToIntDef(TextoFilho(inf, "tpAmb"), 0);
         retorno.verAplic = TextoFilho(inf, "verAplic");
         retorno.chMDFe = chave;
@@ -114,9 +126,24 @@ eventoRegistrado(const Situacao &situacao, const QString &chave, const QString &
         retorno.cStat = cStat;
         retorno.xMotivo = TextoFilho(inf, "xMotivo");
         retorno.xml = QString::fromUtf8(fx::serialiseElement(proc));
-        encontrado = retorno;
+        // The request as the authority holds it names the driver.
+        xmlNode *evento = fx::findElement(proc, "eventoMDFe");
+        registro.cpfCondutor
+            = TextoFilho(fx::findElement(fx::findElement(evento, "detEvento"), "condutor"), "CPF");
+        registros << registro;
     }
-    return encontrado;
+    return registros;
+}
+
+// The registration of an event of that type for the key (the last one,
+// when several).
+std::optional<TmdfeRetornoEnvio>
+eventoRegistrado(const Situacao &situacao, const QString &chave, const QString &tpEvento)
+{
+    const QList<Registro> registros = eventosRegistrados(situacao, chave, tpEvento);
+    if (registros.isEmpty())
+        return std::nullopt;
+    return registros.last().retorno;
 }
 
 QString statusLocal(IConsulta &consulta, const QString &chave)
@@ -149,7 +176,8 @@ void atualizarEncerramento(IConsulta &consulta,
 }
 
 void atualizarCancelamento(IConsulta &consulta,
-                           const TCancelarMDFeParams &params,
+                           const QString &chave,
+                           const QString &justificativa,
                            const TmdfeRetornoEnvio &retorno)
 {
     consulta.GetSQL().SetText(
@@ -160,8 +188,8 @@ void atualizarCancelamento(IConsulta &consulta,
     consulta.ParamByName(QStringLiteral("dh_cancelamento"))
         .setAsDateTime(TDateTimeToDateTime(retorno.dhRegEvento));
     consulta.ParamByName(QStringLiteral("num_protocolo_canc")).setAsString(retorno.nProt);
-    consulta.ParamByName(QStringLiteral("justificativa_canc")).setAsString(params.justificativa);
-    consulta.ParamByName(QStringLiteral("chave_acesso")).setAsString(params.chave);
+    consulta.ParamByName(QStringLiteral("justificativa_canc")).setAsString(justificativa);
+    consulta.ParamByName(QStringLiteral("chave_acesso")).setAsString(chave);
     consulta.Execute();
     if (consulta.RowsAffected() == 0)
         throw uAppCore::EValidationError(kFalhaAtualizacao);
@@ -241,7 +269,359 @@ void registrarEventoExistente(platform::db::Transaction &transacao,
             + avisoArquivo(arquivo, erroArquivo));
 }
 
+// ---- drivers ------------------------------------------------------------------------------
+
+// The road-modal row of the manifest with the key; raises when it has none.
+int modalRodoviario(IConsulta &consulta, const QString &chave)
+{
+    // The manifest by its key first, then its modal by the parent key: a
+    // join may be planned to read every modal row when the statistics are
+    // stale.
+    consulta.GetSQL().SetText(QStringLiteral(
+        "select mr.row_id from mdfe_modal_rodoviario mr where mr.mdfe_row_id = "
+        "(select first 1 m.row_id from mdfe m where m.chave_acesso = :chave_acesso)"));
+    consulta.ParamByName(QStringLiteral("chave_acesso")).setAsString(chave);
+    consulta.Open();
+    const int modal = consulta.IsEmpty() ? 0 : consulta.Fields().at(0)->asInteger();
+    consulta.Close();
+    if (modal < 1)
+        throw uAppCore::EValidationError(
+            QStringLiteral("Modal rodoviário não localizado para o MDF-e, impossível continuar"));
+    return modal;
+}
+
+// The protocols of the drivers the road modal holds from inclusion events.
+QStringList protocolosDosCondutores(IConsulta &consulta, int modal)
+{
+    consulta.GetSQL().SetText(
+        QStringLiteral("select num_protocolo from mdfe_modal_rodo_condutor where "
+                       "mdfe_modal_rodo_row_id = :modal and num_protocolo is not null"));
+    consulta.ParamByName(QStringLiteral("modal")).setAsInteger(modal);
+    consulta.Open();
+    QStringList protocolos;
+    for (; !consulta.Eof(); consulta.Next())
+        protocolos << consulta.Fields().at(0)->asString().trimmed();
+    consulta.Close();
+    return protocolos;
+}
+
+void inserirCondutor(int modal,
+                     const QString &nome,
+                     const QString &cpf,
+                     const QString &fone,
+                     const TmdfeRetornoEnvio &retorno)
+{
+    IConsultaPtr insercao = ConsultaFactory()->NewConsulta();
+    insercao->GetSQL().SetText(QStringLiteral(
+        "insert into mdfe_modal_rodo_condutor  (row_id, nome, cpf, fone, dh_reg_evento, "
+        "num_protocolo, xml_aut, mdfe_modal_rodo_row_id)  values  "
+        "(gen_id(mdfe_modal_rodo_condutor_idgen,1), :nome, :cpf, :fone, :dh_reg_evento, "
+        ":num_protocolo, :xml_aut, :mdfe_modal_rodo_row_id) "));
+    insercao->ParamByName(QStringLiteral("nome")).setAsString(nome);
+    insercao->ParamByName(QStringLiteral("cpf")).setAsString(cpf);
+    insercao->ParamByName(QStringLiteral("fone")).setAsString(fone);
+    insercao->ParamByName(QStringLiteral("dh_reg_evento"))
+        .setAsDateTime(TDateTimeToDateTime(retorno.dhRegEvento));
+    insercao->ParamByName(QStringLiteral("num_protocolo")).setAsString(retorno.nProt);
+    // The reply is kept byte for byte (UTF-8), as every document.
+    insercao->ParamByName(QStringLiteral("xml_aut")).setAsBytes(retorno.xml.toUtf8());
+    insercao->ParamByName(QStringLiteral("mdfe_modal_rodo_row_id")).setAsInteger(modal);
+    insercao->Execute();
+    if (insercao->RowsAffected() == 0)
+        throw uAppCore::EValidationError(
+            QStringLiteral("Não foi possível atualizar o banco de dados, entre em contato "
+                           "com a Quelbrix."));
+}
+
+// ---- events whose outcome is unknown ------------------------------------------------------
+
+QString mensagemDe(const std::exception &e)
+{
+    const auto *exception = dynamic_cast<const Exception *>(&e);
+    return exception ? exception->message() : QString::fromLocal8Bit(e.what());
+}
+
+// "cancelamento pedido em 05/03/2024 14:07", "inclusão de condutor pedida em ...".
+QString pedidoEm(const TEventoPendente &evento)
+{
+    return NomeDoEvento(evento.tpEvento)
+           + (evento.tpEvento == tpevento::InclusaoCondutor ? QStringLiteral(" pedida em ")
+                                                            : QStringLiteral(" pedido em "))
+           + evento.dhPedido.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
+// One after the other.
+QString pedidosEm(const QList<TEventoPendente> &eventos)
+{
+    QStringList textos;
+    for (const TEventoPendente &evento : eventos)
+        textos << pedidoEm(evento);
+    return textos.join(QStringLiteral("; "));
+}
+
+// Holds the marks in the default transaction (see RemoverEventoPendente):
+// a mark another station holds is an event still on its way.
+void travarPendentes(IConsulta &consulta, const QList<TEventoPendente> &eventos)
+{
+    for (const TEventoPendente &evento : eventos) {
+        try {
+            RemoverEventoPendente(consulta, evento.rowId);
+        } catch (const platform::db::DbError &e) {
+            if (e.category() != platform::db::DbError::Category::LockConflict
+                && e.category() != platform::db::DbError::Category::Deadlock)
+                throw;
+            throw uAppCore::EValidationError(
+                QStringLiteral("Um evento deste MDF-e (%1) está sendo enviado à SEFAZ por outra "
+                               "estação neste momento. Aguarde a resposta e tente novamente.")
+                    .arg(pedidoEm(evento)));
+        }
+    }
+}
+
+// The situation that settles the marks: one whose answer tells what the
+// authority holds of the manifest and its events.
+Situacao situacaoParaResolver(IMDFeControlador &controlador,
+                              const QString &chave,
+                              const QList<TEventoPendente> &eventos)
+{
+    Situacao situacao;
+    try {
+        situacao = situacaoNaSefaz(controlador, chave);
+    } catch (const std::exception &e) {
+        throw EMDFeEventoPendente(pedidosEm(eventos), mensagemDe(e));
+    }
+    xmlNode *root = uControlador::Raiz(situacao.documento);
+    switch (situacao.cStat) {
+    case 100: // authorised, cancelled, closed: with every event registered
+    case 101:
+    case 132: {
+        // Only the manifest's own answer says which of its events exist.
+        xmlNode *infProt
+            = fx::firstChildElement(fx::firstChildElement(root, "protMDFe"), "infProt");
+        if (uControlador::TextoFilho(infProt, "chMDFe") == chave)
+            return situacao;
+        throw EMDFeEventoPendente(pedidosEm(eventos),
+                                  QStringLiteral("a resposta da consulta não é deste MDF-e"));
+    }
+    case 217: // the manifest is unknown there: so is any event of it
+        return situacao;
+    default:
+        throw EMDFeEventoPendente(pedidosEm(eventos),
+                                  QStringLiteral("%1 - %2")
+                                      .arg(situacao.cStat)
+                                      .arg(uControlador::TextoFilho(root, "xMotivo")));
+    }
+}
+
+// Records, as each event's own success would have, the marked events the
+// situation shows registered, and says of the others that they were not;
+// the marks go (travarPendentes removed them in this transaction), all in one
+// commit. The authority's registration is kept in a file before anything
+// local; a local failure after that raises EMDFeEventoRegistrado.
+QList<TEventoResolvido> registrarPendentes(platform::db::Transaction &transacao,
+                                           IConsulta &consulta,
+                                           const IMDFeControlador &controlador,
+                                           const QString &chave,
+                                           const Situacao &situacao,
+                                           const QList<TEventoPendente> &eventos)
+{
+    struct Guardado
+    {
+        QString protocolo;
+        QString arquivo;
+        QString erro;
+    };
+    std::optional<Guardado> gravando;
+    auto guardar = [&](const TmdfeRetornoEnvio &retorno) {
+        Guardado guardado{retorno.nProt, {}, {}};
+        guardado.arquivo = guardarRetorno(controlador, chave, retorno, guardado.erro);
+        gravando = guardado;
+        return avisoArquivo(guardado.arquivo, guardado.erro);
+    };
+    const QString atualizado = QStringLiteral(" O banco de dados local foi atualizado.");
+
+    QList<TEventoResolvido> resolvidos;
+    try {
+        for (const TEventoPendente &evento : eventos) {
+            TEventoResolvido resolvido;
+            resolvido.evento = evento;
+            const QString nome = NomeDoEvento(evento.tpEvento);
+            if (evento.tpEvento == tpevento::InclusaoCondutor) {
+                const int modal = modalRodoviario(consulta, chave);
+                const QStringList gravados = protocolosDosCondutores(consulta, modal);
+                std::optional<Registro> achado;
+                for (const Registro &registro :
+                     eventosRegistrados(situacao, chave, evento.tpEvento))
+                    if (!achado && registro.cpfCondutor == uControlador::SomenteDigitos(evento.cpf)
+                        && !gravados.contains(registro.retorno.nProt))
+                        achado = registro;
+                if (achado) {
+                    const QString aviso = guardar(achado->retorno);
+                    inserirCondutor(modal, evento.nome, evento.cpf, evento.fone, achado->retorno);
+                    resolvido.registrado = true;
+                    resolvido.protocolo = achado->retorno.nProt;
+                    resolvido.mensagem = QStringLiteral("A inclusão do condutor %1 (CPF %2) já "
+                                                        "estava registrada na SEFAZ com o "
+                                                        "protocolo %3.")
+                                             .arg(evento.nome, evento.cpf, resolvido.protocolo)
+                                         + atualizado + aviso;
+                } else {
+                    resolvido.mensagem
+                        = QStringLiteral("A inclusão do condutor %1 (CPF %2) "
+                                         "pedida em %3 não foi registrada na "
+                                         "SEFAZ: ela pode ser pedida novamente.")
+                              .arg(evento.nome,
+                                   evento.cpf,
+                                   evento.dhPedido.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+                }
+            } else if (evento.tpEvento == tpevento::Cancelamento
+                       || evento.tpEvento == tpevento::Encerramento) {
+                const bool cancelamento = evento.tpEvento == tpevento::Cancelamento;
+                if (const auto registrado = eventoRegistrado(situacao, chave, evento.tpEvento)) {
+                    resolvido.registrado = true;
+                    resolvido.protocolo = registrado->nProt;
+                    resolvido.mensagem
+                        = QStringLiteral("O %1 do MDF-e já estava registrado na SEFAZ com o "
+                                         "protocolo %2.")
+                              .arg(nome, registrado->nProt);
+                    // Recorded already (by an earlier try that met it there).
+                    if (statusLocal(consulta, chave)
+                        != (cancelamento ? QLatin1String("C") : QLatin1String("F"))) {
+                        const QString aviso = guardar(*registrado);
+                        if (cancelamento)
+                            atualizarCancelamento(
+                                consulta, chave, evento.justificativa, *registrado);
+                        else
+                            atualizarEncerramento(consulta, chave, *registrado);
+                        resolvido.mensagem += atualizado + aviso;
+                    }
+                } else {
+                    resolvido.mensagem
+                        = QStringLiteral("O %1 do MDF-e, pedido em %2, não foi registrado na "
+                                         "SEFAZ: ele pode ser pedido novamente.")
+                              .arg(nome,
+                                   evento.dhPedido.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+                }
+            } else {
+                continue; // not an event this system sends: nothing to record
+            }
+            GetLogger()->Info(QStringLiteral("MDF-e %s: %s sem resposta resolvido pela consulta "
+                                             "da situação: %s"),
+                              {chave,
+                               nome,
+                               resolvido.registrado ? QStringLiteral("registrado com o protocolo ")
+                                                          + resolvido.protocolo
+                                                    : QStringLiteral("não registrado")});
+            resolvidos << resolvido;
+        }
+        transacao.commitRetaining();
+    } catch (const std::exception &e) {
+        if (!gravando)
+            throw;
+        QString motivo = mensagemDe(e);
+        if (gravando->arquivo.isEmpty())
+            motivo += QStringLiteral("\r\nNão foi possível guardar o retorno da SEFAZ: ")
+                      + gravando->erro;
+        throw EMDFeEventoRegistrado(gravando->protocolo, gravando->arquivo, motivo);
+    }
+    return resolvidos;
+}
+
+// Before an event is sent: settles the key's marks, if any, from the
+// situation of the key (situacaoParaResolver), and tells the clerk what was
+// found. The events of the marks, as settled.
+QList<TEventoResolvido> resolverAntes(platform::db::Transaction &transacao,
+                                      IConsulta &consulta,
+                                      IMDFeControlador &controlador,
+                                      const QString &chave,
+                                      const QList<TEventoPendente> &eventos,
+                                      const Situacao &situacao)
+{
+    if (eventos.isEmpty())
+        return {};
+    const QList<TEventoResolvido> resolvidos
+        = registrarPendentes(transacao, consulta, controlador, chave, situacao, eventos);
+    ui::userInterface().showMessage(ui::MessageKind::Information,
+                                    uControlador::TituloMensagens(),
+                                    TServicosMDFe::TextoResolvidos(resolvidos));
+    return resolvidos;
+}
+
+// Whether the request is the one a settled mark already registered.
+bool jaRegistrado(const QList<TEventoResolvido> &resolvidos,
+                  const QString &tpEvento,
+                  const QString &cpf = {})
+{
+    for (const TEventoResolvido &resolvido : resolvidos)
+        if (resolvido.registrado && resolvido.evento.tpEvento == tpEvento
+            && (tpEvento != tpevento::InclusaoCondutor
+                || uControlador::SomenteDigitos(resolvido.evento.cpf)
+                       == uControlador::SomenteDigitos(cpf)))
+            return true;
+    return false;
+}
+
+// Whether a failure of an event's send shows the event was not registered:
+// refused by the authority (or by the schema here), or a request that never
+// left or never reached it. Any other failure (a reply lost, cut off or not
+// ours) leaves the outcome unknown.
+bool naoRegistrado(const std::exception_ptr &erro)
+{
+    try {
+        std::rethrow_exception(erro);
+    } catch (const platform::fiscalcom::ComponentError &e) {
+        return NuncaChegouAAutoridade(e);
+    } catch (const EMDFeXmlError &) {
+        return true;
+    } catch (const EFCreateError &) {
+        return true; // the request's copy, written before it goes
+    } catch (const uAppCore::EValidationError &) {
+        return true; // an argument refused before the request was made
+    } catch (...) {
+        return false;
+    }
+}
+
+// Sends the event under its mark: written and committed before the request
+// goes out, then held (deleted, not committed) in the default transaction,
+// whose commit with the event's recording removes it. A failure that shows
+// the event was not registered removes it too; any other leaves it for the
+// situation query to settle.
+void enviarMarcado(platform::db::Transaction &transacao,
+                   IConsulta &consulta,
+                   TEventoPendente evento,
+                   const std::function<void()> &enviar)
+{
+    evento.dhPedido = TRelogioFiscal::Agora();
+    evento.rowId = MarcarEventoPendente(evento);
+    try {
+        RemoverEventoPendente(consulta, evento.rowId);
+        enviar();
+    } catch (...) {
+        if (naoRegistrado(std::current_exception())) {
+            DesfazerSemEncobrir([&] {
+                transacao.rollbackRetaining();
+                RemoverEventoPendente(consulta, evento.rowId);
+                transacao.commitRetaining();
+            });
+        } else {
+            GetLogger()->Warn(QStringLiteral("MDF-e %s: %s sem resposta da SEFAZ; fica pendente "
+                                             "até a consulta da situação"),
+                              {evento.chave, NomeDoEvento(evento.tpEvento)});
+        }
+        throw;
+    }
+}
+
 } // namespace
+
+EMDFeEventoPendente::EMDFeEventoPendente(const QString &eventos, const QString &motivo)
+    : Exception(QStringLiteral("Um evento deste MDF-e ficou sem resposta da SEFAZ (%1), e a "
+                               "consulta da situação não confirmou se ele foi registrado: %2\r\n"
+                               "Nenhum evento deste MDF-e é enviado antes dessa confirmação. "
+                               "Tente novamente quando o serviço da SEFAZ responder.")
+                    .arg(eventos, motivo))
+{}
 
 EMDFeEventoRegistrado::EMDFeEventoRegistrado(const QString &protocolo,
                                              const QString &arquivoRetorno,
@@ -279,61 +659,71 @@ QString TServicosMDFe::PastaRetornosAceitosUsuario()
            + QStringLiteral("/mdfe/retornos-aceitos-mdfe");
 }
 
+QString TServicosMDFe::TextoResolvidos(const QList<TEventoResolvido> &resolvidos)
+{
+    QStringList textos;
+    for (const TEventoResolvido &resolvido : resolvidos)
+        textos << resolvido.mensagem;
+    return textos.join(QStringLiteral("\r\n\r\n"));
+}
+
+QList<TEventoResolvido> TServicosMDFe::ResolverEventosPendentes(const QString &chave)
+{
+    QList<TEventoResolvido> resolvidos;
+    IConsultaPtr consulta = ConsultaFactory()->NewConsulta();
+    emTransacaoPadrao([&](platform::db::Transaction &transacao) {
+        const QList<TEventoPendente> eventos = EventosPendentes(chave);
+        if (eventos.isEmpty())
+            return;
+        travarPendentes(*consulta, eventos);
+        const std::shared_ptr<IMDFeControlador> controlador = CreateControladorMDFe(ConfigMDFe());
+        const Situacao situacao = situacaoParaResolver(*controlador, chave, eventos);
+        resolvidos
+            = registrarPendentes(transacao, *consulta, *controlador, chave, situacao, eventos);
+    });
+    return resolvidos;
+}
+
 void TServicosMDFe::IncludeDriver(const TIncluirCondutorParams &params)
 {
     IConsultaPtr consulta = ConsultaFactory()->NewConsulta();
     emTransacaoPadrao([&](platform::db::Transaction &transacao) {
-        // The manifest by its key first, then its modal by the parent key: a
-        // join may be planned to read every modal row when the statistics
-        // are stale.
-        consulta->GetSQL().SetText(QStringLiteral(
-            "select mr.row_id from mdfe_modal_rodoviario mr where mr.mdfe_row_id = "
-            "(select first 1 m.row_id from mdfe m where m.chave_acesso = :chave_acesso)"));
-        consulta->ParamByName(QStringLiteral("chave_acesso")).setAsString(params.chave);
-        consulta->Open();
-        const int modalRodoviario = consulta->IsEmpty() ? 0 : consulta->Fields().at(0)->asInteger();
-        consulta->Close();
-        if (modalRodoviario < 1)
-            throw uAppCore::EValidationError(QStringLiteral(
-                "Modal rodoviário não localizado para o MDF-e, impossível continuar"));
+        const int modal = modalRodoviario(*consulta, params.chave);
 
         // The event would refuse it anyway, but only after a situation query
         // and a batch number spent for nothing.
         CpfCondutor(params.cpf);
 
+        const QList<TEventoPendente> pendentes = EventosPendentes(params.chave);
+        travarPendentes(*consulta, pendentes);
         const std::shared_ptr<IMDFeControlador> controlador = CreateControladorMDFe(ConfigMDFe());
-        if (situacaoNaSefaz(*controlador, params.chave).cStat == 101)
+        const Situacao situacao = pendentes.isEmpty()
+                                      ? situacaoNaSefaz(*controlador, params.chave)
+                                      : situacaoParaResolver(*controlador, params.chave, pendentes);
+        const QList<TEventoResolvido> resolvidos
+            = resolverAntes(transacao, *consulta, *controlador, params.chave, pendentes, situacao);
+        if (jaRegistrado(resolvidos, tpevento::InclusaoCondutor, params.cpf))
+            return;
+        if (situacao.cStat == 101)
             throw uAppCore::EValidationError(kCanceladaNaSefaz);
 
         const int lote = TMDFeProxy::NextLot(1);
         TmdfeRetornoEnvio retorno;
-        controlador->IncluirCondutor(
-            params.chave, EmpresaMDFe().GetCgc(), params.nome, params.cpf, lote, retorno);
+        TEventoPendente evento;
+        evento.chave = params.chave;
+        evento.tpEvento = tpevento::InclusaoCondutor;
+        evento.nome = params.nome;
+        evento.cpf = params.cpf;
+        evento.fone = params.fone;
+        enviarMarcado(transacao, *consulta, evento, [&] {
+            controlador->IncluirCondutor(
+                params.chave, EmpresaMDFe().GetCgc(), params.nome, params.cpf, lote, retorno);
+        });
 
         QString erroArquivo;
         const QString arquivo = guardarRetorno(*controlador, params.chave, retorno, erroArquivo);
         registrarLocalmente(transacao, retorno, arquivo, erroArquivo, [&] {
-            IConsultaPtr insercao = ConsultaFactory()->NewConsulta();
-            insercao->GetSQL().SetText(QStringLiteral(
-                "insert into mdfe_modal_rodo_condutor  (row_id, nome, cpf, fone, dh_reg_evento, "
-                "num_protocolo, xml_aut, mdfe_modal_rodo_row_id)  values  "
-                "(gen_id(mdfe_modal_rodo_condutor_idgen,1), :nome, :cpf, :fone, :dh_reg_evento, "
-                ":num_protocolo, :xml_aut, :mdfe_modal_rodo_row_id) "));
-            insercao->ParamByName(QStringLiteral("nome")).setAsString(params.nome);
-            insercao->ParamByName(QStringLiteral("cpf")).setAsString(params.cpf);
-            insercao->ParamByName(QStringLiteral("fone")).setAsString(params.fone);
-            insercao->ParamByName(QStringLiteral("dh_reg_evento"))
-                .setAsDateTime(TDateTimeToDateTime(retorno.dhRegEvento));
-            insercao->ParamByName(QStringLiteral("num_protocolo")).setAsString(retorno.nProt);
-            // The reply is kept byte for byte (UTF-8), as every document.
-            insercao->ParamByName(QStringLiteral("xml_aut")).setAsBytes(retorno.xml.toUtf8());
-            insercao->ParamByName(QStringLiteral("mdfe_modal_rodo_row_id"))
-                .setAsInteger(modalRodoviario);
-            insercao->Execute();
-            if (insercao->RowsAffected() == 0)
-                throw uAppCore::EValidationError(
-                    QStringLiteral("Não foi possível atualizar o banco de dados, entre em contato "
-                                   "com a Quelbrix."));
+            inserirCondutor(modal, params.nome, params.cpf, params.fone, retorno);
         });
     });
 }
@@ -352,14 +742,22 @@ void TServicosMDFe::CloseManifest(const TEncerrarMDFeParams &params)
         // As with the driver's CPF: refused here, before a batch is spent.
         ValidarLocalEncerramento(params.uf, params.codigoMunicipio);
 
+        const QList<TEventoPendente> pendentes = EventosPendentes(params.chave);
+        travarPendentes(*consulta, pendentes);
         const std::shared_ptr<IMDFeControlador> controlador = CreateControladorMDFe(ConfigMDFe());
-        const Situacao situacao = situacaoNaSefaz(*controlador, params.chave);
+        const Situacao situacao = pendentes.isEmpty()
+                                      ? situacaoNaSefaz(*controlador, params.chave)
+                                      : situacaoParaResolver(*controlador, params.chave, pendentes);
+        const QList<TEventoResolvido> resolvidos
+            = resolverAntes(transacao, *consulta, *controlador, params.chave, pendentes, situacao);
+        if (jaRegistrado(resolvidos, tpevento::Encerramento))
+            return;
         if (situacao.cStat == 101)
             throw uAppCore::EValidationError(kCanceladaNaSefaz);
         if (situacao.cStat == 132
             && (!existeLocal || statusLocal(*consulta, params.chave) != QLatin1String("F"))) {
             if (const auto registrado
-                = eventoRegistrado(situacao, params.chave, QStringLiteral("110112"))) {
+                = eventoRegistrado(situacao, params.chave, tpevento::Encerramento)) {
                 if (existeLocal) {
                     registrarEventoExistente(
                         transacao,
@@ -387,13 +785,25 @@ void TServicosMDFe::CloseManifest(const TEncerrarMDFeParams &params)
 
         const int lote = TMDFeProxy::NextLot(1);
         TmdfeRetornoEnvio retorno;
-        controlador->EncerrarMDFe(params.chave,
-                                  EmpresaMDFe().GetCgc(),
-                                  params.uf,
-                                  params.codigoMunicipio,
-                                  params.protocolo,
-                                  lote,
-                                  retorno);
+        auto encerrar = [&] {
+            controlador->EncerrarMDFe(params.chave,
+                                      EmpresaMDFe().GetCgc(),
+                                      params.uf,
+                                      params.codigoMunicipio,
+                                      params.protocolo,
+                                      lote,
+                                      retorno);
+        };
+        // A manifest this database lacks has no row to show a mark on: an
+        // earlier try is met in the situation, as above.
+        if (existeLocal) {
+            TEventoPendente evento;
+            evento.chave = params.chave;
+            evento.tpEvento = tpevento::Encerramento;
+            enviarMarcado(transacao, *consulta, evento, encerrar);
+        } else {
+            encerrar();
+        }
 
         QString erroArquivo;
         const QString arquivo = guardarRetorno(*controlador, params.chave, retorno, erroArquivo);
@@ -423,39 +833,57 @@ void TServicosMDFe::CancelManifest(const TCancelarMDFeParams &params)
             throw uAppCore::EValidationError(
                 QStringLiteral("MDF-e não encontrado, impossível continuar"));
 
+        const QList<TEventoPendente> pendentes = EventosPendentes(params.chave);
+        travarPendentes(*consulta, pendentes);
         const std::shared_ptr<IMDFeControlador> controlador = CreateControladorMDFe(ConfigMDFe());
-        const Situacao situacao = situacaoNaSefaz(*controlador, params.chave);
+        const Situacao situacao = pendentes.isEmpty()
+                                      ? situacaoNaSefaz(*controlador, params.chave)
+                                      : situacaoParaResolver(*controlador, params.chave, pendentes);
+        const QList<TEventoResolvido> resolvidos
+            = resolverAntes(transacao, *consulta, *controlador, params.chave, pendentes, situacao);
+        if (jaRegistrado(resolvidos, tpevento::Cancelamento))
+            return;
         if (situacao.cStat == 101) {
             const auto registrado
                 = statusLocal(*consulta, params.chave) != QLatin1String("C")
-                      ? eventoRegistrado(situacao, params.chave, QStringLiteral("110111"))
+                      ? eventoRegistrado(situacao, params.chave, tpevento::Cancelamento)
                       : std::nullopt;
             if (!registrado)
                 throw uAppCore::EValidationError(
                     QStringLiteral("MDF-e cancelado na SEFAZ, impossível continuar"));
-            registrarEventoExistente(
-                transacao,
-                *controlador,
-                params.chave,
-                *registrado,
-                QStringLiteral("cancelamento"),
-                [&] { atualizarCancelamento(*consulta, params, *registrado); });
+            registrarEventoExistente(transacao,
+                                     *controlador,
+                                     params.chave,
+                                     *registrado,
+                                     QStringLiteral("cancelamento"),
+                                     [&] {
+                                         atualizarCancelamento(*consulta,
+                                                               params.chave,
+                                                               params.justificativa,
+                                                               *registrado);
+                                     });
             return;
         }
 
         const int lote = TMDFeProxy::NextLot(1);
         TmdfeRetornoEnvio retorno;
-        controlador->CancelarMDFe(params.chave,
-                                  EmpresaMDFe().GetCgc(),
-                                  params.justificativa,
-                                  params.protocolo,
-                                  lote,
-                                  retorno);
+        TEventoPendente evento;
+        evento.chave = params.chave;
+        evento.tpEvento = tpevento::Cancelamento;
+        evento.justificativa = params.justificativa;
+        enviarMarcado(transacao, *consulta, evento, [&] {
+            controlador->CancelarMDFe(params.chave,
+                                      EmpresaMDFe().GetCgc(),
+                                      params.justificativa,
+                                      params.protocolo,
+                                      lote,
+                                      retorno);
+        });
 
         QString erroArquivo;
         const QString arquivo = guardarRetorno(*controlador, params.chave, retorno, erroArquivo);
         registrarLocalmente(transacao, retorno, arquivo, erroArquivo, [&] {
-            atualizarCancelamento(*consulta, params, retorno);
+            atualizarCancelamento(*consulta, params.chave, params.justificativa, retorno);
         });
     });
 }

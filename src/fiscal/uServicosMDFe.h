@@ -13,6 +13,14 @@
 // before the local update, and a local failure after
 // the acceptance raises EMDFeEventoRegistrado with the protocol number.
 //
+// Before its request goes out, an event of a manifest of the local database
+// is marked in the database (src/fiscal/uEventosPendentes.h): a reply lost,
+// or a program ended while it waited, leaves the mark, and the manifest's
+// next event first settles it by the situation query (recorded as the
+// event's own reply would have been, or found not registered), never by
+// sending the event again; ResolverEventosPendentes does the same when the
+// manifest is opened or listed.
+//
 // A cancellation or closing the authority already holds (its reply to an
 // earlier try was lost) is recorded, not refused: when the situation query
 // answers 101 before a cancellation, or 132 before a closing, and the local
@@ -24,7 +32,9 @@
 // EMDFeRespostaInvalida and nothing is stored.
 
 #include "lib/core/Exception.h"
+#include "src/fiscal/uEventosPendentes.h"
 
+#include <QList>
 #include <QString>
 
 // The arguments are named so that the texts cannot be given in the wrong
@@ -70,6 +80,25 @@ private:
     QString m_arquivoRetorno;
 };
 
+// The events of a manifest whose outcome is unknown could not be settled:
+// the situation query failed or did not answer for the manifest. The
+// message names the events and why; nothing was sent.
+class EMDFeEventoPendente : public Exception
+{
+public:
+    // eventos: "cancelamento pedido em 05/03/2024 14:07", as the clerk reads it.
+    EMDFeEventoPendente(const QString &eventos, const QString &motivo);
+};
+
+// An event whose outcome was unknown, as the situation query settled it.
+struct TEventoResolvido
+{
+    TEventoPendente evento;
+    bool registrado = false;
+    QString protocolo; // of the registration
+    QString mensagem;  // what the clerk is told
+};
+
 class TServicosMDFe
 {
 public:
@@ -79,6 +108,20 @@ public:
     // notice that names the protocol.
     void CloseManifest(const TEncerrarMDFeParams &params);
     void CancelManifest(const TCancelarMDFeParams &params);
+
+    // Settles the events of the key whose outcome is unknown (their marks)
+    // by the situation query, in the connection's default transaction: one
+    // the authority registered is recorded as its own reply would have
+    // recorded it (the registration kept in a file first), one it did not
+    // is dropped and may be asked again; every mark goes in one commit.
+    // Nothing when the key has no marks (no query is made). Raises
+    // EMDFeEventoPendente when the query cannot settle them (the marks
+    // stay), uAppCore::EValidationError when another station is sending one
+    // of them right now, EMDFeEventoRegistrado when a registration cannot be
+    // recorded.
+    QList<TEventoResolvido> ResolverEventosPendentes(const QString &chave);
+    // The settled events' messages, one paragraph each.
+    static QString TextoResolvidos(const QList<TEventoResolvido> &resolvidos);
 
     // The folder of kept documents (src/fiscal/uMDFeGuarda.h): the signed
     // manifests kept before their send, and the accepted replies that the

@@ -128,6 +128,11 @@ int TXCustomDBGrid::GetEditLimit()
     Field *f = c ? c->GetField() : nullptr;
     if (!f || f->dataType() != FieldType::String || pickTextApplies(c))
         return 0;
+    // A field that both shows and takes its text through its own handlers
+    // (a CPF or CNPJ typed or pasted with its punctuation) stores fewer
+    // characters than the clerk types: it judges the whole text itself.
+    if (f->onGetText && f->onSetText)
+        return 0;
     return f->size();
 }
 

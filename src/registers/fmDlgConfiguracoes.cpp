@@ -24,8 +24,10 @@
 #include "src/controls/ErrorHandling.h"
 #include "src/controls/KeyPreview.h"
 #include "src/controls/kxButton.h"
+#include "src/controls/uBuscaNaLista.h"
 #include "src/data/dmConfig.h"
 #include "src/data/dmConnection.h"
+#include "src/data/dmDataSetBizObj.h"
 #include "src/data/dmEmpresas.h"
 #include "src/data/dmImageLists.h"
 #include "src/data/dmUsuarios.h"
@@ -431,6 +433,7 @@ void TfrmDlgConfiguracoes::FormCreate()
     for (QComboBox *combo : {m_faturamento->cboUFSefaz, m_faturamento->cboUFSefazNFCe}) {
         combo->clear();
         combo->addItems(siglas);
+        ui::BuscarAoDigitar(combo);
     }
     for (QScrollArea *area : findChildren<QScrollArea *>())
         area->verticalScrollBar()->setValue(0);
@@ -1040,6 +1043,7 @@ void TfrmDlgConfiguracoes::AbrirFormasPgto()
     cdsFormasPgto->onReconcileError = [](ClientDataSet &, const platform::db::UpdateError &erro,
                                          platform::db::UpdateKind,
                                          platform::db::ReconcileAction &acao) {
+        RegistrarErroAoAplicar(erro);
         ui::messageBox(erro.message(), QStringLiteral("Erro aplicando as alterações"),
                        ui::MessageButtons::Ok, ui::MessageIcon::Error);
         acao = platform::db::ReconcileAction::Abort;

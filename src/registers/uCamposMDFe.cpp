@@ -5,6 +5,7 @@
 #include "lib/core/uNumDoc.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Field.h"
+#include "src/data/dmDataSetBizObj.h"
 #include "src/fiscal/uMDFeMensagensSchema.h"
 
 #include <utility>
@@ -32,7 +33,10 @@ QString RecusaDoDocumento(const QString &valor, TDocumentoAceito aceito)
     const QString documento = DocumentoSemPontuacao(valor);
     if (aceito == TDocumentoAceito::Cpf || documento.size() == 11)
         return TCPF().IsValido(documento, true) ? QString() : QStringLiteral("CPF inválido");
-    return TCNPJ().IsValido(documento, true) ? QString() : QStringLiteral("CNPJ inválido");
+    if (documento.size() == 14)
+        return TCNPJ().IsValido(documento, true) ? QString() : QStringLiteral("CNPJ inválido");
+    return QStringLiteral("Nem CPF nem CNPJ: informe os 11 dígitos do CPF ou os 14 caracteres "
+                          "do CNPJ");
 }
 
 namespace {
@@ -110,6 +114,7 @@ void HookReconcileBox(platform::db::ClientDataSet &dataSet)
     using namespace platform::db;
     dataSet.onReconcileError
         = [](ClientDataSet &, const UpdateError &error, UpdateKind, ReconcileAction &action) {
+              RegistrarErroAoAplicar(error);
               ui::userInterface().showMessage(ui::MessageKind::Error,
                                               QStringLiteral("Erro aplicando alterações"),
                                               error.message());

@@ -24,12 +24,13 @@ QString DocumentoSemPontuacao(const QString &text);
 // What a document field holds: a CPF only, or a CPF or a CNPJ.
 enum class TDocumentoAceito { Cpf, CpfOuCnpj };
 
-// Why the value of a document field is refused ("CPF inválido", "CNPJ
-// inválido"), or an empty text when it is blank or a valid document of the
-// kinds accepted: a CPF of 11 digits, or a CNPJ of 14 characters whose
-// first twelve may be letters. Its punctuation does not count, but a value
-// that is nothing but punctuation is refused. Of a CPF or a CNPJ, a value of
-// 11 characters is read as a CPF.
+// Why the value of a document field is refused, or an empty text when it is
+// blank or a valid document of the kinds accepted: a CPF of 11 digits, or a
+// CNPJ of 14 characters whose first twelve may be letters. Its punctuation
+// does not count, but a value that is nothing but punctuation is refused.
+// A field of CPFs refuses anything else as "CPF inválido"; a field of either
+// names what the text was taken for by its length without punctuation:
+// 11 "CPF inválido", 14 "CNPJ inválido", any other length neither.
 QString RecusaDoDocumento(const QString &valor, TDocumentoAceito aceito);
 
 // Hooks a field validator to the field's validate event; the field's display

@@ -35,6 +35,7 @@
 #include "src/shell/Splash.h"
 #include "src/shell/dmEstacoes.h"
 #include "src/shell/uAplicacao.h"
+#include "src/shell/uEncerramento.h"
 #include "src/shell/uInicializacao.h"
 #include "src/shell/uTemaSistema.h"
 
@@ -273,7 +274,10 @@ void Tdm1::RegistrarConexao()
         }
         // A database the program cannot write to fails every later step
         // too: it is said once and the start-up ends here.
-        GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(erroBanco->message()));
+        MarcarBancoInutilizavel();
+        const QString motor = erroBanco->engineMessage().isEmpty() ? erroBanco->message()
+                                                                   : erroBanco->engineMessage();
+        GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(motor));
         GetLogger()->Error(mensagem);
         ui::showException(std::make_exception_ptr(Exception(mensagem)));
         ui::requestTermination();
@@ -311,14 +315,16 @@ void Tdm1::VerificarVersaoBanco()
     TPDDatabaseManager manager(m_connection.get());
     manager.CheckDatabaseVersion(permite);
     manager.UpdateProgramCatalogue();
-    // A correction that fails is said, logged, and the start-up goes on. The
-    // first ones attach on their own: a server that refuses that login, or
-    // rights the database lacks, are said as the start-up's own attachment
-    // says them.
+    // A correction that fails is said, logged, and the start-up goes on. A
+    // right they lack is named with what the administrator grants. The first
+    // ones attach on their own: a server that refuses that login is said as
+    // the start-up's own attachment says it.
     try {
         manager.ApplyCorrections();
     } catch (const platform::db::DbError &erro) {
-        const QString mensagem = MensagemBancoIndisponivel(erro);
+        QString mensagem = MensagemCorrecoesNaoFeitas(erro);
+        if (mensagem.isEmpty())
+            mensagem = MensagemBancoIndisponivel(erro);
         if (mensagem.isEmpty()) {
             ApplicationEvents1Exception(std::current_exception());
             return;
@@ -376,6 +382,7 @@ void Tdm1::DataModuleDestroy()
     if (m_destruido)
         return;
     m_destruido = true;
+    TTrabalhoFinalNoBanco trabalhoFinal;
     RegistrarDesconexao();
 
     // Each object leaves its process-wide variable before it goes.
@@ -414,17 +421,29 @@ void RegistrarFimDaExecucao(TConnection *conexao)
     // Nothing to record when the start-up never reached the database.
     if (!conexao || !conexao->GetDatabase()->isConnected())
         return;
-    AtualizarRegistroDaConexao(conexao,
-                               {QStringLiteral("update mon_attachments set"),
-                                QStringLiteral(" mon_detachment_timestamp = current_timestamp"),
-                                QStringLiteral("where "),
-                                QStringLiteral(" mon_attachment_id = :mon_attachment_id")});
+    if (!AtualizarRegistroDaConexao(
+            conexao,
+            {QStringLiteral("update mon_attachments set"),
+             QStringLiteral(" mon_detachment_timestamp = current_timestamp"),
+             QStringLiteral("where "),
+             QStringLiteral(" mon_attachment_id = :mon_attachment_id")}))
+        GetLogger()->Warn(QStringLiteral("O fim desta execução (mon_attachments %1) não pôde ser "
+                                         "registrado no banco de dados")
+                              .arg(g_monAttachmentId));
 }
 
-void AtualizarRegistroDaConexao(TConnection *conexao,
+bool AtualizarRegistroDaConexao(TConnection *conexao,
                                 const QStringList &sql,
                                 const std::function<void(IConsulta &)> &parametros)
 {
+    // Connections cut on the way out fail every call: what failed is said
+    // once, by whoever cut them and by the caller.
+    auto registrar = [](const std::exception &error) {
+        if (platform::db::Database::connectionsCut())
+            GetLogger()->Warn(QString::fromUtf8(error.what()));
+        else
+            GetLogger()->LogException(error);
+    };
     try {
         IConnectionSessionPtr session = conexao->NewSession(kParametrosSessao);
         session->StartTransaction();
@@ -436,26 +455,25 @@ void AtualizarRegistroDaConexao(TConnection *conexao,
                 parametros(*query);
             query->Execute();
             session->Commit();
+            return true;
         } catch (const std::exception &error) {
             try {
                 session->Rollback();
             } catch (...) {
             }
-            GetLogger()->LogException(error);
+            registrar(error);
         }
     } catch (const std::exception &error) {
-        GetLogger()->LogException(error);
+        registrar(error);
     }
+    return false;
 }
 
 void Tdm1::ApplicationEvents1Exception(const std::exception_ptr &error)
 {
     ui::userInterface().setWaitCursor(false);
-    GetLogger()->Error(ui::exceptionMessage(error));
     // A message said for the clerk in Portuguese: the engine's words too.
-    const QString motor = platform::db::DbError::engineMessageOf(error);
-    if (!motor.isEmpty())
-        GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(motor));
+    ui::logException(error);
     ui::showException(error);
 }
 

@@ -120,8 +120,8 @@ void SetMonAttachmentId(int id);
 // connection is not open. It never raises.
 void RegistrarFimDaExecucao(TConnection *conexao);
 // Runs an update of this run's mon_attachments row (its id bound as
-// :mon_attachment_id) in a short transaction of its own: committed, or
-// rolled back and logged; it never raises.
-void AtualizarRegistroDaConexao(TConnection *conexao,
+// :mon_attachment_id) in a short transaction of its own: committed (true), or
+// rolled back and logged (false); it never raises.
+bool AtualizarRegistroDaConexao(TConnection *conexao,
                                 const QStringList &sql,
                                 const std::function<void(IConsulta &)> &parametros = {});

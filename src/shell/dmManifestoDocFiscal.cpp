@@ -458,8 +458,12 @@ void TManifestoDocFiscal::CriarListas()
         return qry;
     };
     const QString regioes = QStringLiteral("select * from regioes");
+    // Alphabetical as a clerk reads it: an accented letter among its plain
+    // one (ÁGUA BOA before AGUANIL), where the character set's own order
+    // puts it after Z.
     const QString cidades = QStringLiteral("select cidade_cod_ibge, cidade_descricao from cidade "
-                                           "where uf_cod_ibge = :acoduf order by cidade_descricao");
+                                           "where uf_cod_ibge = :acoduf "
+                                           "order by cidade_descricao collate pt_br");
     d->qryRegioesMunCarrega
         = lista(QStringLiteral("RegioesMunCarrega"), regioes, cdsRegioesMunCarrega);
     d->qryCidadesMunCarrega

@@ -18,8 +18,10 @@
 #include "src/data/dmConnection.h"
 #include "src/data/dmEmpresas.h"
 #include "src/data/dmImageLists.h"
+#include "src/fiscal/uEventosPendentes.h"
 #include "src/fiscal/uMDFeControlador.h"
 #include "src/fiscal/uMDFeProxy.h"
+#include "src/fiscal/uServicosMDFe.h"
 #include "src/shell/fmDlgEncerramento.h"
 #include "src/shell/uFerramentasMDFe.h"
 #include "src/shell/uGradeNaoEncerrados.h"
@@ -46,6 +48,31 @@ FieldDef campoTexto(const char *nome, int tamanho, const QString &rotulo = {})
     FieldDef def = FieldDef::of(QLatin1String(nome), FieldType::String, tamanho);
     def.displayLabel = rotulo;
     return def;
+}
+
+// Settles the company's events whose outcome is unknown while the
+// authority answers (a cancellation or closing it registered takes the
+// manifest out of its list): what was found, one paragraph per manifest;
+// one that cannot be settled says why and stays for another time.
+QString resolverEventosPendentes(const QStringList &chaves, bool &falhou)
+{
+    QStringList avisos;
+    for (const QString &chave : chaves) {
+        try {
+            const QList<TEventoResolvido> resolvidos
+                = TServicosMDFe().ResolverEventosPendentes(chave);
+            if (!resolvidos.isEmpty())
+                avisos << QStringLiteral("MDF-e %1:\r\n").arg(chave)
+                              + TServicosMDFe::TextoResolvidos(resolvidos);
+        } catch (const EAbort &) {
+            throw;
+        } catch (...) {
+            falhou = true;
+            avisos << QStringLiteral("MDF-e %1:\r\n").arg(chave)
+                          + ui::exceptionMessage(std::current_exception());
+        }
+    }
+    return avisos.join(QStringLiteral("\r\n\r\n"));
 }
 
 } // namespace
@@ -185,6 +212,14 @@ void TfrmDlgConsultarNaoEncerrados::btnAjudaClick()
         QString motivoNenhum;
         if (uControlador::TextoFilho(raiz, "cStat") == kNenhumEncontrado)
             motivoNenhum = uControlador::TextoFilho(raiz, "xMotivo");
+        const QStringList pendentes = ChavesComEventosPendentes();
+        bool eventoNaoResolvido = false;
+        QString eventos;
+        if (!pendentes.isEmpty()) {
+            status->setMessage(QStringLiteral("Aguarde... Consultando a situação na SEFAZ"));
+            eventos = resolverEventosPendentes(pendentes, eventoNaoResolvido);
+            verificar();
+        }
         for (xmlNode *inf = fx::firstChildElement(raiz, "infMDFe"); inf; inf = inf->next) {
             if (inf->type != XML_ELEMENT_NODE || fx::localName(inf) != QLatin1String("infMDFe"))
                 continue;
@@ -205,6 +240,11 @@ void TfrmDlgConsultarNaoEncerrados::btnAjudaClick()
         status.reset();
         if (!motivoNenhum.isEmpty())
             MensagemSimples(motivoNenhum);
+        if (!eventos.isEmpty())
+            ui::userInterface().showMessage(eventoNaoResolvido ? ui::MessageKind::Warning
+                                                               : ui::MessageKind::Information,
+                                            uControlador::TituloMensagens(),
+                                            eventos);
     } catch (...) {
         status.reset();
         actEncerrarUpdate();

@@ -52,9 +52,11 @@ void TfrmDlgEncerramento::FormCreate()
     MostrarConfiguracoesMDFe(lblAmbiente, lblPastaSchemas, lblUF_SEFAZ, lblNumSerieCert);
 
     m_qryCidade = ConsultaFactory()->NewConsulta();
+    // Alphabetical as a clerk reads it, accented letters among their plain
+    // ones.
     m_qryCidade->GetSQL().SetText(
         QStringLiteral("select cidade_cod_ibge, cidade_descricao from cidade where uf_cod_ibge = "
-                       ":acoduf order by cidade_descricao"));
+                       ":acoduf order by cidade_descricao collate pt_br"));
     m_dsCidade = new platform::db::DataSource(this);
     m_dsCidade->setDataSet(m_qryCidade->DataSet());
     dlcbCidade->setKeyField(QStringLiteral("CIDADE_COD_IBGE"));

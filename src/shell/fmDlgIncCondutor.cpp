@@ -97,6 +97,7 @@ void TfrmDlgIncCondutor::edtCPFExit()
     if (!RecusaDoDocumento(edtCPF->text(), TDocumentoAceito::Cpf).isEmpty())
         throw uTypes::EValidationError(QStringLiteral("O CPF informado é inválido"));
     const QString cpf = DocumentoSemPontuacao(edtCPF->text());
+    edtCPF->setText(DocumentoComMascara(cpf));
     IConsultaPtr query = ConsultaFactory()->NewConsulta();
     query->GetSQL().SetText(
         QStringLiteral("select nome, fone from mdfe_condutor_veiculo where cpf = :cpf and "
@@ -121,7 +122,7 @@ void TfrmDlgIncCondutor::spdFindClick()
     std::shared_ptr<IBundle> escolhido;
     if (!TfrmDlgPesquisaCondutorVeiculo::Execute(escolhido))
         return;
-    edtCPF->setText(escolhido->GetString(QStringLiteral("cpf")));
+    edtCPF->setText(DocumentoComMascara(escolhido->GetString(QStringLiteral("cpf"))));
     edtNome->setText(escolhido->GetString(QStringLiteral("nome")));
     edtFone->setText(escolhido->GetString(QStringLiteral("fone")));
 }

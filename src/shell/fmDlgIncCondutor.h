@@ -6,9 +6,10 @@
 //     TfrmDlgIncCondutor::Execute(chave);
 //
 // Execute requires the deletion right on "INC_CONDUT_MDFE" (ESecurityPolicyError
-// "Acesso negado" otherwise). Leaving the CPF fills name and phone from the
-// driver register; F3 in the CPF or the search button picks a driver from
-// it (consultation right on "CONDUTOR_VEIC"). Ok has the event services
+// "Acesso negado" otherwise). Leaving the CPF shows a valid one under its
+// mask and fills name and phone from the driver register; F3 in the CPF or
+// the search button picks a driver from it (consultation right on
+// "CONDUTOR_VEIC"), the CPF shown under its mask. Ok has the event services
 // register the driver (a new driver row under the manifest's road modal with
 // the event's time, protocol and reply), then empties the fields for
 // another driver; "Fechar" closes.

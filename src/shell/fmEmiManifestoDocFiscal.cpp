@@ -6,6 +6,7 @@
 #include "lib/core/uBundle.h"
 #include "lib/core/uLoggerImpl.h"
 #include "lib/core/uTypes.h"
+#include "lib/core/ui/ModalRunner.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/DbError.h"
@@ -19,18 +20,20 @@
 #include "src/controls/FieldExit.h"
 #include "src/controls/fmAjuda.h"
 #include "src/controls/kxDBCtrls.h"
-#include "src/search/fmDlgPesquisaCondutorVeiculo.h"
-#include "src/search/fmDlgPesquisaMDFe.h"
-#include "src/search/fmDlgPesquisaNotaSaida.h"
-#include "src/search/fmDlgPesquisaSeguradora.h"
-#include "src/search/fmDlgPesquisaVeiculos.h"
 #include "src/data/dmConfig.h"
 #include "src/data/dmConnection.h"
 #include "src/data/dmEmpresas.h"
 #include "src/data/dmUsuarios.h"
 #include "src/data/uDesfazer.h"
+#include "src/fiscal/uEventosPendentes.h"
 #include "src/fiscal/uMDFeProxy.h"
 #include "src/fiscal/uMDFeUtils.h"
+#include "src/fiscal/uServicosMDFe.h"
+#include "src/search/fmDlgPesquisaCondutorVeiculo.h"
+#include "src/search/fmDlgPesquisaMDFe.h"
+#include "src/search/fmDlgPesquisaNotaSaida.h"
+#include "src/search/fmDlgPesquisaSeguradora.h"
+#include "src/search/fmDlgPesquisaVeiculos.h"
 #include "src/shell/dmManifestoDocFiscal.h"
 #include "src/shell/frEmiPercurso.h"
 #include "src/shell/frEmiVeiculo.h"
@@ -95,6 +98,34 @@ const QString kPerguntaEnvioPendente = QStringLiteral(
     "a sua situação na SEFAZ.\r\nConsultar a situação agora?");
 const QString kAvisoEnvioPendente
     = QStringLiteral("Envio anterior sem resposta: consulte a situação na SEFAZ");
+
+const QString kTituloEventoPendente = QStringLiteral("Evento pendente");
+
+// "cancelamento", "cancelamento e inclusão de condutor".
+QString nomesDosEventos(const QList<TEventoPendente> &eventos)
+{
+    QStringList nomes;
+    for (const TEventoPendente &evento : eventos)
+        if (!nomes.contains(NomeDoEvento(evento.tpEvento)))
+            nomes << NomeDoEvento(evento.tpEvento);
+    return nomes.join(QStringLiteral(" e "));
+}
+
+QString perguntaEventoPendente(const QList<TEventoPendente> &eventos)
+{
+    return QStringLiteral("Um pedido de %1 deste MDF-e à SEFAZ ficou sem resposta registrada: a "
+                          "SEFAZ pode tê-lo registrado. Antes de outro evento deste MDF-e, é "
+                          "preciso consultar a sua situação na SEFAZ.\r\nConsultar a situação "
+                          "agora?")
+        .arg(nomesDosEventos(eventos));
+}
+
+QString avisoEventoPendente(const QList<TEventoPendente> &eventos)
+{
+    QString nomes = nomesDosEventos(eventos);
+    nomes[0] = nomes.at(0).toUpper();
+    return nomes + QStringLiteral(" sem resposta: consulte a situação na SEFAZ");
+}
 
 // Undoes the work of a failed action. When that fails too (the connection
 // is gone, say), the log keeps it and the error that led here is the one
@@ -696,6 +727,7 @@ void TfrmEmiManifestoDocFiscal::edtNumDocExit(QWidget *proximo)
     EnableSeriesEdit(false);
     UpdateActions();
     oferecerResolucao();
+    oferecerResolucaoEventos();
 }
 
 void TfrmEmiManifestoDocFiscal::spdFindMDFeClick()
@@ -874,6 +906,14 @@ void TfrmEmiManifestoDocFiscal::actEnviarExecute()
             GetLogger()->Error(QStringLiteral("Falha ao reler o MDF-e após o erro no envio: %1")
                                    .arg(ui::exceptionMessage(std::current_exception())));
         }
+        if (ui::quietTerminationRequested()) {
+            // Cut off by the end asked for from outside: the send is
+            // settled later like any send whose reply was lost.
+            GetLogger()->Info(QStringLiteral("Encerramento do sistema solicitado: o envio do MDF-e "
+                                             "nº %1, série %2, foi interrompido (%3)")
+                                  .arg(edtNumDoc->text(), edtSerie->text(), mensagem));
+            throw EAbort(mensagem);
+        }
         throw uAppCore::EValidationError(mensagem);
     }
     statusMensagem(QStringLiteral("Operação concluída"));
@@ -921,7 +961,10 @@ void TfrmEmiManifestoDocFiscal::actCancelarExecute()
     if (DialogosEvento().Cancelamento)
         DialogosEvento().Cancelamento(campoAtual("chave_acesso"), campoAtual("num_protocolo"));
     m_dm->Refresh();
+    ++m_geracaoAviso;
+    UpdateActions();
     GetLogger()->Debug(QStringLiteral("Chamada de opção de cancelamento de MDF-e finalizada"));
+    oferecerResolucaoEventos();
 }
 
 void TfrmEmiManifestoDocFiscal::actEncerrarExecute()
@@ -933,7 +976,10 @@ void TfrmEmiManifestoDocFiscal::actEncerrarExecute()
                                       campoAtual("num_protocolo"),
                                       paginas::valorAtual(m_dm->cdsDados, "uf_fim"));
     m_dm->Refresh();
+    ++m_geracaoAviso;
+    UpdateActions();
     GetLogger()->Debug(QStringLiteral("Chamada de opção de encerramento de MDF-e finalizada"));
+    oferecerResolucaoEventos();
 }
 
 void TfrmEmiManifestoDocFiscal::actIncCondutorExecute()
@@ -943,7 +989,10 @@ void TfrmEmiManifestoDocFiscal::actIncCondutorExecute()
     if (DialogosEvento().IncCondutor)
         DialogosEvento().IncCondutor(campoAtual("chave_acesso"));
     m_dm->Refresh();
+    ++m_geracaoAviso;
+    UpdateActions();
     GetLogger()->Debug(QStringLiteral("Chamada de opção de inclusão de condutor finalizada"));
+    oferecerResolucaoEventos();
 }
 
 // --- lists, searches, totals -----------------------------------------------------------------
@@ -1260,18 +1309,25 @@ void TfrmEmiManifestoDocFiscal::atualizarAvisoEnvio()
     m_avisoStatus = status;
     m_avisoGeracao = m_geracaoAviso;
     bool pendente = false;
-    if (rowId >= 0 && status == QLatin1String("A")) {
-        try {
+    QString eventoPendente;
+    const QString chave = campoAtual("chave_acesso").trimmed();
+    try {
+        if (rowId >= 0 && status == QLatin1String("A"))
             pendente = m_dm->EnvioPendente(rowId);
-        } catch (...) {
-            // A notice only: the actions ask again and show their errors.
-            GetLogger()->Warn(QStringLiteral("Envio pendente do MDF-e não verificado: ")
-                              + ui::exceptionMessage(std::current_exception()));
+        if (rowId >= 0 && !chave.isEmpty()) {
+            const QList<TEventoPendente> eventos = EventosPendentes(chave);
+            if (!eventos.isEmpty())
+                eventoPendente = avisoEventoPendente(eventos);
         }
+    } catch (...) {
+        // A notice only: the actions ask again and show their errors.
+        GetLogger()->Warn(QStringLiteral("Envio ou evento pendente do MDF-e não verificado: ")
+                          + ui::exceptionMessage(std::current_exception()));
     }
     // An open manifest has no key: the empty key field carries the notice.
     Cabecalho->edtChaveAcesso->setPlaceholderText(pendente ? kAvisoEnvioPendente : QString());
-    Cabecalho->edtChaveAcesso->setToolTip(pendente ? kAvisoEnvioPendente : QString());
+    Cabecalho->edtChaveAcesso->setToolTip(pendente ? kAvisoEnvioPendente : eventoPendente);
+    edtStatus->setToolTip(eventoPendente);
 }
 
 void TfrmEmiManifestoDocFiscal::oferecerResolucao()
@@ -1293,6 +1349,29 @@ void TfrmEmiManifestoDocFiscal::exigirEnvioResolvido()
         throw EAbort(QStringLiteral("Operation aborted"));
     if (resolverEnvioPendente(rowId))
         throw EAbort(QStringLiteral("Operation aborted"));
+}
+
+void TfrmEmiManifestoDocFiscal::oferecerResolucaoEventos()
+{
+    const QString chave = campoAtual("chave_acesso").trimmed();
+    if (rowIdAtual() < 0 || chave.isEmpty())
+        return;
+    const QList<TEventoPendente> eventos = EventosPendentes(chave);
+    if (eventos.isEmpty()
+        || !ConfirmarSimNao(perguntaEventoPendente(eventos), kTituloEventoPendente))
+        return;
+    QList<TEventoResolvido> resolvidos;
+    {
+        Ocupacao ocupacao(*this);
+        statusMensagem(QStringLiteral("Aguarde... Consultando a situação na SEFAZ"));
+        resolvidos = TServicosMDFe().ResolverEventosPendentes(chave);
+    }
+    m_dm->Refresh();
+    UpdateActions();
+    if (!resolvidos.isEmpty())
+        ui::userInterface().showMessage(ui::MessageKind::Information,
+                                        QCoreApplication::applicationName(),
+                                        TServicosMDFe::TextoResolvidos(resolvidos));
 }
 
 bool TfrmEmiManifestoDocFiscal::resolverEnvioPendente(int rowId)

@@ -193,6 +193,11 @@ private:
     void exigirEnvioResolvido();
     // True when the earlier send was authorised and is now stored.
     bool resolverEnvioPendente(int rowId);
+    // Events of the manifest shown whose outcome is unknown (a cancellation,
+    // closing or driver inclusion whose reply never came): the status field
+    // says so, and the clerk is offered their settlement by the situation
+    // query when the manifest is opened and when an event dialog closes.
+    void oferecerResolucaoEventos();
 
     std::shared_ptr<TManifestoDocFiscal> m_dm;
     platform::db::DataSource *m_dsRegioes = nullptr;

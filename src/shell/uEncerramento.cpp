@@ -3,6 +3,8 @@
 #include "lib/core/uLoggerImpl.h"
 #include "lib/core/ui/ModalRunner.h"
 #include "platform/db/ClientSignals.h"
+#include "platform/db/Database.h"
+#include "platform/db/Transaction.h"
 #include "platform/fiscalcom/SchemaCache.h"
 #include "platform/os/EndSignals.h"
 #include "src/data/dmConnection.h"
@@ -11,13 +13,119 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
 
 namespace {
 
 QtMessageHandler g_mensagensAnteriores = nullptr;
 bool g_telaPerdida = false;
+
+using Relogio = std::chrono::steady_clock;
+
+// From the end request to the closing database work: the way there may wait
+// for a program it started to end (three seconds at most) and close windows.
+constexpr std::chrono::seconds kAteOTrabalhoFinal{10};
+// The closing database work itself: over in a moment when the server answers.
+constexpr std::chrono::seconds kTrabalhoFinal{4};
+// After the connections were cut, to end by itself.
+constexpr std::chrono::seconds kAposOCorte{2};
+// From the end request to the end, whatever happens.
+constexpr std::chrono::seconds kTotal{30};
+
+// What the watch of the way out sees. Never destroyed: the watch runs on a
+// thread of its own until the process ends.
+struct Vigia
+{
+    std::mutex mutex;
+    std::condition_variable mudou;
+    bool vigiando = false;
+    std::optional<Relogio::time_point> inicioTrabalhoFinal;
+    std::optional<Relogio::time_point> fimTrabalhoFinal;
+};
+
+Vigia &vigia()
+{
+    static Vigia *const instancia = new Vigia;
+    return *instancia;
+}
+
+void removerArquivosTemporarios();
+
+long long segundos(std::chrono::seconds prazo)
+{
+    return static_cast<long long>(prazo.count());
+}
+
+// On a thread of its own: a cut that waits on the server must not hold the
+// watch back.
+void cortarConexoes(const QString &motivo)
+{
+    GetLogger()->Warn(motivo
+                      + QStringLiteral(": as conexões com o banco de dados foram cortadas, e o fim "
+                                       "desta execução pode não ficar registrado"));
+    std::thread([] { platform::db::Database::cutEveryConnection(); }).detach();
+}
+
+[[noreturn]] void encerrarAgora(int sinal, const QString &motivo)
+{
+    GetLogger()->Warn(motivo + QStringLiteral(": o sistema é encerrado agora"));
+    removerArquivosTemporarios();
+    if (sinal)
+        platform::os::endBySignal(sinal);
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+// The watch of the way out, from the end request (sinal 0: the display's
+// loss) to the process's end.
+void vigiar(int sinal)
+{
+    Vigia &v = vigia();
+    const Relogio::time_point pedido = Relogio::now();
+    std::unique_lock lock(v.mutex);
+    auto comecou = [&v] { return v.inicioTrabalhoFinal.has_value(); };
+    auto terminou = [&v] { return v.fimTrabalhoFinal.has_value(); };
+    auto nunca = [] { return false; };
+    if (!v.mudou.wait_until(lock, pedido + kAteOTrabalhoFinal, comecou)) {
+        lock.unlock();
+        cortarConexoes(QStringLiteral("O encerramento não chegou ao banco de dados em %1 s (uma "
+                                      "operação aguarda o servidor)")
+                           .arg(segundos(kAteOTrabalhoFinal)));
+        lock.lock();
+    } else if (!v.mudou.wait_until(lock, *v.inicioTrabalhoFinal + kTrabalhoFinal, terminou)) {
+        lock.unlock();
+        cortarConexoes(QStringLiteral("O servidor do banco de dados não respondeu em %1 s no "
+                                      "encerramento")
+                           .arg(segundos(kTrabalhoFinal)));
+        lock.lock();
+    } else {
+        v.mudou.wait_until(lock, pedido + kTotal, nunca);
+        lock.unlock();
+        encerrarAgora(sinal,
+                      QStringLiteral("O encerramento não terminou em %1 s").arg(segundos(kTotal)));
+    }
+    v.mudou.wait_until(lock, Relogio::now() + kAposOCorte, nunca);
+    lock.unlock();
+    encerrarAgora(sinal,
+                  QStringLiteral("O encerramento não terminou %1 s depois de cortadas as "
+                                 "conexões com o banco de dados")
+                      .arg(segundos(kAposOCorte)));
+}
+
+// Starts the watch once; false when it was already running.
+bool comecarAVigiar()
+{
+    Vigia &v = vigia();
+    std::lock_guard lock(v.mutex);
+    return !std::exchange(v.vigiando, true);
+}
 
 bool naLinhaDaInterface()
 {
@@ -37,10 +145,19 @@ void removerArquivosTemporarios()
 {
     GetLogger()->Error(QStringLiteral("A conexão com a tela (servidor X) foi perdida: o sistema "
                                       "será encerrado"));
+    if (comecarAVigiar())
+        std::thread([] { vigiar(0); }).detach();
     // The connection belongs to the user-interface thread, where Qt's X11
     // platform notices the loss.
     if (naLinhaDaInterface()) {
+        TTrabalhoFinalNoBanco trabalho;
         RegistrarFimDaExecucao(Connection());
+        // No object is freed on this way out (windows are still alive): the
+        // client library ends every attachment itself, as the signal's way
+        // out does through the objects, and the embedded engine lets go of
+        // its lock and monitor files.
+        platform::db::shutDownEveryConnection(
+            int(std::chrono::milliseconds(kTrabalhoFinal).count()));
         removerArquivosTemporarios();
     }
     std::fflush(nullptr);
@@ -67,6 +184,11 @@ void PrepararEncerramento()
 {
     platform::os::catchEndSignals();
     platform::db::leaveEndSignalsToTheProgram();
+    // Also while the events are blocked, by a call that waits on a server.
+    platform::os::watchEndSignalInBackground([](int sinal) {
+        if (comecarAVigiar())
+            vigiar(sinal);
+    });
 }
 
 TEncerramento::TEncerramento(QObject *parent)
@@ -93,6 +215,23 @@ void TEncerramento::SinalRecebido(int sinal)
     GetLogger()->Info(QStringLiteral("Sinal %1 recebido: o sistema será encerrado")
                           .arg(platform::os::endSignalName(sinal)));
     ui::requestTermination(ui::Termination::Quiet);
+}
+
+TTrabalhoFinalNoBanco::TTrabalhoFinalNoBanco()
+{
+    Vigia &v = vigia();
+    std::lock_guard lock(v.mutex);
+    if (!v.inicioTrabalhoFinal)
+        v.inicioTrabalhoFinal = Relogio::now();
+    v.mudou.notify_all();
+}
+
+TTrabalhoFinalNoBanco::~TTrabalhoFinalNoBanco()
+{
+    Vigia &v = vigia();
+    std::lock_guard lock(v.mutex);
+    v.fimTrabalhoFinal = Relogio::now();
+    v.mudou.notify_all();
 }
 
 void EncerrarPeloSinalRecebido()

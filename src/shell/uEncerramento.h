@@ -63,3 +63,21 @@ private:
 // Ends the process by the end signal received during the run, if any; returns
 // when none came.
 void EncerrarPeloSinalRecebido();
+
+// The closing database work of the run (the end of the run recorded, the
+// connection closed), from its construction to its destruction. After an end
+// signal or the display's loss it has a few seconds: a server that does not
+// answer meanwhile (stopped by a signal, hung, out of reach) has every
+// connection cut, the work fails at once and is logged, and the program ends
+// all the same, by its signal or with exit code 1. Whatever keeps the
+// program from ending after that (the cut itself blocked, a call that never
+// returns) ends it a moment later, said in the log. Without such an end,
+// nothing is watched.
+class TTrabalhoFinalNoBanco
+{
+public:
+    TTrabalhoFinalNoBanco();
+    ~TTrabalhoFinalNoBanco();
+    TTrabalhoFinalNoBanco(const TTrabalhoFinalNoBanco &) = delete;
+    TTrabalhoFinalNoBanco &operator=(const TTrabalhoFinalNoBanco &) = delete;
+};

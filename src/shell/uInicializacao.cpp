@@ -139,9 +139,14 @@ void SetTemaSistema(int value)
     g_temaSistema = value;
 }
 
+namespace {
+bool g_bancoInutilizavel = false;
+}
+
 int ExecutarPrograma(const TPassosPrograma &passos)
 {
     LiberarAoSair liberar;
+    g_bancoInutilizavel = false;
     // Before anything can fail: every box of the run is captioned with it.
     QCoreApplication::setApplicationName(kTitulo);
     PreparoDasFontes fontes;
@@ -194,6 +199,10 @@ int ExecutarPrograma(const TPassosPrograma &passos)
     int resultado = 0;
     if (passos.LacoDeMensagens)
         resultado = passos.LacoDeMensagens();
+    // A database the start-up could not use ends the run as a failure,
+    // whichever step met it and whatever its box said.
+    if (g_bancoInutilizavel)
+        return 1;
     // 14: the objects go with `liberar`.
     return resultado;
 }
@@ -229,17 +238,33 @@ QString MensagemBancoIndisponivel(const platform::db::DbError &erro)
     if (erro.objectRightMissing())
         return QStringLiteral(
                    "O usuário com que o sistema se conecta (%2) não tem permissão para usar o "
-                   "banco de dados \"%1\".\nPeça ao administrador %3 que dê a esse usuário, "
-                   "nesse banco de dados, todos os direitos sobre as tabelas e visões (GRANT ALL), "
-                   "o uso dos geradores (GRANT USAGE), a execução dos procedimentos (GRANT "
-                   "EXECUTE) e o direito ALTER ANY TABLE; depois tente novamente.")
+                   "banco de dados \"%1\": falta-lhe a %4.\nPeça ao administrador %3 que dê a "
+                   "esse usuário, nesse banco de dados, todos os direitos sobre as tabelas e "
+                   "visões (GRANT ALL), o uso dos geradores (GRANT USAGE), a execução dos "
+                   "procedimentos (GRANT EXECUTE) e o direito ALTER ANY TABLE%5; depois tente "
+                   "novamente.")
             .arg(banco,
                  usuarioDoSistema(),
-                 embarcado ? QStringLiteral("do banco de dados") : QStringLiteral("do servidor"));
-    if (tem(isc_no_priv)
-        || (tem(isc_io_error)
-            && (erro.systemError() == EACCES || erro.systemError() == EPERM
-                || erro.systemError() == EROFS)))
+                 embarcado ? QStringLiteral("do banco de dados") : QStringLiteral("do servidor"),
+                 erro.missingRightText(),
+                 embarcado ? QString()
+                           : QStringLiteral(" (o comando scripts/server-database.sh grant dá "
+                                            "todos eles)"));
+    const bool semPermissao = tem(isc_no_priv)
+                              || (tem(isc_io_error)
+                                  && (erro.systemError() == EACCES || erro.systemError() == EPERM
+                                      || erro.systemError() == EROFS));
+    // A server opens the file as its own system user, whoever runs the
+    // station: the file's owner is the server administrator's to mend.
+    if (semPermissao && !embarcado)
+        return QStringLiteral(
+                   "O servidor de banco de dados não tem permissão para abrir o arquivo do banco "
+                   "de dados \"%1\" para leitura e gravação.\nChame o administrador do "
+                   "servidor: o arquivo deve pertencer ao usuário do sistema com que o servidor "
+                   "Firebird é executado (chown firebird:firebird no arquivo), e esse usuário "
+                   "precisa poder gravar na pasta do arquivo. Depois tente novamente.")
+            .arg(banco);
+    if (semPermissao)
         return onde
                + QStringLiteral(
                    " não pode ser aberto para leitura e gravação.\nVerifique as permissões do "
@@ -272,11 +297,45 @@ QString MensagemBancoIndisponivel(const platform::db::DbError &erro)
     return {};
 }
 
+void MarcarBancoInutilizavel()
+{
+    g_bancoInutilizavel = true;
+}
+
+QString MensagemCorrecoesNaoFeitas(const platform::db::DbError &erro)
+{
+    if (!erro.objectRightMissing())
+        return {};
+    QString banco = DatabaseServer() + DatabasePath();
+    const bool embarcado = banco.startsWith(QLatin1String("embedded:"), Qt::CaseInsensitive);
+    if (embarcado)
+        banco = DatabasePath();
+    const QString usuario = usuarioDoSistema();
+    QString texto
+        = QStringLiteral("As correções que a inicialização faz no banco de dados \"%1\" não "
+                         "puderam ser executadas: o usuário com que o sistema se conecta (%2) não "
+                         "tem %3.\nO sistema pode ser usado normalmente. Peça ao administrador %4 "
+                         "que dê esse direito ao usuário")
+              .arg(banco,
+                   usuario,
+                   erro.missingRightText(),
+                   embarcado ? QStringLiteral("do banco de dados") : QStringLiteral("do servidor"));
+    const QString grant = erro.grantStatement(usuario);
+    if (!grant.isEmpty())
+        texto += QStringLiteral(" (%1)").arg(grant);
+    if (!embarcado)
+        texto += QStringLiteral(" ou que execute o comando scripts/server-database.sh grant");
+    texto += QStringLiteral("; as correções serão feitas na próxima vez que o sistema for "
+                            "iniciado.");
+    return texto;
+}
+
 void LevantarBancoIndisponivel(const platform::db::DbError &erro)
 {
     const QString mensagem = MensagemBancoIndisponivel(erro);
     if (mensagem.isEmpty())
         throw erro;
+    MarcarBancoInutilizavel();
     const QString motor
         = erro.engineMessage().isEmpty() ? erro.message() : erro.engineMessage();
     GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(motor.simplified()));

@@ -58,6 +58,10 @@ namespace platform::db {
 class DbError;
 }
 
+// The start-up met a database it cannot use (said in its box): the run
+// ends with exit code 1.
+void MarcarBancoInutilizavel();
+
 // What the clerk is told when the start-up cannot open the database or
 // write to it: what is wrong, the database (server and path as the station
 // file names them) and what to do. Empty for any other error. Missing file,
@@ -65,11 +69,16 @@ class DbError;
 // opened by another program's engine, a server out of reach, a server that
 // refuses the system's user and password or cannot check its login, a
 // database on which the system's user lacks rights (the administrator is
-// told which to grant).
+// told which to grant), a file the server may not open (the administrator
+// is told the file must be the server's).
 QString MensagemBancoIndisponivel(const platform::db::DbError &erro);
 // Raises that message (an Exception) after logging the engine's text;
 // an error without such a message is raised as it came.
 [[noreturn]] void LevantarBancoIndisponivel(const platform::db::DbError &erro);
+// What the clerk is told when the start-up's corrections of the database
+// met a right the system's user lacks (the administrator is told which to
+// grant); the start-up goes on without them. Empty for any other error.
+QString MensagemCorrecoesNaoFeitas(const platform::db::DbError &erro);
 
 // The units' start-up that runs before everything else (drivers, drawing
 // routines, the user interface and the web services' poll), and their

@@ -3,7 +3,7 @@
 #include "src/controls/DBCtrls.h"
 #include "src/controls/DataSetTableModel.h"
 #include "src/controls/ErrorHandling.h"
-
+#include "src/controls/uBuscaNaLista.h"
 
 TSeletorLista::TSeletorLista(QWidget *parent)
     : QComboBox(parent)
@@ -36,6 +36,7 @@ void TSeletorLista::SetListField(const QString &names)
     m_model->setFieldNames(campos);
     setModelColumn(0);
     ui::SetListColumnsView(this, int(campos.size()));
+    ui::BuscarAoDigitar(this);
     mostrarCursor();
 }
 

@@ -5,6 +5,7 @@
 // on that cursor (a city list below a state list) follows and the caller
 // reads the chosen row from the list itself. It writes no field. The
 // municipality and route-state pickers of the emission form are these.
+// Typing into it searches the list as src/controls/uBuscaNaLista.h says.
 //
 //     auto *uf = new TSeletorLista(parent);
 //     uf->SetListSource(DSRegioes);

@@ -15,8 +15,8 @@
 // uAppCore::EValidationError "UF inválida".
 void ValidateUF(const TCampoValidado &campo);
 
-// A value that is not blank must be a valid CPF or CNPJ (RecusaDoDocumento),
-// else uAppCore::EValidationError "CPF inválido" or "CNPJ inválido".
+// A value that is not blank must be a valid CPF or CNPJ, else
+// uAppCore::EValidationError with the refusal of RecusaDoDocumento.
 void ValidateCpfCnpj(const TCampoValidado &campo);
 // The same for a field that holds a CPF only: anything else that is not
 // blank is "CPF inválido".

@@ -4,6 +4,7 @@
 // change when asked, drops it on Esc and takes none when nothing may change.
 
 #include "src/controls/DBCtrls.h"
+#include "src/controls/uBuscaNaLista.h"
 
 #include "lib/core/Exception.h"
 #include "platform/db/ClientDataSet.h"
@@ -16,12 +17,16 @@
 
 #include <QLabel>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace platform::db;
 
@@ -320,6 +325,149 @@ TEST_F(BoundForm, UnboundLookupKeepsItsOwnKeyAndMovesItsList)
     escolha->setKeyValue(QStringLiteral("XX"));
     EXPECT_EQ(escolha->currentIndex(), -1);
     EXPECT_TRUE(escolha->keyValue().isNull());
+}
+
+// The states in the order of their codes, as the state table lists them.
+const char *const kEstados[][2] = {
+    {"RO", "RONDÔNIA"},
+    {"AC", "ACRE"},
+    {"AM", "AMAZONAS"},
+    {"RR", "RORAIMA"},
+    {"PA", "PARÁ"},
+    {"AP", "AMAPÁ"},
+    {"TO", "TOCANTINS"},
+    {"MA", "MARANHÃO"},
+    {"PI", "PIAUÍ"},
+    {"CE", "CEARÁ"},
+    {"RN", "RIO GRANDE DO NORTE"},
+    {"PB", "PARAÍBA"},
+    {"PE", "PERNAMBUCO"},
+    {"AL", "ALAGOAS"},
+    {"SE", "SERGIPE"},
+    {"BA", "BAHIA"},
+    {"MG", "MINAS GERAIS"},
+    {"ES", "ESPÍRITO SANTO"},
+    {"RJ", "RIO DE JANEIRO"},
+    {"SP", "SÃO PAULO"},
+    {"PR", "PARANÁ"},
+    {"SC", "SANTA CATARINA"},
+    {"RS", "RIO GRANDE DO SUL"},
+    {"MS", "MATO GROSSO DO SUL"},
+    {"MT", "MATO GROSSO"},
+    {"GO", "GOIÁS"},
+    {"DF", "DISTRITO FEDERAL"},
+};
+
+// The three shapes of the program's state pickers: names first in the order
+// of the codes, letters first in the order of the letters, letters alone.
+TEST(BuscaNaLista, DuasLetrasAchamAUFOInicioAchaONomeEONadaNaoAchaNada)
+{
+    QStandardItemModel nomes;
+    QStandardItemModel siglas;
+    QStandardItemModel soSiglas;
+    std::vector<std::pair<QString, QString>> porSigla;
+    for (const auto &uf : kEstados) {
+        const QString sigla = QString::fromUtf8(uf[0]);
+        const QString nome = QString::fromUtf8(uf[1]);
+        nomes.appendRow({new QStandardItem(nome), new QStandardItem(sigla)});
+        porSigla.emplace_back(sigla, nome);
+    }
+    std::sort(porSigla.begin(), porSigla.end());
+    for (const auto &[sigla, nome] : porSigla) {
+        siglas.appendRow({new QStandardItem(sigla), new QStandardItem(nome)});
+        soSiglas.appendRow(new QStandardItem(sigla));
+    }
+    const auto achada = [](const QStandardItemModel &lista, int colunaSigla, const char *texto) {
+        const int row = ui::LinhaDoTextoDigitado(lista, 0, QString::fromUtf8(texto));
+        return row < 0 ? std::string() : lista.item(row, colunaSigla)->text().toStdString();
+    };
+    struct Caso
+    {
+        const char *texto;
+        const char *nomes; // "": no row
+        const char *siglas;
+        const char *soSiglas;
+    };
+    const Caso casos[] = {
+        {"SP", "SP", "SP", "SP"},
+        {"sp", "SP", "SP", "SP"},
+        {"MG", "MG", "MG", "MG"},
+        {"SE", "SE", "SE", "SE"},
+        // Letters that begin another state's name name their own state.
+        {"AM", "AM", "AM", "AM"},
+        {"PA", "PA", "PA", "PA"},
+        {"RR", "RR", "RR", "RR"},
+        {"MT", "MT", "MT", "MT"},
+        {"S", "SE", "SC", "SC"},
+        {"SAO", "SP", "SP", ""},
+        {"São Pa", "SP", "SP", ""},
+        {"sergipe", "SE", "SE", ""},
+        {"RIO G", "RN", "RN", ""},
+        {"AMAP", "AP", "AP", ""},
+        // A whole name before a longer one it begins.
+        {"MATO GROSSO", "MT", "MT", ""},
+        {"ZZ", "", "", ""},
+        {"SX", "", "", ""},
+        {"SAOX", "", "", ""},
+        {"", "", "", ""},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.texto);
+        EXPECT_EQ(achada(nomes, 1, c.texto), c.nomes);
+        EXPECT_EQ(achada(siglas, 0, c.texto), c.siglas);
+        EXPECT_EQ(achada(soSiglas, 0, c.texto), c.soSiglas);
+    }
+}
+
+// Typed into the closed box and into its open list; a text that names no
+// row leaves the choice where it was. Backspace ends one search, as any
+// key that types nothing does.
+TEST_F(BoundForm, TypingALookupChoosesTheRowItsTextNamesOrNone)
+{
+    states.appendRecord({"SE", "Sergipe"});
+    uf->setFocus();
+    struct Caso
+    {
+        const char *texto;
+        const char *gravado;
+    };
+    const Caso casos[] = {
+        {"SP", "SP"},
+        {"mg", "MG"},
+        {"ZZ", "MG"},
+        {"SX", "MG"},
+        {"sao", "SP"},
+        {"rio de", "RJ"},
+        {"Se", "SE"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.texto);
+        QTest::keyClick(uf, Qt::Key_Backspace);
+        QTest::keyClicks(uf, QString::fromUtf8(c.texto));
+        EXPECT_EQ(vehicles.fieldByName("uf")->asString().toStdString(), c.gravado);
+    }
+
+    static_cast<QComboBox *>(uf)->showPopup();
+    QAbstractItemView *lista = uf->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lista->window()));
+    QTest::keyClicks(lista, QStringLiteral("RJ"));
+    EXPECT_EQ(vehicles.fieldByName("uf")->asString(), QStringLiteral("SE")) << "only marked";
+    QTest::keyClick(lista, Qt::Key_Return);
+    EXPECT_EQ(vehicles.fieldByName("uf")->asString(), QStringLiteral("RJ"));
+
+    // A box bound to its list only moves the list.
+    auto *escolha = new ui::DbLookupComboBox(&form);
+    escolha->setListSource(&statesSource);
+    escolha->setKeyField("sigla");
+    escolha->setListField("sigla;nome");
+    escolha->setKeyValue(QStringLiteral("MG"));
+    QTest::keyClicks(escolha, QStringLiteral("SX"));
+    EXPECT_EQ(escolha->keyValue().toString(), QStringLiteral("MG"));
+    EXPECT_EQ(states.fieldByName("sigla")->asString(), QStringLiteral("MG"));
+    QTest::keyClick(escolha, Qt::Key_Backspace);
+    QTest::keyClicks(escolha, QStringLiteral("sao"));
+    EXPECT_EQ(escolha->keyValue().toString(), QStringLiteral("SP"));
+    EXPECT_EQ(states.fieldByName("sigla")->asString(), QStringLiteral("SP"));
 }
 
 TEST_F(BoundForm, NavigatorButtonsFollowTheDataSet)

@@ -348,9 +348,10 @@ const QList<CorrectionCase> &correctionCases()
 }
 
 // The fixed order of the one-time corrections (34: the indexes of a
-// manifest history and their statistics).
-const QList<int> kOrdemDaParte{3,  2,  9,  12, 13, 14, 15, 16, 17, 20, 21,
-                               29, 23, 22, 24, 25, 26, 27, 30, 31, 32, 33, 34};
+// manifest history and their statistics; 35: the municipalities a database
+// lacks; 36: the table of events whose outcome is unknown).
+const QList<int> kOrdemDaParte{3,  2,  9,  12, 13, 14, 15, 16, 17, 20, 21, 29,
+                               23, 22, 24, 25, 26, 27, 30, 31, 32, 33, 34, 35, 36};
 
 TEST_F(DbManager, CorrectionsRunInTheFixedOrder)
 {
@@ -492,6 +493,84 @@ TEST_F(DbManager, HistoryIndexesAreMadeAndTheirStatisticsRecomputed)
               .value(0)
               .toString();
     EXPECT_EQ(segmentos, QStringLiteral("MDFE_MUN_DESCARREGA_ROW_ID,ROW_ID"));
+}
+
+// A database made when a new installation held the state capitals only,
+// one of them renamed by the site and a row of the site's own, gets every
+// municipality it lacks; no row it has changes.
+TEST_F(DbManager, MunicipalitiesADatabaseLacksAreAddedAndItsRowsKept)
+{
+    struct Linha
+    {
+        const char *codigo;
+        const char *antes; // null: not in the database before
+        const char *ufAntes;
+        const char *depois;
+        const char *ufDepois; // "-": none
+    };
+    const Linha linhas[] = {
+        {"3550308", "SAO PAULO", "35", "SAO PAULO", "35"},
+        {"2304400", "FORTALEZA - CE", "23", "FORTALEZA - CE", "23"},
+        {"2927408", "SALVADOR", nullptr, "SALVADOR", "-"},
+        {"2399999", "POVOADO DA FILIAL", "23", "POVOADO DA FILIAL", "23"},
+        {"3509502", nullptr, nullptr, "CAMPINAS", "35"},
+        {"3170206", nullptr, nullptr, "UBERLÂNDIA", "31"},
+        {"2910800", nullptr, nullptr, "FEIRA DE SANTANA", "29"},
+        {"5105507", nullptr, nullptr, "VILA BELA DA SANTÍSSIMA TRINDADE", "51"},
+    };
+    const QString capitais = QStringLiteral(
+        "'1100205', '1200401', '1302603', '1400100', '1501402', '1600303', '1721000', "
+        "'2111300', '2211001', '2304400', '2408102', '2507507', '2611606', '2704302', "
+        "'2800308', '2927408', '3106200', '3205309', '3304557', '3550308', '4106902', "
+        "'4205407', '4314902', '5002704', '5103403', '5208707', '5300108'");
+    sql(QStringLiteral("delete from cidade where cidade_cod_ibge not in (%1)").arg(capitais));
+    ASSERT_EQ(value("select count(*) from cidade").toInt(), 27);
+    for (const Linha &l : linhas)
+        if (l.antes)
+            sql("update or insert into cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) "
+                "values (?, ?, ?) matching (cidade_cod_ibge)",
+                {QLatin1String(l.codigo),
+                 QString::fromUtf8(l.antes),
+                 l.ufAntes ? QVariant(QLatin1String(l.ufAntes)) : QVariant()});
+
+    TPDDatabaseManager manager(&connection());
+    manager.ApplyCorrections();
+
+    EXPECT_TRUE(recorded().contains(35));
+    EXPECT_EQ(value("select count(*) from cidade").toInt(), 5570 + 1);
+    for (const Linha &l : linhas) {
+        SCOPED_TRACE(l.codigo);
+        const QVariantList linha
+            = database()
+                  .select("select cidade_descricao, coalesce(uf_cod_ibge, '-') from cidade "
+                          "where cidade_cod_ibge = ?",
+                          {QLatin1String(l.codigo)})
+                  .value(0);
+        EXPECT_EQ(linha.value(0).toString().toStdString(), l.depois);
+        EXPECT_EQ(linha.value(1).toString().toStdString(), l.ufDepois);
+    }
+}
+
+TEST_F(DbManager, EventsWithoutAReplyGetTheirTableInADatabaseMadeBeforeIt)
+{
+    // Its columns as db/schema.sql makes them.
+    const QString colunas = QStringLiteral(
+        "select list(trim(rdb$field_name), ',') from (select rdb$field_name from "
+        "rdb$relation_fields where rdb$relation_name = 'MDFE_EVENTO_PENDENTE' order by "
+        "rdb$field_position)");
+    const QString doEsquema = value(colunas).toString();
+    ASSERT_FALSE(doEsquema.isEmpty());
+    sql("drop table mdfe_evento_pendente");
+    sql("drop generator mdfe_evento_pendente_idgen");
+
+    TPDDatabaseManager manager(&connection());
+    manager.ApplyCorrections();
+
+    EXPECT_TRUE(recorded().contains(36));
+    EXPECT_EQ(value(colunas).toString(), doEsquema);
+    sql("insert into mdfe_evento_pendente (row_id, chave_acesso, tp_evento) values "
+        "(gen_id(mdfe_evento_pendente_idgen, 1), '1', '110111')");
+    EXPECT_EQ(value("select count(*) from mdfe_evento_pendente").toInt(), 1);
 }
 
 TEST_F(DbManager, AFailedCorrectionRecordsNothingAndRunsAgain)

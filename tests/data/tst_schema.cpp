@@ -4,11 +4,13 @@
 
 #include "platform/db/DbError.h"
 #include "src/data/uDatabaseManager.h"
+#include "src/data/uMunicipios.h"
 #include "src/data/uSequencias.h"
 #include "tests/support/services/ServicesDatabase.h"
 
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QSet>
 
 using testsupport::db::TestDatabase;
@@ -123,6 +125,9 @@ const TableColumns kTables[] = {
      "row_id mdfe_modal_rodo_row_id nome cpf fone inc_apos_enviado "
      "dh_reg_evento num_protocolo xml_aut"},
     {"mdfe_modal_rodo_ciot", "row_id mdfe_modal_rodo_row_id ciot cpf_cnpj"},
+    {"mdfe_evento_pendente",
+     "row_id chave_acesso tp_evento dh_pedido estacao_id acodusuario justificativa nome cpf "
+     "fone"},
     {"mdfe_modal_rodo_contratante", "row_id mdfe_modal_rodo_row_id cpf_cnpj"},
     {"mdfe_modal_rodo_lacres", "row_id mdfe_modal_rodo_row_id numero_lacre"},
     {"mdfe_seguro",
@@ -184,6 +189,7 @@ const char *const kGenerators[] = {
     "GEN_FORNECEDORES_CONTATOS_ID",
     "GEN_FORNECEDORES_CLASSES_ID",
     "MDFE_VEICULOS_IDGEN",
+    "MDFE_EVENTO_PENDENTE_IDGEN",
     "MDFE_PROPRIETARIO_VEICULO_IDGEN",
     "MDFE_CONDUTOR_VEICULO_IDGEN",
     "MDFE_SEGURADORA_IDGEN",
@@ -231,6 +237,50 @@ const IndexedLookup kLookups[] = {
     {"NOTAS", "CHAVE_ACESSO"},
     {"NOTAS", "DOCUMENTO"},
     {"USUARIOS", "ANOMEUSUARIO"},
+};
+
+// Municipalities by their IBGE codes: the 27 state capitals (by the codes
+// that databases made before hold them by), three towns that are not
+// capitals, the longest name and a name with an apostrophe.
+struct Municipio
+{
+    const char *codigo;
+    const char *nome;
+};
+
+const Municipio kMunicipios[] = {
+    {"1100205", "PORTO VELHO"},
+    {"1200401", "RIO BRANCO"},
+    {"1302603", "MANAUS"},
+    {"1400100", "BOA VISTA"},
+    {"1501402", "BELÉM"},
+    {"1600303", "MACAPÁ"},
+    {"1721000", "PALMAS"},
+    {"2111300", "SÃO LUÍS"},
+    {"2211001", "TERESINA"},
+    {"2304400", "FORTALEZA"},
+    {"2408102", "NATAL"},
+    {"2507507", "JOÃO PESSOA"},
+    {"2611606", "RECIFE"},
+    {"2704302", "MACEIÓ"},
+    {"2800308", "ARACAJU"},
+    {"2927408", "SALVADOR"},
+    {"3106200", "BELO HORIZONTE"},
+    {"3205309", "VITÓRIA"},
+    {"3304557", "RIO DE JANEIRO"},
+    {"3550308", "SÃO PAULO"},
+    {"4106902", "CURITIBA"},
+    {"4205407", "FLORIANÓPOLIS"},
+    {"4314902", "PORTO ALEGRE"},
+    {"5002704", "CAMPO GRANDE"},
+    {"5103403", "CUIABÁ"},
+    {"5208707", "GOIÂNIA"},
+    {"5300108", "BRASÍLIA"},
+    {"3509502", "CAMPINAS"},
+    {"3170206", "UBERLÂNDIA"},
+    {"2910800", "FEIRA DE SANTANA"},
+    {"5105507", "VILA BELA DA SANTÍSSIMA TRINDADE"},
+    {"1100015", "ALTA FLORESTA D'OESTE"},
 };
 
 class Schema : public ServicesTest
@@ -457,6 +507,50 @@ TEST_F(Schema, ANewInstallationStartsAndLogsOn)
     EXPECT_EQ(scalar(QStringLiteral("select acoduf from regioes where auf = 'CE'")).toString(),
               QStringLiteral("23"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from regioes")).toInt(), 27);
+}
+
+// Every municipality of Brazil, by its 7-digit IBGE code, in its state,
+// named in upper case with its accents.
+TEST_F(Schema, EveryMunicipalityOfBrazilIsThereWithItsCodeAndState)
+{
+    EXPECT_EQ(scalar(QStringLiteral("select count(distinct cidade_cod_ibge) from cidade")).toInt(),
+              5570);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from cidade where uf_cod_ibge = '31'")).toInt(),
+        853);
+    // Seven digits, the first two the state's code, a state of regioes.
+    EXPECT_EQ(scalar(QStringLiteral(
+                  "select list(cidade_cod_ibge) from cidade c where not "
+                  "(c.cidade_cod_ibge similar to '[0-9]{7}') or c.uf_cod_ibge is distinct "
+                  "from left(c.cidade_cod_ibge, 2) or not exists (select 1 from regioes r "
+                  "where r.acoduf = c.uf_cod_ibge)")),
+              QVariant());
+    for (const Municipio &m : kMunicipios)
+        EXPECT_EQ(scalar(QStringLiteral("select cidade_descricao from cidade where "
+                                        "cidade_cod_ibge = :codigo"),
+                         {{QStringLiteral("codigo"), QLatin1String(m.codigo)}})
+                      .toString()
+                      .toStdString(),
+                  m.nome)
+            << m.codigo;
+
+    QStringList malEscritos;
+    for (const QVariantList &row : database().select("select cidade_descricao from cidade")) {
+        const QString nome = row.at(0).toString();
+        if (nome.isEmpty() || nome != nome.toUpper() || nome != nome.trimmed())
+            malEscritos << nome;
+    }
+    EXPECT_EQ(malEscritos.join(QLatin1Char('|')).toStdString(), "");
+
+    // The list's state letters name the state of the code's first digits.
+    QHash<QString, QString> siglas;
+    for (const QVariantList &row : database().select("select acoduf, auf from regioes"))
+        siglas.insert(row.at(0).toString(), row.at(1).toString());
+    QStringList foraDoEstado;
+    for (const TMunicipio &m : MunicipiosDoBrasil())
+        if (siglas.value(m.codigo.left(2)) != m.uf)
+            foraDoEstado << m.codigo + QLatin1Char(' ') + m.uf;
+    EXPECT_EQ(foraDoEstado.join(QLatin1Char('|')).toStdString(), "");
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 // an event the authority accepted when the local step fails.
 
 #include "lib/core/uAppCore.h"
+#include "platform/db/Database.h"
 #include "platform/db/Params.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/fiscalcom/ComponentError.h"
 #include "src/data/IConsulta.h"
@@ -309,6 +311,8 @@ TEST_P(RefusedByTheAuthority, LeavesTheRowUnchangedButTheBatchUsed)
     EXPECT_TRUE(condutores(rowId).isEmpty());
     EXPECT_EQ(loteAtual(), lote + 1);
     EXPECT_TRUE(aceitos(pastaXml()).isEmpty());
+    // Refused: nothing left to settle.
+    EXPECT_TRUE(EventosPendentes(chave).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -682,6 +686,217 @@ INSTANTIATE_TEST_SUITE_P(Cases,
                          [](const ::testing::TestParamInfo<RetryCase> &info) {
                              return info.param.name;
                          });
+
+// ---- events whose outcome is unknown ------------------------------------------------
+
+struct UnknownCase
+{
+    const char *name;
+    Evento evento;
+    authority::Failure failure;
+    bool registrado; // whether the authority registered the event before the cut
+};
+
+void PrintTo(const UnknownCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OutcomeUnknown : public ServicosMDFeTest, public ::testing::WithParamInterface<UnknownCase>
+{
+};
+
+// The reply never arrives, whether or not the authority registered the
+// event: the event stays marked in the database, the situation query
+// settles it without a second event, and one the authority never registered
+// can be asked again.
+TEST_P(OutcomeUnknown, IsMarkedAndSettledByTheSituationWithoutASecondEvent)
+{
+    const UnknownCase &c = GetParam();
+    const QString chave = autorizar(3000 + 10 * int(c.evento) + int(c.failure));
+    const int rowId = inserirManifesto(chave);
+    const QVariantMap antes = linha(chave);
+    server().queueFailure(c.failure, svc::RecepcaoEvento);
+
+    EXPECT_THROW(executar(c.evento, chave), platform::fiscalcom::ComponentError);
+
+    EXPECT_EQ(linha(chave), antes);
+    EXPECT_TRUE(condutores(rowId).isEmpty());
+    const QList<TEventoPendente> marcados = EventosPendentes(chave);
+    ASSERT_EQ(marcados.size(), 1);
+    const QString tipos[]
+        = {QStringLiteral("110114"), QStringLiteral("110112"), QStringLiteral("110111")};
+    EXPECT_EQ(marcados.first().tpEvento, tipos[int(c.evento)]);
+    ASSERT_EQ(server().manifest(chave)->events.size(), c.registrado ? 1 : 0);
+
+    ui->clearRecord();
+    server().clearRequests();
+    const QList<TEventoResolvido> resolvidos = TServicosMDFe().ResolverEventosPendentes(chave);
+
+    EXPECT_EQ(eventosEnviados(), 0);
+    EXPECT_TRUE(EventosPendentes(chave).isEmpty());
+    ASSERT_EQ(resolvidos.size(), 1);
+    EXPECT_EQ(resolvidos.first().registrado, c.registrado);
+    const QString mensagem = resolvidos.first().mensagem;
+    if (c.registrado) {
+        const authority::EventRecord &evento = server().manifest(chave)->events.first();
+        EXPECT_EQ(resolvidos.first().protocolo, evento.protocol);
+        EXPECT_TRUE(mensagem.contains(evento.protocol)) << mensagem.toStdString();
+        EXPECT_TRUE(mensagem.contains(QStringLiteral("O banco de dados local foi atualizado.")));
+        EXPECT_EQ(aceitos(pastaXml()).size(), 1);
+    } else {
+        EXPECT_EQ(linha(chave), antes);
+        EXPECT_TRUE(mensagem.contains(QStringLiteral("não foi registrad")))
+            << mensagem.toStdString();
+        EXPECT_TRUE(aceitos(pastaXml()).isEmpty());
+        // Free to be asked again, and this time it goes through.
+        executar(c.evento, chave);
+        EXPECT_EQ(eventosEnviados(), 1);
+    }
+
+    // Either way the authority holds it once, and so does the database.
+    ASSERT_EQ(server().manifest(chave)->events.size(), 1);
+    const QString protocolo = server().manifest(chave)->events.first().protocol;
+    switch (c.evento) {
+    case Evento::Cancelamento:
+        EXPECT_EQ(coluna(chave, QStringLiteral("status")).toString(), QStringLiteral("C"));
+        EXPECT_EQ(coluna(chave, QStringLiteral("num_protocolo_canc")).toString(), protocolo);
+        EXPECT_EQ(coluna(chave, QStringLiteral("justificativa_canc")).toString(), kJustificativa);
+        break;
+    case Evento::Encerramento:
+        EXPECT_EQ(coluna(chave, QStringLiteral("status")).toString(), QStringLiteral("F"));
+        EXPECT_EQ(coluna(chave, QStringLiteral("num_protocolo_encer")).toString(), protocolo);
+        break;
+    case Evento::Condutor: {
+        const QList<QVariantList> rows = condutores(rowId);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows.first()[0].toString(), QStringLiteral("José da Silva"));
+        EXPECT_EQ(rows.first()[1].toString(), kCpf);
+        EXPECT_EQ(rows.first()[2].toString(), kFone);
+        EXPECT_EQ(rows.first()[4].toString(), protocolo);
+        EXPECT_EQ(server().manifest(chave)->driverCpfs, QStringList{kCpf});
+        break;
+    }
+    }
+    EXPECT_TRUE(EventosPendentes(chave).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         OutcomeUnknown,
+                         ::testing::Values(UnknownCase{"CancellationRegisteredReplyDropped",
+                                                       Evento::Cancelamento,
+                                                       authority::Failure::DropAfterProcessing,
+                                                       true},
+                                           UnknownCase{"CancellationNeverReached",
+                                                       Evento::Cancelamento,
+                                                       authority::Failure::DropBeforeProcessing,
+                                                       false},
+                                           UnknownCase{"ClosingRegisteredReplyDropped",
+                                                       Evento::Encerramento,
+                                                       authority::Failure::DropAfterProcessing,
+                                                       true},
+                                           UnknownCase{"ClosingNeverReached",
+                                                       Evento::Encerramento,
+                                                       authority::Failure::DropBeforeProcessing,
+                                                       false},
+                                           UnknownCase{"DriverRegisteredReplyDropped",
+                                                       Evento::Condutor,
+                                                       authority::Failure::DropAfterProcessing,
+                                                       true},
+                                           UnknownCase{"DriverNeverReached",
+                                                       Evento::Condutor,
+                                                       authority::Failure::DropBeforeProcessing,
+                                                       false}),
+                         [](const ::testing::TestParamInfo<UnknownCase> &info) {
+                             return info.param.name;
+                         });
+
+// While the authority cannot say, nothing settles the mark and no event of
+// the manifest goes out; once it answers, the next event request settles it
+// first and sends nothing when it was the same event.
+TEST_F(ServicosMDFeTest, AnUnsettledEventBlocksTheNextUntilTheSituationAnswers)
+{
+    const QString chave = autorizar(3101);
+    inserirManifesto(chave);
+    server().queueFailure(authority::Failure::DropAfterProcessing, svc::RecepcaoEvento);
+    EXPECT_THROW(executar(Evento::Cancelamento, chave), platform::fiscalcom::ComponentError);
+    const int lote = loteAtual();
+    server().clearRequests();
+
+    server().queueFailure(authority::Failure::Http500, svc::Consulta);
+    EXPECT_THROW(TServicosMDFe().ResolverEventosPendentes(chave), EMDFeEventoPendente);
+    server().queueFailure(authority::Failure::Http500, svc::Consulta);
+    try {
+        executar(Evento::Cancelamento, chave);
+        ADD_FAILURE() << "no exception";
+    } catch (const EMDFeEventoPendente &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("cancelamento pedido em ")))
+            << e.message().toStdString();
+    }
+    // Neither is a closing or a driver sent blind meanwhile.
+    server().queueFailure(authority::Failure::Http500, svc::Consulta);
+    EXPECT_THROW(executar(Evento::Encerramento, chave), EMDFeEventoPendente);
+    server().queueFailure(authority::Failure::Http500, svc::Consulta);
+    EXPECT_THROW(executar(Evento::Condutor, chave), EMDFeEventoPendente);
+    EXPECT_EQ(eventosEnviados(), 0);
+    EXPECT_EQ(loteAtual(), lote);
+    EXPECT_EQ(EventosPendentes(chave).size(), 1);
+    EXPECT_EQ(coluna(chave, QStringLiteral("status")).toString(), QStringLiteral("E"));
+
+    ui->clearRecord();
+    executar(Evento::Cancelamento, chave);
+
+    EXPECT_EQ(eventosEnviados(), 0);
+    EXPECT_EQ(loteAtual(), lote);
+    EXPECT_TRUE(EventosPendentes(chave).isEmpty());
+    EXPECT_EQ(coluna(chave, QStringLiteral("status")).toString(), QStringLiteral("C"));
+    const QString protocolo = server().manifest(chave)->eventProtocol;
+    EXPECT_EQ(coluna(chave, QStringLiteral("num_protocolo_canc")).toString(), protocolo);
+    ASSERT_FALSE(ui->messageTexts().isEmpty());
+    EXPECT_TRUE(ui->messageTexts().last().startsWith(
+        QStringLiteral("O cancelamento do MDF-e já estava registrado na SEFAZ com o protocolo ")
+        + protocolo))
+        << ui->messageTexts().last().toStdString();
+}
+
+// A mark another station holds is an event still on its way: it is left to
+// that station, and the authority is not asked.
+TEST_F(ServicosMDFeTest, AnEventAnotherStationIsSendingIsLeftToIt)
+{
+    const QString chave = autorizar(3102);
+    inserirManifesto(chave);
+    TEventoPendente evento;
+    evento.chave = chave;
+    evento.tpEvento = QStringLiteral("110112");
+    const int marca = MarcarEventoPendente(evento);
+    const std::unique_ptr<platform::db::Database> outra = db().connect();
+    platform::db::Transaction emEnvio(outra.get());
+    emEnvio.setParams({QStringLiteral("read_committed"),
+                       QStringLiteral("rec_version"),
+                       QStringLiteral("nowait")});
+    emEnvio.start();
+    {
+        platform::db::Statement st(*outra, &emEnvio);
+        st.setSql(QStringLiteral("delete from mdfe_evento_pendente where row_id = :row_id"));
+        st.param(QStringLiteral("row_id")).setValue(marca);
+        st.execute();
+    }
+    server().clearRequests();
+
+    try {
+        TServicosMDFe().ResolverEventosPendentes(chave);
+        ADD_FAILURE() << "no exception";
+    } catch (const uAppCore::EValidationError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("por outra estação")))
+            << e.message().toStdString();
+    }
+    EXPECT_THROW(executar(Evento::Encerramento, chave), uAppCore::EValidationError);
+    EXPECT_TRUE(server().requests().isEmpty());
+
+    // Its reply came: the other station recorded the event with the mark.
+    emEnvio.commit();
+    EXPECT_TRUE(TServicosMDFe().ResolverEventosPendentes(chave).isEmpty());
+}
 
 TEST_F(ServicosMDFeTest, ClosingAlreadyRegisteredOfAManifestOnlyTheAuthorityKnows)
 {

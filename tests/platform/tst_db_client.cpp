@@ -749,7 +749,9 @@ TEST(ClientLogin, RefusalsAreSaidByCauseWithTheEngineTextKept)
 
 // isc_no_priv names a right on an object of the database, or the write
 // access to the database file the engine could only open read-only: only
-// the first is a right the administrator grants.
+// the first is a right the administrator grants. Its message names the
+// right, the object and the statement that grants it, for the login and on
+// the database of the connection; the engine's text is kept for the log.
 TEST(ClientRights, AMissingRightIsToldFromAFileOpenedReadOnly)
 {
     const auto text = [](const char *t) {
@@ -760,6 +762,8 @@ TEST(ClientRights, AMissingRightIsToldFromAFileOpenedReadOnly)
         const char *name;
         std::vector<ISC_STATUS> vector;
         bool objectRight;
+        const char *missing = nullptr; // missingRightText()
+        const char *grant = nullptr;   // grantStatement("PRADELO"); nullptr: none
     } cases[] = {
         {"table",
          {isc_arg_gds,
@@ -771,7 +775,35 @@ TEST(ClientRights, AMissingRightIsToldFromAFileOpenedReadOnly)
           isc_arg_string,
           text("TABPARAM"),
           isc_arg_end},
-         true},
+         true,
+         "permissão de SELECT na tabela TABPARAM",
+         "grant all on TABPARAM to user PRADELO"},
+        {"generator",
+         {isc_arg_gds,
+          isc_no_priv,
+          isc_arg_string,
+          text("USAGE"),
+          isc_arg_string,
+          text("GENERATOR"),
+          isc_arg_string,
+          text("GEN_MDFE"),
+          isc_arg_end},
+         true,
+         "permissão de USAGE no gerador GEN_MDFE",
+         "grant usage on generator GEN_MDFE to user PRADELO"},
+        {"procedure of a quoted name",
+         {isc_arg_gds,
+          isc_no_priv,
+          isc_arg_string,
+          text("EXECUTE"),
+          isc_arg_string,
+          text("PROCEDURE"),
+          isc_arg_string,
+          text("Obter valor"),
+          isc_arg_end},
+         true,
+         "permissão de EXECUTE no procedimento Obter valor",
+         "grant execute on procedure \"Obter valor\" to user PRADELO"},
         {"metadata right behind another code",
          {isc_arg_gds,
           isc_no_meta_update,
@@ -785,7 +817,9 @@ TEST(ClientRights, AMissingRightIsToldFromAFileOpenedReadOnly)
           isc_arg_string,
           text("MDFE"),
           isc_arg_end},
-         true},
+         true,
+         "permissão de ALTER na tabela MDFE",
+         "grant alter any table to user PRADELO"},
         {"file",
          {isc_arg_gds,
           isc_no_priv,
@@ -802,8 +836,30 @@ TEST(ClientRights, AMissingRightIsToldFromAFileOpenedReadOnly)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const DbError e
-            = DbError::fromStatusVector(reinterpret_cast<const intptr_t *>(c.vector.data()));
+            = DbError::fromStatusVector(reinterpret_cast<const intptr_t *>(c.vector.data()),
+                                        QStringLiteral("PRADELO"),
+                                        QStringLiteral("servidor/3051:/srv/mdfe/mdfe.fdb"));
         EXPECT_EQ(e.objectRightMissing(), c.objectRight) << e.what();
+        if (!c.objectRight) {
+            EXPECT_TRUE(e.engineMessage().isEmpty()) << e.what();
+            continue;
+        }
+        const ISC_STATUS *p = c.vector.data();
+        char engine[512];
+        ASSERT_GT(fb_interpret(engine, sizeof engine, &p), 0);
+        EXPECT_TRUE(e.engineMessage().contains(QString::fromLocal8Bit(engine)));
+        EXPECT_EQ(e.missingRightText(), QString::fromUtf8(c.missing));
+        EXPECT_EQ(e.grantStatement(QStringLiteral("PRADELO")), QString::fromUtf8(c.grant));
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("O usuário PRADELO, com que o sistema se conecta ao banco de dados, não "
+                           "tem %1.\n")
+                .arg(QString::fromUtf8(c.missing))))
+            << e.what();
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.grant))) << e.what();
+        EXPECT_TRUE(e.message().contains(
+            QStringLiteral("scripts/server-database.sh grant servidor/3051 /srv/mdfe/mdfe.fdb")))
+            << e.what();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("no permission"))) << e.what();
     }
 }
 

@@ -2,7 +2,8 @@
 // The end signals as this process's own: caught once, they stay caught for
 // the rest of the program, so the whole story is one test, in order. A
 // signal ignored at the start stays ignored; a program waited for is ended
-// when the end signal arrives during the wait; the event loop hears of a
+// when the end signal arrives during the wait, and none is started after
+// it; the event loop hears of a
 // signal that came before its notifier existed; and the database client
 // library, which catches SIGINT and SIGTERM itself once a database is
 // attached, leaves the connections open.
@@ -19,6 +20,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <chrono>
@@ -68,8 +71,26 @@ TEST(EndSignals, CaughtOnceForTheWholeProgram)
             = espera.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
         remetente.join();
         ASSERT_TRUE(terminou) << "still waiting for the program a minute after SIGTERM";
-        EXPECT_EQ(espera.get(), 128 + SIGTERM);
+        bool pedido = false;
+        try {
+            espera.get();
+        } catch (const platform::os::EndRequested &) {
+            pedido = true;
+        }
+        EXPECT_TRUE(pedido) << "the program ended by the request taken for its own result";
         EXPECT_EQ(platform::os::endSignal(), SIGTERM);
+    }
+
+    {
+        SCOPED_TRACE("a program asked for once the end was requested");
+        QTemporaryDir pasta;
+        const QString marca = pasta.filePath(QStringLiteral("iniciado"));
+        EXPECT_THROW(platform::os::runAndWait(QStringLiteral("/usr/bin/touch"), {marca}),
+                     platform::os::EndRequested);
+        QByteArray erros;
+        EXPECT_THROW(platform::os::runAndWait(QStringLiteral("/usr/bin/touch"), {marca}, erros),
+                     platform::os::EndRequested);
+        EXPECT_FALSE(QFileInfo::exists(marca)) << "a program was started after the end request";
     }
 
     {

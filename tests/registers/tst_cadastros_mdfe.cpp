@@ -302,9 +302,11 @@ TEST_F(CadastrosMDFe, ProprietarioGuardaDocumentoSemPontuacaoETipo)
     EXPECT_EQ(r->cdsDados->fieldByName(QStringLiteral("cpf_cnpj"))->text(),
               QStringLiteral("11144477735"))
         << "edited without a mask";
-    for (const auto &[texto, mensagem] : {std::pair{"11.222.333/0001-80", "CNPJ inválido"},
-                                          {"112223330001", "CNPJ inválido"},
-                                          {"111.444.777-00", "CPF inválido"}}) {
+    for (const auto &[texto, mensagem] :
+         {std::pair{"11.222.333/0001-80", "CNPJ inválido"},
+          {"112223330001",
+           "Nem CPF nem CNPJ: informe os 11 dígitos do CPF ou os 14 caracteres do CNPJ"},
+          {"111.444.777-00", "CPF inválido"}}) {
         SCOPED_TRACE(texto);
         EXPECT_EQ(falha([&] {
                       r->cdsDados->fieldByName(QStringLiteral("cpf_cnpj"))
@@ -375,7 +377,10 @@ TEST_F(CadastrosMDFe, SeguradoraCompartilhadaNuncaRepeteCodigo)
         r->cdsDados->fieldByName(QStringLiteral("cnpj"))->setText(QStringLiteral("0408681400014"));
         ADD_FAILURE() << "13 digits accepted";
     } catch (const uMyApplicationError::EValidationError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("CNPJ inválido"));
+        EXPECT_EQ(
+            e.message(),
+            QStringLiteral(
+                "Nem CPF nem CNPJ: informe os 11 dígitos do CPF ou os 14 caracteres do CNPJ"));
     }
     set(*r, "nome", QStringLiteral("QU"));
     EXPECT_TRUE(falha([&] { r->Save(); })->contains(QStringLiteral("\"QU\"")));

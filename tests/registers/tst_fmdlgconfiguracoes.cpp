@@ -36,11 +36,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -754,6 +756,26 @@ TEST_F(DlgConfiguracoes, HelpTestMailCertificateAndReportGoToTheirWindows)
     EXPECT_TRUE(arquivo.endsWith(QLatin1String("rel_config_sistema.txt")));
     EXPECT_EQ(margem, 137);
     EXPECT_EQ(opcoes, 8);
+}
+
+// A clerk types a state's letters: "SAO" or "ZZ" (no state's letters) leave
+// the state where it was. Backspace ends one search, as any key that types
+// nothing does.
+TEST_F(DlgConfiguracoes, TheStateCombosTakeTheLettersTyped)
+{
+    auto &d = abrirTudo();
+    for (const char *nome : {"cboUFSefaz", "cboUFSefazNFCe"}) {
+        SCOPED_TRACE(nome);
+        auto *uf = controle<QComboBox>(d, nome);
+        uf->setCurrentIndex(uf->findText(QStringLiteral("CE")));
+        for (const auto &[digitado, escolhida] :
+             {std::pair{"SP", "SP"}, {"mg", "MG"}, {"SAO", "MG"}, {"ZZ", "MG"}, {"se", "SE"}}) {
+            SCOPED_TRACE(digitado);
+            QTest::keyClick(uf, Qt::Key_Backspace);
+            QTest::keyClicks(uf, QLatin1String(digitado));
+            EXPECT_EQ(uf->currentText().toStdString(), escolhida);
+        }
+    }
 }
 
 TEST_F(DlgConfiguracoes, LookupsAndSearchesFillCodeAndName)

@@ -5,7 +5,8 @@
 // refused again; an empty code field stays quiet while the window is
 // maximised, another window is activated or another form opens, and still
 // looks its code up when the clerk leaves it; a CPF or CNPJ typed as letters
-// is refused when the clerk leaves it and when he saves, and never stored.
+// is refused when the clerk leaves it and when he saves, and never stored;
+// the state picker stores the state whose letters the clerk typed.
 
 #include "lib/core/uAppCore.h"
 #include "lib/core/uPermissoes.h"
@@ -33,6 +34,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace real = testsupport::gui::real;
 
@@ -223,7 +225,7 @@ TEST_F(RegistersInARealWindow, ADocumentOfLettersIsRefusedOnLeavingAndOnSavingAn
          [](TfrmCadMDFe &f) -> QWidget * { return static_cast<TfrmCadSeguradora &>(f).edtCNPJ; },
          "mdfe_seguradora",
          "abc",
-         "CNPJ inválido"},
+         "Nem CPF nem CNPJ: informe os 11 dígitos do CPF ou os 14 caracteres do CNPJ"},
     };
     for (const Cadastro &c : cadastros) {
         SCOPED_TRACE(c.nome);
@@ -264,6 +266,53 @@ TEST_F(RegistersInARealWindow, ADocumentOfLettersIsRefusedOnLeavingAndOnSavingAn
         form->close();
         ASSERT_TRUE(real::waitForIdle());
     }
+}
+
+// The vehicle's state picker lists names first, Sergipe before São Paulo:
+// a clerk types the two letters, or the start of the name, and that state
+// is what the record saves; a text that names no state changes nothing.
+// Backspace, which types nothing, ends one search as a pause does; the
+// Shift of each capital letter does not.
+TEST_F(RegistersInARealWindow, TheStatePickerStoresTheStateWhoseLettersWereTyped)
+{
+    TfrmCadVeiculos *form = TfrmCadVeiculos::Abrir(m_area);
+    ASSERT_TRUE(real::activate(m_janela.get()));
+    real::key(QStringLiteral("F9"));
+    ASSERT_TRUE(real::waitFor([&] { return form->edtDescricao->hasFocus(); }))
+        << nomeDoFoco().toStdString();
+    real::type(QStringLiteral("ABC1D23"));
+    real::key(QStringLiteral("Tab"));
+    ASSERT_TRUE(real::waitFor([&] { return form->edtRenavam->hasFocus(); }))
+        << nomeDoFoco().toStdString();
+    real::type(QStringLiteral("12345678900"));
+    form->lkEditUF->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(real::waitFor([&] { return form->lkEditUF->hasFocus(); }))
+        << nomeDoFoco().toStdString();
+    platform::db::Field *uf = form->Cadastro()->cdsDados->fieldByName(QStringLiteral("uf"));
+    for (const auto &[digitado, estado, nome] : {std::tuple{"SP", "SP", "SAO PAULO"},
+                                                 {"MG", "MG", "MINAS GERAIS"},
+                                                 {"SAO", "SP", "SAO PAULO"},
+                                                 {"ZZ", "SP", "SAO PAULO"},
+                                                 {"se", "SE", "SERGIPE"},
+                                                 {"SX", "SE", "SERGIPE"},
+                                                 {"sp", "SP", "SAO PAULO"}}) {
+        SCOPED_TRACE(digitado);
+        real::key(QStringLiteral("BackSpace"));
+        real::type(QString::fromLatin1(digitado));
+        ASSERT_TRUE(real::waitForIdle());
+        EXPECT_EQ(uf->asString().toStdString(), estado);
+        EXPECT_EQ(form->lkEditUF->currentText().toStdString(), nome);
+    }
+    m_caixas->clear();
+    real::key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(real::waitForIdle());
+    ASSERT_TRUE(m_caixas->waitUntilClosed());
+    EXPECT_EQ(m_caixas->count(), 0) << m_caixas->texts().join(" | ").toStdString();
+    EXPECT_EQ(database()
+                  .scalar(QStringLiteral("select uf from mdfe_veiculos where placa = ?"),
+                          {QStringLiteral("ABC1D23")})
+                  .toString(),
+              QStringLiteral("SP"));
 }
 
 } // namespace

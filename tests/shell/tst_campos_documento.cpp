@@ -30,8 +30,8 @@ using platform::db::Field;
 namespace {
 
 // The bad texts of a hurried clerk, and the message each gets from a field
-// that holds a CPF only and from one that holds a CPF or a CNPJ (a text of
-// 11 characters without its punctuation is read as a CPF there).
+// that holds a CPF only and from one that holds a CPF or a CNPJ (there the
+// length without punctuation says what the text was taken for).
 struct TextoRuim
 {
     const char *nome;
@@ -39,17 +39,22 @@ struct TextoRuim
     const char *doCpfOuCnpj;
 };
 
+const char *const kNemCpfNemCnpj
+    = "Nem CPF nem CNPJ: informe os 11 dígitos do CPF ou os 14 caracteres do CNPJ";
+
 const TextoRuim kTextosRuins[] = {
-    {"letras", "abc", "CNPJ inválido"},
+    {"letras", "abc", kNemCpfNemCnpj},
     {"onze letras", "abcdefghijk", "CPF inválido"},
     {"letras pontuadas como CPF", "ABC.DEF.GHI-JK", "CPF inválido"},
     {"digitos e letras", "5299822472A", "CPF inválido"},
-    {"curto", "5299822472", "CNPJ inválido"},
-    {"longo", "529982247250", "CNPJ inválido"},
+    {"curto", "5299822472", kNemCpfNemCnpj},
+    {"longo", "529982247250", kNemCpfNemCnpj},
     // Its first fourteen characters are a valid CNPJ: never cut to the field's size.
-    {"longo com cnpj no começo", "112223330001810", "CNPJ inválido"},
+    {"longo com cnpj no começo", "112223330001810", kNemCpfNemCnpj},
+    {"cnpj pontuado com um digito a mais", "11.222.333/0001-810", kNemCpfNemCnpj},
     {"cnpj com letra no digito", "12ABC34501DE3Z", "CNPJ inválido"},
-    {"so pontuacao", "..-", "CNPJ inválido"},
+    {"cnpj pontuado errado", "11.222.333/0001-80", "CNPJ inválido"},
+    {"so pontuacao", "..-", kNemCpfNemCnpj},
 };
 
 TEST(RecusaDoDocumento, SoVazioCpfOuCnpjValidos)
@@ -184,6 +189,17 @@ TEST_F(CamposDeDocumento, InclusaoDeCondutorRecusaOCpfRuimAoSairDoCampo)
         dialogo->edtNome->setText(QStringLiteral("JOSE TESTE"));
         EXPECT_EQ(falha([&] { dialogo->btnOkClick(); }),
                   QStringLiteral("O CPF do condutor é inválido"));
+    }
+}
+
+TEST_F(CamposDeDocumento, InclusaoDeCondutorMostraOCpfValidoSobASuaMascara)
+{
+    auto dialogo = TfrmDlgGeneric::Create<TfrmDlgIncCondutor>();
+    for (const char *digitado : {"11144477735", "111.444.777-35", " 111444777-35 "}) {
+        SCOPED_TRACE(digitado);
+        dialogo->edtCPF->setText(QString::fromLatin1(digitado));
+        dialogo->edtCPFExit();
+        EXPECT_EQ(dialogo->edtCPF->text(), QStringLiteral("111.444.777-35"));
     }
 }
 

@@ -3,28 +3,46 @@
 // the pages a supervisor and a plain operator see, a first OK on the demo
 // station made by scripts/prepare-demo.sh that saves without a word, and a
 // refused check that lands on its own page, or is skipped when the operator
-// cannot open that page.
+// cannot open that page. Also what ./run.sh does around the program: the
+// demo station pointed at the authority stand-in, and the end signals the
+// script gets passed on to the program it waits for.
 
 #include "tests/shell/ProgramaFixture.h"
 
 #include "lib/core/kxFunc.h"
 #include "lib/core/uConstantes.h"
+#include "platform/db/Database.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "platform/os/EndSignals.h"
 #include "src/controls/CustomEdit.h"
 #include "src/controls/DCPageControl.h"
 #include "src/controls/kxButton.h"
 #include "src/registers/fmDlgConfiguracoes.h"
 #include "src/shell/fmDlgLogon.h"
+#include "tests/support/ci/SkipOrFail.h"
 #include "tests/support/gui/ModalDriver.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+
+#include <csignal>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using programa::ProgramaTest;
 using testsupport::gui::ModalDriverScope;
@@ -236,6 +254,32 @@ TEST_F(EstacaoDeDemonstracao, AFirstOkSavesWithoutARefusalOrAQuestion)
     EXPECT_TRUE(ui().messages().isEmpty()) << relato();
 }
 
+// The demo's database holds every municipality, named as the list spells
+// them, accents and apostrophes included.
+TEST_F(EstacaoDeDemonstracao, ItsDatabaseHoldsEveryMunicipality)
+{
+    platform::db::Database banco;
+    banco.setDatabaseName(m_build.filePath(QStringLiteral("demo/mdfe.fdb")));
+    banco.setParams(TConnection::DatabaseParams());
+    banco.open();
+    platform::db::Transaction tr(&banco);
+    tr.start();
+    platform::db::Statement st(banco, &tr);
+    st.setSql(QStringLiteral("select count(*) from cidade"));
+    st.execute();
+    EXPECT_EQ(st.value(0).toInt(), 5570);
+    st.close();
+    st.setSql(QStringLiteral("select list(cidade_descricao, '|') from (select cidade_descricao "
+                             "from cidade where cidade_cod_ibge in ('1100015', '3170206', "
+                             "'5105507') order by cidade_cod_ibge)"));
+    st.execute();
+    EXPECT_EQ(st.value(0).toString().toStdString(),
+              "ALTA FLORESTA D'OESTE|UBERLÂNDIA|VILA BELA DA SANTÍSSIMA TRINDADE");
+    st.close();
+    tr.commit();
+    banco.close();
+}
+
 // What ./run.sh does to the station file before the program starts.
 class AutoridadeDaDemonstracao : public EstacaoDeDemonstracao
 {
@@ -318,5 +362,115 @@ TEST_F(AutoridadeDaDemonstracao, PointsOnlyTheDemosOwnStationAtTheStandIn)
             << m_saida.toStdString();
     }
 }
+
+// The end of ./run.sh (scripts/run-program.sh) on the demo's build folder,
+// with a program in place of the application that notes the end signal it
+// gets and ends by it: the signal sent to the script reaches the program,
+// the script waits for it, stops the stand-in and ends with its status.
+struct CasoLancador
+{
+    const char *nome;
+    int sinal;
+    bool semTela; // no display: the program runs under xvfb-run
+};
+
+void PrintTo(const CasoLancador &caso, std::ostream *os)
+{
+    *os << caso.nome;
+}
+
+class LancadorDaDemonstracao : public AutoridadeDaDemonstracao,
+                               public testing::WithParamInterface<CasoLancador>
+{
+};
+
+TEST_P(LancadorDaDemonstracao, PassesTheEndSignalOnAndEndsWithTheProgram)
+{
+    const CasoLancador &caso = GetParam();
+    if (caso.semTela && QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
+        MDFE_SKIP_OR_FAIL_IN_CI() << "xvfb-run is not installed";
+    ASSERT_NO_FATAL_FAILURE(iniciarAutoridade());
+    const QString notas = m_build.filePath(QStringLiteral("sinal"));
+    const QString rodando = m_build.filePath(QStringLiteral("rodando"));
+    {
+        QFile programa(m_build.filePath(QStringLiteral("bin/mdfe")));
+        QFile::remove(programa.fileName());
+        ASSERT_TRUE(programa.open(QIODevice::WriteOnly));
+        programa.write(QStringLiteral("#!/bin/bash\n"
+                                      "for s in TERM INT HUP; do\n"
+                                      "  trap \"echo $s > '%1'; trap - $s; kill -s $s \\$\\$\" $s\n"
+                                      "done\n"
+                                      "touch '%2'\n"
+                                      "while :; do sleep 0.1; done\n")
+                           .arg(notas, rodando)
+                           .toUtf8());
+        programa.close();
+        programa.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QString fonte = QString::fromLocal8Bit(qgetenv("MDFE_SOURCE_DIR"));
+    QProcess script;
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    if (caso.semTela) {
+        for (const char *nome : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            ambiente.remove(QLatin1String(nome));
+    } else {
+        ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    script.setProcessEnvironment(ambiente);
+    // As from a clerk's terminal: the three signals with their default handling.
+    script.setChildProcessModifier([] {
+        struct sigaction padrao = {};
+        padrao.sa_handler = SIG_DFL;
+        sigemptyset(&padrao.sa_mask);
+        for (int sinal : {SIGTERM, SIGINT, SIGHUP})
+            ::sigaction(sinal, &padrao, nullptr);
+    });
+    script.start(QStringLiteral("bash"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("set -euo pipefail; source \"$1/scripts/demo-authority.sh\"; "
+                                 "source \"$1/scripts/run-program.sh\"; run_program \"$2\""),
+                  QStringLiteral("run"),
+                  fonte,
+                  m_build.path()});
+    ASSERT_TRUE(script.waitForStarted(10000));
+    QDeadlineTimer prazo(60000);
+    while (!QFileInfo::exists(rodando) && !prazo.hasExpired()
+           && script.state() == QProcess::Running)
+        QThread::msleep(50);
+    ASSERT_TRUE(QFileInfo::exists(rodando)) << script.readAll().toStdString();
+    const QUrl autoridade(platform::os::IniFile(estacao()).readString(
+        QStringLiteral("WebServices"), QStringLiteral("UrlMDFe"), {}));
+    ASSERT_GT(autoridade.port(), 0);
+
+    ::kill(pid_t(script.processId()), caso.sinal);
+    ASSERT_TRUE(script.waitForFinished(60000)) << "still running a minute after the signal";
+    const QString saida = QString::fromUtf8(script.readAll());
+    EXPECT_EQ(script.exitStatus(), QProcess::NormalExit) << saida.toStdString();
+    EXPECT_EQ(script.exitCode(), 128 + caso.sinal) << saida.toStdString();
+    QFile nota(notas);
+    ASSERT_TRUE(nota.open(QIODevice::ReadOnly)) << "the program never got the signal";
+    EXPECT_EQ(nota.readAll().trimmed(),
+              QByteArray(platform::os::endSignalName(caso.sinal).mid(3).toLatin1()));
+    const int conexao = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(conexao, 0);
+    sockaddr_in endereco = {};
+    endereco.sin_family = AF_INET;
+    endereco.sin_port = htons(quint16(autoridade.port()));
+    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool aceita
+        = ::connect(conexao, reinterpret_cast<const sockaddr *>(&endereco), sizeof endereco) == 0;
+    ::close(conexao);
+    EXPECT_FALSE(aceita) << "the stand-in was left running";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sinais,
+    LancadorDaDemonstracao,
+    testing::Values(CasoLancador{"SIGTERM", SIGTERM, false},
+                    CasoLancador{"SIGINT", SIGINT, false},
+                    CasoLancador{"SIGHUP", SIGHUP, false},
+                    CasoLancador{"SIGTERMSemTela", SIGTERM, true}),
+    [](const testing::TestParamInfo<CasoLancador> &info) { return std::string(info.param.nome); });
 
 } // namespace

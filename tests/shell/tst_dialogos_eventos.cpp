@@ -20,6 +20,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
@@ -294,6 +295,47 @@ TEST_F(DialogosEventos, ClosingFromTheDialogReachesTheAuthorityAndTheRow)
     EXPECT_TRUE(coluna(chave, QStringLiteral("dh_encerramento")).toDateTime().isValid());
     EXPECT_TRUE(ui->messageTexts().contains(QStringLiteral("Encerramento concluído com sucesso")));
     esperaTerminada();
+}
+
+// The state's municipalities in the order a clerk reads them: a name whose
+// letter has an accent, its first letter's too, among the plain ones.
+TEST_F(DialogosEventos, ClosingListsTheStatesMunicipalitiesInAlphabeticalOrder)
+{
+    db().execute(QStringLiteral("insert into regioes (auf, acoduf, anomeuf) values "
+                                "('MG', '31', 'MINAS GERAIS')"));
+    const char *const mg[][2] = {{"3100203", "ABAETÉ"},
+                                 {"3100609", "ÁGUA BOA"},
+                                 {"3100807", "AGUANIL"},
+                                 {"3101508", "ALÉM PARAÍBA"},
+                                 {"3101607", "ALFENAS"},
+                                 {"3169901", "UBÁ"},
+                                 {"3170008", "UBAÍ"}};
+    QStringList esperado;
+    for (const auto &[codigo, nome] : mg) {
+        db().execute(QStringLiteral("insert into cidade (cidade_cod_ibge, cidade_descricao, "
+                                    "uf_cod_ibge) values (?, ?, '31')"),
+                     {QLatin1String(codigo), QString::fromUtf8(nome)});
+        esperado << QString::fromUtf8(nome);
+    }
+    const auto limpar = qScopeGuard([] {
+        db().execute(QStringLiteral("delete from cidade where uf_cod_ibge = '31'"));
+        db().execute(QStringLiteral("delete from regioes where auf = 'MG'"));
+    });
+
+    QStringList nomes;
+    ModalDriverScope driver;
+    driver->queue([&](QDialog &d) {
+        const QAbstractItemModel *lista = campo<ui::DbLookupComboBox>(d, "dlcbCidade")->model();
+        for (int linha = 0; linha < lista->rowCount(); ++linha)
+            nomes << lista->index(linha, 1).data().toString();
+        clicar(d, "btnCancela");
+    });
+    TfrmDlgEncerramento::Execute(QStringLiteral("31240111222333000181580010000000011000000010"),
+                                 QStringLiteral("131240000000001"),
+                                 QStringLiteral("MG"),
+                                 QVariant());
+    EXPECT_EQ(nomes.join(QLatin1Char('|')).toStdString(),
+              esperado.join(QLatin1Char('|')).toStdString());
 }
 
 TEST_F(DialogosEventos, ClosingRefusedOrIncompleteChangesNothing)

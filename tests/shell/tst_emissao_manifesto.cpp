@@ -8,6 +8,7 @@
 #include "lib/core/uPermissoes.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Field.h"
+#include "platform/fiscalcom/ComponentError.h"
 #include "platform/os/SafeFile.h"
 #include "src/controls/Application.h"
 #include "src/controls/CustomEdit.h"
@@ -1057,6 +1058,72 @@ TEST_F(EmissaoDoManifesto, EnvioQueASefazNaoConheceLiberaOManifesto)
     EXPECT_TRUE(colunaPorId(rowId, QStringLiteral("status")).isNull());
     EXPECT_EQ(pedidos(authority::service::Consulta), 1);
     EXPECT_EQ(pedidos(authority::service::RecepcaoSinc), 0);
+}
+
+// A cancellation whose reply never came although the authority registered
+// it: the form says so, and whoever opens the manifest next is offered the
+// situation query, which records the cancellation without a second one.
+TEST_F(EmissaoDoManifesto, CancelamentoSemRespostaSeResolveAoAbrirOManifesto)
+{
+    const QString pergunta = QStringLiteral(
+        "Um pedido de cancelamento deste MDF-e à SEFAZ ficou sem resposta registrada: a SEFAZ "
+        "pode tê-lo registrado. Antes de outro evento deste MDF-e, é preciso consultar a sua "
+        "situação na SEFAZ.\r\nConsultar a situação agora?");
+    const QString aviso = QStringLiteral("Cancelamento sem resposta: consulte a situação na SEFAZ");
+    const int rowId = novoManifesto(9351);
+    enviar(rowId);
+    const QString chave = colunaPorId(rowId, QStringLiteral("chave_acesso")).toString();
+    const QString documento = colunaPorId(rowId, QStringLiteral("documento")).toString();
+    auto abrir = [&] {
+        dm().Find(QVariant(-1));
+        form->edtNumDoc->setFocus();
+        form->edtNumDoc->setText(documento);
+        form->edtSerie->setText(QStringLiteral("1"));
+        form->Controle(QStringLiteral("edtDataHoraInicioViagem"))->setFocus();
+        QApplication::processEvents();
+        form->UpdateActions();
+    };
+    abrir();
+    ASSERT_EQ(dm().GetRowId(), rowId);
+    EXPECT_TRUE(ui->confirmations().isEmpty());
+    EXPECT_EQ(form->edtStatus->toolTip(), QString());
+
+    server().queueFailure(authority::Failure::DropAfterProcessing,
+                          authority::service::RecepcaoEvento);
+    TfrmEmiManifestoDocFiscal::DialogosEvento().Cancelamento
+        = [](const QString &c, const QString &protocolo) {
+              EXPECT_THROW(TServicosMDFe().CancelManifest(
+                               {c, protocolo, QStringLiteral("ERRO DE DIGITACAO NO MANIFESTO")}),
+                           platform::fiscalcom::ComponentError);
+          };
+    ui->queueConfirmation(false);
+    clicar(form->btnConsEncer);
+
+    // Declined when the dialog closed: shown as issued, with the notice.
+    ASSERT_EQ(ui->confirmations().size(), 1);
+    EXPECT_EQ(ui->confirmations().last().text, pergunta);
+    EXPECT_EQ(ui->confirmations().last().caption, QStringLiteral("Evento pendente"));
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("E"));
+    EXPECT_EQ(form->edtStatus->text(), QStringLiteral("Emitido"));
+    EXPECT_EQ(form->edtStatus->toolTip(), aviso);
+
+    // The next opening settles it.
+    ui->queueConfirmation(true);
+    abrir();
+    ASSERT_EQ(ui->confirmations().size(), 2);
+    EXPECT_EQ(ui->confirmations().last().text, pergunta);
+    const QString protocolo = server().manifest(chave)->eventProtocol;
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("C"));
+    EXPECT_EQ(colunaPorId(rowId, QStringLiteral("num_protocolo_canc")).toString(), protocolo);
+    EXPECT_EQ(form->edtStatus->text(), QStringLiteral("Cancelado"));
+    EXPECT_EQ(form->edtStatus->toolTip(), QString());
+    ASSERT_FALSE(ui->messages().isEmpty());
+    EXPECT_TRUE(ui->messages().last().text.startsWith(
+        QStringLiteral("O cancelamento do MDF-e já estava registrado na SEFAZ com o protocolo ")
+        + protocolo))
+        << ui->messages().last().text.toStdString();
+    EXPECT_EQ(pedidos(authority::service::RecepcaoEvento), 1);
+    EXPECT_EQ(ultimoErro(), QString());
 }
 
 // The form reads the fiscal clock: the cancel button goes off when the 24

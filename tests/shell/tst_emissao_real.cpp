@@ -4,7 +4,9 @@
 // takes no typing while an open one does, a key typed under a city that is
 // then deleted leaves the documents grid with the city, and the drivers
 // grid's CPF cell, which only the driver search fills, opens no editor that
-// swallows digits; a click on a city's name keeps its code in view.
+// swallows digits; a click on a city's name keeps its code in view; the
+// CPF/CNPJ cells take a document typed or pasted with its punctuation; the
+// state pickers take a state's letters or the start of its name.
 
 #include "lib/core/uPermissoes.h"
 #include "lib/core/ui/ModalResult.h"
@@ -16,6 +18,7 @@
 #include "src/search/fmDlgPesquisaCondutorVeiculo.h"
 #include "src/shell/dmManifestoDocFiscal.h"
 #include "src/shell/fmEmiManifestoDocFiscal.h"
+#include "src/shell/frEmiPercurso.h"
 #include "src/shell/frEmiVeiculo.h"
 #include "src/shell/uEmiManifestoGrades.h"
 #include "src/shell/uSeletorLista.h"
@@ -27,17 +30,25 @@
 #include "tests/support/mdfedoc/MDFeSamples.h"
 
 #include "ui_frEmiDocumentos.h"
+#include "ui_frEmiPercurso.h"
 #include "ui_frEmiRodoviario.h"
 #include "ui_frEmiTotais.h"
 #include "ui_frEmiVeiculo.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
+
+#include <functional>
+#include <tuple>
+#include <utility>
 
 using namespace manifesto;
 namespace real = testsupport::gui::real;
@@ -288,6 +299,181 @@ TEST_F(EmissaoNaJanela, CliqueNoNomeDaCidadeMantemOCodigoAVista)
     EXPECT_EQ(gradesmanifesto::ColunaAEsquerda(grade), 0);
     EXPECT_EQ(celula("cod_municipio"), codigo) << "the code stays where it was";
     EXPECT_EQ(celula("cidade_descricao").left(), nome.left()) << "the name did not move";
+}
+
+// Every CPF/CNPJ cell of the manifest's grids takes the text a clerk types
+// or pastes from an invoice, punctuation and all, checks it whole and
+// stores it without punctuation; a refusal names what the text was taken
+// for by its length without punctuation.
+TEST_F(EmissaoNaJanela, CpfCnpjComPontuacaoDigitadoOuColadoNasGrades)
+{
+    form->ClicarBotao(form->tbIncluir);
+    dm().cdsModalRodoviario->append();
+    dm().cdsModalRodoviario->fieldByName(QStringLiteral("veiculo_placa"))->setValue(kPlacaPropria);
+    dm().cdsModalRodoviario->post();
+    struct Celula
+    {
+        TDCPage *pagina;
+        QWidget *grade;
+        platform::db::ClientDataSet *linhas;
+        const char *campo;
+    };
+    const auto &v = *form->frVeiculo->Controles;
+    const Celula contratantes{
+        form->tbsRodoviario, v.dbgContratantes, dm().cdsContratante, "cpf_cnpj"};
+    const Celula fornecedor{
+        form->tbsRodoviario, v.dbgValePedagio, dm().cdsValePedagio, "cnpj_fornecedor"};
+    const Celula pagador{
+        form->tbsRodoviario, v.dbgValePedagio, dm().cdsValePedagio, "cpf_cnpj_pagador"};
+    const Celula ciot{form->tbsRodoviario, v.dbgCIOT, dm().cdsCIOT, "cpf_cnpj"};
+    const Celula autorizados{
+        form->tbsTotais, form->Totais->dbgAutDownload, dm().cdsAutDownload, "cpf_cnpj"};
+    const char *const nemUmNemOutro
+        = "Nem CPF nem CNPJ: informe os 11 dígitos do CPF ou os 14 caracteres do CNPJ";
+    struct Caso
+    {
+        const char *nome;
+        const Celula &celula;
+        const char *texto;
+        bool colado;
+        const char *gravado; // null: refused
+        const char *recusa;
+    };
+    const Caso casos[] = {
+        {"contratantes, digitado", contratantes, "11.222.333/0001-81", false, "11222333000181", {}},
+        {"contratantes, colado", contratantes, "12.ABC.345/01DE-35", true, "12ABC34501DE35", {}},
+        {"fornecedor, digitado", fornecedor, "11.222.333/0001-81", false, "11222333000181", {}},
+        {"fornecedor, colado", fornecedor, "12.ABC.345/01DE-35", true, "12ABC34501DE35", {}},
+        {"pagador, digitado", pagador, "11.222.333/0001-81", false, "11222333000181", {}},
+        {"pagador, colado", pagador, "12.ABC.345/01DE-35", true, "12ABC34501DE35", {}},
+        {"ciot, digitado", ciot, "11.222.333/0001-81", false, "11222333000181", {}},
+        {"ciot, colado", ciot, "12.ABC.345/01DE-35", true, "12ABC34501DE35", {}},
+        {"autorizados, digitado", autorizados, "11.222.333/0001-81", false, "11222333000181", {}},
+        {"autorizados, colado", autorizados, "12.ABC.345/01DE-35", true, "12ABC34501DE35", {}},
+        {"minúsculas", contratantes, "12.abc.345/01de-35", false, "12ABC34501DE35", {}},
+        {"cpf colado", contratantes, "529.982.247-25", true, "52998224725", {}},
+        {"cnpj errado", contratantes, "11.222.333/0001-80", false, nullptr, "CNPJ inválido"},
+        {"cpf errado", contratantes, "529.982.247-52", true, nullptr, "CPF inválido"},
+        {"um dígito a mais", autorizados, "11.222.333/0001-810", true, nullptr, nemUmNemOutro},
+        {"cnpj pela metade", ciot, "11.222.333/0001", false, nullptr, nemUmNemOutro},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ui->clearRecord();
+        form->pgcPrincipal->SetActivePage(c.celula.pagina);
+        QWidget *grade = c.celula.grade;
+        real::click(grade);
+        ASSERT_TRUE(real::waitFor([&] { return grade->hasFocus(); }));
+        real::key(QStringLiteral("Insert"));
+        ASSERT_TRUE(real::waitFor(
+            [&] { return c.celula.linhas->state() == platform::db::DataSetState::Insert; }));
+        ASSERT_TRUE(gradesmanifesto::SelecionarCampo(grade, QLatin1String(c.celula.campo)));
+        const QString texto = QString::fromUtf8(c.texto);
+        if (c.colado) {
+            QApplication::clipboard()->setText(texto);
+            real::key(QStringLiteral("F2"));
+            real::key(QStringLiteral("ctrl+v"));
+        } else {
+            real::type(texto);
+        }
+        real::key(QStringLiteral("Return"));
+        ASSERT_TRUE(real::waitForIdle());
+        platform::db::Field *campo = c.celula.linhas->fieldByName(QLatin1String(c.celula.campo));
+        // The grid's boxes "Erro" and the form's own.
+        QStringList recusas = erros();
+        for (const auto &m : ui->messagesOf(ui::MessageKind::Error))
+            recusas << m.text;
+        if (c.gravado) {
+            EXPECT_EQ(recusas, QStringList());
+            EXPECT_EQ(campo->asString().toStdString(), c.gravado);
+        } else {
+            EXPECT_EQ(recusas, QStringList{QString::fromUtf8(c.recusa)});
+            EXPECT_TRUE(campo->isNull()) << campo->asString().toStdString();
+        }
+        real::key(QStringLiteral("Escape"));
+        real::key(QStringLiteral("Escape"));
+        ASSERT_TRUE(real::waitForIdle());
+        if (c.celula.linhas->state() != platform::db::DataSetState::Browse)
+            c.celula.linhas->cancel();
+    }
+}
+
+// A clerk types a state's two letters or the start of its name into the
+// state pickers of the form; a text that is neither leaves the state where
+// it was. Backspace, which types nothing, ends one search as a pause does;
+// the Shift of each capital letter does not.
+// States whose names begin with another state's letters ("SE" of SERGIPE
+// listed before SAO PAULO, "PA" of PARA before PARANA).
+class EstadosNaJanela : public EmissaoNaJanela
+{
+public:
+    static void SetUpTestSuite()
+    {
+        EmissaoNaJanela::SetUpTestSuite();
+        for (const auto &[uf, codigo, nome] : {std::tuple{"SE", "28", "SERGIPE"},
+                                               {"PA", "15", "PARA"},
+                                               {"SC", "42", "SANTA CATARINA"},
+                                               {"PR", "41", "PARANA"}})
+            db().execute(
+                QStringLiteral("insert into regioes (auf, acoduf, anomeuf) values (?, ?, ?)"),
+                {QString::fromLatin1(uf), QString::fromLatin1(codigo), QString::fromLatin1(nome)});
+    }
+};
+
+TEST_F(EstadosNaJanela, UFDigitadaPelasLetrasOuPeloInicioDoNome)
+{
+    form->ClicarBotao(form->tbIncluir);
+    form->pgcPrincipal->SetActivePage(form->tbsInfoPercurso);
+    auto &p = *form->frPercurso->Controles;
+    struct Seletor
+    {
+        const char *nome;
+        QComboBox *combo;
+        std::function<QString()> escolhida;
+    };
+    const Seletor seletores[] = {
+        {"UF inicial (nomes primeiro)",
+         p.cboUFIni,
+         [&] {
+             return valor(dm().cdsDados, "uf_ini");
+         }},
+        {"UF de carregamento (siglas primeiro)",
+         p.dlcbUFCarreg,
+         [&] {
+             return p.dlcbUFCarreg->KeyValue().toString();
+         }},
+    };
+    const std::pair<const char *, const char *> casos[] = {
+        {"MG", "MG"},
+        {"SP", "SP"},
+        {"pr", "PR"},
+        {"SAO", "SP"},
+        {"ZZ", "SP"},
+        {"SX", "SP"},
+        {"se", "SE"},
+    };
+    for (const Seletor &s : seletores) {
+        SCOPED_TRACE(s.nome);
+        s.combo->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(real::waitFor([&] { return s.combo->hasFocus(); }));
+        for (const auto &[digitado, uf] : casos) {
+            SCOPED_TRACE(digitado);
+            real::key(QStringLiteral("BackSpace"));
+            real::type(QString::fromLatin1(digitado));
+            ASSERT_TRUE(real::waitForIdle());
+            EXPECT_EQ(s.escolhida().toStdString(), uf);
+        }
+        // Typed into the open list, chosen with Enter.
+        real::key(QStringLiteral("alt+Down"));
+        ASSERT_TRUE(real::waitFor([&] { return s.combo->view()->isVisible(); }));
+        real::type(QStringLiteral("MG"));
+        ASSERT_TRUE(real::waitForIdle());
+        EXPECT_EQ(s.escolhida().toStdString(), "SE") << "only marked while the list is open";
+        real::key(QStringLiteral("Return"));
+        ASSERT_TRUE(real::waitForIdle());
+        EXPECT_EQ(s.escolhida().toStdString(), "MG");
+    }
+    EXPECT_TRUE(erros().isEmpty()) << erros().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

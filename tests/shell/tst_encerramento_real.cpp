@@ -11,24 +11,51 @@
 //  - the end of its run recorded in mon_attachments;
 //  - nothing stored that was not saved: the plate typed into the vehicle
 //    register, the cancellation whose reply the authority holds back (the
-//    manifest stays authorised, as it was).
+//    manifest stays authorised, as it was), the send whose reply it holds
+//    back (the manifest stays open, for the situation query to settle);
+//  - nothing lost that was done: a send the authority authorised, ended
+//    while its success box shows, stays authorised and stored, and no
+//    program (the DAMDFE's printing) is started after the signal;
+//  - the end logged as asked for, not as an error: no ERROR line after the
+//    signal, and what it interrupted named (the certificate's password
+//    prompt, the send, the DAMDFE's printing);
+//  - on a database server that stops answering (stopped by SIGSTOP, as a
+//    hung server), it still ends by its signal while the server stays
+//    stopped, and logs that the end of its run could not be recorded;
+//  - after the display's loss, the database engine's lock and monitor files
+//    gone with its attachment.
 
 #include "tests/shell/ProgramaFixture.h"
 
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/Field.h"
+#include "platform/db/Transaction.h"
 #include "platform/os/EndSignals.h"
+#include "src/controls/kxCtrls.h"
+#include "src/data/dmBizObj.h"
+#include "src/fiscal/uMDFeProxy.h"
 #include "src/fiscal/uMDFeUtils.h"
+#include "src/shell/dmManifestoDocFiscal.h"
+#include "src/shell/fmEmiManifestoDocFiscal.h"
 #include "src/shell/fmMain.h"
 #include "tests/support/authority/AuthorityServer.h"
 #include "tests/support/authority/TestPki.h"
 #include "tests/support/ci/SkipOrFail.h"
+#include "tests/support/db/FirebirdServerProcess.h"
 #include "tests/support/gui/QtPrinters.h"
 #include "tests/support/gui/RealInput.h"
+#include "tests/support/mdfedoc/MDFeSamples.h"
+#include "tests/support/services/ServicesDatabase.h"
+
+#include "ui_fmEmiManifestoDocFiscal.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -36,6 +63,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -47,6 +75,10 @@ namespace {
 // The seeded company (db/seed.sql): its CNPJ and state.
 const QString kCnpj = QStringLiteral("11222333000181");
 const int kUfCeara = 23;
+// The vehicle and the driver (a CPF with its check digits) of the
+// manifests sent.
+const QString kPlacaEnvio = QStringLiteral("ENV1A23");
+const QString kCpfCondutor = QStringLiteral("12345678909");
 const QString kTituloPrincipal = QStringLiteral("Manifesto eletrônico de documentos fiscais");
 // How long the program may take to end: generous, for a loaded machine. A
 // program that waits for a reply the stand-in holds back longer than this
@@ -68,9 +100,13 @@ public:
         ambiente.insert(QStringLiteral("DISPLAY"), display);
         ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         ambiente.remove(QStringLiteral("MDFE_SCREENSHOTS"));
-        // A temporary folder of its own, to see what it leaves there.
+        // A temporary folder of its own, to see what it leaves there, and
+        // the same for the database engine's lock files.
         QDir(pasta).mkdir(QStringLiteral("tmp"));
         ambiente.insert(QStringLiteral("TMPDIR"), QDir(pasta).filePath(QStringLiteral("tmp")));
+        QDir(pasta).mkdir(QStringLiteral("lock"));
+        ambiente.insert(QStringLiteral("FIREBIRD_LOCK"),
+                        QDir(pasta).filePath(QStringLiteral("lock")));
         m_processo.setProcessEnvironment(ambiente);
         m_processo.setProcessChannelMode(QProcess::MergedChannels);
         m_processo.setStandardOutputFile(QDir(pasta).filePath(QStringLiteral("saida.txt")));
@@ -118,6 +154,13 @@ public:
     {
         return QDir(QDir(m_pasta).filePath(QStringLiteral("tmp")))
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+    // The database engine's shared files it left in its lock folder.
+    QStringList travasDoMotor() const
+    {
+        return QDir(QDir(m_pasta).filePath(QStringLiteral("lock")))
+            .entryList({QStringLiteral("fb_lock_*"), QStringLiteral("fb12_monitor_*")},
+                       QDir::Files | QDir::Hidden | QDir::System);
     }
     QString log() const
     {
@@ -190,6 +233,17 @@ public:
     {
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), janela});
     }
+    // A click at that point of the window.
+    void clicar(const QString &janela, const QPoint &ponto) const
+    {
+        xdotool({QStringLiteral("mousemove"),
+                 QStringLiteral("--window"),
+                 janela,
+                 QString::number(ponto.x()),
+                 QString::number(ponto.y()),
+                 QStringLiteral("click"),
+                 QStringLiteral("1")});
+    }
 
     void sinal(int sinal) { ::kill(pid_t(pid()), sinal); }
     bool terminou(int ms) { return m_processo.waitForFinished(ms); }
@@ -205,12 +259,17 @@ private:
 };
 
 enum class Estado {
-    Logon,            // the logon window
-    JanelaPrincipal,  // logged on, the main window alone
-    CadastroAlterado, // the vehicle register with a plate typed, not saved
-    FormularioModal,  // the system's settings dialog open
-    PerguntaDeSaida,  // "Tem certeza que quer sair do sistema?" waiting
-    Cancelamento,     // a cancellation sent, its reply held back
+    Logon,              // the logon window
+    JanelaPrincipal,    // logged on, the main window alone
+    CadastroAlterado,   // the vehicle register with a plate typed, not saved
+    FormularioModal,    // the system's settings dialog open
+    PerguntaDeSaida,    // "Tem certeza que quer sair do sistema?" waiting
+    Cancelamento,       // a cancellation sent, its reply held back
+    SenhaDoCertificado, // a cancellation asked, the certificate's password prompt open
+    ServidorCongelado,  // the logon window on a database server stopped by SIGSTOP
+    EnvioAutorizado,    // a send authorised, its success box waiting (the DAMDFE's
+                        // printing comes once it is answered)
+    EnvioRetido,        // a send sent, its reply held back
 };
 
 struct Caso
@@ -305,27 +364,107 @@ protected:
         return linhas.isEmpty() ? QVariantList() : linhas.first();
     }
 
-    // Where a control of the main window sits in the window, as the program
-    // shows it: the main window made here as the start-up makes it and
-    // shown maximised on the same screen, then freed with its database
-    // attachment (the embedded engine lets one process at a time use the
-    // file).
-    QPoint posicaoNaJanelaPrincipal(const char *controle)
+    // Runs `durante` with the main window made here as the start-up makes it
+    // and shown maximised on the same screen, so that what the program
+    // shows sits where it sits here; then the window is freed with its
+    // database attachment (the embedded engine lets one process at a time
+    // use the file).
+    void comJanelaPrincipal(const std::function<void(TfrmMain &)> &durante)
     {
-        QPoint posicao(-1, -1);
         TfrmMain *principal = iniciarComJanelaPrincipal();
         if (principal) {
             principal->setGeometry(principal->screen()->availableGeometry());
             principal->showMaximized();
-            if (QTest::qWaitForWindowExposed(principal) && real::waitForIdle()) {
-                if (auto *alvo = principal->findChild<QWidget *>(QLatin1String(controle)))
-                    posicao = alvo->mapTo(principal, alvo->rect().center());
-            }
+            if (QTest::qWaitForWindowExposed(principal) && real::waitForIdle())
+                durante(*principal);
             principal->hide();
         }
         ReiniciarAplicacao();
         encerrarDm1();
+    }
+    // Where a control of the main window sits in the window, as the program
+    // shows it.
+    QPoint posicaoNaJanelaPrincipal(const char *controle)
+    {
+        QPoint posicao(-1, -1);
+        comJanelaPrincipal([&](TfrmMain &principal) {
+            if (auto *alvo = principal.findChild<QWidget *>(QLatin1String(controle)))
+                posicao = alvo->mapTo(&principal, alvo->rect().center());
+        });
         return posicao;
+    }
+
+    // A manifest of the seeded company composed and saved, not sent: the
+    // vehicle and the driver it names in their registers, one NF-e of that
+    // number. With it, where the clerk clicks in the main window to send
+    // it: the link that opens the emission form, in that form the series
+    // and the number that bring the manifest up, the access key's field
+    // (leaving the number for it loads the manifest) and Enviar.
+    struct EnvioPendente
+    {
+        int rowId = -1;
+        QString documento;
+        QPoint link, serie, numero, chave, enviar;
+    };
+    EnvioPendente envioPendente(int numeroNFe)
+    {
+        // The registers' rows, once for the suite's database.
+        banco().execute(
+            QStringLiteral("insert into mdfe_veiculos (row_id, codigo, acodempresa, placa, "
+                           "renavam, tipo, tipo_rodado, tipo_carroceria, tara, capacidade_kg, "
+                           "capacidade_m3, uf) select gen_id(mdfe_veiculos_idgen, 1), "
+                           "gen_id(mdfe_veiculos_idgen, 0), '1', ?, '12345678901', 0, '03', "
+                           "'02', 8500, 23000, 0, 'CE' from rdb$database where not exists "
+                           "(select 1 from mdfe_veiculos where placa = ?)"),
+            {kPlacaEnvio, kPlacaEnvio});
+        banco().execute(
+            QStringLiteral("insert into mdfe_condutor_veiculo (row_id, codigo, acodempresa, "
+                           "nome, cpf) select gen_id(mdfe_condutor_veiculo_idgen, 1), "
+                           "gen_id(mdfe_condutor_veiculo_idgen, 0), '1', 'MARIA SOUZA', ? from "
+                           "rdb$database where not exists (select 1 from mdfe_condutor_veiculo "
+                           "where cpf = ?)"),
+            {kCpfCondutor, kCpfCondutor});
+        EnvioPendente envio;
+        comJanelaPrincipal([&](TfrmMain &principal) {
+            auto dm = TBizObj::New<TManifestoDocFiscal>(nullptr);
+            auto valor = [](platform::db::DataSet *ds, const char *campo, const QVariant &v) {
+                ds->fieldByName(QLatin1String(campo))->setValue(v);
+            };
+            dm->Insert();
+            valor(dm->cdsDados, "uf_fim", QStringLiteral("RJ"));
+            dm->AddLoadingMunicipality(QStringLiteral("2304400"));
+            dm->AddUnloadingMunicipality(QStringLiteral("3304557"));
+            dm->cdsDocVinculado->append();
+            valor(dm->cdsDocVinculado, "chave_acesso", mdfedoc::sampleKey(55, numeroNFe));
+            dm->cdsDocVinculado->post();
+            dm->cdsModalRodoviario->append();
+            valor(dm->cdsModalRodoviario, "rntrc", QStringLiteral("12345678"));
+            valor(dm->cdsModalRodoviario, "veiculo_placa", kPlacaEnvio);
+            dm->cdsModalRodoviario->post();
+            dm->cdsCondutorVeiculo->append();
+            valor(dm->cdsCondutorVeiculo, "cpf", kCpfCondutor);
+            dm->cdsCondutorVeiculo->post();
+            // Saved as Gravar saves it.
+            dm->Save();
+            ConexaoMDFe().GetTransaction()->commitRetaining();
+            envio.rowId = dm->GetRowId();
+            envio.documento
+                = dm->cdsDados->fieldByName(QStringLiteral("documento"))->asString().trimmed();
+
+            auto *form = qobject_cast<TfrmEmiManifestoDocFiscal *>(
+                principal.AbrirFormulario(ffEmiManifestoDocFiscal));
+            if (!form || !real::waitForIdle())
+                return;
+            auto onde = [&](const QWidget *alvo) {
+                return alvo->mapTo(&principal, alvo->rect().center());
+            };
+            envio.link = onde(principal.hypEmiMDFe);
+            envio.serie = onde(form->edtSerie);
+            envio.numero = onde(form->edtNumDoc);
+            envio.chave = onde(form->Cabecalho->edtChaveAcesso);
+            envio.enviar = onde(form->btnEnviar);
+        });
+        return envio;
     }
 
     // A manifest of the seeded company that the stand-in holds as
@@ -362,12 +501,13 @@ protected:
         return chave;
     }
 
-    static int eventosRecebidos()
+    // The requests of that service the stand-in received.
+    static int pedidosRecebidos(const QString &servico)
     {
-        int eventos = 0;
+        int pedidos = 0;
         for (const authority::ReceivedRequest &pedido : autoridade().servidor->requests())
-            eventos += pedido.service == authority::service::RecepcaoEvento ? 1 : 0;
-        return eventos;
+            pedidos += pedido.service == servico ? 1 : 0;
+        return pedidos;
     }
 
     // Logs on as the seeded operator; the main window's id.
@@ -447,12 +587,57 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
         autoridade().servidor->queueFailure(authority::Failure::Timeout,
                                             authority::service::RecepcaoEvento);
     }
-    const int eventosAntes = eventosRecebidos();
+    if (caso.estado == Estado::SenhaDoCertificado) {
+        link = posicaoNaJanelaPrincipal("hypCancMDFe");
+        ASSERT_NE(link, QPoint(-1, -1)) << "the main window's link to the cancellation";
+        chave = manifestoAutorizado(numero);
+    }
+    EnvioPendente envio;
+    // The station's DAMDFE printing program leaves a mark when it starts.
+    const QString impressaoIniciada = QDir(pasta()).filePath(QStringLiteral("damdfe-iniciado"));
+    if (caso.estado == Estado::EnvioAutorizado || caso.estado == Estado::EnvioRetido) {
+        envio = envioPendente(numero);
+        ASSERT_FALSE(envio.documento.isEmpty()) << "the manifest to send was not saved";
+        ASSERT_NE(envio.enviar, QPoint()) << "the emission form did not open";
+    }
+    if (caso.estado == Estado::EnvioRetido)
+        autoridade().servidor->queueFailure(authority::Failure::Timeout,
+                                            authority::service::RecepcaoSinc);
+    if (caso.estado == Estado::EnvioAutorizado) {
+        const QString impressao = QDir(pasta()).filePath(QStringLiteral("imprime-damdfe"));
+        QFile script(impressao);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(
+            QStringLiteral("#!/bin/sh\n: > '%1'\nexec sleep 60\n").arg(impressaoIniciada).toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        escreverEstacao(QStringLiteral("MDFe"), QStringLiteral("ProgramaDAMDFE"), impressao);
+    }
+    // A server of the test's own, with a database of its own: the suite's
+    // file stays the embedded engine's.
+    std::unique_ptr<testsupport::db::TestDatabase> bancoDoServidor;
+    testsupport::db::FirebirdServerProcess servidor;
+    if (caso.estado == Estado::ServidorCongelado) {
+        if (!servidor.start())
+            MDFE_SKIP_OR_FAIL_IN_CI() << servidor.whyNot().toStdString();
+        bancoDoServidor = testsupport::services::makeSeededDatabase();
+        const QString porQueNao
+            = servidor.administer(QStringLiteral("grant"), bancoDoServidor->path());
+        ASSERT_TRUE(porQueNao.isEmpty()) << porQueNao.toStdString();
+        escreverEstacao(
+            QStringLiteral("Data Location"), QStringLiteral("pradelo"), bancoDoServidor->path());
+        escreverEstacao(
+            QStringLiteral("Data Location"), QStringLiteral("servername"), servidor.server());
+    }
+    const QString &servico = caso.estado == Estado::EnvioRetido
+                                 ? authority::service::RecepcaoSinc
+                                 : authority::service::RecepcaoEvento;
+    const int pedidosAntes = pedidosRecebidos(servico);
 
     Programa programa(pasta(), qEnvironmentVariable("DISPLAY"));
     ASSERT_FALSE(programa.janela(QStringLiteral("Acesso ao Sistema")).isEmpty())
         << "no logon window" << programa.relato();
-    if (caso.estado != Estado::Logon) {
+    if (caso.estado != Estado::Logon && caso.estado != Estado::ServidorCongelado) {
         const QString principal = logon(programa);
         ASSERT_FALSE(principal.isEmpty()) << "no main window" << programa.relato();
         switch (caso.estado) {
@@ -470,14 +655,9 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
             ASSERT_FALSE(programa.janela(QStringLiteral("Sair do Sistema")).isEmpty())
                 << programa.relato();
             break;
-        case Estado::Cancelamento: {
-            programa.xdotool({QStringLiteral("mousemove"),
-                              QStringLiteral("--window"),
-                              principal,
-                              QString::number(link.x()),
-                              QString::number(link.y()),
-                              QStringLiteral("click"),
-                              QStringLiteral("1")});
+        case Estado::Cancelamento:
+        case Estado::SenhaDoCertificado: {
+            programa.clicar(principal, link);
             const QString dialogo = programa.janela(QStringLiteral("Cancelamento de MDF-e"));
             ASSERT_FALSE(dialogo.isEmpty()) << programa.relato();
             programa.ativar(dialogo);
@@ -489,23 +669,63 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
             programa.teclas(QStringLiteral("Tab Tab Tab space"));
             const QString senha = programa.janela(QStringLiteral("Certificado Digital"));
             ASSERT_FALSE(senha.isEmpty()) << programa.relato();
+            if (caso.estado == Estado::SenhaDoCertificado)
+                break;
             programa.ativar(senha);
             programa.digitar(autoridade().cliente.password);
             programa.teclas(QStringLiteral("Return"));
             QDeadlineTimer prazo(kJanelaMs);
-            while (eventosRecebidos() == eventosAntes && !prazo.hasExpired() && programa.rodando())
+            while (pedidosRecebidos(servico) == pedidosAntes && !prazo.hasExpired()
+                   && programa.rodando())
                 QThread::msleep(50);
-            ASSERT_GT(eventosRecebidos(), eventosAntes)
+            ASSERT_GT(pedidosRecebidos(servico), pedidosAntes)
                 << "the cancellation never reached the authority" << programa.relato();
+            break;
+        }
+        case Estado::EnvioAutorizado:
+        case Estado::EnvioRetido: {
+            // The emission form; the manifest brought up by its series and
+            // number, as the clerk types them, and sent.
+            programa.clicar(principal, envio.link);
+            programa.clicar(principal, envio.numero);
+            programa.clicar(principal, envio.serie);
+            programa.teclas(QStringLiteral("ctrl+a"));
+            programa.digitar(QStringLiteral("1"));
+            programa.clicar(principal, envio.numero);
+            programa.digitar(envio.documento);
+            programa.clicar(principal, envio.chave);
+            programa.clicar(principal, envio.enviar);
+            const QString senha = programa.janela(QStringLiteral("Certificado Digital"));
+            ASSERT_FALSE(senha.isEmpty()) << "no send" << programa.relato();
+            programa.ativar(senha);
+            programa.digitar(autoridade().cliente.password);
+            programa.teclas(QStringLiteral("Return"));
+            if (caso.estado == Estado::EnvioRetido) {
+                QDeadlineTimer prazo(kJanelaMs);
+                while (pedidosRecebidos(servico) == pedidosAntes && !prazo.hasExpired()
+                       && programa.rodando())
+                    QThread::msleep(50);
+                ASSERT_GT(pedidosRecebidos(servico), pedidosAntes)
+                    << "the send never reached the authority" << programa.relato();
+                break;
+            }
+            ASSERT_FALSE(programa.janela(QStringLiteral("^MDF-e - Emissão de Documentos Fiscais$"))
+                             .isEmpty())
+                << "no success box" << programa.relato();
             break;
         }
         case Estado::Logon:
         case Estado::JanelaPrincipal:
+        case Estado::ServidorCongelado:
             break;
         }
     }
     ASSERT_TRUE(programa.rodando()) << programa.relato();
 
+    if (caso.estado == Estado::ServidorCongelado)
+        servidor.pause();
+    // What the log holds by now was written before the signal.
+    const qsizetype logAntes = programa.log().size();
     programa.sinal(caso.sinal);
     ASSERT_TRUE(programa.terminou(kFimMs))
         << "still running " << kFimMs / 1000 << " s after the signal" << programa.relato();
@@ -514,12 +734,28 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
     EXPECT_TRUE(programa.log().contains(QStringLiteral("Sistema encerrado pelo sinal ")
                                         + platform::os::endSignalName(caso.sinal)))
         << programa.relato();
+    const QString log = programa.log();
+    const QString recebido
+        = QStringLiteral("Sinal %1 recebido").arg(platform::os::endSignalName(caso.sinal));
+    ASSERT_TRUE(log.contains(recebido)) << programa.relato();
+    // Also before the signal's own line: what it cut short may say so first.
+    EXPECT_FALSE(log.mid(logAntes).contains(QStringLiteral("[ERROR]")))
+        << "the end asked for logged as an error" << programa.relato();
+    if (caso.estado == Estado::SenhaDoCertificado) {
+        EXPECT_TRUE(log.contains(QStringLiteral("o pedido de senha \"Certificado Digital\"")))
+            << programa.relato();
+    }
+    if (caso.estado == Estado::ServidorCongelado) {
+        EXPECT_TRUE(log.contains(QStringLiteral("não pôde ser registrado"))) << programa.relato();
+        servidor.resume();
+        return;
+    }
     const QVariantList execucao = EncerramentoReal::execucao(programa.pid());
     ASSERT_EQ(execucao.size(), 2) << "no run of the process recorded" << programa.relato();
     EXPECT_FALSE(execucao.at(1).isNull()) << "the end of the run not recorded" << programa.relato();
     EXPECT_EQ(veiculosComPlaca(placa), 0) << "the plate typed and never saved was stored";
     EXPECT_EQ(programa.deixados(), QStringList()) << "left in its temporary folder";
-    if (caso.estado == Estado::Cancelamento) {
+    if (caso.estado == Estado::Cancelamento || caso.estado == Estado::SenhaDoCertificado) {
         const auto linha = banco().select(
             QStringLiteral("select status, num_protocolo_canc from mdfe where chave_acesso = ?"),
             {chave});
@@ -528,6 +764,44 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
         EXPECT_TRUE(linha.first().at(1).isNull());
         EXPECT_EQ(autoridade().servidor->manifest(chave)->status,
                   authority::ManifestStatus::Authorised);
+    }
+    if (caso.estado == Estado::EnvioRetido) {
+        // Not stored as issued: the send is settled later, as any whose
+        // reply was lost.
+        const auto linha = banco().select(
+            QStringLiteral("select status, num_protocolo from mdfe where row_id = ?"),
+            {envio.rowId});
+        ASSERT_EQ(linha.size(), 1);
+        EXPECT_EQ(linha.first().at(0).toString(), QStringLiteral("A")) << programa.relato();
+        EXPECT_TRUE(linha.first().at(1).toString().trimmed().isEmpty());
+        EXPECT_TRUE(log.contains(QRegularExpression(
+            QStringLiteral("o envio do MDF-e nº 0*%1, série 0*1, foi interrompido")
+                .arg(envio.documento.toInt()))))
+            << programa.relato();
+    }
+    if (caso.estado == Estado::EnvioAutorizado) {
+        const auto linha = banco().select(
+            QStringLiteral("select status, chave_acesso, num_protocolo, aut_xml from mdfe where "
+                           "row_id = ?"),
+            {envio.rowId});
+        ASSERT_EQ(linha.size(), 1);
+        EXPECT_EQ(linha.first().at(0).toString(), QStringLiteral("E")) << programa.relato();
+        chave = linha.first().at(1).toString().trimmed();
+        const auto registro = autoridade().servidor->manifest(chave);
+        ASSERT_TRUE(registro.has_value()) << "the send never reached the authority";
+        EXPECT_EQ(registro->status, authority::ManifestStatus::Authorised);
+        EXPECT_EQ(linha.first().at(2).toString().trimmed(), registro->protocol);
+        EXPECT_TRUE(linha.first().at(3).toString().contains(registro->protocol))
+            << "the authorisation not stored";
+        // The print was reached, and nothing was started for it.
+        EXPECT_TRUE(log.contains(
+            QStringLiteral("a impressão do DAMDFE do MDF-e %1 foi interrompida").arg(chave)))
+            << programa.relato();
+        // A program started just before the end may be on its way to its
+        // first line.
+        QThread::msleep(500);
+        EXPECT_FALSE(QFileInfo::exists(impressaoIniciada))
+            << "the DAMDFE printing program was started after the end request" << programa.relato();
     }
 }
 
@@ -551,7 +825,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Caso{"PerguntaDeSaidaSIGHUP", Estado::PerguntaDeSaida, SIGHUP},
                     Caso{"CancelamentoSIGTERM", Estado::Cancelamento, SIGTERM},
                     Caso{"CancelamentoSIGINT", Estado::Cancelamento, SIGINT},
-                    Caso{"CancelamentoSIGHUP", Estado::Cancelamento, SIGHUP}),
+                    Caso{"CancelamentoSIGHUP", Estado::Cancelamento, SIGHUP},
+                    Caso{"SenhaDoCertificadoSIGTERM", Estado::SenhaDoCertificado, SIGTERM},
+                    Caso{"ServidorCongeladoSIGTERM", Estado::ServidorCongelado, SIGTERM},
+                    Caso{"EnvioAutorizadoSIGTERM", Estado::EnvioAutorizado, SIGTERM},
+                    Caso{"EnvioRetidoSIGTERM", Estado::EnvioRetido, SIGTERM}),
     [](const testing::TestParamInfo<Caso> &info) { return std::string(info.param.nome); });
 
 // ---- the display going away ------------------------------------------------------------------
@@ -666,6 +944,8 @@ TEST_P(EncerramentoSemTela, EndsWithExitCodeOneAfterItsShutdownStepWithoutACrash
     EXPECT_FALSE(execucao.at(1).isNull()) << "the end of the run not recorded" << programa.relato();
     EXPECT_EQ(veiculosComPlaca(placa), 0) << "the plate typed and never saved was stored";
     EXPECT_EQ(programa.deixados(), QStringList()) << "left in its temporary folder";
+    EXPECT_EQ(programa.travasDoMotor(), QStringList())
+        << "the database engine's files left for the next run";
 }
 
 INSTANTIATE_TEST_SUITE_P(Estados,

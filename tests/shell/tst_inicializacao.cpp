@@ -29,6 +29,10 @@
 
 #include <ibase.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <vector>
 
 using programa::ProgramaTest;
@@ -211,7 +215,9 @@ enum class BancoRuim {
     AbertoPorOutro,
     UsuarioRecusado,
     LoginNaoVerificado,
-    SemDireitos
+    SemDireitos,
+    SemDireitoNoRegistroDasExecucoes,
+    ArquivoQueOServidorNaoAbre
 };
 
 struct CasoBancoRuim
@@ -355,6 +361,62 @@ protected:
             m_servidorDaEstacao = m_servidor->server();
             return caminho;
         }
+        case BancoRuim::SemDireitoNoRegistroDasExecucoes: {
+            // A database the server's administrator made, with the rights
+            // the README's steps give, but for the table where each run is
+            // recorded: the theme is read, the run cannot start.
+            m_servidor = std::make_unique<testsupport::db::FirebirdServerProcess>();
+            if (!m_servidor->start()) {
+                porQueNao = m_servidor->whyNot();
+                return QString();
+            }
+            const QString caminho
+                = m_pastaDoServidor.filePath(QStringLiteral("sem-registro.fdb"));
+            platform::db::Database admin;
+            admin.setDatabaseName(m_servidor->databaseName(caminho));
+            admin.setParams(m_servidor->sysdbaParams() << QStringLiteral("force_write=0"));
+            admin.createDatabase();
+            QFile esquema(testsupport::db::TestDatabase::schemaFile());
+            esquema.open(QIODevice::ReadOnly);
+            testsupport::db::runSqlScript(admin, QString::fromUtf8(esquema.readAll()));
+            admin.close();
+            porQueNao = m_servidor->administer(QStringLiteral("grant"), caminho);
+            if (!porQueNao.isEmpty())
+                return QString();
+            comoAdministrador(*m_servidor,
+                              caminho,
+                              QStringLiteral("revoke all on mon_attachments from user PRADELO"));
+            m_servidorDaEstacao = m_servidor->server();
+            return caminho;
+        }
+        case BancoRuim::ArquivoQueOServidorNaoAbre: {
+            // Copied into the server's folder by another user, who kept
+            // it: the server, run as its own system user, may not open it.
+            m_servidor = std::make_unique<testsupport::db::FirebirdServerProcess>();
+            m_servidor->setHeldToFilePermissions(true);
+            if (!m_servidor->start()) {
+                porQueNao = m_servidor->whyNot();
+                return QString();
+            }
+            porQueNao
+                = m_servidor->administer(QStringLiteral("create"),
+                                         m_pastaDoServidor.filePath(QStringLiteral("do-site.fdb")));
+            if (!porQueNao.isEmpty())
+                return QString();
+            const QString caminho = m_pastaDoServidor.filePath(QStringLiteral("copiado.fdb"));
+            m_semeado = testsupport::services::makeSeededDatabase();
+            const passwd *ninguem = ::getpwnam("nobody");
+            const QByteArray local = QFile::encodeName(caminho);
+            if (!QFile::copy(m_semeado->path(), caminho) || !ninguem
+                || ::chown(local.constData(), ninguem->pw_uid, ninguem->pw_gid) != 0
+                || ::chmod(local.constData(), 0640) != 0) {
+                porQueNao
+                    = QStringLiteral("cannot hand %1 to the user nobody (not root?)").arg(caminho);
+                return QString();
+            }
+            m_servidorDaEstacao = m_servidor->server();
+            return caminho;
+        }
         }
         return QString();
     }
@@ -406,7 +468,8 @@ TEST_P(BancoInutilizavel, IsSaidOnceInPortugueseWithItsPathAndLogged)
     };
     bool logon = false;
 
-    ExecutarPrograma(passosSemJanelas([&] { return logon = true; }));
+    EXPECT_EQ(ExecutarPrograma(passosSemJanelas([&] { return logon = true; })), 1)
+        << "a start-up that could not use its database ended as a success";
 
     EXPECT_FALSE(logon);
     {
@@ -472,7 +535,20 @@ INSTANTIATE_TEST_SUITE_P(
                                     "visões (GRANT ALL), o uso dos geradores (GRANT USAGE), a "
                                     "execução dos procedimentos (GRANT EXECUTE) e o direito "
                                     "ALTER ANY TABLE",
-                                    {"no permission for", "Effective user"}}),
+                                    {"no permission for", "Effective user"}},
+                      CasoBancoRuim{"SemDireitoNoRegistroDasExecucoes",
+                                    BancoRuim::SemDireitoNoRegistroDasExecucoes,
+                                    "(PRADELO) não tem permissão para usar o banco de dados",
+                                    "Peça ao administrador do servidor que dê a esse usuário",
+                                    {"no permission for", "MON_ATTACHMENTS"}},
+                      CasoBancoRuim{"ArquivoQueOServidorNaoAbre",
+                                    BancoRuim::ArquivoQueOServidorNaoAbre,
+                                    "O servidor de banco de dados não tem permissão para abrir o "
+                                    "arquivo do banco de dados",
+                                    "Chame o administrador do servidor: o arquivo deve pertencer "
+                                    "ao usuário do sistema com que o servidor Firebird é "
+                                    "executado (chown firebird:firebird no arquivo)",
+                                    {"Permission denied", "I/O error"}}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 // The other ways a server refuses the login end in the same message as the

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include <functional>
 #include <optional>
 
@@ -674,7 +676,7 @@ TEST_F(ManifestoDados, ValidadoresDosCamposRecusamComAMensagemDoCampo)
          lista(&TManifestoDocFiscal::cdsAutDownload),
          "cpf_cnpj",
          QStringLiteral("112223330001"),
-         "CNPJ inválido"},
+         "Nem CPF nem CNPJ: informe os 11 dígitos do CPF ou os 14 caracteres do CNPJ"},
         {"uf de percurso",
          lista(&TManifestoDocFiscal::cdsInfPercurso),
          "uf",
@@ -768,6 +770,41 @@ TEST_F(ManifestoDados, ListasDeEstadosECidadesSeguemOEstado)
     EXPECT_EQ(dm->cdsCidadesMunDescarrega->recordCount(), 1);
     EXPECT_EQ(s(dm->cdsCidadesMunDescarrega, "cidade_cod_ibge"), QStringLiteral("3304557"));
     EXPECT_EQ(dm->cdsCidadesMunCarrega->recordCount(), 2) << "each page keeps its own state";
+}
+
+// A state's municipalities in the order a clerk reads them: a name whose
+// letter has an accent, its first letter's too, among the plain ones.
+TEST_F(ManifestoDados, CidadesDoEstadoEmOrdemAlfabetica)
+{
+    const char *const mg[][2] = {{"3100203", "ABAETÉ"},
+                                 {"3100609", "ÁGUA BOA"},
+                                 {"3100807", "AGUANIL"},
+                                 {"3101508", "ALÉM PARAÍBA"},
+                                 {"3101607", "ALFENAS"},
+                                 {"3169901", "UBÁ"},
+                                 {"3170008", "UBAÍ"}};
+    QStringList esperado;
+    for (const auto &[codigo, nome] : mg) {
+        db().execute(QStringLiteral("insert into cidade (cidade_cod_ibge, cidade_descricao, "
+                                    "uf_cod_ibge) values (?, ?, '31')"),
+                     {QLatin1String(codigo), QString::fromUtf8(nome)});
+        esperado << QString::fromUtf8(nome);
+    }
+    const auto limpar = qScopeGuard(
+        [] { db().execute(QStringLiteral("delete from cidade where uf_cod_ibge = '31'")); });
+
+    auto dm = modulo();
+    for (const auto &[regioes, cidades] :
+         {std::pair{dm->cdsRegioesMunCarrega, dm->cdsCidadesMunCarrega},
+          std::pair{dm->cdsRegioesMunDescarrega, dm->cdsCidadesMunDescarrega}}) {
+        ASSERT_TRUE(regioes->locate(QStringLiteral("AUF"), QStringLiteral("MG")));
+        QStringList nomes;
+        for (cidades->first(); !cidades->eof(); cidades->next())
+            nomes << s(cidades, "cidade_descricao");
+        EXPECT_EQ(nomes.join(QLatin1Char('|')).toStdString(),
+                  esperado.join(QLatin1Char('|')).toStdString())
+            << cidades->objectName().toStdString();
+    }
 }
 
 TEST_F(ManifestoDados, MascaraDeCpfOuCnpjPeloTamanhoDoQueFoiGravado)

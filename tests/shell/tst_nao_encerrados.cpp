@@ -7,9 +7,11 @@
 #include "lib/core/uPermissoes.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Field.h"
+#include "platform/fiscalcom/ComponentError.h"
 #include "platform/fiscalcom/SoapClient.h"
 #include "src/controls/DBCtrls.h"
 #include "src/controls/kxButton.h"
+#include "src/fiscal/uServicosMDFe.h"
 #include "src/shell/fmDlgConsultarNaoEncerrados.h"
 #include "tests/support/gui/ModalDriver.h"
 #include "tests/support/gui/Screenshot.h"
@@ -273,6 +275,57 @@ TEST_F(NaoEncerrados, InterromperStopsTheQueryCooperatively)
     EXPECT_EQ(erros(), QStringList{QStringLiteral("Operação cancelada pelo usuário")});
     ASSERT_EQ(ui->statusWindows().size(), 1);
     EXPECT_FALSE(ui->statusWindows().first()->open);
+}
+
+// A closing the authority registered whose reply was lost, and a driver
+// inclusion that never reached it: the consult settles both while the
+// authority answers, says what it found, and sends no event.
+TEST_F(NaoEncerrados, EventsWithoutAReplyAreSettledWhenTheListIsConsulted)
+{
+    const QString encerrado = aberto(4401);
+    inserirManifesto(encerrado, QStringLiteral("E"));
+    server().queueFailure(authority::Failure::DropAfterProcessing, svc::RecepcaoEvento);
+    EXPECT_THROW(
+        TServicosMDFe().CloseManifest(
+            {encerrado, protocolo(encerrado), QStringLiteral("RJ"), QStringLiteral("3304557")}),
+        platform::fiscalcom::ComponentError);
+    const QString comCondutor = aberto(4402);
+    inserirManifesto(comCondutor, QStringLiteral("E"));
+    server().queueFailure(authority::Failure::DropBeforeProcessing, svc::RecepcaoEvento);
+    EXPECT_THROW(TServicosMDFe().IncludeDriver({comCondutor,
+                                                QStringLiteral("JOSE DA SILVA"),
+                                                QStringLiteral("12345678909"),
+                                                QString()}),
+                 platform::fiscalcom::ComponentError);
+    ASSERT_EQ(server().manifest(encerrado)->status, authority::ManifestStatus::Closed);
+    ui->clearRecord();
+    server().clearRequests();
+
+    abrir([&](TfrmDlgConsultarNaoEncerrados &d) {
+        d.btnAjuda->Click();
+        // Closed at the authority: listed no more.
+        EXPECT_EQ(linhas(d),
+                  (QList<Linha>{{comCondutor, protocolo(comCondutor), QStringLiteral("Emitido")}}));
+    });
+
+    EXPECT_EQ(erros(), QStringList());
+    for (const authority::ReceivedRequest &r : server().requests())
+        EXPECT_NE(r.service, svc::RecepcaoEvento);
+    EXPECT_EQ(coluna(encerrado, QStringLiteral("status")).toString(), QStringLiteral("F"));
+    const QString protocoloEncerramento = server().manifest(encerrado)->eventProtocol;
+    EXPECT_EQ(coluna(encerrado, QStringLiteral("num_protocolo_encer")).toString(),
+              protocoloEncerramento);
+    EXPECT_TRUE(EventosPendentes(encerrado).isEmpty());
+    EXPECT_TRUE(EventosPendentes(comCondutor).isEmpty());
+    ASSERT_EQ(ui->messageTexts().size(), 1);
+    const QString texto = ui->messageTexts().first();
+    EXPECT_TRUE(texto.contains(QStringLiteral("O encerramento do MDF-e já estava registrado na "
+                                              "SEFAZ com o protocolo ")
+                               + protocoloEncerramento))
+        << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("A inclusão do condutor JOSE DA SILVA (CPF "
+                                              "12345678909) pedida em ")))
+        << texto.toStdString();
 }
 
 } // namespace

@@ -57,6 +57,8 @@ TEST(ValidadoresManifesto, UfPorPertencaExata)
 
 TEST(ValidadoresManifesto, CpfCnpjPeloTamanhoSemPontuacao)
 {
+    const char *const kNemCpfNemCnpj
+        = "Nem CPF nem CNPJ: informe os 11 dígitos do CPF ou os 14 caracteres do CNPJ";
     const struct
     {
         const char *nome;
@@ -70,9 +72,10 @@ TEST(ValidadoresManifesto, CpfCnpjPeloTamanhoSemPontuacao)
         {"cnpj pontuado", "11.222.333/0001-81", nullptr},
         {"cnpj alfanumerico", "12.ABC.345/01DE-35", nullptr},
         {"cnpj errado", "11222333000180", "CNPJ inválido"},
-        {"doze digitos", "112223330001", "CNPJ inválido"},
-        {"so pontuacao", "../-", "CNPJ inválido"},
-        {"letras", "ABC", "CNPJ inválido"},
+        {"doze digitos", "112223330001", kNemCpfNemCnpj},
+        {"so pontuacao", "../-", kNemCpfNemCnpj},
+        {"letras", "ABC", kNemCpfNemCnpj},
+        {"cnpj pontuado com um digito a mais", "11.222.333/0001-810", kNemCpfNemCnpj},
         {"onze letras", "ABCDEFGHIJK", "CPF inválido"},
         {"vazio", "", nullptr},
     };

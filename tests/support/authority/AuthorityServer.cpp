@@ -169,12 +169,26 @@ void AuthorityServer::Private::handle(const Route &route, const httplib::Request
         log << received;
     };
 
-    if (failure == Failure::Timeout) {
-        logRequest();
+    auto holdBack = [&] {
         std::unique_lock lock(scriptMutex);
         stopCv.wait_for(lock, std::chrono::milliseconds(settings.timeoutDelayMs),
                         [this] { return stopping; });
         response.status = 503;
+    };
+    // Headers that promise a whole reply; the connection ends before it.
+    auto cutOff = [&](size_t size) {
+        response.set_content_provider(size,
+                                      "application/soap+xml; charset=utf-8",
+                                      [](size_t, size_t, httplib::DataSink &) { return false; });
+    };
+    if (failure == Failure::Timeout) {
+        logRequest();
+        holdBack();
+        return;
+    }
+    if (failure == Failure::DropBeforeProcessing) {
+        logRequest();
+        cutOff(1024);
         return;
     }
     if (failure == Failure::Http500) {
@@ -267,10 +281,11 @@ void AuthorityServer::Private::handle(const Route &route, const httplib::Request
         document = spoilReply(*failure, document);
     const std::string reply = soapReply(route, document).toStdString();
     if (failure == Failure::DropAfterProcessing) {
-        // Headers promise the whole reply; the connection ends before it.
-        response.set_content_provider(
-            reply.size(), "application/soap+xml; charset=utf-8",
-            [](size_t, size_t, httplib::DataSink &) { return false; });
+        cutOff(reply.size());
+        return;
+    }
+    if (failure == Failure::HoldAfterProcessing) {
+        holdBack();
         return;
     }
     response.set_content(reply, "application/soap+xml; charset=utf-8");

@@ -45,6 +45,12 @@ enum class Failure {
     HtmlBody,            // HTTP 200 with an HTML page
     NotXml,              // HTTP 200 with a body that is not XML
     DropAfterProcessing, // processes the request (state changes) and cuts the connection
+    // Cuts the connection without processing the request, as if it had never
+    // reached the authority (it is still logged as received).
+    DropBeforeProcessing,
+    // Processes the request (state changes) and holds its reply back for the
+    // configured delay, then answers HTTP 503: a reply that never comes.
+    HoldAfterProcessing,
     // Each processes the request (state changes) and then spoils its reply:
     ReplyForAnotherKey,       // every chMDFe names another (valid) key
     ReplyForAnotherEventType, // every tpEvento names another event

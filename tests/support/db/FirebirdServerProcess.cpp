@@ -10,11 +10,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
+
+#include <csignal>
 
 #include <ibase.h>
 
 #include <arpa/inet.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -181,7 +185,29 @@ bool FirebirdServerProcess::launch(const QString &root)
     environment.insert(QStringLiteral("FIREBIRD"), root);
     environment.remove(QStringLiteral("FIREBIRD_BOOT_BUILD"));
     m_process->setProcessEnvironment(environment);
-    m_process->start(kServer, {QStringLiteral("-p"), QString::number(m_port)});
+    const QStringList arguments{QStringLiteral("-p"), QString::number(m_port)};
+    if (m_heldToFilePermissions) {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty() || !::getgrnam("firebird")) {
+            m_whyNot = QStringLiteral(
+                "cannot run the server held to file permissions (setpriv of util-linux and the "
+                "group firebird are needed)");
+            m_process.reset();
+            return false;
+        }
+        // The engine hands its lock files to the group firebird: in it, the
+        // server can open them again.
+        const QString dropped = QStringLiteral("-dac_override,-dac_read_search");
+        m_process->start(setpriv,
+                         QStringList{QStringLiteral("--groups"),
+                                     QStringLiteral("firebird"),
+                                     QStringLiteral("--inh-caps=") + dropped,
+                                     QStringLiteral("--bounding-set=") + dropped,
+                                     kServer}
+                             + arguments);
+    } else {
+        m_process->start(kServer, arguments);
+    }
     if (!m_process->waitForStarted(5000)) {
         m_whyNot = QStringLiteral("the server did not start: %1").arg(m_process->errorString());
         m_process.reset();
@@ -277,6 +303,7 @@ void FirebirdServerProcess::stop()
 {
     if (!m_process)
         return;
+    resume();
     // Killed, as a server that crashes or loses its machine: asked to end,
     // it lingers for seconds in a helper process that keeps the port.
     if (running()) {
@@ -287,6 +314,18 @@ void FirebirdServerProcess::stop()
     const QDeadlineTimer deadline(5000);
     while (listening() && !deadline.hasExpired())
         QThread::msleep(50);
+}
+
+void FirebirdServerProcess::pause()
+{
+    if (running())
+        ::kill(pid_t(m_process->processId()), SIGSTOP);
+}
+
+void FirebirdServerProcess::resume()
+{
+    if (running())
+        ::kill(pid_t(m_process->processId()), SIGCONT);
 }
 
 bool FirebirdServerProcess::restart()

@@ -48,10 +48,20 @@ public:
     // this one cannot check any login: its clients get isc_login_error.
     // Ready when it listens; no login is tried.
     bool startBeside(const FirebirdServerProcess &first);
+    // Before start(): the server runs without root's power to pass over
+    // file permissions, in the installation's group (firebird), as a server
+    // run by its own system user meets them: a database file or folder of
+    // another owner is closed to it unless its permissions open it. start()
+    // fails when the machine cannot run it so (no setpriv, no such group).
+    void setHeldToFilePermissions(bool held) { m_heldToFilePermissions = held; }
     // Kills the process (its connections die with it).
     void stop();
     // stop() and start() on the same port.
     bool restart();
+    // Stops the process (SIGSTOP) as a hung server or machine: it keeps its
+    // port and its connections and answers nothing until resume() (SIGCONT).
+    void pause();
+    void resume();
     bool running() const;
     QString whyNot() const { return m_whyNot; }
 
@@ -78,6 +88,7 @@ private:
     int m_port = 0;
     QString m_password;
     QString m_whyNot;
+    bool m_heldToFilePermissions = false;
 };
 
 } // namespace testsupport::db

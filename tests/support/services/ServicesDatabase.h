@@ -22,6 +22,7 @@
 #include "src/data/uArquivoConfiguracoes.h"
 #include "src/data/uEventos.h"
 #include "src/data/uLocalConfig.h"
+#include "src/data/uMunicipios.h"
 #include "tests/support/db/SqlScript.h"
 #include "tests/support/db/TestDatabase.h"
 #include "tests/support/ui/ScriptedUserInterface.h"
@@ -41,7 +42,9 @@ inline QString seedFile()
     return QString::fromLocal8Bit(source) + QStringLiteral("/db/seed.sql");
 }
 
-// A schema database with the seed of a new installation run on it.
+// A schema database with the seed of a new installation run on it, and the
+// municipalities loaded after it (by the program's own loader: one prepared
+// insert, where statements of literals would cost a compile each).
 inline std::unique_ptr<testsupport::db::TestDatabase> makeSeededDatabase()
 {
     auto database = std::make_unique<testsupport::db::TestDatabase>();
@@ -50,6 +53,12 @@ inline std::unique_ptr<testsupport::db::TestDatabase> makeSeededDatabase()
         throw Exception(QStringLiteral("Cannot read %1").arg(file.fileName()));
     auto connection = database->connect();
     testsupport::db::runSqlScript(*connection, QString::fromUtf8(file.readAll()));
+    {
+        platform::db::Transaction transaction(connection.get());
+        transaction.start();
+        IncluirMunicipiosQueFaltam(*connection, transaction);
+        transaction.commit();
+    }
     connection->close();
     return database;
 }

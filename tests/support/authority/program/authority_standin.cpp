@@ -6,7 +6,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -37,7 +39,38 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("password"), QStringLiteral("Password of the client PKCS#12"), QStringLiteral("password"), QStringLiteral("1234")});
     parser.addOption({QStringLiteral("cnpj"), QStringLiteral("CNPJ of the client certificate"), QStringLiteral("cnpj"), QStringLiteral("12345678000195")});
     parser.addOption({QStringLiteral("name"), QStringLiteral("Holder named in the client certificate"), QStringLiteral("name"), QStringLiteral("EMPRESA TESTE LTDA")});
+    parser.addOption({QStringLiteral("fail"),
+                      QStringLiteral("Spoils the next request of a service, once (repeatable): "
+                                     "<service>:<failure>, the failure one of timeout, "
+                                     "drop-before, drop-after, hold-after"),
+                      QStringLiteral("service:failure")});
+    parser.addOption({QStringLiteral("authorise"),
+                      QStringLiteral("Holds a key as authorised, issued by --cnpj (repeatable)"),
+                      QStringLiteral("key:protocol")});
+    parser.addOption({QStringLiteral("delay"),
+                      QStringLiteral("How long a reply held back waits, in ms (default: 3000)"),
+                      QStringLiteral("ms"),
+                      QStringLiteral("3000")});
     parser.process(app);
+
+    const QMap<QString, authority::Failure> failures{
+        {QStringLiteral("timeout"), authority::Failure::Timeout},
+        {QStringLiteral("drop-before"), authority::Failure::DropBeforeProcessing},
+        {QStringLiteral("drop-after"), authority::Failure::DropAfterProcessing},
+        {QStringLiteral("hold-after"), authority::Failure::HoldAfterProcessing},
+    };
+    QList<QPair<QString, authority::Failure>> scripted;
+    for (const QString &value : parser.values(QStringLiteral("fail"))) {
+        const QString service = value.section(QLatin1Char(':'), 0, 0);
+        const QString failure = value.section(QLatin1Char(':'), 1);
+        if (service.isEmpty() || !failures.contains(failure)) {
+            std::fprintf(stderr,
+                         "authority-standin: --fail %s: expected <service>:<failure>\n",
+                         qPrintable(value));
+            return 2;
+        }
+        scripted.append({service, failures.value(failure)});
+    }
 
     QString folder = parser.value(QStringLiteral("folder"));
     if (folder.isEmpty()) {
@@ -64,8 +97,18 @@ int main(int argc, char **argv)
         settings.serverCertificatePem = pki.serverCertificatePemPath();
         settings.serverKeyPem = pki.serverKeyPemPath();
         settings.port = parser.value(QStringLiteral("port")).toInt();
+        settings.timeoutDelayMs = parser.value(QStringLiteral("delay")).toInt();
         authority::AuthorityServer server(settings);
         server.start();
+        for (const auto &[service, failure] : std::as_const(scripted))
+            server.queueFailure(failure, service);
+        for (const QString &value : parser.values(QStringLiteral("authorise"))) {
+            authority::ManifestRecord record;
+            record.protocol = value.section(QLatin1Char(':'), 1);
+            record.emitterDocument = options.cnpj;
+            record.authorisedAt = QDateTime::currentDateTimeUtc();
+            server.setManifest(value.section(QLatin1Char(':'), 0, 0), record);
+        }
 
         std::printf("Authority stand-in serving on %s\n", qPrintable(server.baseUrl()));
         std::printf("  CA bundle:          %s\n", qPrintable(pki.caPemPath()));

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Prints the statements that fill the table cidade of a new database with
+# every municipality of db/municipios.tsv (code, state letters, name). The
+# text is UTF-8: isql-fb must run it with -ch UTF8, or the accented names
+# arrive garbled.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+awk -F'\t' -v q="'" '{
+  gsub(q, q q, $3)
+  printf "INSERT INTO cidade (cidade_cod_ibge, cidade_descricao, uf_cod_ibge) VALUES (%s, %s, %s);\n",
+    q $1 q, q $3 q, q substr($1, 1, 2) q
+}' db/municipios.tsv

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# shellcheck shell=bash
+# Sourced by ./run.sh after scripts/demo-authority.sh: run_program BUILD_DIR
+# [ARGS...] starts the authority stand-in for the demo, then the program
+# (under xvfb-run when there is no display), and ends the script with the
+# program's status once the stand-in is stopped.
+#
+# The program runs as a job of its own. The end signals the script gets
+# (kill, Ctrl+C, a closed terminal: SIGTERM, SIGINT, SIGHUP) are passed on to
+# it and the script waits for it to end: the program ends through its own
+# shutdown, never left running without the script. A signal that comes
+# before the program runs ends the script at once.
+
+_run_program_pid=""
+_run_program_under_xvfb=""
+
+# _run_program_forward SIGNAL NUMBER
+_run_program_forward() {
+  local target
+  if [ -z "$_run_program_pid" ]; then
+    exit $((128 + $2))
+  fi
+  target=$_run_program_pid
+  # Under xvfb-run the program is a child of xvfb-run, which would die of
+  # the signal and leave it running.
+  if [ -n "$_run_program_under_xvfb" ]; then
+    target=$(pgrep -P "$_run_program_pid" -x mdfe | head -n 1 || true)
+    [ -n "$target" ] || target=$_run_program_pid
+  fi
+  kill -s "$1" "$target" 2>/dev/null || true
+}
+
+run_program() {
+  local build_dir=$1 status=0
+  shift
+  trap demo_authority_stop EXIT
+  trap '_run_program_forward INT 2' INT
+  trap '_run_program_forward TERM 15' TERM
+  trap '_run_program_forward HUP 1' HUP
+  demo_authority_start "$build_dir"
+  # Job control for the start alone: a job started without it ignores
+  # SIGINT, and the program keeps a signal ignored at its start ignored.
+  set -m
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "No display found: starting under Xvfb." >&2
+    _run_program_under_xvfb=1
+    xvfb-run -a "$build_dir/bin/mdfe" "$@" &
+  else
+    "$build_dir/bin/mdfe" "$@" &
+  fi
+  _run_program_pid=$!
+  set +m
+  # A trapped signal ends a wait early: wait again until the program is gone.
+  while :; do
+    if wait "$_run_program_pid"; then status=0; else status=$?; fi
+    kill -0 "$_run_program_pid" 2>/dev/null || break
+  done
+  exit "$status"
+}

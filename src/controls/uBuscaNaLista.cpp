@@ -1,0 +1,184 @@
+#include "src/controls/uBuscaNaLista.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPointer>
+
+namespace ui {
+
+namespace {
+
+// Upper case without accents: "São" and "sao" are "SAO".
+QString semAcentos(const QString &texto)
+{
+    QString out;
+    const QString decomposto = texto.normalized(QString::NormalizationForm_D);
+    out.reserve(decomposto.size());
+    for (QChar c : decomposto)
+        if (c.category() != QChar::Mark_NonSpacing)
+            out += c;
+    return out.toUpper();
+}
+
+QString textoDaCelula(const QAbstractItemModel &model, int row, int column)
+{
+    return semAcentos(model.data(model.index(row, column), Qt::DisplayRole).toString());
+}
+
+constexpr char kNome[] = "mdfe_busca_na_lista";
+
+class TBuscaNaLista final : public QObject
+{
+public:
+    explicit TBuscaNaLista(QComboBox *combo)
+        : QObject(combo)
+        , m_combo(combo)
+    {
+        setObjectName(QLatin1String(kNome));
+    }
+
+    void vigiar()
+    {
+        m_combo->installEventFilter(this);
+        if (QAbstractItemView *lista = m_combo->view(); lista != m_lista) {
+            if (m_lista)
+                m_lista->removeEventFilter(this);
+            m_lista = lista;
+            m_lista->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool naLista = m_lista && watched == m_lista;
+        if (watched != m_combo && !naLista)
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return tecla(*static_cast<QKeyEvent *>(event), naLista);
+        case QEvent::FocusOut:
+        case QEvent::Show:
+        case QEvent::Hide:
+            m_texto.clear();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    bool tecla(const QKeyEvent &event, bool naLista)
+    {
+        // Shift and the like come between the letters of "SP" typed in
+        // capitals: they neither type nor end anything.
+        switch (event.key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Hyper_L:
+        case Qt::Key_Hyper_R:
+        case Qt::Key_Mode_switch:
+        case Qt::Key_Dead_Grave:
+        case Qt::Key_Dead_Acute:
+        case Qt::Key_Dead_Circumflex:
+        case Qt::Key_Dead_Tilde:
+        case Qt::Key_Dead_Diaeresis:
+        case Qt::Key_Dead_Cedilla:
+            return false;
+        default:
+            break;
+        }
+        const QString typed = event.text();
+        const bool imprimivel
+            = typed.size() == 1 && typed.at(0).isPrint()
+              && !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (!imprimivel) {
+            m_texto.clear();
+            return false;
+        }
+        const QAbstractItemModel *model = m_combo->model();
+        if (!model)
+            return false;
+        const int atual = naLista ? m_lista->currentIndex().row() : m_combo->currentIndex();
+        if (m_texto.isEmpty() || !m_ultima.isValid() || m_ultima.elapsed() > kPausaDaBuscaMs) {
+            // A space inside a name ("RIO G") is searched; one that would
+            // begin a search keeps its own meaning (it opens the list).
+            if (typed.at(0).isSpace())
+                return false;
+            m_texto.clear();
+            m_antes = atual;
+        }
+        m_ultima.start();
+        m_texto += typed;
+        const int achada = LinhaDoTextoDigitado(*model, m_combo->modelColumn(), m_texto);
+        const int linha = achada >= 0 ? achada : m_antes;
+        if (linha != atual) {
+            if (naLista) {
+                const QModelIndex index = model->index(linha, m_combo->modelColumn());
+                m_lista->setCurrentIndex(index);
+                if (index.isValid())
+                    m_lista->scrollTo(index);
+            } else {
+                m_combo->setCurrentIndex(linha);
+                emit m_combo->activated(linha);
+                emit m_combo->textActivated(m_combo->itemText(linha));
+            }
+        }
+        return true;
+    }
+
+    QComboBox *m_combo;
+    // The combo deletes a view it replaces.
+    QPointer<QAbstractItemView> m_lista;
+    QString m_texto;
+    QElapsedTimer m_ultima;
+    int m_antes = -1;
+};
+
+} // namespace
+
+int LinhaDoTextoDigitado(const QAbstractItemModel &model, int colunaMostrada, const QString &texto)
+{
+    const QString procurado = semAcentos(texto);
+    if (procurado.isEmpty())
+        return -1;
+    const int linhas = model.rowCount();
+    const int colunas = model.columnCount();
+    for (int row = 0; row < linhas; ++row)
+        for (int column = 0; column < colunas; ++column)
+            if (textoDaCelula(model, row, column) == procurado)
+                return row;
+    for (int row = 0; row < linhas; ++row)
+        if (textoDaCelula(model, row, colunaMostrada).startsWith(procurado))
+            return row;
+    for (int row = 0; row < linhas; ++row)
+        for (int column = 0; column < colunas; ++column)
+            if (column != colunaMostrada && textoDaCelula(model, row, column).startsWith(procurado))
+                return row;
+    return -1;
+}
+
+void BuscarAoDigitar(QComboBox *combo)
+{
+    if (!combo)
+        return;
+    // One search per combo, found again by its name (it declares no meta-object).
+    auto *busca = static_cast<TBuscaNaLista *>(
+        combo->findChild<QObject *>(QLatin1String(kNome), Qt::FindDirectChildrenOnly));
+    if (!busca)
+        busca = new TBuscaNaLista(combo);
+    busca->vigiar();
+}
+
+} // namespace ui

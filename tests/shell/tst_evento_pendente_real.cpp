@@ -1,0 +1,376 @@
+// ctest-labels: db x11
+// A cancellation cut off by the end of the program: the built program runs
+// as a child on the suite's seeded database and the authority stand-in of
+// this test, as tst_encerramento_real runs it. The clerk asks for the
+// cancellation by keys and clicks; the stand-in registers it and holds its
+// reply back; the program is ended by SIGHUP (a closed terminal) while it
+// waits. The database keeps the manifest issued with the cancellation marked
+// as unsettled, and the next start settles it by the situation query when
+// the manifest is listed: stored as cancelled, with the authority's protocol,
+// and the authority has received one cancellation only.
+
+#include "tests/shell/ProgramaFixture.h"
+
+#include "src/fiscal/uMDFeUtils.h"
+#include "src/shell/fmMain.h"
+#include "tests/support/authority/AuthorityServer.h"
+#include "tests/support/authority/TestPki.h"
+#include "tests/support/ci/SkipOrFail.h"
+#include "tests/support/gui/RealInput.h"
+
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+#include <memory>
+
+using programa::ProgramaTest;
+namespace real = testsupport::gui::real;
+
+namespace {
+
+// The seeded company (db/seed.sql): its CNPJ and state.
+const QString kCnpj = QStringLiteral("11222333000181");
+const int kUfCeara = 23;
+const QString kTituloPrincipal = QStringLiteral("Manifesto eletrônico de documentos fiscais");
+const QString kTituloMensagens = QStringLiteral("MDF-e - Emissão de Documentos Fiscais");
+// Generous, for a loaded machine.
+const int kFimMs = 60000;
+const int kJanelaMs = 30000;
+// Longer than the test: the reply never comes.
+const int kRespostaRetidaMs = 300000;
+
+// The program of this build as a child on the test's X display, and xdotool
+// on the same display.
+class Programa
+{
+public:
+    explicit Programa(const QString &pasta)
+        : m_pasta(pasta)
+    {
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        ambiente.remove(QStringLiteral("MDFE_SCREENSHOTS"));
+        m_processo.setProcessEnvironment(ambiente);
+        m_processo.setProcessChannelMode(QProcess::MergedChannels);
+        m_processo.setStandardOutputFile(QDir(pasta).filePath(QStringLiteral("saida.txt")),
+                                         QIODevice::Append);
+        // The end signals with their default handling, as from a terminal.
+        m_processo.setChildProcessModifier([] {
+            struct sigaction padrao = {};
+            padrao.sa_handler = SIG_DFL;
+            sigemptyset(&padrao.sa_mask);
+            for (int sinal : {SIGTERM, SIGINT, SIGHUP})
+                ::sigaction(sinal, &padrao, nullptr);
+            sigset_t nenhum;
+            sigemptyset(&nenhum);
+            ::sigprocmask(SIG_SETMASK, &nenhum, nullptr);
+        });
+        m_processo.start(QDir(pasta).filePath(QStringLiteral("mdfe")), {});
+        m_processo.waitForStarted(kJanelaMs);
+        m_pid = m_processo.processId();
+    }
+    ~Programa()
+    {
+        if (m_processo.state() != QProcess::NotRunning) {
+            m_processo.kill();
+            m_processo.waitForFinished(10000);
+        }
+    }
+
+    bool rodando() const { return m_processo.state() == QProcess::Running; }
+    std::string relato() const
+    {
+        auto ler = [this](const char *nome) {
+            QFile arquivo(QDir(m_pasta).filePath(QLatin1String(nome)));
+            return arquivo.open(QIODevice::ReadOnly) ? QString::fromUtf8(arquivo.readAll())
+                                                     : QString();
+        };
+        return ("\n--- output:\n" + ler("saida.txt") + "\n--- log:\n" + ler("mdfe.log").right(3000))
+            .toStdString();
+    }
+
+    QString xdotool(const QStringList &argumentos) const
+    {
+        QProcess x;
+        x.start(QStringLiteral("xdotool"), argumentos);
+        x.waitForFinished(30000);
+        return QString::fromUtf8(x.readAllStandardOutput()).trimmed();
+    }
+    void teclas(const QString &nomes) const
+    {
+        xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")}
+                + nomes.split(QLatin1Char(' ')));
+    }
+    void digitar(const QString &texto) const
+    {
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), texto});
+    }
+    // Waits for a visible window of the program with that title; its id.
+    QString janela(const QString &titulo) const
+    {
+        QDeadlineTimer prazo(kJanelaMs);
+        while (!prazo.hasExpired() && rodando()) {
+            const QString achada = xdotool({QStringLiteral("search"),
+                                            QStringLiteral("--all"),
+                                            QStringLiteral("--onlyvisible"),
+                                            QStringLiteral("--pid"),
+                                            QString::number(m_pid),
+                                            QStringLiteral("--name"),
+                                            titulo})
+                                       .section(QLatin1Char('\n'), 0, 0);
+            if (!achada.isEmpty())
+                return achada;
+            QThread::msleep(100);
+        }
+        return {};
+    }
+    void ativar(const QString &janela) const
+    {
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), janela});
+    }
+    void clicar(const QString &janela, const QPoint &ponto) const
+    {
+        xdotool({QStringLiteral("mousemove"),
+                 QStringLiteral("--window"),
+                 janela,
+                 QString::number(ponto.x()),
+                 QString::number(ponto.y()),
+                 QStringLiteral("click"),
+                 QStringLiteral("1")});
+    }
+
+    void sinal(int sinal) { ::kill(pid_t(m_pid), sinal); }
+    bool terminou(int ms) { return m_processo.waitForFinished(ms); }
+    QProcess::ExitStatus status() const { return m_processo.exitStatus(); }
+    int codigo() const { return m_processo.exitCode(); }
+
+private:
+    QString m_pasta;
+    QProcess m_processo;
+    qint64 m_pid = 0;
+};
+
+class EventoPendenteReal : public ProgramaTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramaTest::SetUp();
+        if (!real::available())
+            MDFE_SKIP_OR_FAIL_IN_CI() << "needs the xcb platform and xdotool";
+        authority::ClientCertificateOptions opcoes;
+        opcoes.cnpj = kCnpj;
+        opcoes.commonName = QStringLiteral("EMPRESA DEMONSTRACAO LTDA");
+        m_pki = std::make_unique<authority::TestPki>(m_autoridade.filePath(QStringLiteral("pki")));
+        m_cliente = m_pki->issueClient(loja(), opcoes);
+        authority::Settings ajustes;
+        ajustes.trustedCaPem = m_pki->caPemPath();
+        ajustes.serverCertificatePem = m_pki->serverCertificatePemPath();
+        ajustes.serverKeyPem = m_pki->serverKeyPemPath();
+        ajustes.timeoutDelayMs = kRespostaRetidaMs;
+        m_servidor = std::make_unique<authority::AuthorityServer>(ajustes);
+        m_servidor->start();
+
+        const QString programa = QDir(pasta()).filePath(QStringLiteral("mdfe"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(MDFE_EXECUTABLE), programa));
+        QFile::setPermissions(programa, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const auto estacao = [this](const char *secao, const char *chave, const QString &valor) {
+            escreverEstacao(QLatin1String(secao), QLatin1String(chave), valor);
+        };
+        estacao("Estacao", "ID", QStringLiteral("1"));
+        estacao("Data Location", "fazer_bck_aosair", QStringLiteral("0"));
+        estacao("WebServices", "UrlMDFe", m_servidor->baseUrl());
+        estacao("WebServices", "UrlNFe", m_servidor->baseUrl());
+        estacao("WebServices", "ArquivoCA", m_pki->caPemPath());
+        estacao("Certificados", "PastaUsuario", loja());
+        estacao("NFe", "CertificadoCurrentUser", QStringLiteral("1"));
+        estacao("NFe", "num_serie_cert", m_cliente.serial);
+        // A printing program present: the start-up asks nothing about it.
+        estacao("MDFe", "ProgramaDAMDFE", QStringLiteral(MDFE_DAMDFE_EXE));
+    }
+    void TearDown() override
+    {
+        if (m_servidor)
+            m_servidor->stop();
+        ProgramaTest::TearDown();
+    }
+
+    QString loja() const { return m_autoridade.filePath(QStringLiteral("usuario")); }
+
+    // Where the main window shows a link, as the program shows it: the main
+    // window made here as the start-up makes it, maximised on the same
+    // screen, then freed with its attachment (the embedded engine lets one
+    // process at a time use the file).
+    QPoint posicaoNaJanelaPrincipal(const char *controle)
+    {
+        QPoint posicao(-1, -1);
+        TfrmMain *principal = iniciarComJanelaPrincipal();
+        if (principal) {
+            principal->setGeometry(principal->screen()->availableGeometry());
+            principal->showMaximized();
+            if (QTest::qWaitForWindowExposed(principal) && real::waitForIdle()) {
+                if (auto *alvo = principal->findChild<QWidget *>(QLatin1String(controle)))
+                    posicao = alvo->mapTo(principal, alvo->rect().center());
+            }
+            principal->hide();
+        }
+        ReiniciarAplicacao();
+        encerrarDm1();
+        return posicao;
+    }
+
+    // A manifest of the seeded company, authorised at the stand-in and stored
+    // as sent; its key.
+    QString manifestoAutorizado(int numero)
+    {
+        const QString chave = GerarChaveAcesso(kUfCeara,
+                                               kCnpj,
+                                               58,
+                                               EncodeDataHora(QDate::currentDate(), QTime(8, 0)),
+                                               1,
+                                               numero,
+                                               0,
+                                               GerarCodigoNumerico(kCnpj, numero, 1));
+        authority::ManifestRecord registro;
+        registro.protocol = QStringLiteral("923%1").arg(numero, 12, 10, QLatin1Char('0'));
+        registro.emitterDocument = kCnpj;
+        registro.authorisedAt = QDateTime::currentDateTimeUtc();
+        m_servidor->setManifest(chave, registro);
+        banco().execute(QStringLiteral("insert into mdfe (row_id, acodempresa, serie, documento, "
+                                       "status, chave_acesso, num_lote, num_protocolo) values "
+                                       "(gen_id(mdfe_idgen, 1), '1', '1', ?, 'E', ?, 1, ?)"),
+                        {QString::number(numero), chave, registro.protocol});
+        return chave;
+    }
+
+    int eventosRecebidos() const
+    {
+        int eventos = 0;
+        for (const authority::ReceivedRequest &pedido : m_servidor->requests())
+            eventos += pedido.service == authority::service::RecepcaoEvento ? 1 : 0;
+        return eventos;
+    }
+
+    QString logon(Programa &programa) const
+    {
+        const QString acesso = programa.janela(QStringLiteral("Acesso ao Sistema"));
+        if (acesso.isEmpty())
+            return {};
+        programa.ativar(acesso);
+        programa.digitar(QStringLiteral("1"));
+        programa.teclas(QStringLiteral("Tab"));
+        programa.digitar(QStringLiteral("admin"));
+        programa.teclas(QStringLiteral("Return"));
+        const QString principal = programa.janela(kTituloPrincipal);
+        if (!principal.isEmpty())
+            programa.ativar(principal);
+        return principal;
+    }
+
+    // Types the certificate's password into its prompt when it comes.
+    testing::AssertionResult senha(Programa &programa) const
+    {
+        const QString prompt = programa.janela(QStringLiteral("Certificado Digital"));
+        if (prompt.isEmpty())
+            return testing::AssertionFailure() << "no password prompt";
+        programa.ativar(prompt);
+        programa.digitar(m_cliente.password);
+        programa.teclas(QStringLiteral("Return"));
+        return testing::AssertionSuccess();
+    }
+
+    QVariantList linha(const QString &chave) const
+    {
+        const auto linhas = banco().select(
+            QStringLiteral("select status, num_protocolo_canc, (select count(*) from "
+                           "mdfe_evento_pendente p where p.chave_acesso = m.chave_acesso) from "
+                           "mdfe m where m.chave_acesso = ?"),
+            {chave});
+        return linhas.isEmpty() ? QVariantList() : linhas.first();
+    }
+
+    QTemporaryDir m_autoridade;
+    std::unique_ptr<authority::TestPki> m_pki;
+    authority::ClientCertificate m_cliente;
+    std::unique_ptr<authority::AuthorityServer> m_servidor;
+};
+
+TEST_F(EventoPendenteReal, CancellationCutOffBySighupIsSettledWhenListedAtTheNextStart)
+{
+    const QPoint cancelamento = posicaoNaJanelaPrincipal("hypCancMDFe");
+    const QPoint naoEncerrados = posicaoNaJanelaPrincipal("hypConNaoEncerrados");
+    ASSERT_NE(cancelamento, QPoint(-1, -1)) << "the main window's link to the cancellation";
+    ASSERT_NE(naoEncerrados, QPoint(-1, -1)) << "the main window's link to the open list";
+    const QString chave = manifestoAutorizado(761);
+    m_servidor->queueFailure(authority::Failure::HoldAfterProcessing,
+                             authority::service::RecepcaoEvento);
+
+    {
+        Programa programa(pasta());
+        const QString principal = logon(programa);
+        ASSERT_FALSE(principal.isEmpty()) << "no main window" << programa.relato();
+        programa.clicar(principal, cancelamento);
+        const QString dialogo = programa.janela(QStringLiteral("Cancelamento de MDF-e"));
+        ASSERT_FALSE(dialogo.isEmpty()) << programa.relato();
+        programa.ativar(dialogo);
+        // Key, protocol, past "Num. Prot." and the justification given, to
+        // "Solicitar Canc.".
+        programa.digitar(chave);
+        programa.teclas(QStringLiteral("Tab"));
+        programa.digitar(m_servidor->manifest(chave)->protocol);
+        programa.teclas(QStringLiteral("Tab Tab Tab space"));
+        ASSERT_TRUE(senha(programa)) << programa.relato();
+        QDeadlineTimer prazo(kJanelaMs);
+        while (m_servidor->manifest(chave)->status != authority::ManifestStatus::Cancelled
+               && !prazo.hasExpired() && programa.rodando())
+            QThread::msleep(50);
+        ASSERT_EQ(m_servidor->manifest(chave)->status, authority::ManifestStatus::Cancelled)
+            << "the authority never registered the cancellation" << programa.relato();
+
+        programa.sinal(SIGHUP);
+        ASSERT_TRUE(programa.terminou(kFimMs)) << "still running after SIGHUP" << programa.relato();
+        EXPECT_EQ(programa.status(), QProcess::CrashExit) << programa.relato();
+        EXPECT_EQ(programa.codigo(), SIGHUP) << programa.relato();
+    }
+    // Issued as before, with the cancellation marked as unsettled.
+    EXPECT_EQ(linha(chave), (QVariantList{QStringLiteral("E"), QVariant(), 1}));
+    ASSERT_EQ(eventosRecebidos(), 1);
+
+    Programa programa(pasta());
+    const QString principal = logon(programa);
+    ASSERT_FALSE(principal.isEmpty()) << "no main window" << programa.relato();
+    programa.clicar(principal, naoEncerrados);
+    const QString lista = programa.janela(QStringLiteral("Listagem dos MDFe's não encerrados"));
+    ASSERT_FALSE(lista.isEmpty()) << programa.relato();
+    programa.ativar(lista);
+    programa.teclas(QStringLiteral("alt+c"));
+    ASSERT_TRUE(senha(programa)) << programa.relato();
+    // The authority holds nothing open now ("não localizou"), then what the
+    // settlement found; both in the program's message boxes.
+    for (int caixa = 0; caixa < 2; ++caixa) {
+        const QString mensagem = programa.janela(kTituloMensagens);
+        ASSERT_FALSE(mensagem.isEmpty()) << "message box " << caixa << programa.relato();
+        programa.ativar(mensagem);
+        programa.teclas(QStringLiteral("Return"));
+        QDeadlineTimer prazo(kJanelaMs);
+        while (programa.janela(kTituloMensagens) == mensagem && !prazo.hasExpired())
+            QThread::msleep(100);
+    }
+    // The database is the program's while it runs (the embedded engine).
+    programa.sinal(SIGTERM);
+    ASSERT_TRUE(programa.terminou(kFimMs)) << programa.relato();
+
+    const QString protocolo = m_servidor->manifest(chave)->eventProtocol;
+    EXPECT_EQ(linha(chave), (QVariantList{QStringLiteral("C"), protocolo, 0})) << programa.relato();
+    EXPECT_EQ(eventosRecebidos(), 1) << "a second cancellation was sent";
+}
+
+} // namespace
