@@ -11,8 +11,9 @@
 // pressing Ok, and the driver inclusion the CPF typed first. The emission
 // form shows each of its pages whole in the main window's area, with no
 // scroll bars of its own and no control cut; the municipality pickers show
-// the widest names of Brazil and their codes whole; no dialog carries a
-// grip strip at its foot; and every window carries the program's own icon.
+// every municipality of Brazil, name and code, whole, closed and open; no
+// dialog carries a grip strip at its foot; and every window carries the
+// program's own icon.
 
 #include "tests/shell/ProgramaFixture.h"
 
@@ -442,21 +443,6 @@ protected:
         ProgramaTest::SetUp();
         if (!real::available())
             MDFE_SKIP_OR_FAIL_IN_CI() << "needs the xcb platform and xdotool";
-        // The municipalities whose names take the most room at the program's
-        // font, as the full table of Brazil holds them (kept when it is
-        // there already).
-        const QList<QStringList> maisLargos{
-            {QStringLiteral("5105507"), QStringLiteral("VILA BELA DA SANTÍSSIMA TRINDADE")},
-            {QStringLiteral("3164431"), QStringLiteral("SÃO SEBASTIÃO DA VARGEM ALEGRE")},
-            {QStringLiteral("2515104"), QStringLiteral("SÃO SEBASTIÃO DE LAGOA DE ROÇA")},
-            {QStringLiteral("2209658"), QStringLiteral("SÃO FRANCISCO DE ASSIS DO PIAUÍ")},
-            {QStringLiteral("2111409"), QStringLiteral("SÃO LUÍS GONZAGA DO MARANHÃO")},
-        };
-        for (const QStringList &m : maisLargos)
-            banco().execute(QStringLiteral("update or insert into cidade (cidade_cod_ibge, "
-                                           "cidade_descricao, uf_cod_ibge) values (?, ?, ?) "
-                                           "matching (cidade_cod_ibge)"),
-                            {m.at(0), m.at(1), m.at(0).left(2)});
         main = iniciarComJanelaPrincipal();
         ASSERT_NE(main, nullptr) << textosDeCaixas().join('\n').toStdString();
         Aplicacao().HelpFile = qEnvironmentVariable("MDFE_SOURCE_DIR") + QStringLiteral("/help/");
