@@ -8,10 +8,12 @@
 #include "platform/damdfe/Output.h"
 #include "platform/damdfe/PreviewWindow.h"
 #include "platform/damdfe/Renderer.h"
+#include "platform/os/ProgramIcon.h"
 #include "platform/os/QtTranslations.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -144,6 +146,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mdfe-damdfe"));
     platform::os::installQtTranslations();
+    QIcon icone;
+    for (const QString &arquivo : platform::os::programIconFiles())
+        icone.addFile(arquivo);
+    QApplication::setWindowIcon(icone);
     if (screen == Screen::Fallback
         && QGuiApplication::platformName() == QLatin1String("offscreen")) {
         if (options.needsWindow()) {

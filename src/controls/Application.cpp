@@ -1,11 +1,13 @@
 #include "src/controls/Application.h"
 
 #include "lib/core/ui/ModalRunner.h"
+#include "platform/os/ProgramIcon.h"
 #include "platform/os/QtTranslations.h"
 #include "src/controls/DCCpuInfo.h"
 #include "src/controls/ErrorHandling.h"
 #include "src/controls/WheelFocus.h"
 
+#include <QIcon>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
@@ -19,6 +21,10 @@ Application::Application(int &argc, char **argv)
     DCCpuInfo();
     installEventFilter(new WheelFocusFilter(this));
     platform::os::installQtTranslations();
+    QIcon icone;
+    for (const QString &arquivo : platform::os::programIconFiles())
+        icone.addFile(arquivo);
+    setWindowIcon(icone);
 }
 
 Application::~Application() = default;

@@ -8,7 +8,8 @@
 // Constructing it also does what the program's start-up units do before any
 // window exists: the floating-point set-up and the processor identification
 // (src/controls/DCCpuInfo.h), Qt's own texts in Portuguese
-// (platform/os/QtTranslations.h), and the wheel reaching combo and spin boxes
+// (platform/os/QtTranslations.h), the program's icon on every window
+// (platform/os/ProgramIcon.h), and the wheel reaching combo and spin boxes
 // only when they have the focus (src/controls/WheelFocus.h).
 //
 //     ui::Application app(argc, argv);

@@ -84,6 +84,7 @@ TfrmVDOPreview::TfrmVDOPreview(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     resize(640, 480);
+    SetSizeable(true);
     setWindowState(Qt::WindowMaximized);
     // The sheet lies on the workspace colour of document windows.
     QPalette p = palette();

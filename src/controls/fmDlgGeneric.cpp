@@ -130,6 +130,10 @@ void TfrmDlgGeneric::setVisible(bool visible)
                     leiaute->activate();
                 centrarNaTela();
             }
+            // Fixed before the window is made: the window manager reads
+            // whether it may be resized when it first maps it.
+            if (!m_sizeable)
+                setFixedSize(size());
             create();
         }
         if (!parentWidget())

@@ -61,6 +61,12 @@ public:
     void SetKeyPreview(bool on);
     ui::KeyPreview *keyPreview() const { return m_keyPreview; }
 
+    // A dialog's border holds the size it is shown with: the window manager
+    // offers no resizing and no maximising, and draws no grip strip at its
+    // foot. A sizeable one (a viewer) lets the user resize and maximise it.
+    bool Sizeable() const { return m_sizeable; }
+    void SetSizeable(bool on) { m_sizeable = on; }
+
     void done(int result) override;
     void reject() override;
     // A dialog made without a parent is still shown for the window it
@@ -89,6 +95,7 @@ private:
     int m_modalResult = 0;
     bool m_created = false;
     bool m_positioned = false;
+    bool m_sizeable = false;
 };
 
 // The font of the program's forms: Tahoma (DejaVu Sans where it is missing)

@@ -699,11 +699,17 @@ void TfrmToolBarForm::SetClientSize(int width, int height)
 
 void TfrmToolBarForm::CaberEm(const QSize &espaco)
 {
-    const QSize moldura = size() - widget()->size();
+    // The title bar and borders the shown window keeps around its client.
+    const QMargins margens = contentsMargins();
+    const QSize moldura(margens.left() + margens.right(), margens.top() + margens.bottom());
     const QSize livre = espaco - moldura;
     const QSize cliente = m_client->size();
-    if (cliente.width() <= livre.width() && cliente.height() <= livre.height())
+    if (cliente.width() <= livre.width() && cliente.height() <= livre.height()) {
+        // Sized before it had a frame, the window would cut its client.
+        if (widget() == m_client)
+            resize(cliente + moldura);
         return;
+    }
     // A form larger than the area shows its client in a scrolled view, so
     // that the whole window, frame and buttons, stays in sight.
     if (widget() == m_client) {

@@ -154,8 +154,9 @@ public:
     // form's client size.
     QWidget *Client() const { return m_client; }
     void SetClientSize(int width, int height);
-    // Makes the window fit a space (the document area) when it is larger:
-    // the client then scrolls inside the window.
+    // Sizes the shown window to its client and frame; when that is larger
+    // than a space (the document area), the window fits the space and the
+    // client scrolls inside it.
     void CaberEm(const QSize &espaco);
 
     // --- components -------------------------------------------------------------------------

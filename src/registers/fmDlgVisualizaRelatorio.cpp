@@ -87,6 +87,7 @@ TfrmDlgVisualizaRelatorio::TfrmDlgVisualizaRelatorio(QWidget *parent)
 {
     m_ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+    SetSizeable(true);
     SetKeyPreview(true);
 
     Memo1 = m_ui->Memo1;

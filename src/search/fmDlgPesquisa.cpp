@@ -690,6 +690,16 @@ void TfrmDlgPesquisa::resizeEvent(QResizeEvent *event)
     posicionar();
 }
 
+void TfrmDlgPesquisa::changeEvent(QEvent *event)
+{
+    TfrmDlgOkCancelHelpApp::changeEvent(event);
+    // The dialog keeps its size: another font lays the status bar and the
+    // buttons above it out anew inside it, once the bar has taken the font.
+    if (event->type() == QEvent::FontChange)
+        QMetaObject::invokeMethod(
+            this, [this] { posicionar(); }, Qt::QueuedConnection);
+}
+
 bool TfrmDlgPesquisa::eventFilter(QObject *watched, QEvent *event)
 {
     bool consumido = false;

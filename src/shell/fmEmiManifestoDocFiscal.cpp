@@ -215,7 +215,7 @@ TfrmEmiManifestoDocFiscal::TfrmEmiManifestoDocFiscal(QWidget *parent)
     m_dsModal = paginas::fonte(this, "DSModalRodoviario", m_dm->cdsModalRodoviario);
     m_dsSeguro = paginas::fonte(this, "DSSeguro", m_dm->cdsSeguro);
 
-    SetClientSize(1000, 760);
+    SetClientSize(1150, 676);
     criarCabecalho();
     criarPaginas();
     criarAcoes();
@@ -303,7 +303,7 @@ void TfrmEmiManifestoDocFiscal::criarPaginas()
     pgcPrincipal = new TDCPageControl(Client());
     pgcPrincipal->setObjectName(QStringLiteral("pgcPrincipal"));
     pgcPrincipal->SetTabPosition(tbTop);
-    pgcPrincipal->setGeometry(0, 166, 1000, 594);
+    pgcPrincipal->setGeometry(0, 166, 1150, 510);
 
     auto pagina = [](TDCPageControl *control, const char *nome, const QString &titulo) {
         auto *page = new TDCPage(control);
@@ -336,7 +336,7 @@ void TfrmEmiManifestoDocFiscal::criarPaginas()
     frVeiculo = new TfrEmiVeiculo(*m_dm, m_dsModal, m_dsRegioes, tbsVeiculo);
     auto *reboques = new QWidget(tbsReboque);
     reboques->setObjectName(QStringLiteral("dbgReboques"));
-    reboques->setGeometry(4, 4, 974, 430);
+    reboques->setGeometry(4, 4, 1120, 384);
     dbgReboques = gradesmanifesto::Criar(
         reboques, paginas::fonte(this, "DSRodoReboque", m_dm->cdsRodoReboque));
     connect(frVeiculo->Controles->spdFindVeiculoPlaca,

@@ -18,6 +18,7 @@
 #include "lib/core/uBundle.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Field.h"
+#include "src/controls/Application.h"
 #include "src/controls/ControlsUserInterface.h"
 #include "src/controls/CustomEdit.h"
 #include "src/controls/DBCtrls.h"
@@ -77,6 +78,13 @@
 
 using programa::ProgramaTest;
 namespace real = testsupport::gui::real;
+
+// The road runs under the program's own application object: its icon, its
+// translations, its error handling, as the clerk's screen shows them.
+QApplication *mdfeMakeTestApplication(int &argc, char **argv)
+{
+    return new ui::Application(argc, argv);
+}
 
 namespace {
 
@@ -230,6 +238,11 @@ protected:
             ASSERT_NE(prompt, nullptr) << dialogo.metaObject()->className();
             ASSERT_TRUE(real::activate(prompt));
             EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Certificado Digital"));
+            // Framed by the window manager as thinly at its foot as at its
+            // sides: no grip strip under it.
+            real::waitFor([&] { return prompt->frameGeometry().height() > prompt->height(); });
+            EXPECT_LE(prompt->frameGeometry().bottom() - prompt->geometry().bottom(),
+                      prompt->geometry().left() - prompt->frameGeometry().left());
             EXPECT_TRUE(prompt->labelText().startsWith(pergunta))
                 << prompt->labelText().toStdString();
             const QLabel *rotulo = prompt->findChild<QLabel *>();

@@ -10,6 +10,7 @@
 #include "platform/db/Field.h"
 #include "platform/fiscalcom/ComponentError.h"
 #include "platform/os/SafeFile.h"
+#include "src/controls/Application.h"
 #include "src/controls/CustomEdit.h"
 #include "src/controls/DBCtrls.h"
 #include "src/controls/DCPageControl.h"
@@ -61,6 +62,13 @@
 #include <unistd.h>
 
 using namespace manifesto;
+
+// The screenshots show the form as the program shows it: under its own
+// application object, with its icon.
+QApplication *mdfeMakeTestApplication(int &argc, char **argv)
+{
+    return new ui::Application(argc, argv);
+}
 
 class EmissaoDoManifesto : public ManifestoTest
 {

@@ -8,11 +8,18 @@
 // of every state); every text it shows (labels, the banner's painted texts,
 // captions, on every page) has the room its font needs; the contingency
 // reason dialog takes the reason typed into it, spaces and all, without
-// pressing Ok, and the driver inclusion the CPF typed first.
+// pressing Ok, and the driver inclusion the CPF typed first. The emission
+// form shows each of its pages whole in the main window's area, with no
+// scroll bars of its own and no control cut; the municipality pickers show
+// every municipality of Brazil, name and code, whole, closed and open; no
+// dialog carries a grip strip at its foot; and every window carries the
+// program's own icon.
 
 #include "tests/shell/ProgramaFixture.h"
 
 #include "lib/core/uBundle.h"
+#include "platform/os/ProgramIcon.h"
+#include "src/controls/Application.h"
 #include "src/controls/CustomEdit.h"
 #include "src/controls/DBCtrls.h"
 #include "src/controls/DCStdCtrls.h"
@@ -48,6 +55,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -57,6 +66,13 @@
 
 using programa::ProgramaTest;
 namespace real = testsupport::gui::real;
+
+// The survey runs under the program's own application object: its icon,
+// its translations, its error handling.
+QApplication *mdfeMakeTestApplication(int &argc, char **argv)
+{
+    return new ui::Application(argc, argv);
+}
 
 namespace {
 
@@ -350,6 +366,75 @@ std::string textosCortados(QWidget *janela)
     return cortes.join(QLatin1Char('\n')).toStdString();
 }
 
+// What the window's frame draws at its foot beyond its sides (the grip
+// strip of a window that may be resized), in words; empty when the frame is
+// as thin there as at its sides.
+std::string faixaNoPe(QWidget *janela)
+{
+    const QRect moldura = janela->frameGeometry();
+    const QRect cliente = janela->geometry();
+    const int pe = moldura.bottom() - cliente.bottom();
+    const int lado = cliente.left() - moldura.left();
+    if (pe <= lado)
+        return {};
+    return QStringLiteral("%1 \"%2\": a strip of %3 px at its foot (its sides: %4 px)")
+        .arg(janela->objectName(), janela->windowTitle())
+        .arg(pe)
+        .arg(lado)
+        .toStdString();
+}
+
+// The program's icon at the size a title bar shows it.
+QImage iconeDoPrograma()
+{
+    return QImage(platform::os::programIconFiles().constFirst())
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+// A window (a top-level one as the window manager reads it, a form inside
+// the main window as its own title bar draws it) that does not carry the
+// program's icon, in words; empty when it does.
+std::string semIconeDoPrograma(QWidget *janela)
+{
+    const QImage icone = janela->isWindow()
+                             ? real::windowManagerIcon(janela->winId())
+                             : janela->windowIcon().pixmap(16, 16).toImage().convertToFormat(
+                                 QImage::Format_ARGB32);
+    if (!icone.isNull() && icone == iconeDoPrograma())
+        return {};
+    return QStringLiteral("%1 \"%2\": %3")
+        .arg(janela->objectName(),
+             janela->windowTitle(),
+             icone.isNull() ? QStringLiteral("carries no icon")
+                            : QStringLiteral("carries another icon than the program's"))
+        .toStdString();
+}
+
+// What a form inside the main window does not show whole, on every page, in
+// words: scroll bars of its own (the form larger than its window), and the
+// controls its window cuts (a grid or field past the edge of what holds it).
+std::string formularioCortado(QMdiSubWindow *janela)
+{
+    QStringList cortes;
+    if (const auto *rolagem = qobject_cast<const QScrollArea *>(janela->widget()))
+        if (rolagem->horizontalScrollBar()->isVisible()
+            || rolagem->verticalScrollBar()->isVisible())
+            cortes << QStringLiteral("its client %1x%2 shows scroll bars of its own in %3x%4")
+                          .arg(rolagem->widget() ? rolagem->widget()->width() : 0)
+                          .arg(rolagem->widget() ? rolagem->widget()->height() : 0)
+                          .arg(rolagem->viewport()->width())
+                          .arg(rolagem->viewport()->height());
+    emCadaPagina(janela, [&] {
+        for (const QString &corte : testsupport::gui::clippedChildren(janela))
+            if (!cortes.contains(corte))
+                cortes << corte;
+    });
+    for (QString &corte : cortes)
+        corte.prepend(
+            QStringLiteral("%1 \"%2\": ").arg(janela->objectName(), janela->windowTitle()));
+    return cortes.join(QLatin1Char('\n')).toStdString();
+}
+
 class JanelasReais : public ProgramaTest
 {
 protected:
@@ -388,6 +473,8 @@ protected:
         modal->queue([&](QDialog &dialogo) {
             ++vistos;
             EXPECT_EQ(foraDaTela(&dialogo), "");
+            EXPECT_EQ(faixaNoPe(&dialogo), "");
+            EXPECT_EQ(semIconeDoPrograma(&dialogo), "");
             EXPECT_EQ(combosCortados(&dialogo), "");
             EXPECT_EQ(listasCortadas(&dialogo), "");
             EXPECT_EQ(textosCortados(&dialogo), "");
@@ -407,6 +494,7 @@ protected:
 TEST_F(JanelasReais, CadaJanelaAbreInteiraNaTela)
 {
     EXPECT_EQ(foraDaTela(main), "");
+    EXPECT_EQ(semIconeDoPrograma(main), "");
 
     // The forms of the favourites, inside the document area and the screen.
     for (QWidget *link : {static_cast<QWidget *>(main->hypEmiMDFe),
@@ -424,6 +512,8 @@ TEST_F(JanelasReais, CadaJanelaAbreInteiraNaTela)
         const QRect naTela(janela->mapToGlobal(QPoint(0, 0)), janela->size());
         EXPECT_TRUE(main->screen()->availableGeometry().contains(naTela))
             << janela->windowTitle().toStdString();
+        EXPECT_EQ(formularioCortado(janela), "");
+        EXPECT_EQ(semIconeDoPrograma(janela), "");
         EXPECT_EQ(combosCortados(janela), "");
         EXPECT_EQ(listasCortadas(janela), "");
         EXPECT_EQ(textosCortados(janela), "");
@@ -470,6 +560,7 @@ TEST_F(JanelasReais, CadaJanelaAbreInteiraNaTela)
         ASSERT_TRUE(real::waitFor([&] { return status->isVisible(); }));
         real::settle(100);
         EXPECT_TRUE(status->screen()->availableGeometry().contains(status->frameGeometry()));
+        EXPECT_EQ(semIconeDoPrograma(status.get()), "");
         EXPECT_EQ(textosCortados(status.get()), "");
         CloseStatusDialog(status);
     }
@@ -491,6 +582,7 @@ TEST_F(JanelasReais, CadaJanelaAbreInteiraNaTela)
     main->mnuAjudaConteudo->trigger();
     ASSERT_TRUE(real::waitFor([] { return JanelaAjuda() && JanelaAjuda()->isVisible(); }));
     EXPECT_EQ(foraDaTela(JanelaAjuda()), "");
+    EXPECT_EQ(semIconeDoPrograma(JanelaAjuda()), "");
     EXPECT_TRUE(textosDeCaixas().isEmpty()) << textosDeCaixas().join('\n').toStdString();
 }
 

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -319,6 +320,10 @@ QtUserInterface::askTextHere(const QString &caption, const QString &prompt, bool
     dialog.setTextEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
     dialog.setOkButtonText(QStringLiteral("OK"));
     dialog.setCancelButtonText(QStringLiteral("Cancelar"));
+    // A prompt keeps the size its texts need: the window manager draws no
+    // grip strip at its foot.
+    if (QLayout *leiaute = dialog.layout())
+        leiaute->setSizeConstraint(QLayout::SetFixedSize);
     if (execModal(dialog) != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();

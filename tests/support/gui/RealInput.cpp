@@ -274,4 +274,38 @@ WindowFacts windowFacts(QWidget *window)
     return facts;
 }
 
+QImage windowManagerIcon(WId window, int size)
+{
+    // One run of width, height and width x height ARGB values per size.
+    const QString saida = output(QStringLiteral("xprop"),
+                                 {QStringLiteral("-id"),
+                                  QString::number(window),
+                                  QStringLiteral("-f"),
+                                  QStringLiteral("_NET_WM_ICON"),
+                                  QStringLiteral("32c"),
+                                  QStringLiteral("=$0+\n"),
+                                  QStringLiteral("_NET_WM_ICON")});
+    const qsizetype igual = saida.indexOf(QLatin1Char('='));
+    if (igual < 0)
+        return {};
+    QList<quint32> valores;
+    for (const QString &v : saida.mid(igual + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        valores << v.trimmed().toUInt();
+    for (qsizetype i = 0; i + 2 <= valores.size();) {
+        const qsizetype largura = valores.at(i);
+        const qsizetype altura = valores.at(i + 1);
+        const qsizetype pixels = largura * altura;
+        if (pixels <= 0 || i + 2 + pixels > valores.size())
+            break;
+        if (largura == size && altura == size) {
+            QImage imagem(size, size, QImage::Format_ARGB32);
+            for (qsizetype p = 0; p < pixels; ++p)
+                imagem.setPixel(int(p % size), int(p / size), valores.at(i + 2 + p));
+            return imagem;
+        }
+        i += 2 + pixels;
+    }
+    return {};
+}
+
 } // namespace testsupport::gui::real

@@ -13,6 +13,7 @@
 //     real::key("Tab");
 //     EXPECT_TRUE(real::waitFor([&] { return box.isVisible(); }));
 
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -57,6 +58,11 @@ struct WindowFacts
 };
 // Read through xprop and xdotool; an id of 0 when the window has none.
 WindowFacts windowFacts(QWidget *window);
+
+// A window's icon as the window manager reads it (_NET_WM_ICON, of any
+// program), at one of the sizes it gives, in ARGB32; null when it gives
+// no icon of that size.
+QImage windowManagerIcon(WId window, int size = 16);
 
 // Handles events for at least ms milliseconds. Never enough to assert that
 // something did not happen: use waitForIdle for that.
