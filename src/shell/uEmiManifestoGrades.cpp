@@ -199,14 +199,16 @@ const std::vector<TGrade> &grades()
 // The CPF and CNPJ columns show each value with the mask of its own length,
 // longer than the field's size: a width taken from the field alone would cut
 // the masked value ("381.729.45..."). These columns are as wide as the
-// widest value they show, a masked CNPJ where one may stand.
+// widest value they show, a masked CNPJ where one may stand: an
+// alphanumeric one, whose first twelve characters may be capital letters,
+// wider than digits.
 QString maiorValorMostrado(const QString &campo)
 {
     if (campo == QLatin1String("cpf"))
         return DocumentoComMascara(QString(11, QLatin1Char('0')));
     if (campo == QLatin1String("cpf_cnpj") || campo == QLatin1String("cnpj_fornecedor")
         || campo == QLatin1String("cpf_cnpj_pagador") || campo == QLatin1String("prop_cpf_cnpj"))
-        return DocumentoComMascara(QString(14, QLatin1Char('0')));
+        return DocumentoComMascara(QString(12, QLatin1Char('W')) + QStringLiteral("00"));
     return {};
 }
 
