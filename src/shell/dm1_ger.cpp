@@ -58,6 +58,27 @@ QString versaoExecutavel()
     return GetFileVersionText(platform::os::executablePath());
 }
 
+// A step of the start-up: shown on the splash, and named for the log of an
+// end that finds it (which stops the start-up here).
+void etapa(const QString &texto)
+{
+    EtapaDaInicializacao(texto);
+    SetSplashMessage(texto);
+}
+
+// A failure of the closing database work. On the way out of an end asked
+// for, a connection cut or found lost is what the end met, not a fault: the
+// caller says what could not be done.
+void registrarFalhaNoFim(const std::exception &error)
+{
+    const auto *erroBanco = dynamic_cast<const platform::db::DbError *>(&error);
+    if (platform::db::Database::connectionsCut()
+        || (EncerramentoEmCurso() && erroBanco && erroBanco->connectionLost()))
+        GetLogger()->Warn(QString::fromUtf8(error.what()));
+    else
+        GetLogger()->LogException(error);
+}
+
 } // namespace
 
 std::unique_ptr<TConnection> NovaConexaoDaInicializacao()
@@ -140,7 +161,7 @@ void Tdm1::dm1Create()
     GetLogger()->Info(QStringLiteral("Inicialização do sistema iniciada"), bundle);
 
     // 2
-    SetSplashMessage(QStringLiteral("Conectando ao Banco de Dados... Aguarde."));
+    etapa(QStringLiteral("Conectando ao Banco de Dados... Aguarde."));
     GetLogger()->Debug(QStringLiteral("Inicialização: Conectando ao banco de dados \"%s\""),
                        {nomeBanco()});
 
@@ -162,7 +183,7 @@ void Tdm1::dm1Create()
     VerificarRelogio();
 
     // 6
-    SetSplashMessage(QStringLiteral("Configurando os parametros do sistema..."));
+    etapa(QStringLiteral("Configurando os parametros do sistema..."));
     GetLogger()->Debug(QStringLiteral("Inicialização: Configurando os parametros do sistema"));
     m_config = TBizObj::New<TConfig>(nullptr);
     SetConfig(m_config.get());
@@ -175,31 +196,31 @@ void Tdm1::dm1Create()
     SetSplashVersion(versaoExecutavel());
 
     // 9
-    SetSplashMessage(QStringLiteral("Ajustando parametros da Empresa..."));
+    etapa(QStringLiteral("Ajustando parametros da Empresa..."));
     GetLogger()->Debug(QStringLiteral("Inicialização: Criando objeto de acesso à Empresa"));
     m_empresas = TBizObj::New<TEmpresas>(nullptr);
     SetEmpresas(m_empresas.get());
     m_empresas->FindAll(QString());
 
     // 10
-    SetSplashMessage(QStringLiteral("Configurando Usuário..."));
+    etapa(QStringLiteral("Configurando Usuário..."));
     GetLogger()->Debug(QStringLiteral("Inicialização: Criando Usuario"));
     m_usuarios = TBizObj::New<TUsuarios>(nullptr);
     SetUsuarios(m_usuarios.get());
     m_usuarios->SetOnPermissoesCarregadas([this](QObject *) { UsuarioChanged(); });
 
     // 11
-    SetSplashMessage(QStringLiteral("Configurando o Caixa..."));
-    SetSplashMessage(QStringLiteral("Verificando Configuração Personalizada..."));
+    etapa(QStringLiteral("Configurando o Caixa..."));
+    etapa(QStringLiteral("Verificando Configuração Personalizada..."));
 
     // 12
     GetLogger()->Debug(QStringLiteral("Inicialização: inicializando outros objetos globais"));
-    SetSplashMessage(QStringLiteral("Configurando outros aspectos do sistema...Aguarde."));
+    etapa(QStringLiteral("Configurando outros aspectos do sistema...Aguarde."));
     for (const TRegistroGlobal &registro : RegistrosGlobais())
         m_registros.push_back(registro.criar());
 
     // 13
-    SetSplashMessage(QStringLiteral("Abrindo demais tabelas..."));
+    etapa(QStringLiteral("Abrindo demais tabelas..."));
     SetImageLists(Aplicacao().Adotar(std::make_unique<TImageLists>()));
 
     // 14
@@ -211,11 +232,11 @@ void Tdm1::dm1Create()
         CriarJanelas();
 
     // 16
-    SetSplashMessage(QStringLiteral("Verificando demais parâmetros..."));
+    etapa(QStringLiteral("Verificando demais parâmetros..."));
     ConfigurarAplicacao();
 
     // 17
-    SetSplashMessage(QStringLiteral("Configurando o Setor..."));
+    etapa(QStringLiteral("Configurando o Setor..."));
     GetLogger()->Debug(QStringLiteral("Inicialização: Configurando o setor..."));
     CheckWorkstation(GetLocalConfig().GetEstacaoId());
 
@@ -264,6 +285,9 @@ void Tdm1::RegistrarConexao()
         } catch (...) {
         }
         query.reset();
+        // Cut off by the end asked for: the start-up's interruption.
+        if (ui::quietTerminationRequested())
+            throw;
         const auto *erroBanco = dynamic_cast<const platform::db::DbError *>(&error);
         const QString mensagem = erroBanco ? MensagemBancoIndisponivel(*erroBanco) : QString();
         if (mensagem.isEmpty()) {
@@ -307,7 +331,7 @@ void Tdm1::VerificarRelogio()
 
 void Tdm1::VerificarVersaoBanco()
 {
-    SetSplashMessage(QStringLiteral("Checando versão do Banco de Dados..."));
+    etapa(QStringLiteral("Checando versão do Banco de Dados..."));
     const bool permite = GetLocalConfig().IsPermiteVersaoDiferente();
     GetLogger()->Debug(QStringLiteral("Inicialização: Verificando versão do banco de dados. "
                                       "PermiteVersaoDiferente = ")
@@ -322,6 +346,9 @@ void Tdm1::VerificarVersaoBanco()
     try {
         manager.ApplyCorrections();
     } catch (const platform::db::DbError &erro) {
+        // Cut off by the end asked for: the start-up's interruption.
+        if (ui::quietTerminationRequested())
+            throw;
         QString mensagem = MensagemCorrecoesNaoFeitas(erro);
         if (mensagem.isEmpty())
             mensagem = MensagemBancoIndisponivel(erro);
@@ -335,6 +362,8 @@ void Tdm1::VerificarVersaoBanco()
         GetLogger()->Error(mensagem);
         ui::showException(std::make_exception_ptr(Exception(mensagem)));
     } catch (...) {
+        if (ui::quietTerminationRequested())
+            throw;
         ApplicationEvents1Exception(std::current_exception());
     }
 }
@@ -344,7 +373,7 @@ void Tdm1::VerificarImpressorDANFE()
     if (!(m_config->IsEmiteNfe() || m_config->HasEmissaoMdfe())
         || GetLocalConfig().GetNumSerieCert().isEmpty())
         return;
-    SetSplashMessage(QStringLiteral("Verificando existência do aplicativo impressor de NF-e"));
+    etapa(QStringLiteral("Verificando existência do aplicativo impressor de NF-e"));
     const QString pasta = GetLocalConfig().GetPastaUNIDANFE();
     const QString programaEstacao = GetLocalConfig().GetProgramaDAMDFE();
     // A program named by its full path (the one built with the application,
@@ -403,7 +432,7 @@ void Tdm1::DataModuleDestroy()
         try {
             m_connection->Close();
         } catch (const std::exception &error) {
-            GetLogger()->LogException(error);
+            registrarFalhaNoFim(error);
         }
         if (Connection() == m_connection.get())
             SetConnection(nullptr);
@@ -436,14 +465,6 @@ bool AtualizarRegistroDaConexao(TConnection *conexao,
                                 const QStringList &sql,
                                 const std::function<void(IConsulta &)> &parametros)
 {
-    // Connections cut on the way out fail every call: what failed is said
-    // once, by whoever cut them and by the caller.
-    auto registrar = [](const std::exception &error) {
-        if (platform::db::Database::connectionsCut())
-            GetLogger()->Warn(QString::fromUtf8(error.what()));
-        else
-            GetLogger()->LogException(error);
-    };
     try {
         IConnectionSessionPtr session = conexao->NewSession(kParametrosSessao);
         session->StartTransaction();
@@ -461,10 +482,10 @@ bool AtualizarRegistroDaConexao(TConnection *conexao,
                 session->Rollback();
             } catch (...) {
             }
-            registrar(error);
+            registrarFalhaNoFim(error);
         }
     } catch (const std::exception &error) {
-        registrar(error);
+        registrarFalhaNoFim(error);
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #include "src/shell/uEncerramento.h"
 
+#include "lib/core/Exception.h"
 #include "lib/core/uLoggerImpl.h"
 #include "lib/core/ui/ModalRunner.h"
 #include "platform/db/ClientSignals.h"
@@ -7,12 +8,15 @@
 #include "platform/db/Transaction.h"
 #include "platform/fiscalcom/SchemaCache.h"
 #include "platform/os/EndSignals.h"
+#include "src/controls/ErrorHandling.h"
 #include "src/data/dmConnection.h"
 #include "src/shell/dm1_ger.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -28,16 +32,20 @@ QtMessageHandler g_mensagensAnteriores = nullptr;
 bool g_telaPerdida = false;
 
 using Relogio = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
+// During the start-up, from the end request to its leaving the start-up: a
+// moment, as it stops at its next step.
+constexpr milliseconds kInicializacao{1000};
 // From the end request to the closing database work: the way there may wait
 // for a program it started to end (three seconds at most) and close windows.
-constexpr std::chrono::seconds kAteOTrabalhoFinal{10};
+constexpr milliseconds kAteOTrabalhoFinal{4000};
 // The closing database work itself: over in a moment when the server answers.
-constexpr std::chrono::seconds kTrabalhoFinal{4};
+constexpr milliseconds kTrabalhoFinal{1500};
 // After the connections were cut, to end by itself.
-constexpr std::chrono::seconds kAposOCorte{2};
+constexpr milliseconds kAposOCorte{2000};
 // From the end request to the end, whatever happens.
-constexpr std::chrono::seconds kTotal{30};
+constexpr milliseconds kTotal{8000};
 
 // What the watch of the way out sees. Never destroyed: the watch runs on a
 // thread of its own until the process ends.
@@ -46,6 +54,9 @@ struct Vigia
     std::mutex mutex;
     std::condition_variable mudou;
     bool vigiando = false;
+    bool naInicializacao = false;
+    // The start-up's step under way, for the log.
+    QString etapa;
     std::optional<Relogio::time_point> inicioTrabalhoFinal;
     std::optional<Relogio::time_point> fimTrabalhoFinal;
 };
@@ -56,11 +67,29 @@ Vigia &vigia()
     return *instancia;
 }
 
+// The signal's receipt is said once, by whichever thread sees it first.
+std::atomic<bool> g_recebimentoRegistrado{false};
+
 void removerArquivosTemporarios();
 
-long long segundos(std::chrono::seconds prazo)
+QString segundos(milliseconds prazo)
 {
-    return static_cast<long long>(prazo.count());
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(double(prazo.count()) / 1000);
+}
+
+void registrarRecebimento(int sinal)
+{
+    if (g_recebimentoRegistrado.exchange(true))
+        return;
+    QString onde;
+    {
+        Vigia &v = vigia();
+        std::lock_guard lock(v.mutex);
+        if (v.naInicializacao)
+            onde = QStringLiteral(" durante a inicialização do sistema (\"%1\")").arg(v.etapa);
+    }
+    GetLogger()->Info(QStringLiteral("Sinal %1 recebido%2: o sistema será encerrado")
+                          .arg(platform::os::endSignalName(sinal), onde));
 }
 
 // On a thread of its own: a cut that waits on the server must not hold the
@@ -73,12 +102,20 @@ void cortarConexoes(const QString &motivo)
     std::thread([] { platform::db::Database::cutEveryConnection(); }).detach();
 }
 
+[[noreturn]] void encerrarPeloSinal(int sinal)
+{
+    GetLogger()->Info(
+        QStringLiteral("Sistema encerrado pelo sinal %1").arg(platform::os::endSignalName(sinal)));
+    removerArquivosTemporarios();
+    platform::os::endBySignal(sinal);
+}
+
 [[noreturn]] void encerrarAgora(int sinal, const QString &motivo)
 {
     GetLogger()->Warn(motivo + QStringLiteral(": o sistema é encerrado agora"));
-    removerArquivosTemporarios();
     if (sinal)
-        platform::os::endBySignal(sinal);
+        encerrarPeloSinal(sinal);
+    removerArquivosTemporarios();
     std::fflush(nullptr);
     std::_Exit(1);
 }
@@ -87,13 +124,25 @@ void cortarConexoes(const QString &motivo)
 // loss) to the process's end.
 void vigiar(int sinal)
 {
+    if (sinal)
+        registrarRecebimento(sinal);
     Vigia &v = vigia();
     const Relogio::time_point pedido = Relogio::now();
     std::unique_lock lock(v.mutex);
     auto comecou = [&v] { return v.inicioTrabalhoFinal.has_value(); };
     auto terminou = [&v] { return v.fimTrabalhoFinal.has_value(); };
     auto nunca = [] { return false; };
-    if (!v.mudou.wait_until(lock, pedido + kAteOTrabalhoFinal, comecou)) {
+    auto deixouAInicializacao = [&v] {
+        return !v.naInicializacao || v.inicioTrabalhoFinal.has_value();
+    };
+    if (!v.mudou.wait_until(lock, pedido + kInicializacao, deixouAInicializacao)) {
+        const QString etapa = v.etapa;
+        lock.unlock();
+        cortarConexoes(QStringLiteral("A inicialização do sistema não parou em %1 s (\"%2\": uma "
+                                      "operação aguarda o servidor do banco de dados)")
+                           .arg(segundos(kInicializacao), etapa));
+        lock.lock();
+    } else if (!v.mudou.wait_until(lock, pedido + kAteOTrabalhoFinal, comecou)) {
         lock.unlock();
         cortarConexoes(QStringLiteral("O encerramento não chegou ao banco de dados em %1 s (uma "
                                       "operação aguarda o servidor)")
@@ -156,8 +205,7 @@ void removerArquivosTemporarios()
         // client library ends every attachment itself, as the signal's way
         // out does through the objects, and the embedded engine lets go of
         // its lock and monitor files.
-        platform::db::shutDownEveryConnection(
-            int(std::chrono::milliseconds(kTrabalhoFinal).count()));
+        platform::db::shutDownEveryConnection(int(kTrabalhoFinal.count()));
         removerArquivosTemporarios();
     }
     std::fflush(nullptr);
@@ -212,9 +260,57 @@ void TEncerramento::SinalRecebido(int sinal)
     if (m_pedido)
         return;
     m_pedido = true;
-    GetLogger()->Info(QStringLiteral("Sinal %1 recebido: o sistema será encerrado")
-                          .arg(platform::os::endSignalName(sinal)));
+    registrarRecebimento(sinal);
     ui::requestTermination(ui::Termination::Quiet);
+}
+
+TInicializacaoEmCurso::TInicializacaoEmCurso()
+{
+    Vigia &v = vigia();
+    std::lock_guard lock(v.mutex);
+    v.naInicializacao = true;
+    v.etapa.clear();
+}
+
+TInicializacaoEmCurso::~TInicializacaoEmCurso()
+{
+    Vigia &v = vigia();
+    std::lock_guard lock(v.mutex);
+    v.naInicializacao = false;
+    v.mudou.notify_all();
+}
+
+void EtapaDaInicializacao(const QString &etapa)
+{
+    if (platform::os::endSignal() != 0)
+        throw EAbort();
+    Vigia &v = vigia();
+    std::lock_guard lock(v.mutex);
+    v.etapa = etapa;
+}
+
+bool InicializacaoInterrompida(const std::exception_ptr &erro)
+{
+    if (platform::os::endSignal() == 0)
+        return false;
+    QString etapa;
+    {
+        Vigia &v = vigia();
+        std::lock_guard lock(v.mutex);
+        etapa = v.etapa;
+    }
+    QString texto = QStringLiteral("Encerramento do sistema solicitado: a inicialização do "
+                                   "sistema foi interrompida em \"%1\"")
+                        .arg(etapa);
+    if (!ui::isAbort(erro))
+        texto += QStringLiteral(" (%1)").arg(ui::exceptionMessage(erro));
+    GetLogger()->Info(texto);
+    return true;
+}
+
+bool EncerramentoEmCurso()
+{
+    return g_telaPerdida || ui::quietTerminationRequested();
 }
 
 TTrabalhoFinalNoBanco::TTrabalhoFinalNoBanco()
@@ -236,10 +332,6 @@ TTrabalhoFinalNoBanco::~TTrabalhoFinalNoBanco()
 
 void EncerrarPeloSinalRecebido()
 {
-    if (const int sinal = platform::os::endSignal()) {
-        GetLogger()->Info(QStringLiteral("Sistema encerrado pelo sinal %1")
-                              .arg(platform::os::endSignalName(sinal)));
-        removerArquivosTemporarios();
-        platform::os::endBySignal(sinal);
-    }
+    if (const int sinal = platform::os::endSignal())
+        encerrarPeloSinal(sinal);
 }

@@ -10,7 +10,10 @@
 //    nothing: the objects are freed, edits not saved are dropped, and the
 //    start-up data module records the end of the run in mon_attachments.
 //    Last, main ends the process by the same signal, so that its parent
-//    sees it ended on request (128 + n in a shell).
+//    sees it ended on request (128 + n in a shell). A signal that finds the
+//    start-up stops it at its next step (TInicializacaoEmCurso). The
+//    signal's receipt, and the step or the operation it interrupted, are
+//    logged at INFO.
 //  - The display going away. Qt's X11 platform then warns "The X11
 //    connection broke ..." and calls exit(1) from inside the event loop (or
 //    from Xlib's I/O error handler), where the static objects' destructors
@@ -28,7 +31,9 @@
 //     }
 
 #include <QObject>
+#include <QString>
 
+#include <exception>
 #include <memory>
 
 namespace platform::os {
@@ -64,15 +69,45 @@ private:
 // when none came.
 void EncerrarPeloSinalRecebido();
 
+// The start-up (the station file, the theme, the start-up data module, the
+// logon and the main window's preparation) while it lives, on the
+// user-interface thread. It holds nothing of the clerk's yet: when an end
+// signal finds it and its thread does not leave it within a second (held in
+// a call that waits on a database server that does not answer), every
+// connection is cut then, and the program ends as from any other place.
+class TInicializacaoEmCurso
+{
+public:
+    TInicializacaoEmCurso();
+    ~TInicializacaoEmCurso();
+    TInicializacaoEmCurso(const TInicializacaoEmCurso &) = delete;
+    TInicializacaoEmCurso &operator=(const TInicializacaoEmCurso &) = delete;
+};
+
+// Names the start-up's step now under way, for the log of an end that finds
+// it. Raises EAbort when an end signal came meanwhile: the start-up goes no
+// further.
+void EtapaDaInicializacao(const QString &etapa);
+
+// For what a start-up step raised (EAbort included): once an end signal
+// came, it is the step's interruption (a call cut off, a box closed), said
+// at INFO with the step's name, and true; otherwise false and nothing said.
+bool InicializacaoInterrompida(const std::exception_ptr &erro);
+
+// True once an end signal came or the display went away: the program is on
+// its way out, and a connection found lost meanwhile is no fault of its own.
+bool EncerramentoEmCurso();
+
 // The closing database work of the run (the end of the run recorded, the
 // connection closed), from its construction to its destruction. After an end
-// signal or the display's loss it has a few seconds: a server that does not
-// answer meanwhile (stopped by a signal, hung, out of reach) has every
-// connection cut, the work fails at once and is logged, and the program ends
-// all the same, by its signal or with exit code 1. Whatever keeps the
-// program from ending after that (the cut itself blocked, a call that never
-// returns) ends it a moment later, said in the log. Without such an end,
-// nothing is watched.
+// signal or the display's loss it has a moment, and the way to it a few
+// seconds (the wait for a program the run started to end included): a
+// server that does not answer meanwhile (stopped by a signal, hung, out of
+// reach) has every connection cut, the work fails at once and is logged at
+// WARN, and the program ends all the same, by its signal or with exit code
+// 1. Whatever keeps the program from ending after that (the cut itself
+// blocked, a call that never returns, an attachment being made) ends it a
+// moment later, said in the log. Without such an end, nothing is watched.
 class TTrabalhoFinalNoBanco
 {
 public:

@@ -28,6 +28,7 @@
 #include "src/shell/fmDlgLogon.h"
 #include "src/shell/fmMain.h"
 #include "src/shell/uAplicacao.h"
+#include "src/shell/uEncerramento.h"
 #include "src/shell/uTemaSistema.h"
 
 #include <ibase.h>
@@ -151,6 +152,7 @@ int ExecutarPrograma(const TPassosPrograma &passos)
     QCoreApplication::setApplicationName(kTitulo);
     PreparoDasFontes fontes;
     try {
+        TInicializacaoEmCurso inicializacao;
         // 4, 5
         if (passos.CarregarConfiguracao)
             passos.CarregarConfiguracao();
@@ -158,6 +160,7 @@ int ExecutarPrograma(const TPassosPrograma &passos)
         aplicarConfiguracaoDaEstacao();
 
         // 6
+        EtapaDaInicializacao(QStringLiteral("Lendo o tema do sistema"));
         SetTemaSistema(passos.LerTema ? passos.LerTema() : 0);
 
         // 7, 8
@@ -169,7 +172,14 @@ int ExecutarPrograma(const TPassosPrograma &passos)
         auto *dm1 = Aplicacao().Adotar(std::make_unique<Tdm1>());
         dm1->CriarJanelas = passos.CriarJanelas;
         dm1->Relogio = passos.Relogio;
-        ui::runGuarded([dm1] { dm1->dm1Create(); });
+        ui::runGuarded([dm1] {
+            try {
+                dm1->dm1Create();
+            } catch (...) {
+                if (!InicializacaoInterrompida(std::current_exception()))
+                    throw;
+            }
+        });
         TTemaSistema::LiberarConexao();
 
         // 10
@@ -177,17 +187,26 @@ int ExecutarPrograma(const TPassosPrograma &passos)
             passos.FecharSplash();
 
         // 11
-        if (InicializacaoOk())
+        if (InicializacaoOk()) {
+            EtapaDaInicializacao(QStringLiteral("Acesso ao sistema"));
             SetInicializacaoOk(passos.Logon ? passos.Logon() : false);
+        }
 
         // 12
         if (InicializacaoOk()) {
+            EtapaDaInicializacao(QStringLiteral("Preparando a janela principal"));
             if (passos.PrepararJanela)
                 passos.PrepararJanela();
         } else {
             ui::requestTermination();
         }
     } catch (...) {
+        // Cut off by the end asked for: said as such, and nothing shown.
+        if (InicializacaoInterrompida(std::current_exception())) {
+            TTemaSistema::LiberarConexao();
+            ui::requestTermination();
+            return 1;
+        }
         // Shown and logged once: nothing before the start-up data module
         // has reported it.
         GetLogger()->Error(ui::exceptionMessage(std::current_exception()));
@@ -332,6 +351,9 @@ QString MensagemCorrecoesNaoFeitas(const platform::db::DbError &erro)
 
 void LevantarBancoIndisponivel(const platform::db::DbError &erro)
 {
+    // Cut off by the end asked for: the database is not at fault.
+    if (ui::quietTerminationRequested())
+        throw erro;
     const QString mensagem = MensagemBancoIndisponivel(erro);
     if (mensagem.isEmpty())
         throw erro;

@@ -58,6 +58,9 @@ int TTemaSistema::LerTemaSistema()
             } catch (...) {
             }
         }
+        // Cut off by the end asked for: the start-up's interruption.
+        if (ui::quietTerminationRequested())
+            throw;
         // A database the program may not use (no rights on its tables) is
         // said as the attachment's faults are, and ends the program here.
         if (const auto *erroBanco = dynamic_cast<const platform::db::DbError *>(&error);

@@ -382,6 +382,60 @@ void PrintTo(const CasoLancador &caso, std::ostream *os)
 class LancadorDaDemonstracao : public AutoridadeDaDemonstracao,
                                public testing::WithParamInterface<CasoLancador>
 {
+protected:
+    // Whatever the row's outcome, nothing the script started is left. A
+    // script still running is first ended as a clerk ends it, so that it
+    // stops what it started itself (xvfb-run removes its folder then); what
+    // is left of its session after that (the stand-in, the program, which
+    // runs in a process group of its own, xvfb-run and its display) is
+    // ended, and killed when it does not end.
+    void TearDown() override
+    {
+        if (m_script.state() != QProcess::NotRunning) {
+            m_script.terminate();
+            m_script.waitForFinished(10000);
+        }
+        if (m_sessao > 0) {
+            for (int sinal : {SIGTERM, SIGKILL}) {
+                QDeadlineTimer prazo(5000);
+                for (QList<pid_t> vivos = processosDaSessao(m_sessao);
+                     !vivos.isEmpty() && !prazo.hasExpired();
+                     vivos = processosDaSessao(m_sessao)) {
+                    for (pid_t pid : vivos)
+                        ::kill(pid, sinal);
+                    QThread::msleep(100);
+                }
+            }
+        }
+        AutoridadeDaDemonstracao::TearDown();
+    }
+
+    // The script, started as the leader of a session of its own: the
+    // session's id is its process id.
+    QProcess m_script;
+    pid_t m_sessao = 0;
+
+private:
+    // The session's live processes.
+    static QList<pid_t> processosDaSessao(pid_t sessao)
+    {
+        QList<pid_t> processos;
+        const QDir proc(QStringLiteral("/proc"));
+        for (const QString &nome : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool numero = false;
+            const pid_t pid = pid_t(nome.toInt(&numero));
+            QFile stat(proc.filePath(nome + QStringLiteral("/stat")));
+            if (!numero || !stat.open(QIODevice::ReadOnly))
+                continue;
+            // "pid (name) state ppid pgrp session ...": the name may hold blanks.
+            const QByteArray linha = stat.readAll();
+            const QList<QByteArray> campos = linha.mid(linha.lastIndexOf(')') + 2).split(' ');
+            // A zombie is gone already; its parent collects it.
+            if (campos.size() > 3 && campos.at(0) != "Z" && campos.at(3).toInt() == sessao)
+                processos << pid;
+        }
+        return processos;
+    }
 };
 
 TEST_P(LancadorDaDemonstracao, PassesTheEndSignalOnAndEndsWithTheProgram)
@@ -408,8 +462,7 @@ TEST_P(LancadorDaDemonstracao, PassesTheEndSignalOnAndEndsWithTheProgram)
         programa.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     const QString fonte = QString::fromLocal8Bit(qgetenv("MDFE_SOURCE_DIR"));
-    QProcess script;
-    script.setProcessChannelMode(QProcess::MergedChannels);
+    m_script.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
     if (caso.semTela) {
         for (const char *nome : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -417,37 +470,40 @@ TEST_P(LancadorDaDemonstracao, PassesTheEndSignalOnAndEndsWithTheProgram)
     } else {
         ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     }
-    script.setProcessEnvironment(ambiente);
-    // As from a clerk's terminal: the three signals with their default handling.
-    script.setChildProcessModifier([] {
+    m_script.setProcessEnvironment(ambiente);
+    // As from a clerk's terminal: the three signals with their default
+    // handling, and a session of its own.
+    m_script.setChildProcessModifier([] {
         struct sigaction padrao = {};
         padrao.sa_handler = SIG_DFL;
         sigemptyset(&padrao.sa_mask);
         for (int sinal : {SIGTERM, SIGINT, SIGHUP})
             ::sigaction(sinal, &padrao, nullptr);
+        ::setsid();
     });
-    script.start(QStringLiteral("bash"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("set -euo pipefail; source \"$1/scripts/demo-authority.sh\"; "
-                                 "source \"$1/scripts/run-program.sh\"; run_program \"$2\""),
-                  QStringLiteral("run"),
-                  fonte,
-                  m_build.path()});
-    ASSERT_TRUE(script.waitForStarted(10000));
+    m_script.start(QStringLiteral("bash"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("set -euo pipefail; source \"$1/scripts/demo-authority.sh\"; "
+                                   "source \"$1/scripts/run-program.sh\"; run_program \"$2\""),
+                    QStringLiteral("run"),
+                    fonte,
+                    m_build.path()});
+    ASSERT_TRUE(m_script.waitForStarted(10000));
+    m_sessao = pid_t(m_script.processId());
     QDeadlineTimer prazo(60000);
     while (!QFileInfo::exists(rodando) && !prazo.hasExpired()
-           && script.state() == QProcess::Running)
+           && m_script.state() == QProcess::Running)
         QThread::msleep(50);
-    ASSERT_TRUE(QFileInfo::exists(rodando)) << script.readAll().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(rodando)) << m_script.readAll().toStdString();
     const QUrl autoridade(platform::os::IniFile(estacao()).readString(
         QStringLiteral("WebServices"), QStringLiteral("UrlMDFe"), {}));
     ASSERT_GT(autoridade.port(), 0);
 
-    ::kill(pid_t(script.processId()), caso.sinal);
-    ASSERT_TRUE(script.waitForFinished(60000)) << "still running a minute after the signal";
-    const QString saida = QString::fromUtf8(script.readAll());
-    EXPECT_EQ(script.exitStatus(), QProcess::NormalExit) << saida.toStdString();
-    EXPECT_EQ(script.exitCode(), 128 + caso.sinal) << saida.toStdString();
+    ::kill(pid_t(m_script.processId()), caso.sinal);
+    ASSERT_TRUE(m_script.waitForFinished(60000)) << "still running a minute after the signal";
+    const QString saida = QString::fromUtf8(m_script.readAll());
+    EXPECT_EQ(m_script.exitStatus(), QProcess::NormalExit) << saida.toStdString();
+    EXPECT_EQ(m_script.exitCode(), 128 + caso.sinal) << saida.toStdString();
     QFile nota(notas);
     ASSERT_TRUE(nota.open(QIODevice::ReadOnly)) << "the program never got the signal";
     EXPECT_EQ(nota.readAll().trimmed(),

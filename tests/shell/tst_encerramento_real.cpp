@@ -20,15 +20,24 @@
 //    signal, and what it interrupted named (the certificate's password
 //    prompt, the send, the DAMDFE's printing);
 //  - on a database server that stops answering (stopped by SIGSTOP, as a
-//    hung server), it still ends by its signal while the server stays
-//    stopped, and logs that the end of its run could not be recorded;
+//    hung server), it still ends by its signal within a few seconds while
+//    the server stays stopped, and logs that the end of its run could not
+//    be recorded: at the logon window, and during the start-up, its first
+//    attachment or a statement of its start-up waiting on the server, the
+//    start-up's step named in the log;
+//  - on a server that is gone (killed), it ends at once, waiting for no
+//    deadline, and warns that the end of its run could not be recorded;
 //  - after the display's loss, the database engine's lock and monitor files
 //    gone with its attachment.
 
 #include "tests/shell/ProgramaFixture.h"
 
+#include "lib/core/uConstantes.h"
+#include "lib/core/uPermissoes.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/db/Database.h"
 #include "platform/db/Field.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/os/EndSignals.h"
 #include "src/controls/kxCtrls.h"
@@ -52,11 +61,14 @@
 #include <QDate>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +96,10 @@ const QString kTituloPrincipal = QStringLiteral("Manifesto eletrônico de docume
 // program that waits for a reply the stand-in holds back longer than this
 // (kRespostaRetida) fails.
 const int kFimMs = 60000;
+// On a server that does not answer the program cuts its connections within
+// five seconds of the signal and ends a moment later; the rest is for a
+// loaded machine.
+const int kPoucosSegundosMs = 8000;
 const int kRespostaRetidaMs = 150000;
 const int kJanelaMs = 30000;
 
@@ -258,6 +274,40 @@ private:
     qint64 m_pid = 0;
 };
 
+// True when the process holds a TCP connection to that port of this machine,
+// made (the server's kernel accepts it even while the server is stopped).
+bool conectadoAPorta(qint64 pid, int porta)
+{
+    QSet<QString> soquetes;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString &fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString alvo = QFileInfo(fds.filePath(fd)).symLinkTarget();
+        const QString nome = alvo.mid(alvo.lastIndexOf(QLatin1Char('/')) + 1);
+        if (nome.startsWith(QLatin1String("socket:[")))
+            soquetes.insert(nome.mid(8).chopped(1));
+    }
+    for (const char *tabela : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile arquivo{QString::fromLatin1(tabela)};
+        if (!arquivo.open(QIODevice::ReadOnly))
+            continue;
+        // "sl local rem_address st tx:rx tr:when retrnsmt uid timeout inode".
+        arquivo.readLine();
+        while (!arquivo.atEnd()) {
+            const QStringList campos = QString::fromLatin1(arquivo.readLine())
+                                           .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (campos.size() < 10)
+                continue;
+            const QString remoto = campos.at(2);
+            bool ok = false;
+            const int portaRemota = remoto.mid(remoto.indexOf(QLatin1Char(':')) + 1).toInt(&ok, 16);
+            if (ok && portaRemota == porta && campos.at(3) == QLatin1String("01")
+                && soquetes.contains(campos.at(9)))
+                return true;
+        }
+    }
+    return false;
+}
+
 enum class Estado {
     Logon,              // the logon window
     JanelaPrincipal,    // logged on, the main window alone
@@ -267,6 +317,11 @@ enum class Estado {
     Cancelamento,       // a cancellation sent, its reply held back
     SenhaDoCertificado, // a cancellation asked, the certificate's password prompt open
     ServidorCongelado,  // the logon window on a database server stopped by SIGSTOP
+    ServidorParado,     // the logon window on a database server killed
+    InicioCongelado,    // the start-up's first attachment to a server stopped by SIGSTOP
+    VersaoCongelada,    // the start-up's update of the programs' catalogue ("Checando
+                        // versão do Banco de Dados...") waiting on a server stopped by
+                        // SIGSTOP
     EnvioAutorizado,    // a send authorised, its success box waiting (the DAMDFE's
                         // printing comes once it is answered)
     EnvioRetido,        // a send sent, its reply held back
@@ -617,7 +672,12 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
     // file stays the embedded engine's.
     std::unique_ptr<testsupport::db::TestDatabase> bancoDoServidor;
     testsupport::db::FirebirdServerProcess servidor;
-    if (caso.estado == Estado::ServidorCongelado) {
+    const bool comServidor
+        = caso.estado == Estado::ServidorCongelado || caso.estado == Estado::ServidorParado
+          || caso.estado == Estado::InicioCongelado || caso.estado == Estado::VersaoCongelada;
+    const bool naInicializacao
+        = caso.estado == Estado::InicioCongelado || caso.estado == Estado::VersaoCongelada;
+    if (comServidor) {
         if (!servidor.start())
             MDFE_SKIP_OR_FAIL_IN_CI() << servidor.whyNot().toStdString();
         bancoDoServidor = testsupport::services::makeSeededDatabase();
@@ -629,15 +689,93 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
         escreverEstacao(
             QStringLiteral("Data Location"), QStringLiteral("servername"), servidor.server());
     }
+    // The start-up's update of the programs' catalogue has a row to write
+    // that the server's administrator holds: it waits there.
+    std::unique_ptr<platform::db::Database> administrador;
+    std::unique_ptr<platform::db::Transaction> trava;
+    auto executar = [&administrador](platform::db::Transaction &transacao, const QString &sql) {
+        platform::db::Statement comando(*administrador, &transacao);
+        comando.setSql(sql);
+        comando.execute();
+        const QVariant valor = comando.isOpen() ? comando.value(0) : QVariant();
+        comando.close();
+        return valor;
+    };
+    if (caso.estado == Estado::VersaoCongelada) {
+        QString programaDoCatalogo;
+        const TPermissoes &catalogo = PermissoesCatalogo();
+        for (int i = 0; i < catalogo.Count() && programaDoCatalogo.isEmpty(); ++i) {
+            if (!catalogo.Get(i)->GetCaption().isEmpty())
+                programaDoCatalogo = catalogo.Get(i)->GetKey();
+        }
+        ASSERT_FALSE(programaDoCatalogo.isEmpty());
+        programaDoCatalogo.replace(QLatin1Char('\''), QStringLiteral("''"));
+        administrador = std::make_unique<platform::db::Database>();
+        administrador->setDatabaseName(servidor.databaseName(bancoDoServidor->path()));
+        administrador->setParams(servidor.sysdbaParams());
+        administrador->open();
+        platform::db::Transaction alteracao(administrador.get());
+        alteracao.start();
+        executar(alteracao,
+                 QStringLiteral("update or insert into cadprog (acodprograma, adescprograma) "
+                                "values ('%1', 'ALTERADA FORA DO SISTEMA') matching "
+                                "(acodprograma)")
+                     .arg(programaDoCatalogo));
+        alteracao.commit();
+        trava = std::make_unique<platform::db::Transaction>(administrador.get());
+        trava->setDefaultAction(platform::db::Transaction::Action::Rollback);
+        trava->start();
+        executar(*trava,
+                 QStringLiteral("update cadprog set adescprograma = 'EM USO' where acodprograma "
+                                "= '%1'")
+                     .arg(programaDoCatalogo));
+    }
+    // The server answers again before the test's attachment and the server go.
+    auto retomar = qScopeGuard([&servidor] { servidor.resume(); });
+    if (caso.estado == Estado::InicioCongelado)
+        servidor.pause();
     const QString &servico = caso.estado == Estado::EnvioRetido
                                  ? authority::service::RecepcaoSinc
                                  : authority::service::RecepcaoEvento;
     const int pedidosAntes = pedidosRecebidos(servico);
 
     Programa programa(pasta(), qEnvironmentVariable("DISPLAY"));
-    ASSERT_FALSE(programa.janela(QStringLiteral("Acesso ao Sistema")).isEmpty())
-        << "no logon window" << programa.relato();
-    if (caso.estado != Estado::Logon && caso.estado != Estado::ServidorCongelado) {
+    if (caso.estado == Estado::InicioCongelado) {
+        // Its first attachment sent, unanswered.
+        QDeadlineTimer prazo(kJanelaMs);
+        while (!conectadoAPorta(programa.pid(), servidor.port()) && !prazo.hasExpired()
+               && programa.rodando())
+            QThread::msleep(50);
+        ASSERT_TRUE(conectadoAPorta(programa.pid(), servidor.port()))
+            << "never connected to the server" << programa.relato();
+    } else if (caso.estado == Estado::VersaoCongelada) {
+        // Its update of the catalogue waiting on the row held, then the
+        // server stopped under it.
+        auto esperando = [&] {
+            platform::db::Transaction leitura(administrador.get());
+            leitura.start();
+            const int esperas
+                = executar(leitura,
+                           QStringLiteral("select count(*) from mon$statements s join "
+                                          "mon$attachments a on a.mon$attachment_id = "
+                                          "s.mon$attachment_id where a.mon$remote_pid = %1 and "
+                                          "s.mon$state = 1 and s.mon$sql_text starting with "
+                                          "'merge into cadprog'")
+                               .arg(programa.pid()))
+                      .toInt();
+            leitura.commit();
+            return esperas > 0;
+        };
+        QDeadlineTimer prazo(kJanelaMs);
+        while (!esperando() && !prazo.hasExpired() && programa.rodando())
+            QThread::msleep(50);
+        ASSERT_TRUE(esperando()) << "the catalogue's update never waited" << programa.relato();
+        servidor.pause();
+    } else {
+        ASSERT_FALSE(programa.janela(QStringLiteral("Acesso ao Sistema")).isEmpty())
+            << "no logon window" << programa.relato();
+    }
+    if (caso.estado != Estado::Logon && !comServidor) {
         const QString principal = logon(programa);
         ASSERT_FALSE(principal.isEmpty()) << "no main window" << programa.relato();
         switch (caso.estado) {
@@ -717,6 +855,9 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
         case Estado::Logon:
         case Estado::JanelaPrincipal:
         case Estado::ServidorCongelado:
+        case Estado::ServidorParado:
+        case Estado::InicioCongelado:
+        case Estado::VersaoCongelada:
             break;
         }
     }
@@ -724,11 +865,16 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
 
     if (caso.estado == Estado::ServidorCongelado)
         servidor.pause();
+    if (caso.estado == Estado::ServidorParado)
+        servidor.stop();
     // What the log holds by now was written before the signal.
     const qsizetype logAntes = programa.log().size();
+    QElapsedTimer desdeOSinal;
+    desdeOSinal.start();
     programa.sinal(caso.sinal);
     ASSERT_TRUE(programa.terminou(kFimMs))
         << "still running " << kFimMs / 1000 << " s after the signal" << programa.relato();
+    const qint64 duracao = desdeOSinal.elapsed();
     EXPECT_EQ(programa.status(), QProcess::CrashExit) << programa.relato();
     EXPECT_EQ(programa.codigo(), caso.sinal) << "not ended by its signal" << programa.relato();
     EXPECT_TRUE(programa.log().contains(QStringLiteral("Sistema encerrado pelo sinal ")
@@ -745,9 +891,30 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
         EXPECT_TRUE(log.contains(QStringLiteral("o pedido de senha \"Certificado Digital\"")))
             << programa.relato();
     }
-    if (caso.estado == Estado::ServidorCongelado) {
-        EXPECT_TRUE(log.contains(QStringLiteral("não pôde ser registrado"))) << programa.relato();
-        servidor.resume();
+    if (comServidor) {
+        EXPECT_LE(duracao, kPoucosSegundosMs)
+            << "ended " << duracao << " ms after the signal" << programa.relato();
+        // Its first attachment never came back: no run of it was recorded.
+        if (caso.estado != Estado::InicioCongelado) {
+            EXPECT_TRUE(log.contains(
+                QRegularExpression(QStringLiteral("\\[ WARN\\][^\\n]*não pôde ser registrado"))))
+                << programa.relato();
+        }
+        // Nothing waited on a server that is gone.
+        if (caso.estado == Estado::ServidorParado) {
+            EXPECT_FALSE(log.mid(logAntes).contains(QStringLiteral("foram cortadas")))
+                << programa.relato();
+        }
+        // The start-up's step it interrupted named.
+        const QString etapa = caso.estado == Estado::InicioCongelado
+                                  ? QStringLiteral("Lendo o tema do sistema")
+                                  : QStringLiteral("Checando versão do Banco de Dados");
+        if (naInicializacao) {
+            EXPECT_TRUE(log.contains(
+                QRegularExpression(QStringLiteral("\\[ INFO\\][^\\n]*%1[^\\n]*%2")
+                                       .arg(recebido, QRegularExpression::escape(etapa)))))
+                << programa.relato();
+        }
         return;
     }
     const QVariantList execucao = EncerramentoReal::execucao(programa.pid());
@@ -828,6 +995,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Caso{"CancelamentoSIGHUP", Estado::Cancelamento, SIGHUP},
                     Caso{"SenhaDoCertificadoSIGTERM", Estado::SenhaDoCertificado, SIGTERM},
                     Caso{"ServidorCongeladoSIGTERM", Estado::ServidorCongelado, SIGTERM},
+                    Caso{"ServidorParadoSIGTERM", Estado::ServidorParado, SIGTERM},
+                    Caso{"InicioCongeladoSIGTERM", Estado::InicioCongelado, SIGTERM},
+                    Caso{"VersaoCongeladaSIGTERM", Estado::VersaoCongelada, SIGTERM},
                     Caso{"EnvioAutorizadoSIGTERM", Estado::EnvioAutorizado, SIGTERM},
                     Caso{"EnvioRetidoSIGTERM", Estado::EnvioRetido, SIGTERM}),
     [](const testing::TestParamInfo<Caso> &info) { return std::string(info.param.nome); });
