@@ -527,24 +527,35 @@ QList<TEventoResolvido> registrarPendentes(platform::db::Transaction &transacao,
     return resolvidos;
 }
 
-// Before an event is sent: settles the key's marks, if any, from the
-// situation of the key (situacaoParaResolver), and tells the clerk what was
-// found. The events of the marks, as settled.
-QList<TEventoResolvido> resolverAntes(platform::db::Transaction &transacao,
-                                      IConsulta &consulta,
-                                      IMDFeControlador &controlador,
-                                      const QString &chave,
-                                      const QList<TEventoPendente> &eventos,
-                                      const Situacao &situacao)
+// Before an event is sent: the key's marks held (travarPendentes), the
+// situation of the key at the authority, and the marks, if any, settled from
+// it (situacaoParaResolver) with the clerk told what was found.
+struct AntesDoEvento
 {
-    if (eventos.isEmpty())
-        return {};
-    const QList<TEventoResolvido> resolvidos
-        = registrarPendentes(transacao, consulta, controlador, chave, situacao, eventos);
+    std::shared_ptr<IMDFeControlador> controlador;
+    Situacao situacao;
+    // The events of the marks, as settled.
+    QList<TEventoResolvido> resolvidos;
+};
+
+AntesDoEvento
+antesDoEvento(platform::db::Transaction &transacao, IConsulta &consulta, const QString &chave)
+{
+    const QList<TEventoPendente> eventos = EventosPendentes(chave);
+    travarPendentes(consulta, eventos);
+    AntesDoEvento antes;
+    antes.controlador = CreateControladorMDFe(ConfigMDFe());
+    if (eventos.isEmpty()) {
+        antes.situacao = situacaoNaSefaz(*antes.controlador, chave);
+        return antes;
+    }
+    antes.situacao = situacaoParaResolver(*antes.controlador, chave, eventos);
+    antes.resolvidos = registrarPendentes(
+        transacao, consulta, *antes.controlador, chave, antes.situacao, eventos);
     ui::userInterface().showMessage(ui::MessageKind::Information,
                                     uControlador::TituloMensagens(),
-                                    TServicosMDFe::TextoResolvidos(resolvidos));
-    return resolvidos;
+                                    TServicosMDFe::TextoResolvidos(antes.resolvidos));
+    return antes;
 }
 
 // Whether the request is the one a settled mark already registered.
@@ -694,14 +705,10 @@ void TServicosMDFe::IncludeDriver(const TIncluirCondutorParams &params)
         // and a batch number spent for nothing.
         CpfCondutor(params.cpf);
 
-        const QList<TEventoPendente> pendentes = EventosPendentes(params.chave);
-        travarPendentes(*consulta, pendentes);
-        const std::shared_ptr<IMDFeControlador> controlador = CreateControladorMDFe(ConfigMDFe());
-        const Situacao situacao = pendentes.isEmpty()
-                                      ? situacaoNaSefaz(*controlador, params.chave)
-                                      : situacaoParaResolver(*controlador, params.chave, pendentes);
-        const QList<TEventoResolvido> resolvidos
-            = resolverAntes(transacao, *consulta, *controlador, params.chave, pendentes, situacao);
+        const AntesDoEvento antes = antesDoEvento(transacao, *consulta, params.chave);
+        const std::shared_ptr<IMDFeControlador> &controlador = antes.controlador;
+        const Situacao &situacao = antes.situacao;
+        const QList<TEventoResolvido> &resolvidos = antes.resolvidos;
         if (jaRegistrado(resolvidos, tpevento::InclusaoCondutor, params.cpf))
             return;
         if (situacao.cStat == 101)
@@ -742,14 +749,10 @@ void TServicosMDFe::CloseManifest(const TEncerrarMDFeParams &params)
         // As with the driver's CPF: refused here, before a batch is spent.
         ValidarLocalEncerramento(params.uf, params.codigoMunicipio);
 
-        const QList<TEventoPendente> pendentes = EventosPendentes(params.chave);
-        travarPendentes(*consulta, pendentes);
-        const std::shared_ptr<IMDFeControlador> controlador = CreateControladorMDFe(ConfigMDFe());
-        const Situacao situacao = pendentes.isEmpty()
-                                      ? situacaoNaSefaz(*controlador, params.chave)
-                                      : situacaoParaResolver(*controlador, params.chave, pendentes);
-        const QList<TEventoResolvido> resolvidos
-            = resolverAntes(transacao, *consulta, *controlador, params.chave, pendentes, situacao);
+        const AntesDoEvento antes = antesDoEvento(transacao, *consulta, params.chave);
+        const std::shared_ptr<IMDFeControlador> &controlador = antes.controlador;
+        const Situacao &situacao = antes.situacao;
+        const QList<TEventoResolvido> &resolvidos = antes.resolvidos;
         if (jaRegistrado(resolvidos, tpevento::Encerramento))
             return;
         if (situacao.cStat == 101)
@@ -833,14 +836,10 @@ void TServicosMDFe::CancelManifest(const TCancelarMDFeParams &params)
             throw uAppCore::EValidationError(
                 QStringLiteral("MDF-e não encontrado, impossível continuar"));
 
-        const QList<TEventoPendente> pendentes = EventosPendentes(params.chave);
-        travarPendentes(*consulta, pendentes);
-        const std::shared_ptr<IMDFeControlador> controlador = CreateControladorMDFe(ConfigMDFe());
-        const Situacao situacao = pendentes.isEmpty()
-                                      ? situacaoNaSefaz(*controlador, params.chave)
-                                      : situacaoParaResolver(*controlador, params.chave, pendentes);
-        const QList<TEventoResolvido> resolvidos
-            = resolverAntes(transacao, *consulta, *controlador, params.chave, pendentes, situacao);
+        const AntesDoEvento antes = antesDoEvento(transacao, *consulta, params.chave);
+        const std::shared_ptr<IMDFeControlador> &controlador = antes.controlador;
+        const Situacao &situacao = antes.situacao;
+        const QList<TEventoResolvido> &resolvidos = antes.resolvidos;
         if (jaRegistrado(resolvidos, tpevento::Cancelamento))
             return;
         if (situacao.cStat == 101) {

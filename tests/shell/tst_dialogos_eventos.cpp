@@ -6,9 +6,9 @@
 
 #include "lib/core/uPermissoes.h"
 #include "lib/core/uTypes.h"
+#include "src/controls/CustomEdit.h"
 #include "src/controls/DBCtrls.h"
 #include "src/controls/kxButton.h"
-#include "src/controls/CustomEdit.h"
 #include "src/shell/fmDlgCancMDFe.h"
 #include "src/shell/fmDlgEncerramento.h"
 #include "src/shell/fmDlgIncCondutor.h"
@@ -150,8 +150,9 @@ TEST_F(DialogosEventos, CancellationRefusedByTheAuthorityIsShownAndChangesNothin
     inserirManifesto(chave);
     const QVariantMap antes = linha(chave);
     const QString protocolo = server().manifest(chave)->protocol;
-    server().queueReply(svc::RecepcaoEvento,
-                        recusaDoEvento(220, QStringLiteral("Rejeição: Prazo de cancelamento superior")));
+    server().queueReply(
+        svc::RecepcaoEvento,
+        recusaDoEvento(220, QStringLiteral("Rejeição: Prazo de cancelamento superior")));
 
     ModalDriverScope driver;
     driver->queue([&](QDialog &d) {
@@ -181,11 +182,19 @@ TEST_F(DialogosEventos, CancellationChecksItsFieldsBeforeAskingTheAuthority)
         QString justificativa;
         QString erro;
     } casos[] = {
-        {"no key", QStringLiteral("   "), QStringLiteral("935240000000001"), kJustificativa,
+        {"no key",
+         QStringLiteral("   "),
+         QStringLiteral("935240000000001"),
+         kJustificativa,
          QStringLiteral("A chave de acesso não foi informada.")},
-        {"no protocol", QStringLiteral("3524"), QStringLiteral("  "), kJustificativa,
+        {"no protocol",
+         QStringLiteral("3524"),
+         QStringLiteral("  "),
+         kJustificativa,
          QStringLiteral("O número do protocolo não foi informado.")},
-        {"short justification", QStringLiteral("3524"), QStringLiteral("935240000000001"),
+        {"short justification",
+         QStringLiteral("3524"),
+         QStringLiteral("935240000000001"),
          QStringLiteral("CURTA DEMAIS"),
          QStringLiteral("A justificativa do cancelamento deve ter de 15 a 255 caracteres.")},
     };
@@ -234,17 +243,24 @@ TEST_F(DialogosEventos, WithoutTheRightNoDialogOpens)
         const char *direito;
         std::function<void()> abrir;
     } casos[] = {
-        {"CANCELAR_MDFE", [] { TfrmDlgCancMDFe::Execute(QString(), QString()); }},
+        {"CANCELAR_MDFE",
+         [] {
+             TfrmDlgCancMDFe::Execute(QString(), QString());
+         }},
         {"ENCERRAR_MDFE",
-         [] { TfrmDlgEncerramento::Execute(QStringLiteral("1"), QStringLiteral("2"), {}, {}); }},
-        {"INC_CONDUT_MDFE", [] { TfrmDlgIncCondutor::Execute(QStringLiteral("1")); }},
+         [] {
+             TfrmDlgEncerramento::Execute(QStringLiteral("1"), QStringLiteral("2"), {}, {});
+         }},
+        {"INC_CONDUT_MDFE",
+         [] {
+             TfrmDlgIncCondutor::Execute(QStringLiteral("1"));
+         }},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.direito);
         // Every right but deletion is not enough.
         novoOperador();
-        conceder(QLatin1String(c.direito),
-                 TPermissao::TodasAsFlags() & ~TPermissao::FlagExcluir());
+        conceder(QLatin1String(c.direito), TPermissao::TodasAsFlags() & ~TPermissao::FlagExcluir());
         ModalDriverScope driver;
         try {
             c.abrir();
@@ -303,20 +319,7 @@ TEST_F(DialogosEventos, ClosingListsTheStatesMunicipalitiesInAlphabeticalOrder)
 {
     db().execute(QStringLiteral("insert into regioes (auf, acoduf, anomeuf) values "
                                 "('MG', '31', 'MINAS GERAIS')"));
-    const char *const mg[][2] = {{"3100203", "ABAETÉ"},
-                                 {"3100609", "ÁGUA BOA"},
-                                 {"3100807", "AGUANIL"},
-                                 {"3101508", "ALÉM PARAÍBA"},
-                                 {"3101607", "ALFENAS"},
-                                 {"3169901", "UBÁ"},
-                                 {"3170008", "UBAÍ"}};
-    QStringList esperado;
-    for (const auto &[codigo, nome] : mg) {
-        db().execute(QStringLiteral("insert into cidade (cidade_cod_ibge, cidade_descricao, "
-                                    "uf_cod_ibge) values (?, ?, '31')"),
-                     {QLatin1String(codigo), QString::fromUtf8(nome)});
-        esperado << QString::fromUtf8(nome);
-    }
+    const QStringList esperado = municipiosDeMinas();
     const auto limpar = qScopeGuard([] {
         db().execute(QStringLiteral("delete from cidade where uf_cod_ibge = '31'"));
         db().execute(QStringLiteral("delete from regioes where auf = 'MG'"));
@@ -349,8 +352,9 @@ TEST_F(DialogosEventos, ClosingRefusedOrIncompleteChangesNothing)
     driver->queue([&](QDialog &d) {
         // No municipality chosen: nothing is sent.
         clicar(d, "btnOk");
-        EXPECT_EQ(erros(),
-                  QStringList{QStringLiteral("O código do município não foi informado corretamente")});
+        EXPECT_EQ(
+            erros(),
+            QStringList{QStringLiteral("O código do município não foi informado corretamente")});
         EXPECT_EQ(eventosEnviados(), 0);
         EXPECT_TRUE(ui->statusWindows().isEmpty());
 
@@ -448,11 +452,17 @@ TEST_F(DialogosEventos, DriverIsCheckedBeforeAndRefusalsAreShown)
         QString nomeCondutor;
         QString erro;
     } casos[] = {
-        {"one-letter name", kCpf, QStringLiteral("J"),
+        {"one-letter name",
+         kCpf,
+         QStringLiteral("J"),
          QStringLiteral("O nome do condutor não foi informado corretamente")},
-        {"no CPF", QString(), QStringLiteral("JOSE"),
+        {"no CPF",
+         QString(),
+         QStringLiteral("JOSE"),
          QStringLiteral("O CPF do condutor é inválido")},
-        {"wrong check digits", QStringLiteral("12345678900"), QStringLiteral("JOSE"),
+        {"wrong check digits",
+         QStringLiteral("12345678900"),
+         QStringLiteral("JOSE"),
          QStringLiteral("O CPF do condutor é inválido")},
     };
 

@@ -9,6 +9,7 @@
 // the manifest is listed: stored as cancelled, with the authority's protocol,
 // and the authority has received one cancellation only.
 
+#include "tests/shell/ProgramaFilho.h"
 #include "tests/shell/ProgramaFixture.h"
 
 #include "src/fiscal/uMDFeUtils.h"
@@ -31,6 +32,7 @@
 #include <csignal>
 #include <memory>
 
+using programa::Programa;
 using programa::ProgramaTest;
 namespace real = testsupport::gui::real;
 
@@ -46,117 +48,6 @@ const int kFimMs = 60000;
 const int kJanelaMs = 30000;
 // Longer than the test: the reply never comes.
 const int kRespostaRetidaMs = 300000;
-
-// The program of this build as a child on the test's X display, and xdotool
-// on the same display.
-class Programa
-{
-public:
-    explicit Programa(const QString &pasta)
-        : m_pasta(pasta)
-    {
-        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-        ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        ambiente.remove(QStringLiteral("MDFE_SCREENSHOTS"));
-        m_processo.setProcessEnvironment(ambiente);
-        m_processo.setProcessChannelMode(QProcess::MergedChannels);
-        m_processo.setStandardOutputFile(QDir(pasta).filePath(QStringLiteral("saida.txt")),
-                                         QIODevice::Append);
-        // The end signals with their default handling, as from a terminal.
-        m_processo.setChildProcessModifier([] {
-            struct sigaction padrao = {};
-            padrao.sa_handler = SIG_DFL;
-            sigemptyset(&padrao.sa_mask);
-            for (int sinal : {SIGTERM, SIGINT, SIGHUP})
-                ::sigaction(sinal, &padrao, nullptr);
-            sigset_t nenhum;
-            sigemptyset(&nenhum);
-            ::sigprocmask(SIG_SETMASK, &nenhum, nullptr);
-        });
-        m_processo.start(QDir(pasta).filePath(QStringLiteral("mdfe")), {});
-        m_processo.waitForStarted(kJanelaMs);
-        m_pid = m_processo.processId();
-    }
-    ~Programa()
-    {
-        if (m_processo.state() != QProcess::NotRunning) {
-            m_processo.kill();
-            m_processo.waitForFinished(10000);
-        }
-    }
-
-    bool rodando() const { return m_processo.state() == QProcess::Running; }
-    std::string relato() const
-    {
-        auto ler = [this](const char *nome) {
-            QFile arquivo(QDir(m_pasta).filePath(QLatin1String(nome)));
-            return arquivo.open(QIODevice::ReadOnly) ? QString::fromUtf8(arquivo.readAll())
-                                                     : QString();
-        };
-        return ("\n--- output:\n" + ler("saida.txt") + "\n--- log:\n" + ler("mdfe.log").right(3000))
-            .toStdString();
-    }
-
-    QString xdotool(const QStringList &argumentos) const
-    {
-        QProcess x;
-        x.start(QStringLiteral("xdotool"), argumentos);
-        x.waitForFinished(30000);
-        return QString::fromUtf8(x.readAllStandardOutput()).trimmed();
-    }
-    void teclas(const QString &nomes) const
-    {
-        xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")}
-                + nomes.split(QLatin1Char(' ')));
-    }
-    void digitar(const QString &texto) const
-    {
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), texto});
-    }
-    // Waits for a visible window of the program with that title; its id.
-    QString janela(const QString &titulo) const
-    {
-        QDeadlineTimer prazo(kJanelaMs);
-        while (!prazo.hasExpired() && rodando()) {
-            const QString achada = xdotool({QStringLiteral("search"),
-                                            QStringLiteral("--all"),
-                                            QStringLiteral("--onlyvisible"),
-                                            QStringLiteral("--pid"),
-                                            QString::number(m_pid),
-                                            QStringLiteral("--name"),
-                                            titulo})
-                                       .section(QLatin1Char('\n'), 0, 0);
-            if (!achada.isEmpty())
-                return achada;
-            QThread::msleep(100);
-        }
-        return {};
-    }
-    void ativar(const QString &janela) const
-    {
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), janela});
-    }
-    void clicar(const QString &janela, const QPoint &ponto) const
-    {
-        xdotool({QStringLiteral("mousemove"),
-                 QStringLiteral("--window"),
-                 janela,
-                 QString::number(ponto.x()),
-                 QString::number(ponto.y()),
-                 QStringLiteral("click"),
-                 QStringLiteral("1")});
-    }
-
-    void sinal(int sinal) { ::kill(pid_t(m_pid), sinal); }
-    bool terminou(int ms) { return m_processo.waitForFinished(ms); }
-    QProcess::ExitStatus status() const { return m_processo.exitStatus(); }
-    int codigo() const { return m_processo.exitCode(); }
-
-private:
-    QString m_pasta;
-    QProcess m_processo;
-    qint64 m_pid = 0;
-};
 
 class EventoPendenteReal : public ProgramaTest
 {

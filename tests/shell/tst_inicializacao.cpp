@@ -39,27 +39,6 @@ using programa::ProgramaTest;
 
 namespace {
 
-// One statement run and committed as the server's administrator, attached to
-// a database of the server.
-void comoAdministrador(const testsupport::db::FirebirdServerProcess &servidor,
-                       const QString &caminho,
-                       const QString &sql)
-{
-    platform::db::Database admin;
-    admin.setDatabaseName(servidor.databaseName(caminho));
-    admin.setParams(servidor.sysdbaParams());
-    admin.open();
-    platform::db::Transaction transacao(&admin);
-    transacao.start();
-    {
-        platform::db::Statement comando(admin, &transacao);
-        comando.setSql(sql);
-        comando.execute();
-    }
-    transacao.commit();
-    admin.close();
-}
-
 class Inicializacao : public ProgramaTest
 {
 protected:
@@ -188,7 +167,9 @@ TEST_F(Inicializacao, TheStartUpKeepsTheConnectionTheThemeWasReadThrough)
         tomada = !TTemaSistema::TomarConexao() && Connection()
                  && Connection()->GetDatabase()->isConnected();
     };
-    passos.LacoDeMensagens = [] { return 0; };
+    passos.LacoDeMensagens = [] {
+        return 0;
+    };
     EXPECT_EQ(ExecutarPrograma(passos), 0);
     EXPECT_TRUE(tomada);
 }
@@ -317,9 +298,8 @@ protected:
                 porQueNao = m_servidor->whyNot();
                 return QString();
             }
-            comoAdministrador(*m_servidor,
-                              m_semeado->path(),
-                              QStringLiteral("create or alter user PRADELO password 'outra'"));
+            m_servidor->executeAsSysdba(
+                m_semeado->path(), QStringLiteral("create or alter user PRADELO password 'outra'"));
             m_servidorDaEstacao = QStringLiteral("127.0.0.1/%1").arg(m_servidor->port());
             return m_semeado->path();
         }
@@ -350,14 +330,7 @@ protected:
                 return QString();
             const QString caminho
                 = m_pastaDoServidor.filePath(QStringLiteral("do-administrador.fdb"));
-            platform::db::Database admin;
-            admin.setDatabaseName(m_servidor->databaseName(caminho));
-            admin.setParams(m_servidor->sysdbaParams() << QStringLiteral("force_write=0"));
-            admin.createDatabase();
-            QFile esquema(testsupport::db::TestDatabase::schemaFile());
-            esquema.open(QIODevice::ReadOnly);
-            testsupport::db::runSqlScript(admin, QString::fromUtf8(esquema.readAll()));
-            admin.close();
+            m_servidor->createAsSysdba(caminho, {testsupport::db::TestDatabase::schemaFile()});
             m_servidorDaEstacao = m_servidor->server();
             return caminho;
         }
@@ -370,22 +343,13 @@ protected:
                 porQueNao = m_servidor->whyNot();
                 return QString();
             }
-            const QString caminho
-                = m_pastaDoServidor.filePath(QStringLiteral("sem-registro.fdb"));
-            platform::db::Database admin;
-            admin.setDatabaseName(m_servidor->databaseName(caminho));
-            admin.setParams(m_servidor->sysdbaParams() << QStringLiteral("force_write=0"));
-            admin.createDatabase();
-            QFile esquema(testsupport::db::TestDatabase::schemaFile());
-            esquema.open(QIODevice::ReadOnly);
-            testsupport::db::runSqlScript(admin, QString::fromUtf8(esquema.readAll()));
-            admin.close();
+            const QString caminho = m_pastaDoServidor.filePath(QStringLiteral("sem-registro.fdb"));
+            m_servidor->createAsSysdba(caminho, {testsupport::db::TestDatabase::schemaFile()});
             porQueNao = m_servidor->administer(QStringLiteral("grant"), caminho);
             if (!porQueNao.isEmpty())
                 return QString();
-            comoAdministrador(*m_servidor,
-                              caminho,
-                              QStringLiteral("revoke all on mon_attachments from user PRADELO"));
+            m_servidor->executeAsSysdba(
+                caminho, QStringLiteral("revoke all on mon_attachments from user PRADELO"));
             m_servidorDaEstacao = m_servidor->server();
             return caminho;
         }
@@ -611,9 +575,8 @@ TEST_F(Inicializacao, ARefusalMetByTheCorrectionsConnectionIsShownAndLogged)
     auto relogio = [&] {
         if (!trocada) {
             trocada = true;
-            comoAdministrador(servidor,
-                              semeado->path(),
-                              QStringLiteral("alter user PRADELO password 'outra'"));
+            servidor.executeAsSysdba(semeado->path(),
+                                     QStringLiteral("alter user PRADELO password 'outra'"));
         }
         return QDateTime::currentDateTime();
     };
@@ -887,9 +850,8 @@ TEST_P(ImpressorDANFE, AMissingPrintingProgramIsAWarningOnly)
     }
     ASSERT_EQ(ui().messageBoxes().size(), 1);
     const auto &caixa = ui().messageBoxes().first();
-    const QString pastaNomeada = caso.nomeiaPastaDoExecutavel
-                                     ? QDir(this->pasta()).absolutePath()
-                                     : GetLocalConfig().GetPastaUNIDANFE();
+    const QString pastaNomeada = caso.nomeiaPastaDoExecutavel ? QDir(this->pasta()).absolutePath()
+                                                              : GetLocalConfig().GetPastaUNIDANFE();
     EXPECT_EQ(caixa.text, QString::fromUtf8(caso.mensagem).arg(pastaNomeada));
     EXPECT_EQ(caixa.caption, QStringLiteral("Impressor NF-e"));
     EXPECT_EQ(caixa.buttons, ui::MessageButtons::Ok);
@@ -933,12 +895,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "informado",
                       "imprimir-damdfe"},
         // Printing does not use a folder the program is not in.
-        CasoImpressor{"PastaEmBrancoSemUso",
-                      "T",
-                      "1A2B",
-                      "  ",
-                      Programa::BesideTheProgram,
-                      nullptr}),
+        CasoImpressor{
+            "PastaEmBrancoSemUso", "T", "1A2B", "  ", Programa::BesideTheProgram, nullptr}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 TEST_F(Inicializacao, RightsOfTheOperatorAdjustTheDisplayOptions)

@@ -776,20 +776,7 @@ TEST_F(ManifestoDados, ListasDeEstadosECidadesSeguemOEstado)
 // letter has an accent, its first letter's too, among the plain ones.
 TEST_F(ManifestoDados, CidadesDoEstadoEmOrdemAlfabetica)
 {
-    const char *const mg[][2] = {{"3100203", "ABAETÉ"},
-                                 {"3100609", "ÁGUA BOA"},
-                                 {"3100807", "AGUANIL"},
-                                 {"3101508", "ALÉM PARAÍBA"},
-                                 {"3101607", "ALFENAS"},
-                                 {"3169901", "UBÁ"},
-                                 {"3170008", "UBAÍ"}};
-    QStringList esperado;
-    for (const auto &[codigo, nome] : mg) {
-        db().execute(QStringLiteral("insert into cidade (cidade_cod_ibge, cidade_descricao, "
-                                    "uf_cod_ibge) values (?, ?, '31')"),
-                     {QLatin1String(codigo), QString::fromUtf8(nome)});
-        esperado << QString::fromUtf8(nome);
-    }
+    const QStringList esperado = municipiosDeMinas();
     const auto limpar = qScopeGuard(
         [] { db().execute(QStringLiteral("delete from cidade where uf_cod_ibge = '31'")); });
 

@@ -147,17 +147,10 @@ protected:
             return;
         }
         case Banco::DoAdministrador: {
-            platform::db::Database admin;
-            admin.setDatabaseName(m_servidor->databaseName(m_caminho));
-            admin.setParams(m_servidor->sysdbaParams()
-                            << QStringLiteral("page_size=8192") << QStringLiteral("force_write=0"));
-            admin.createDatabase();
-            for (const char *arquivo : {"/db/schema.sql", "/db/seed.sql"}) {
-                QFile script(qEnvironmentVariable("MDFE_SOURCE_DIR") + QLatin1String(arquivo));
-                ASSERT_TRUE(script.open(QIODevice::ReadOnly)) << arquivo;
-                testsupport::db::runSqlScript(admin, QString::fromUtf8(script.readAll()));
-            }
-            admin.close();
+            const QString fonte = qEnvironmentVariable("MDFE_SOURCE_DIR");
+            m_servidor->createAsSysdba(
+                m_caminho,
+                {fonte + QStringLiteral("/db/schema.sql"), fonte + QStringLiteral("/db/seed.sql")});
             return;
         }
         }
@@ -202,24 +195,6 @@ protected:
                 FAIL() << "unexpected " << chave.toStdString() << "=" << valor.toStdString();
             escreverEstacao(secao, chave, valor);
         }
-    }
-
-    // One statement of the server's administrator on the database.
-    void comoAdministrador(const QString &sql)
-    {
-        platform::db::Database admin;
-        admin.setDatabaseName(m_servidor->databaseName(m_caminho));
-        admin.setParams(m_servidor->sysdbaParams());
-        admin.open();
-        platform::db::Transaction transacao(&admin);
-        transacao.start();
-        {
-            platform::db::Statement comando(admin, &transacao);
-            comando.setSql(sql);
-            comando.execute();
-        }
-        transacao.commit();
-        admin.close();
     }
 
     // Hands a file or folder to another user than the one the server runs as.
@@ -387,7 +362,8 @@ TEST_P(DireitoRetirado, IsNamedWithTheGrantAndTheEnginesTextGoesToTheLog)
     const CasoDireito &caso = GetParam();
     ASSERT_NO_FATAL_FAILURE(prepararBanco(Banco::DoAdministrador));
     ASSERT_NO_FATAL_FAILURE(executarComandoDoLeiame(QStringLiteral("grant")));
-    ASSERT_NO_FATAL_FAILURE(comoAdministrador(QString::fromLatin1(caso.revogar)));
+    ASSERT_NO_FATAL_FAILURE(
+        m_servidor->executeAsSysdba(m_caminho, QString::fromLatin1(caso.revogar)));
     ASSERT_NO_FATAL_FAILURE(escreverEstacaoDoLeiame());
 
     TfrmMain *principal = iniciarComJanelaPrincipal();

@@ -2,8 +2,10 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "tests/support/db/ServerDatabaseScript.h"
+#include "tests/support/db/SqlScript.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <stdexcept>
 
 #include <ibase.h>
 
@@ -37,7 +40,8 @@ bool copyFolder(const QString &from, const QString &to)
     if (!QDir().mkpath(to))
         return false;
     const QDir source(from);
-    for (const QFileInfo &entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo &entry :
+         source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QString target = QDir(to).filePath(entry.fileName());
         if (entry.isDir() ? !copyFolder(entry.filePath(), target)
                           : !QFile::copy(entry.filePath(), target))
@@ -51,8 +55,8 @@ QString sysdbaPassword()
     QFile file(kPasswordFile);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    static const QRegularExpression line(
-        QStringLiteral("^ISC_PASSWORD=\"?([^\"\\s]*)\"?\\s*$"), QRegularExpression::MultilineOption);
+    static const QRegularExpression line(QStringLiteral("^ISC_PASSWORD=\"?([^\"\\s]*)\"?\\s*$"),
+                                         QRegularExpression::MultilineOption);
     return line.match(QString::fromLocal8Bit(file.readAll())).captured(1);
 }
 
@@ -133,7 +137,8 @@ bool FirebirdServerProcess::prepareRoot()
                     QRegularExpression::MultilineOption);
                 QString text = QString::fromLocal8Bit(in.readAll());
                 text.replace(security,
-                             QStringLiteral("security.db = ") + target.filePath(QStringLiteral("security3.fdb")));
+                             QStringLiteral("security.db = ")
+                                 + target.filePath(QStringLiteral("security3.fdb")));
                 ok = out.write(text.toLocal8Bit()) >= 0;
             }
         } else if (name == QLatin1String("firebird.conf")) {
@@ -266,7 +271,8 @@ bool FirebirdServerProcess::start()
         }
         QThread::msleep(100);
     }
-    m_whyNot = QStringLiteral("the server on port %1 does not answer: %2").arg(m_port).arg(lastError);
+    m_whyNot
+        = QStringLiteral("the server on port %1 does not answer: %2").arg(m_port).arg(lastError);
     stop();
     return false;
 }
@@ -356,6 +362,40 @@ QStringList FirebirdServerProcess::sysdbaParams() const
     return {QStringLiteral("user_name=SYSDBA"),
             QStringLiteral("password=") + m_password,
             QStringLiteral("lc_ctype=ISO8859_1")};
+}
+
+void FirebirdServerProcess::createAsSysdba(const QString &path, const QStringList &scripts) const
+{
+    platform::db::Database admin;
+    admin.setDatabaseName(databaseName(path));
+    // The scripts' statements commit one by one: no disk flush for each.
+    admin.setParams(sysdbaParams()
+                    << QStringLiteral("page_size=8192") << QStringLiteral("force_write=0"));
+    admin.createDatabase();
+    for (const QString &script : scripts) {
+        QFile file(script);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read " + script.toStdString());
+        runSqlScript(admin, QString::fromUtf8(file.readAll()));
+    }
+    admin.close();
+}
+
+void FirebirdServerProcess::executeAsSysdba(const QString &path, const QString &sql) const
+{
+    platform::db::Database admin;
+    admin.setDatabaseName(databaseName(path));
+    admin.setParams(sysdbaParams());
+    admin.open();
+    platform::db::Transaction transaction(&admin);
+    transaction.start();
+    {
+        platform::db::Statement statement(admin, &transaction);
+        statement.setSql(sql);
+        statement.execute();
+    }
+    transaction.commit();
+    admin.close();
 }
 
 } // namespace testsupport::db

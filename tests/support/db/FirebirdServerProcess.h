@@ -76,6 +76,13 @@ public:
     // site database, or "grant" the system's user its rights on an existing
     // one. Empty when done, else why not.
     QString administer(const QString &mode, const QString &path) const;
+    // As the server's administrator (SYSDBA), who then owns it: a new
+    // database at that path of the server, with the SQL scripts (files) run
+    // on it in turn, as a site's administrator makes one by hand.
+    void createAsSysdba(const QString &path, const QStringList &scripts) const;
+    // One statement run and committed as the server's administrator on the
+    // database at that path.
+    void executeAsSysdba(const QString &path, const QString &sql) const;
 
 private:
     bool listening() const;

@@ -107,6 +107,25 @@ void ServicosTest::configurar(const ConfiguracaoMDFe &config)
                   config.pasta.value_or(pastaXml())});
 }
 
+QStringList ServicosTest::municipiosDeMinas()
+{
+    const char *const mg[][2] = {{"3100203", "ABAETÉ"},
+                                 {"3100609", "ÁGUA BOA"},
+                                 {"3100807", "AGUANIL"},
+                                 {"3101508", "ALÉM PARAÍBA"},
+                                 {"3101607", "ALFENAS"},
+                                 {"3169901", "UBÁ"},
+                                 {"3170008", "UBAÍ"}};
+    QStringList nomes;
+    for (const auto &[codigo, nome] : mg) {
+        db().execute(QStringLiteral("insert into cidade (cidade_cod_ibge, cidade_descricao, "
+                                    "uf_cod_ibge) values (?, ?, '31')"),
+                     {QLatin1String(codigo), QString::fromUtf8(nome)});
+        nomes << QString::fromUtf8(nome);
+    }
+    return nomes;
+}
+
 int ServicosTest::loteAtual() const
 {
     return db()

@@ -68,6 +68,11 @@ protected:
 
     // Writes the MDF-e columns of the settings row (committed at once).
     void configurar(const ConfiguracaoMDFe &config);
+    // Some municipalities of Minas Gerais stored in `cidade` (state code
+    // 31): names whose letters have accents, a first letter's too, among
+    // plain ones. Their names in a clerk's alphabetical order. Committed;
+    // for the test to delete.
+    QStringList municipiosDeMinas();
     // The company's MDF-e batch counter; 0 before the first batch.
     int loteAtual() const;
     // A key the authority holds as authorised (the sample issuer's).

@@ -1,0 +1,197 @@
+#pragma once
+
+// The built program as a Linux process, driven as a clerk drives it: keys and
+// clicks through xdotool, then a signal or the loss of its display.
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QPoint>
+#include <QProcess>
+#include <QStringList>
+#include <QThread>
+
+#include <csignal>
+#include <string>
+
+namespace programa {
+
+// The program of this build (a copy of it named "mdfe" in the folder given),
+// run as a child on one X display (the inherited one when none is named), and
+// xdotool on the same display. What it writes goes to "saida.txt" in that
+// folder, added to what a run before wrote there.
+class Programa
+{
+public:
+    // How long it waits for the program to start and for a window to show.
+    static constexpr int kEsperaMs = 30000;
+
+    explicit Programa(const QString &pasta,
+                      const QString &display = qEnvironmentVariable("DISPLAY"))
+        : m_pasta(pasta)
+        , m_display(display)
+    {
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("DISPLAY"), display);
+        ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        ambiente.remove(QStringLiteral("MDFE_SCREENSHOTS"));
+        // A temporary folder of its own, to see what it leaves there, and
+        // the same for the database engine's lock files.
+        QDir(pasta).mkdir(QStringLiteral("tmp"));
+        ambiente.insert(QStringLiteral("TMPDIR"), QDir(pasta).filePath(QStringLiteral("tmp")));
+        QDir(pasta).mkdir(QStringLiteral("lock"));
+        ambiente.insert(QStringLiteral("FIREBIRD_LOCK"),
+                        QDir(pasta).filePath(QStringLiteral("lock")));
+        m_processo.setProcessEnvironment(ambiente);
+        m_processo.setProcessChannelMode(QProcess::MergedChannels);
+        m_processo.setStandardOutputFile(QDir(pasta).filePath(QStringLiteral("saida.txt")),
+                                         QIODevice::Append);
+        // As from a clerk's terminal: whatever this test inherited, the three
+        // signals reach the program with their default handling.
+        m_processo.setChildProcessModifier([] {
+            struct sigaction padrao = {};
+            padrao.sa_handler = SIG_DFL;
+            sigemptyset(&padrao.sa_mask);
+            for (int sinal : {SIGTERM, SIGINT, SIGHUP})
+                ::sigaction(sinal, &padrao, nullptr);
+            sigset_t nenhum;
+            sigemptyset(&nenhum);
+            ::sigprocmask(SIG_SETMASK, &nenhum, nullptr);
+        });
+        m_processo.start(QDir(pasta).filePath(QStringLiteral("mdfe")), {});
+        m_processo.waitForStarted(kEsperaMs);
+        m_pid = m_processo.processId();
+    }
+    ~Programa()
+    {
+        if (m_processo.state() != QProcess::NotRunning) {
+            m_processo.kill();
+            m_processo.waitForFinished(10000);
+        }
+    }
+
+    // Also once it ended.
+    qint64 pid() const { return m_pid; }
+    bool rodando() const { return m_processo.state() == QProcess::Running; }
+
+    // What it wrote on its standard output and error, and the end of its log.
+    std::string relato() const
+    {
+        auto ler = [this](const char *nome) {
+            QFile arquivo(QDir(m_pasta).filePath(QLatin1String(nome)));
+            return arquivo.open(QIODevice::ReadOnly) ? QString::fromUtf8(arquivo.readAll())
+                                                     : QString();
+        };
+        return ("\n--- output:\n" + ler("saida.txt") + "\n--- log:\n" + ler("mdfe.log").right(3000))
+            .toStdString();
+    }
+    // What it left in its temporary folder.
+    QStringList deixados() const
+    {
+        return QDir(QDir(m_pasta).filePath(QStringLiteral("tmp")))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+    // The database engine's shared files it left in its lock folder.
+    QStringList travasDoMotor() const
+    {
+        return QDir(QDir(m_pasta).filePath(QStringLiteral("lock")))
+            .entryList({QStringLiteral("fb_lock_*"), QStringLiteral("fb12_monitor_*")},
+                       QDir::Files | QDir::Hidden | QDir::System);
+    }
+    QString log() const
+    {
+        QFile arquivo(QDir(m_pasta).filePath(QStringLiteral("mdfe.log")));
+        return arquivo.open(QIODevice::ReadOnly) ? QString::fromUtf8(arquivo.readAll()) : QString();
+    }
+
+    // xdotool on the program's display; what it printed.
+    QString xdotool(const QStringList &argumentos) const
+    {
+        QProcess x;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("DISPLAY"), m_display);
+        x.setProcessEnvironment(ambiente);
+        x.start(QStringLiteral("xdotool"), argumentos);
+        x.waitForFinished(30000);
+        return QString::fromUtf8(x.readAllStandardOutput()).trimmed();
+    }
+    // Keys in xdotool's names, separated by blanks: "Tab Tab space".
+    void teclas(const QString &nomes) const
+    {
+        QStringList argumentos{
+            QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")};
+        argumentos += nomes.split(QLatin1Char(' '));
+        xdotool(argumentos);
+    }
+    void digitar(const QString &texto) const
+    {
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), texto});
+    }
+
+    // The program's visible windows, or those whose title matches the
+    // pattern (menus have none).
+    QStringList janelas(const QString &titulo = {}) const
+    {
+        QStringList argumentos{QStringLiteral("search"),
+                               QStringLiteral("--all"),
+                               QStringLiteral("--onlyvisible"),
+                               QStringLiteral("--pid"),
+                               QString::number(pid())};
+        if (!titulo.isEmpty())
+            argumentos << QStringLiteral("--name") << titulo;
+        return xdotool(argumentos).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // Waits for a window of the program with that title; its id, or empty
+    // when none came (or the program ended) in time.
+    QString janela(const QString &titulo) const
+    {
+        QDeadlineTimer prazo(kEsperaMs);
+        while (!prazo.hasExpired() && rodando()) {
+            const QStringList achadas = janelas(titulo);
+            if (!achadas.isEmpty())
+                return achadas.first();
+            QThread::msleep(100);
+        }
+        return {};
+    }
+    // Waits until the program shows that many windows.
+    bool quantasJanelas(int quantas) const
+    {
+        QDeadlineTimer prazo(kEsperaMs);
+        while (!prazo.hasExpired() && rodando()) {
+            if (janelas().size() == quantas)
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+    void ativar(const QString &janela) const
+    {
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), janela});
+    }
+    // A click at that point of the window.
+    void clicar(const QString &janela, const QPoint &ponto) const
+    {
+        xdotool({QStringLiteral("mousemove"),
+                 QStringLiteral("--window"),
+                 janela,
+                 QString::number(ponto.x()),
+                 QString::number(ponto.y()),
+                 QStringLiteral("click"),
+                 QStringLiteral("1")});
+    }
+
+    void sinal(int sinal) { ::kill(pid_t(pid()), sinal); }
+    bool terminou(int ms) { return m_processo.waitForFinished(ms); }
+    QProcess::ExitStatus status() const { return m_processo.exitStatus(); }
+    // The exit code, or the signal that ended it.
+    int codigo() const { return m_processo.exitCode(); }
+
+private:
+    QString m_pasta;
+    QString m_display;
+    QProcess m_processo;
+    qint64 m_pid = 0;
+};
+
+} // namespace programa
