@@ -165,6 +165,24 @@ public:
         }
         return false;
     }
+    // Logs on as the seeded operator (1, "admin") at the logon window; the
+    // main window's id, activated, or empty when either did not come.
+    QString logon() const
+    {
+        const QString acesso = janela(QStringLiteral("Acesso ao Sistema"));
+        if (acesso.isEmpty())
+            return {};
+        ativar(acesso);
+        digitar(QStringLiteral("1"));
+        teclas(QStringLiteral("Tab"));
+        digitar(QStringLiteral("admin"));
+        teclas(QStringLiteral("Return"));
+        const QString principal
+            = janela(QStringLiteral("Manifesto eletrônico de documentos fiscais"));
+        if (!principal.isEmpty())
+            ativar(principal);
+        return principal;
+    }
     void ativar(const QString &janela) const
     {
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), janela});

@@ -93,7 +93,6 @@ const int kUfCeara = 23;
 // manifests sent.
 const QString kPlacaEnvio = QStringLiteral("ENV1A23");
 const QString kCpfCondutor = QStringLiteral("12345678909");
-const QString kTituloPrincipal = QStringLiteral("Manifesto eletrônico de documentos fiscais");
 // How long the program may take to end: generous, for a loaded machine. A
 // program that waits for a reply the stand-in holds back longer than this
 // (kRespostaRetida) fails.
@@ -396,23 +395,6 @@ protected:
         return pedidos;
     }
 
-    // Logs on as the seeded operator; the main window's id.
-    static QString logon(Programa &programa)
-    {
-        const QString acesso = programa.janela(QStringLiteral("Acesso ao Sistema"));
-        if (acesso.isEmpty())
-            return {};
-        programa.ativar(acesso);
-        programa.digitar(QStringLiteral("1"));
-        programa.teclas(QStringLiteral("Tab"));
-        programa.digitar(QStringLiteral("admin"));
-        programa.teclas(QStringLiteral("Return"));
-        const QString principal = programa.janela(kTituloPrincipal);
-        if (!principal.isEmpty())
-            programa.ativar(principal);
-        return principal;
-    }
-
     // Opens a menu with its key and waits for its window: every key before it
     // has been handled by then.
     static testing::AssertionResult abrirMenu(Programa &programa, const QString &tecla)
@@ -607,7 +589,7 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
             << "no logon window" << programa.relato();
     }
     if (caso.estado != Estado::Logon && !comServidor) {
-        const QString principal = logon(programa);
+        const QString principal = programa.logon();
         ASSERT_FALSE(principal.isEmpty()) << "no main window" << programa.relato();
         switch (caso.estado) {
         case Estado::CadastroAlterado:
@@ -930,7 +912,7 @@ TEST_P(EncerramentoSemTela, EndsWithExitCodeOneAfterItsShutdownStepWithoutACrash
     ASSERT_FALSE(programa.janela(QStringLiteral("Acesso ao Sistema")).isEmpty())
         << "no logon window" << programa.relato();
     if (caso.estado == Estado::CadastroAlterado) {
-        ASSERT_FALSE(logon(programa).isEmpty()) << "no main window" << programa.relato();
+        ASSERT_FALSE(programa.logon().isEmpty()) << "no main window" << programa.relato();
         digitarPlacaSemGravar(programa, placa);
     }
     ASSERT_TRUE(programa.rodando()) << programa.relato();

@@ -41,7 +41,6 @@ namespace {
 // The seeded company (db/seed.sql): its CNPJ and state.
 const QString kCnpj = QStringLiteral("11222333000181");
 const int kUfCeara = 23;
-const QString kTituloPrincipal = QStringLiteral("Manifesto eletrônico de documentos fiscais");
 const QString kTituloMensagens = QStringLiteral("MDF-e - Emissão de Documentos Fiscais");
 // Generous, for a loaded machine.
 const int kFimMs = 60000;
@@ -150,22 +149,6 @@ protected:
         return eventos;
     }
 
-    QString logon(Programa &programa) const
-    {
-        const QString acesso = programa.janela(QStringLiteral("Acesso ao Sistema"));
-        if (acesso.isEmpty())
-            return {};
-        programa.ativar(acesso);
-        programa.digitar(QStringLiteral("1"));
-        programa.teclas(QStringLiteral("Tab"));
-        programa.digitar(QStringLiteral("admin"));
-        programa.teclas(QStringLiteral("Return"));
-        const QString principal = programa.janela(kTituloPrincipal);
-        if (!principal.isEmpty())
-            programa.ativar(principal);
-        return principal;
-    }
-
     // Types the certificate's password into its prompt when it comes.
     testing::AssertionResult senha(Programa &programa) const
     {
@@ -206,7 +189,7 @@ TEST_F(EventoPendenteReal, CancellationCutOffBySighupIsSettledWhenListedAtTheNex
 
     {
         Programa programa(pasta());
-        const QString principal = logon(programa);
+        const QString principal = programa.logon();
         ASSERT_FALSE(principal.isEmpty()) << "no main window" << programa.relato();
         programa.clicar(principal, cancelamento);
         const QString dialogo = programa.janela(QStringLiteral("Cancelamento de MDF-e"));
@@ -236,7 +219,7 @@ TEST_F(EventoPendenteReal, CancellationCutOffBySighupIsSettledWhenListedAtTheNex
     ASSERT_EQ(eventosRecebidos(), 1);
 
     Programa programa(pasta());
-    const QString principal = logon(programa);
+    const QString principal = programa.logon();
     ASSERT_FALSE(principal.isEmpty()) << "no main window" << programa.relato();
     programa.clicar(principal, naoEncerrados);
     const QString lista = programa.janela(QStringLiteral("Listagem dos MDFe's não encerrados"));
