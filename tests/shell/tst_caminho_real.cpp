@@ -240,7 +240,7 @@ protected:
             EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Certificado Digital"));
             // Framed by the window manager as thinly at its foot as at its
             // sides: no grip strip under it.
-            real::waitFor([&] { return prompt->frameGeometry().height() > prompt->height(); });
+            EXPECT_TRUE(real::waitForFrame(prompt)) << "never framed by the window manager";
             EXPECT_LE(prompt->frameGeometry().bottom() - prompt->geometry().bottom(),
                       prompt->geometry().left() - prompt->frameGeometry().left());
             EXPECT_TRUE(prompt->labelText().startsWith(pergunta))

@@ -82,7 +82,7 @@ std::string foraDaTela(QWidget *janela)
 {
     // The window manager frames and places a new window after it is shown:
     // until then the frame is not known.
-    real::waitFor([&] { return janela->frameGeometry().height() > janela->height(); }, 2000);
+    real::waitForFrame(janela, 2000);
     real::settle(100);
     const QRect area = janela->screen()->availableGeometry();
     const QRect moldura = janela->frameGeometry();

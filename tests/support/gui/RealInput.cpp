@@ -44,6 +44,16 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs)
     return true;
 }
 
+bool waitForFrame(QWidget *window, int timeoutMs)
+{
+    return waitFor(
+        [window] {
+            const QRect frame = window->frameGeometry();
+            return frame.height() > window->height() && frame.top() < window->geometry().top();
+        },
+        timeoutMs);
+}
+
 namespace {
 
 // Notes every event of this thread that is more than a timer tick or a

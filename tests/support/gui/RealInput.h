@@ -69,6 +69,12 @@ QImage windowManagerIcon(WId window, int size = 16);
 void settle(int ms = 80);
 // Handles events until the condition holds or the time is up.
 bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000);
+// Handles events until the window manager's frame around a shown window is
+// known: taller than the window, with its title bar above it. Its size and
+// the window's place inside it arrive apart, so a frame read between the two
+// shows the title bar's height at its foot. False when it did not come in
+// time.
+bool waitForFrame(QWidget *window, int timeoutMs = 5000);
 // Handles events until the program is idle: what the X server had for it
 // has arrived (a round trip), and for quietMs no event but timer ticks and
 // paints was delivered and no window appeared. A box that comes late, a
