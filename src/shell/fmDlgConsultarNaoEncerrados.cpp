@@ -53,11 +53,14 @@ FieldDef campoTexto(const char *nome, int tamanho, const QString &rotulo = {})
 // Settles the company's events whose outcome is unknown while the
 // authority answers (a cancellation or closing it registered takes the
 // manifest out of its list): what was found, one paragraph per manifest;
-// one that cannot be settled says why and stays for another time.
-QString resolverEventosPendentes(const QStringList &chaves, bool &falhou)
+// one that cannot be settled says why and stays for another time. Once the
+// user interrupts, the keys left wait for another time too.
+QString resolverEventosPendentes(const QStringList &chaves, bool &falhou, const bool &interrompido)
 {
     QStringList avisos;
     for (const QString &chave : chaves) {
+        if (interrompido)
+            break;
         try {
             const QList<TEventoResolvido> resolvidos
                 = TServicosMDFe().ResolverEventosPendentes(chave);
@@ -67,6 +70,9 @@ QString resolverEventosPendentes(const QStringList &chaves, bool &falhou)
         } catch (const EAbort &) {
             throw;
         } catch (...) {
+            // Stopped by the interruption: the user is told of that.
+            if (interrompido)
+                break;
             falhou = true;
             avisos << QStringLiteral("MDF-e %1:\r\n").arg(chave)
                           + ui::exceptionMessage(std::current_exception());
@@ -217,7 +223,15 @@ void TfrmDlgConsultarNaoEncerrados::btnAjudaClick()
         QString eventos;
         if (!pendentes.isEmpty()) {
             status->setMessage(QStringLiteral("Aguarde... Consultando a situação na SEFAZ"));
-            eventos = resolverEventosPendentes(pendentes, eventoNaoResolvido);
+            eventos = resolverEventosPendentes(pendentes, eventoNaoResolvido, *interrompido);
+            if (*interrompido && !eventos.isEmpty()) {
+                // What was settled before is stored: the user hears of it.
+                status.reset();
+                ui::userInterface().showMessage(eventoNaoResolvido ? ui::MessageKind::Warning
+                                                                   : ui::MessageKind::Information,
+                                                uControlador::TituloMensagens(),
+                                                eventos);
+            }
             verificar();
         }
         for (xmlNode *inf = fx::firstChildElement(raiz, "infMDFe"); inf; inf = inf->next) {

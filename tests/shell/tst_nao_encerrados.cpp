@@ -328,4 +328,49 @@ TEST_F(NaoEncerrados, EventsWithoutAReplyAreSettledWhenTheListIsConsulted)
         << texto.toStdString();
 }
 
+// "Interromper" while the events are settled: what was settled by then is
+// stored and told before the query ends as cancelled, and the key not yet
+// reached keeps its mark for another time.
+TEST_F(NaoEncerrados, InterromperWhileSettlingTellsWhatWasSettled)
+{
+    QStringList chaves;
+    for (int numero : {4501, 4502, 4503}) {
+        const QString chave = aberto(numero);
+        inserirManifesto(chave, QStringLiteral("E"));
+        server().queueFailure(authority::Failure::DropAfterProcessing, svc::RecepcaoEvento);
+        EXPECT_THROW(TServicosMDFe().CloseManifest(
+                         {chave, protocolo(chave), QStringLiteral("RJ"), QStringLiteral("3304557")}),
+                     platform::fiscalcom::ComponentError);
+        chaves << chave;
+    }
+    ui->clearRecord();
+    // Pressed once one key is settled (its mark gone, committed), while
+    // the next one's situation is asked.
+    const auto marcas = [] {
+        return db().scalar(QStringLiteral("select count(*) from mdfe_evento_pendente")).toInt();
+    };
+    const auto anterior = platform::fiscalcom::setTransferPoll([&]() -> std::optional<QString> {
+        if (marcas() == 2 && !ui->statusWindows().isEmpty())
+            ui->statusWindows().last()->interrupt();
+        return std::nullopt;
+    });
+    abrir([&](TfrmDlgConsultarNaoEncerrados &d) { d.btnAjuda->Click(); });
+    platform::fiscalcom::setTransferPoll(anterior);
+
+    EXPECT_EQ(erros(), QStringList{QStringLiteral("Operação cancelada pelo usuário")});
+    QStringList resolvidas;
+    QStringList marcadas;
+    for (const QString &chave : std::as_const(chaves))
+        (EventosPendentes(chave).isEmpty() ? resolvidas : marcadas) << chave;
+    ASSERT_EQ(resolvidas.size(), 2) << "settled after the interruption or not at all";
+    ASSERT_EQ(marcadas.size(), 1);
+    ASSERT_EQ(ui->messageTexts().size(), 1) << "what was settled was not told";
+    const QString texto = ui->messageTexts().first();
+    for (const QString &chave : std::as_const(resolvidas)) {
+        EXPECT_EQ(coluna(chave, QStringLiteral("status")).toString(), QStringLiteral("F"));
+        EXPECT_TRUE(texto.contains(chave)) << texto.toStdString();
+    }
+    EXPECT_FALSE(texto.contains(marcadas.first())) << texto.toStdString();
+}
+
 } // namespace
