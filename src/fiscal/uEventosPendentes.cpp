@@ -20,9 +20,7 @@ int MarcarEventoPendente(const TEventoPendente &evento)
     // Committed before the request goes out, whatever the default
     // transaction holds: a program ended while it waits must leave it.
     Transaction transaction(connection.GetDatabase());
-    transaction.setParams({QStringLiteral("read_committed"),
-                           QStringLiteral("rec_version"),
-                           QStringLiteral("nowait")});
+    transaction.setParams(TConnection::DefaultSessionParams());
     transaction.setDefaultAction(Transaction::Action::Rollback);
     transaction.start();
     int rowId = 0;

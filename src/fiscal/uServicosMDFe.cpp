@@ -1,5 +1,6 @@
 #include "src/fiscal/uServicosMDFe.h"
 
+#include "lib/core/uBackgroundTasks.h"
 #include "lib/core/Formatting.h"
 #include "lib/core/UserInterface.h"
 #include "lib/core/kxFunc.h"
@@ -335,12 +336,6 @@ void inserirCondutor(int modal,
 
 // ---- events whose outcome is unknown ------------------------------------------------------
 
-QString mensagemDe(const std::exception &e)
-{
-    const auto *exception = dynamic_cast<const Exception *>(&e);
-    return exception ? exception->message() : QString::fromLocal8Bit(e.what());
-}
-
 // "cancelamento pedido em 05/03/2024 14:07", "inclusão de condutor pedida em ...".
 QString pedidoEm(const TEventoPendente &evento)
 {
@@ -388,7 +383,7 @@ Situacao situacaoParaResolver(IMDFeControlador &controlador,
     try {
         situacao = situacaoNaSefaz(controlador, chave);
     } catch (const std::exception &e) {
-        throw EMDFeEventoPendente(pedidosEm(eventos), mensagemDe(e));
+        throw EMDFeEventoPendente(pedidosEm(eventos), TCustomTask::MessageOf(std::current_exception()));
     }
     xmlNode *root = uControlador::Raiz(situacao.documento);
     switch (situacao.cStat) {
@@ -518,7 +513,7 @@ QList<TEventoResolvido> registrarPendentes(platform::db::Transaction &transacao,
     } catch (const std::exception &e) {
         if (!gravando)
             throw;
-        QString motivo = mensagemDe(e);
+        QString motivo = TCustomTask::MessageOf(std::current_exception());
         if (gravando->arquivo.isEmpty())
             motivo += QStringLiteral("\r\nNão foi possível guardar o retorno da SEFAZ: ")
                       + gravando->erro;
@@ -552,9 +547,10 @@ antesDoEvento(platform::db::Transaction &transacao, IConsulta &consulta, const Q
     antes.situacao = situacaoParaResolver(*antes.controlador, chave, eventos);
     antes.resolvidos = registrarPendentes(
         transacao, consulta, *antes.controlador, chave, antes.situacao, eventos);
-    ui::userInterface().showMessage(ui::MessageKind::Information,
-                                    uControlador::TituloMensagens(),
-                                    TServicosMDFe::TextoResolvidos(antes.resolvidos));
+    if (!antes.resolvidos.isEmpty())
+        ui::userInterface().showMessage(ui::MessageKind::Information,
+                                        uControlador::TituloMensagens(),
+                                        TServicosMDFe::TextoResolvidos(antes.resolvidos));
     return antes;
 }
 
