@@ -22,12 +22,13 @@ _run_program_forward() {
   fi
   target=$_run_program_pid
   # Under xvfb-run the program is a child of xvfb-run, which would die of
-  # the signal and leave it running.
+  # the signal and leave it running. Before the program is there, the whole
+  # job (xvfb-run, its Xvfb) gets the signal: a job's group is its pid.
   if [ -n "$_run_program_under_xvfb" ]; then
     target=$(pgrep -P "$_run_program_pid" -x mdfe | head -n 1 || true)
-    [ -n "$target" ] || target=$_run_program_pid
+    [ -n "$target" ] || target=-$_run_program_pid
   fi
-  kill -s "$1" "$target" 2>/dev/null || true
+  kill -s "$1" -- "$target" 2>/dev/null || true
 }
 
 run_program() {
@@ -55,5 +56,12 @@ run_program() {
     if wait "$_run_program_pid"; then status=0; else status=$?; fi
     kill -0 "$_run_program_pid" 2>/dev/null || break
   done
+  # A signal that cut the last wait short as the program ended: the shell
+  # kept the program's own status.
+  if [ "$status" -gt 128 ]; then
+    local own=0
+    wait "$_run_program_pid" 2>/dev/null || own=$?
+    [ "$own" -eq 127 ] || status=$own
+  fi
   exit "$status"
 }
