@@ -26,6 +26,12 @@ void track(Firebird::IAttachment *attachment)
     attachment->addRef();
     std::lock_guard lock(g_attachmentsMutex);
     g_attachments.push_back(attachment);
+    // Made while the connections were being cut (its attach was under way):
+    // cut as the others were.
+    if (g_cut) {
+        fb::Status status;
+        attachment->cancelOperation(status.get(), fb_cancel_abort);
+    }
 }
 
 void untrack(Firebird::IAttachment *attachment)

@@ -42,6 +42,13 @@ void watchEndSignalInBackground(std::function<void(int)> watch);
 // are written first; nothing else runs (no exit handlers).
 [[noreturn]] void endBySignal(int signal);
 
+// Gives the end signals back their default handling (one ignored at the
+// start stays ignored), over this program's handlers and the database
+// client library's: for the last steps of a process whose way out is done,
+// where a signal must end it at once rather than wake what the exit is
+// taking apart.
+void releaseEndSignals();
+
 // Tells the thread that makes it, through its event loop, that an end signal
 // arrived: received() once per wake-up, with endSignal(). A signal that came
 // before it was made is told as soon as events run.

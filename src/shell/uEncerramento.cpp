@@ -332,6 +332,9 @@ TTrabalhoFinalNoBanco::~TTrabalhoFinalNoBanco()
 
 void EncerrarPeloSinalRecebido()
 {
+    // From here a signal ends the process by itself: the background watch
+    // must not wake while the exit destroys what it uses.
+    platform::os::releaseEndSignals();
     if (const int sinal = platform::os::endSignal())
         encerrarPeloSinal(sinal);
 }

@@ -66,7 +66,7 @@ private:
 };
 
 // Ends the process by the end signal received during the run, if any; returns
-// when none came.
+// when none came, with the end signals given back their default handling.
 void EncerrarPeloSinalRecebido();
 
 // The start-up (the station file, the theme, the start-up data module, the

@@ -4,9 +4,10 @@
 // signal ignored at the start stays ignored; a program waited for is ended
 // when the end signal arrives during the wait, and none is started after
 // it; the event loop hears of a
-// signal that came before its notifier existed; and the database client
+// signal that came before its notifier existed; the database client
 // library, which catches SIGINT and SIGTERM itself once a database is
-// attached, leaves the connections open.
+// attached, leaves the connections open; and once given back, a signal
+// ends the process by its default handling.
 
 #include "platform/db/ClientSignals.h"
 #include "platform/db/Database.h"
@@ -29,6 +30,7 @@
 #include <future>
 #include <thread>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -123,6 +125,22 @@ TEST(EndSignals, CaughtOnceForTheWholeProgram)
         QThread::msleep(1000);
         EXPECT_EQ(umaConsulta(*banco), 42) << "the connection was shut by the signal";
         banco->close();
+    }
+
+    {
+        SCOPED_TRACE("given back for the process's last steps: a late signal ends it at once");
+        const pid_t filho = ::fork();
+        ASSERT_GE(filho, 0);
+        if (filho == 0) {
+            platform::os::releaseEndSignals();
+            // Ignored at the start: still ignored.
+            ::raise(SIGHUP);
+            ::raise(SIGINT);
+            ::_exit(0);
+        }
+        int estado = 0;
+        ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+        EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGINT) << "wait status " << estado;
     }
 }
 
