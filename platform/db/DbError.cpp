@@ -276,7 +276,13 @@ QString DbError::grantStatement(const QString &login) const
         return {};
     const QString &privilege = m_deniedPrivilege;
     const QString &type = m_deniedObjectType;
-    const QString to = QStringLiteral(" to user ") + identifier(login);
+    // The server takes a login in upper case, unless it was given quoted.
+    const bool quoted = login.size() > 1 && login.startsWith(QLatin1Char('"'))
+                        && login.endsWith(QLatin1Char('"'));
+    const QString user = quoted ? login.mid(1, login.size() - 2).replace(QStringLiteral("\"\""),
+                                                                         QStringLiteral("\""))
+                                : login.toUpper();
+    const QString to = QStringLiteral(" to user ") + identifier(user);
     const QString name = identifier(m_deniedObjectName);
     // The system reads and writes every table and view: all of a table's
     // rights at once, as the set-up gives them.

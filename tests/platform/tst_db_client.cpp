@@ -861,6 +861,18 @@ TEST(ClientRights, AMissingRightIsToldFromAFileOpenedReadOnly)
             << e.what();
         EXPECT_FALSE(e.message().contains(QStringLiteral("no permission"))) << e.what();
     }
+
+    // The grant names the user the server knows: a login in upper case
+    // unless it was given quoted.
+    const DbError tabela
+        = DbError::fromStatusVector(reinterpret_cast<const intptr_t *>(cases[0].vector.data()),
+                                    QStringLiteral("pradelo"),
+                                    QStringLiteral("servidor/3051:/srv/mdfe/mdfe.fdb"));
+    for (const auto &[login, grant] :
+         {std::pair{"pradelo", "grant all on TABPARAM to user PRADELO"},
+          std::pair{"\"Pradelo\"", "grant all on TABPARAM to user \"Pradelo\""},
+          std::pair{"\"PRADELO\"", "grant all on TABPARAM to user PRADELO"}})
+        EXPECT_EQ(tabela.grantStatement(QString::fromUtf8(login)), QString::fromUtf8(grant));
 }
 
 // ---------------------------------------------------------- database
