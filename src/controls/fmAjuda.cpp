@@ -1,6 +1,7 @@
 #include "src/controls/fmAjuda.h"
 
 #include "lib/core/Exception.h"
+#include "src/controls/uBuscaNaLista.h"
 
 #include <QApplication>
 #include <QDir>
@@ -58,16 +59,11 @@ const std::map<int, QString> &topicos()
     return tabela;
 }
 
-// Case and accents aside: "Veículo" and "VEICULO" are the same keyword.
+// Case, accents and blanks aside: "Veículo" and " VEICULO" are the same
+// keyword.
 QString semAcentos(const QString &texto)
 {
-    const QString decomposto = texto.normalized(QString::NormalizationForm_D);
-    QString resultado;
-    resultado.reserve(decomposto.size());
-    for (const QChar c : decomposto)
-        if (c.category() != QChar::Mark_NonSpacing)
-            resultado += c;
-    return resultado.toCaseFolded().simplified();
+    return ui::SemAcentos(texto).simplified();
 }
 
 QString comBarra(const QString &pasta)

@@ -11,21 +11,9 @@ namespace ui {
 
 namespace {
 
-// Upper case without accents: "São" and "sao" are "SAO".
-QString semAcentos(const QString &texto)
-{
-    QString out;
-    const QString decomposto = texto.normalized(QString::NormalizationForm_D);
-    out.reserve(decomposto.size());
-    for (QChar c : decomposto)
-        if (c.category() != QChar::Mark_NonSpacing)
-            out += c;
-    return out.toUpper();
-}
-
 QString textoDaCelula(const QAbstractItemModel &model, int row, int column)
 {
-    return semAcentos(model.data(model.index(row, column), Qt::DisplayRole).toString());
+    return SemAcentos(model.data(model.index(row, column), Qt::DisplayRole).toString());
 }
 
 constexpr char kNome[] = "mdfe_busca_na_lista";
@@ -150,7 +138,7 @@ private:
 
 int LinhaDoTextoDigitado(const QAbstractItemModel &model, int colunaMostrada, const QString &texto)
 {
-    const QString procurado = semAcentos(texto);
+    const QString procurado = SemAcentos(texto);
     if (procurado.isEmpty())
         return -1;
     const int linhas = model.rowCount();
@@ -179,6 +167,17 @@ void BuscarAoDigitar(QComboBox *combo)
     if (!busca)
         busca = new TBuscaNaLista(combo);
     busca->vigiar();
+}
+
+QString SemAcentos(const QString &texto)
+{
+    const QString decomposto = texto.normalized(QString::NormalizationForm_D);
+    QString resultado;
+    resultado.reserve(decomposto.size());
+    for (const QChar c : decomposto)
+        if (c.category() != QChar::Mark_NonSpacing)
+            resultado += c;
+    return resultado.toCaseFolded();
 }
 
 } // namespace ui

@@ -35,8 +35,13 @@ int LinhaDoTextoDigitado(const QAbstractItemModel &model, int colunaMostrada, co
 // goes back to the row that was current before the typing. Any other key
 // that types nothing (Backspace, an arrow), or leaving the box, ends the
 // search; Shift and the other keys that only change a key do not. A space
-// is searched inside a text ("RIO G") and keeps its own meaning before one. Calling it again is harmless and
-// needed after the combo's view is replaced.
+// is searched inside a text ("RIO G") and keeps its own meaning before one.
+// Calling it again is harmless and needed after the combo's view is
+// replaced.
 void BuscarAoDigitar(QComboBox *combo);
+
+// The text as a clerk compares it, case and accents aside: "São" and "SAO"
+// give one text.
+QString SemAcentos(const QString &texto);
 
 } // namespace ui
