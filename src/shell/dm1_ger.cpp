@@ -299,9 +299,7 @@ void Tdm1::RegistrarConexao()
         // A database the program cannot write to fails every later step
         // too: it is said once and the start-up ends here.
         MarcarBancoInutilizavel();
-        const QString motor = erroBanco->engineMessage().isEmpty() ? erroBanco->message()
-                                                                   : erroBanco->engineMessage();
-        GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(motor));
+        RegistrarTextoDoMotor(*erroBanco);
         GetLogger()->Error(mensagem);
         ui::showException(std::make_exception_ptr(Exception(mensagem)));
         ui::requestTermination();
@@ -356,9 +354,7 @@ void Tdm1::VerificarVersaoBanco()
             ApplicationEvents1Exception(std::current_exception());
             return;
         }
-        const QString motor
-            = erro.engineMessage().isEmpty() ? erro.message() : erro.engineMessage();
-        GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(motor.simplified()));
+        RegistrarTextoDoMotor(erro);
         GetLogger()->Error(mensagem);
         ui::showException(std::make_exception_ptr(Exception(mensagem)));
     } catch (...) {

@@ -358,10 +358,15 @@ void LevantarBancoIndisponivel(const platform::db::DbError &erro)
     if (mensagem.isEmpty())
         throw erro;
     MarcarBancoInutilizavel();
+    RegistrarTextoDoMotor(erro);
+    throw Exception(mensagem);
+}
+
+void RegistrarTextoDoMotor(const platform::db::DbError &erro)
+{
     const QString motor
         = erro.engineMessage().isEmpty() ? erro.message() : erro.engineMessage();
     GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(motor.simplified()));
-    throw Exception(mensagem);
 }
 
 TPassosPrograma TPassosPrograma::Padrao()

@@ -75,6 +75,9 @@ QString MensagemBancoIndisponivel(const platform::db::DbError &erro);
 // Raises that message (an Exception) after logging the engine's text;
 // an error without such a message is raised as it came.
 [[noreturn]] void LevantarBancoIndisponivel(const platform::db::DbError &erro);
+// Logs the engine's own text of a database fault (its message when it has
+// none), for the administrator: the clerk is shown the program's words.
+void RegistrarTextoDoMotor(const platform::db::DbError &erro);
 // What the clerk is told when the start-up's corrections of the database
 // met a right the system's user lacks (the administrator is told which to
 // grant); the start-up goes on without them. Empty for any other error.
