@@ -3,6 +3,8 @@
 // The built program as a Linux process, driven as a clerk drives it: keys and
 // clicks through xdotool, then a signal or the loss of its display.
 
+#include "platform/os/IniFile.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -211,5 +213,37 @@ private:
     QProcess m_processo;
     qint64 m_pid = 0;
 };
+
+// Readies a folder for the program of this build (MDFE_EXECUTABLE): a copy
+// of it, which reads its station file from its own folder, and that file's
+// entries for station 1, the authority stand-in at url (trusting the CA
+// file ca), the client certificate (its store folder and serial) and the
+// build's printing program (MDFE_DAMDFE_EXE), so that the start-up asks
+// nothing about them. False when the copy failed.
+inline bool prepararPasta(const QString &pasta,
+                          const QString &url,
+                          const QString &ca,
+                          const QString &loja,
+                          const QString &serie)
+{
+    const QString programa = QDir(pasta).filePath(QStringLiteral("mdfe"));
+    if (!QFile::copy(QStringLiteral(MDFE_EXECUTABLE), programa))
+        return false;
+    QFile::setPermissions(programa, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    platform::os::IniFile estacao(QDir(pasta).filePath(QStringLiteral("pd_config.ini")));
+    const auto escrever = [&estacao](const char *secao, const char *chave, const QString &valor) {
+        estacao.writeString(QLatin1String(secao), QLatin1String(chave), valor);
+    };
+    escrever("Estacao", "ID", QStringLiteral("1"));
+    escrever("Data Location", "fazer_bck_aosair", QStringLiteral("0"));
+    escrever("WebServices", "UrlMDFe", url);
+    escrever("WebServices", "UrlNFe", url);
+    escrever("WebServices", "ArquivoCA", ca);
+    escrever("Certificados", "PastaUsuario", loja);
+    escrever("NFe", "CertificadoCurrentUser", QStringLiteral("1"));
+    escrever("NFe", "num_serie_cert", serie);
+    escrever("MDFe", "ProgramaDAMDFE", QStringLiteral(MDFE_DAMDFE_EXE));
+    return true;
+}
 
 } // namespace programa

@@ -217,22 +217,11 @@ protected:
         ProgramaTest::SetUp();
         if (!real::available())
             MDFE_SKIP_OR_FAIL_IN_CI() << "needs the xcb platform and xdotool";
-        // The program beside its station file: it reads the file from its own folder.
-        const QString programa = QDir(pasta()).filePath(QStringLiteral("mdfe"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(MDFE_EXECUTABLE), programa));
-        QFile::setPermissions(programa, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const auto estacao = [this](const char *secao, const char *chave, const QString &valor) {
-            escreverEstacao(QLatin1String(secao), QLatin1String(chave), valor);
-        };
-        estacao("Estacao", "ID", QStringLiteral("1"));
-        estacao("Data Location", "fazer_bck_aosair", QStringLiteral("0"));
-        estacao("WebServices", "UrlMDFe", autoridade().servidor->baseUrl());
-        estacao("WebServices", "UrlNFe", autoridade().servidor->baseUrl());
-        estacao("WebServices", "ArquivoCA", autoridade().pki.caPemPath());
-        estacao("Certificados", "PastaUsuario", autoridade().loja());
-        estacao("NFe", "CertificadoCurrentUser", QStringLiteral("1"));
-        estacao("NFe", "num_serie_cert", autoridade().cliente.serial);
-        estacao("MDFe", "ProgramaDAMDFE", QStringLiteral(MDFE_DAMDFE_EXE));
+        ASSERT_TRUE(programa::prepararPasta(pasta(),
+                                            autoridade().servidor->baseUrl(),
+                                            autoridade().pki.caPemPath(),
+                                            autoridade().loja(),
+                                            autoridade().cliente.serial));
     }
 
     static Autoridade &autoridade() { return *s_autoridade; }

@@ -69,22 +69,8 @@ protected:
         m_servidor = std::make_unique<authority::AuthorityServer>(ajustes);
         m_servidor->start();
 
-        const QString programa = QDir(pasta()).filePath(QStringLiteral("mdfe"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(MDFE_EXECUTABLE), programa));
-        QFile::setPermissions(programa, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const auto estacao = [this](const char *secao, const char *chave, const QString &valor) {
-            escreverEstacao(QLatin1String(secao), QLatin1String(chave), valor);
-        };
-        estacao("Estacao", "ID", QStringLiteral("1"));
-        estacao("Data Location", "fazer_bck_aosair", QStringLiteral("0"));
-        estacao("WebServices", "UrlMDFe", m_servidor->baseUrl());
-        estacao("WebServices", "UrlNFe", m_servidor->baseUrl());
-        estacao("WebServices", "ArquivoCA", m_pki->caPemPath());
-        estacao("Certificados", "PastaUsuario", loja());
-        estacao("NFe", "CertificadoCurrentUser", QStringLiteral("1"));
-        estacao("NFe", "num_serie_cert", m_cliente.serial);
-        // A printing program present: the start-up asks nothing about it.
-        estacao("MDFe", "ProgramaDAMDFE", QStringLiteral(MDFE_DAMDFE_EXE));
+        ASSERT_TRUE(programa::prepararPasta(
+            pasta(), m_servidor->baseUrl(), m_pki->caPemPath(), loja(), m_cliente.serial));
     }
     void TearDown() override
     {
