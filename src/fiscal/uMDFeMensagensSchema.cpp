@@ -91,17 +91,6 @@ const QHash<QString, QString> &rotulos()
     return r;
 }
 
-QString rotulo(const QString &pai, const QString &elemento)
-{
-    const QHash<QString, QString> &r = rotulos();
-    if (!pai.isEmpty()) {
-        const auto it = r.constFind(pai + QLatin1Char('/') + elemento);
-        if (it != r.constEnd())
-            return *it;
-    }
-    return r.value(elemento, elemento);
-}
-
 // The parent of the first element of that name holding that text; of the
 // first of that name when no value is known.
 QString paiNoDocumento(const QString &xml, const QString &elemento, const QString &valor)
@@ -147,6 +136,28 @@ QString dicaDoPadrao(const QString &padrao)
 
 } // namespace
 
+QString RotuloDoCampo(const QString &pai, const QString &elemento)
+{
+    const QHash<QString, QString> &r = rotulos();
+    if (!pai.isEmpty()) {
+        const auto it = r.constFind(pai + QLatin1Char('/') + elemento);
+        if (it != r.constEnd())
+            return *it;
+    }
+    return r.value(elemento, elemento);
+}
+
+QString RecusaDoOutroTipo(const QString &campo, const QString &tipo, const QString &valor)
+{
+    QString outro = tipo == QLatin1String("CPF") ? QStringLiteral("CNPJ") : QStringLiteral("CPF");
+    if (!valor.isEmpty())
+        outro += QStringLiteral(" (%1)").arg(valor);
+    if (campo.isEmpty())
+        return QStringLiteral("Este campo não aceita %1; %2").arg(outro, DicaDoFormatoFixo(tipo));
+    return QStringLiteral("%1: este campo não aceita %2; %3")
+        .arg(campo, outro, DicaDoFormatoFixo(tipo));
+}
+
 QString DicaDoFormatoFixo(const QString &elemento)
 {
     static const QHash<QString, QString> dicas{
@@ -158,6 +169,12 @@ QString DicaDoFormatoFixo(const QString &elemento)
         {QStringLiteral("chNFe"), QStringLiteral("informe os 44 caracteres da chave")},
         {QStringLiteral("chCTe"), QStringLiteral("informe os 44 caracteres da chave")},
         {QStringLiteral("chMDFe"), QStringLiteral("informe os 44 caracteres da chave")},
+        {QStringLiteral("CPF"), QStringLiteral("informe os 11 dígitos do CPF")},
+        {QStringLiteral("CPFPg"), QStringLiteral("informe os 11 dígitos do CPF")},
+        {QStringLiteral("CNPJ"), QStringLiteral("informe os 14 caracteres do CNPJ")},
+        {QStringLiteral("CNPJPg"), QStringLiteral("informe os 14 caracteres do CNPJ")},
+        {QStringLiteral("CNPJForn"), QStringLiteral("informe os 14 caracteres do CNPJ")},
+        {QStringLiteral("CNPJIPEF"), QStringLiteral("informe os 14 caracteres do CNPJ")},
     };
     return dicas.value(elemento);
 }
@@ -185,7 +202,7 @@ QString MensagemDoSchema(const QString &erroBruto, const QString &xml)
         if (a.hasMatch())
             valor = a.captured(1);
     }
-    const QString campo = rotulo(paiNoDocumento(xml, elemento, valor), elemento);
+    const QString campo = RotuloDoCampo(paiNoDocumento(xml, elemento, valor), elemento);
 
     auto numero = [&causa](const char *depois) {
         const QRegularExpression re(QLatin1String(depois) + QStringLiteral(" '(\\d+)'"));
@@ -219,7 +236,7 @@ QString MensagemDoSchema(const QString &erroBruto, const QString &xml)
             const QString pai = causa.contains(QLatin1String("Missing child"))
                                     ? elemento
                                     : paiNoDocumento(xml, elemento, QString());
-            return QStringLiteral("%1: preenchimento obrigatório").arg(rotulo(pai, falta));
+            return QStringLiteral("%1: preenchimento obrigatório").arg(RotuloDoCampo(pai, falta));
         }
         dica = QStringLiteral("campo fora do lugar ou não permitido");
     } else if (!valor.isNull()) {

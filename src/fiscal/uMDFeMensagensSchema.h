@@ -15,5 +15,17 @@
 QString MensagemDoSchema(const QString &erroBruto, const QString &xml = QString());
 
 // What a field of fixed form must hold, by element name ("RNTRC", "CIOT",
-// "CEP", "placa", "chNFe"...); empty for other elements.
+// "CEP", "placa", "chNFe", "CPF", "CNPJ"...); empty for other elements.
 QString DicaDoFormatoFixo(const QString &elemento);
+
+// The field as the emission form (or the register it comes from) names it,
+// by the element's parent and name ("disp", "CNPJForn": "CNPJ Fornecedor");
+// by the name alone where that is clear; else the element's name.
+QString RotuloDoCampo(const QString &pai, const QString &elemento);
+
+// The refusal of a document of the other kind in a field that takes only a
+// CPF (`tipo` "CPF") or only a CNPJ ("CNPJ"), naming the field:
+// "CNPJ Fornecedor: este campo não aceita CPF; informe os 14 caracteres do
+// CNPJ"; "Este campo não aceita CPF; ..." without a name. The value, when
+// given, follows the kind refused in parentheses.
+QString RecusaDoOutroTipo(const QString &campo, const QString &tipo, const QString &valor = {});

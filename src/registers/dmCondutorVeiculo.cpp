@@ -4,6 +4,7 @@
 #include "lib/core/uNumDoc.h"
 #include "lib/core/uTypes.h"
 #include "platform/db/Field.h"
+#include "src/fiscal/uMDFeMensagensSchema.h"
 #include "src/registers/uCamposMDFe.h"
 
 using platform::db::Field;
@@ -47,7 +48,10 @@ void TCondutorVeiculo::PrepararCampos()
         return;
     cpf->setEditMask(kMascaraCpf);
     HookDocumento(cpf, [](const QString &valor) {
-        const QString recusa = RecusaDoDocumento(valor, TDocumentoAceito::Cpf);
+        const QString recusa
+            = RecusaDoDocumento(valor,
+                                TDocumentoAceito::Cpf,
+                                RotuloDoCampo(QStringLiteral("condutor"), QStringLiteral("CPF")));
         if (!recusa.isEmpty())
             throw uAppCore::EValidationError(recusa);
     });

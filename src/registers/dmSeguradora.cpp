@@ -5,6 +5,7 @@
 #include "platform/db/Field.h"
 #include "src/data/IConsulta.h"
 #include "src/data/uSequencias.h"
+#include "src/fiscal/uMDFeMensagensSchema.h"
 #include "src/registers/uCamposMDFe.h"
 
 using platform::db::Field;
@@ -19,6 +20,12 @@ TCadastroMDFe::Definicao definicaoSeguradoras()
     d.contador = QStringLiteral("ult_seguradora");
     d.porEmpresa = false;
     return d;
+}
+
+// The insurer's CNPJ as the manifest names it.
+QString rotuloCnpj()
+{
+    return RotuloDoCampo(QStringLiteral("infSeg"), QStringLiteral("CNPJ"));
 }
 
 } // namespace
@@ -65,7 +72,7 @@ void TSeguradora::PrepararCampos()
     if (!cnpj)
         return;
     HookDocumento(cnpj, [](const QString &valor) {
-        const QString recusa = RecusaDoDocumento(valor, TDocumentoAceito::CpfOuCnpj);
+        const QString recusa = RecusaDoDocumento(valor, TDocumentoAceito::Cnpj, rotuloCnpj());
         if (!recusa.isEmpty())
             throw uMyApplicationError::EValidationError(recusa);
     });
@@ -84,7 +91,7 @@ void TSeguradora::Validar()
         throw Exception(QStringLiteral("O CNPJ da seguradora %1 (\"%2\") é inválido, verifique e "
                                        "tente novamente")
                             .arg(nome, cnpj));
-    const QString recusa = RecusaDoDocumento(cnpj, TDocumentoAceito::CpfOuCnpj);
+    const QString recusa = RecusaDoDocumento(cnpj, TDocumentoAceito::Cnpj, rotuloCnpj());
     if (!recusa.isEmpty())
         throw uAppCore::EValidationError(recusa);
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-// The insurer register (table mdfe_seguradora): name and CNPJ (or, accepted
-// as well, a CPF) of the insurance companies a manifest's insurance rows
-// name. Insurers are shared by all companies: the table has no company and
-// a row is found by its code alone. The CNPJ (or CPF) is stored without
-// punctuation, shown with the mask of its own length and edited without a
-// mask.
+// The insurer register (table mdfe_seguradora): name and CNPJ of the
+// insurance companies a manifest's insurance rows name. Insurers are shared
+// by all companies: the table has no company and a row is found by its code
+// alone. The CNPJ is stored without punctuation, shown with its mask and
+// edited without one; a CPF is refused, as the manifest's insurer takes a
+// CNPJ only.
 //
 // Codes come from the current company's counter ult_seguradora, created
 // with the company's counter row when first used. Since the table is shared

@@ -1,8 +1,8 @@
 #pragma once
 
 // The insurer register window ("Cadastro de Seguradoras", rights key
-// "SEGURADORA"): name and CNPJ (or a CPF) of the insurers, shared by all
-// companies. F3 in the code, or the search button, runs the insurer search.
+// "SEGURADORA"): name and CNPJ of the insurers, shared by all companies. F3
+// in the code, or the search button, runs the insurer search.
 //
 //     TfrmCadSeguradora::Abrir(mdiArea);   // "Acesso negado" without access
 

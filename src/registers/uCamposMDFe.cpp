@@ -26,17 +26,29 @@ QString DocumentoSemPontuacao(const QString &text)
     return out;
 }
 
-QString RecusaDoDocumento(const QString &valor, TDocumentoAceito aceito)
+QString RecusaDoDocumento(const QString &valor, TDocumentoAceito aceito, const QString &campo)
 {
     if (valor.trimmed().isEmpty())
         return {};
     const QString documento = DocumentoSemPontuacao(valor);
+    switch (aceito) {
+    case TDocumentoAceito::Cpf:
+        if (documento.size() == 14)
+            return RecusaDoOutroTipo(campo, QStringLiteral("CPF"));
+        break;
+    case TDocumentoAceito::Cnpj:
+        if (documento.size() == 11)
+            return RecusaDoOutroTipo(campo, QStringLiteral("CNPJ"));
+        break;
+    case TDocumentoAceito::CpfOuCnpj:
+        if (documento.size() != 11 && documento.size() != 14)
+            return QStringLiteral("Nem CPF nem CNPJ: informe os 11 dígitos do CPF ou os 14 "
+                                  "caracteres do CNPJ");
+        break;
+    }
     if (aceito == TDocumentoAceito::Cpf || documento.size() == 11)
         return TCPF().IsValido(documento, true) ? QString() : QStringLiteral("CPF inválido");
-    if (documento.size() == 14)
-        return TCNPJ().IsValido(documento, true) ? QString() : QStringLiteral("CNPJ inválido");
-    return QStringLiteral("Nem CPF nem CNPJ: informe os 11 dígitos do CPF ou os 14 caracteres "
-                          "do CNPJ");
+    return TCNPJ().IsValido(documento, true) ? QString() : QStringLiteral("CNPJ inválido");
 }
 
 namespace {

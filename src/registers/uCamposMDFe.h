@@ -21,17 +21,21 @@ class Field;
 // an alphanumeric CNPJ (upper-cased); points, dashes, slashes and blanks go.
 QString DocumentoSemPontuacao(const QString &text);
 
-// What a document field holds: a CPF only, or a CPF or a CNPJ.
-enum class TDocumentoAceito { Cpf, CpfOuCnpj };
+// What a document field holds: a CPF only, a CNPJ only, or either.
+enum class TDocumentoAceito { Cpf, Cnpj, CpfOuCnpj };
 
 // Why the value of a document field is refused, or an empty text when it is
 // blank or a valid document of the kinds accepted: a CPF of 11 digits, or a
 // CNPJ of 14 characters whose first twelve may be letters. Its punctuation
 // does not count, but a value that is nothing but punctuation is refused.
-// A field of CPFs refuses anything else as "CPF inválido"; a field of either
-// names what the text was taken for by its length without punctuation:
-// 11 "CPF inválido", 14 "CNPJ inválido", any other length neither.
-QString RecusaDoDocumento(const QString &valor, TDocumentoAceito aceito);
+// The length without punctuation says what the text was taken for: 11 a
+// CPF, 14 a CNPJ. A field of one kind refuses the other kind's length by the
+// field's name as the clerk sees it, `campo` (RecusaDoOutroTipo: "CNPJ
+// Fornecedor: este campo não aceita CPF; informe os 14 caracteres do CNPJ"),
+// and anything else as "CPF inválido" or "CNPJ inválido", by its own kind.
+// A field of either refuses 11 as "CPF inválido", 14 as "CNPJ inválido",
+// any other length as neither.
+QString RecusaDoDocumento(const QString &valor, TDocumentoAceito aceito, const QString &campo = {});
 
 // Hooks a field validator to the field's validate event; the field's display
 // label names it in the messages. Nothing for a null field.

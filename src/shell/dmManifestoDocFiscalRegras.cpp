@@ -11,6 +11,7 @@
 #include "platform/db/Field.h"
 #include "src/data/IConsulta.h"
 #include "src/data/dmEmpresas.h"
+#include "src/fiscal/uMDFeMensagensSchema.h"
 #include "src/fiscal/uMDFeProxy.h"
 #include "src/fiscal/uMDFeUtils.h"
 #include "src/registers/uCamposMDFe.h"
@@ -59,10 +60,17 @@ void TManifestoDocFiscal::HookValidadores(ClientDataSet &lista)
     auto hook = [&lista](const char *nome, TValidarCampoEvent check) {
         HookValidator(lista.findField(QLatin1String(nome)), check);
     };
-    auto documento = [&lista](const char *nome, TValidarCampoEvent check = &ValidateCpfCnpj) {
+    // A field of one kind names itself in its refusal of the other kind as
+    // the send names it, by its element in the document (`pai`, `tag`).
+    auto documento = [&lista](const char *nome,
+                              TValidarCampoEvent check = &ValidateCpfCnpj,
+                              const char *pai = nullptr,
+                              const char *tag = nullptr) {
         Field *field = lista.findField(QLatin1String(nome));
-        HookDocumento(field, [check, field](const QString &valor) {
-            check(TCampoValidado::DoValor(field->displayName(), valor));
+        const QString rotulo
+            = pai ? RotuloDoCampo(QLatin1String(pai), QLatin1String(tag)) : QString();
+        HookDocumento(field, [check, field, rotulo](const QString &valor) {
+            check(TCampoValidado::DoValor(rotulo.isEmpty() ? field->displayName() : rotulo, valor));
         });
         HookDocumentoGetText(field);
     };
@@ -115,7 +123,7 @@ void TManifestoDocFiscal::HookValidadores(ClientDataSet &lista)
         if (&lista == cdsCIOT)
             hook("ciot", &ValidarCIOT);
     } else if (&lista == cdsCondutorVeiculo) {
-        documento("cpf", &ValidateCpf);
+        documento("cpf", &ValidateCpf, "condutor", "CPF");
     } else if (&lista == cdsModalRodoviario) {
         hook("veiculo_uf", &ValidateUF);
         hook("prop_veiculo_uf", &ValidateUF);
@@ -137,12 +145,12 @@ void TManifestoDocFiscal::HookValidadores(ClientDataSet &lista)
         hook("capacidade_kg", &M::ValidarFaixa999999);
         hook("capacidade_m3", &M::ValidarFaixa999);
     } else if (&lista == cdsValePedagio) {
-        documento("cnpj_fornecedor");
+        documento("cnpj_fornecedor", &ValidateCnpj, "disp", "CNPJForn");
         documento("cpf_cnpj_pagador");
         hook("valor", &V::ValidarNaoNegativo);
     } else if (&lista == cdsSeguro) {
         documento("cpf_cnpj_responsavel");
-        documento("cnpj_seguradora");
+        documento("cnpj_seguradora", &ValidateCnpj, "infSeg", "CNPJ");
         hook("responsavel", &V::ValidarNumeros);
     } else if (&lista == cdsSeguroAverbacao) {
         hook("numero_averbacao", &V::ValidarNumeros);

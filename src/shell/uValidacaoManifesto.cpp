@@ -24,8 +24,8 @@ bool diferem(qint64 a, qint64 b)
 
 void validarDocumento(const TCampoValidado &campo, TDocumentoAceito aceito)
 {
-    const QString recusa
-        = RecusaDoDocumento(campo.Value.isNull() ? QString() : campo.Value.toString(), aceito);
+    const QString recusa = RecusaDoDocumento(
+        campo.Value.isNull() ? QString() : campo.Value.toString(), aceito, campo.DisplayLabel);
     if (!recusa.isEmpty())
         throw uAppCore::EValidationError(recusa);
 }
@@ -47,6 +47,11 @@ void ValidateCpfCnpj(const TCampoValidado &campo)
 void ValidateCpf(const TCampoValidado &campo)
 {
     validarDocumento(campo, TDocumentoAceito::Cpf);
+}
+
+void ValidateCnpj(const TCampoValidado &campo)
+{
+    validarDocumento(campo, TDocumentoAceito::Cnpj);
 }
 
 void ValidarManifesto(const TDadosValidacaoManifesto &d, const TConfirmar &confirmar)

@@ -18,9 +18,11 @@ void ValidateUF(const TCampoValidado &campo);
 // A value that is not blank must be a valid CPF or CNPJ, else
 // uAppCore::EValidationError with the refusal of RecusaDoDocumento.
 void ValidateCpfCnpj(const TCampoValidado &campo);
-// The same for a field that holds a CPF only: anything else that is not
-// blank is "CPF inválido".
+// The same for a field that holds a CPF only, and for one that holds a CNPJ
+// only: a document of the other kind is refused by the field's display label
+// (RecusaDoDocumento).
 void ValidateCpf(const TCampoValidado &campo);
+void ValidateCnpj(const TCampoValidado &campo);
 
 // What the whole-manifest check reads. The road-modal values are null when
 // the manifest has no road-modal row. Amounts are the value times 10,000.

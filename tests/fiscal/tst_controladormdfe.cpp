@@ -1347,7 +1347,9 @@ TEST_F(ControladorMdfeTest, ModalValidation)
 TEST(SchemaMessages, NameTheFieldTheClerkKnows)
 {
     const QString doc = QStringLiteral(
-        "<rodo><infANTT><RNTRC>12345678</RNTRC><infCIOT><CIOT>12</CIOT></infCIOT></infANTT>"
+        "<rodo><infANTT><RNTRC>12345678</RNTRC><infCIOT><CIOT>12</CIOT></infCIOT>"
+        "<infContratante><CPF>ABCDEFGHIJK</CPF></infContratante><infContratante>"
+        "<CNPJ>1122233300018A</CNPJ></infContratante></infANTT>"
         "<veicTracao><placa>AB-1234</placa><prop><RNTRC>X1</RNTRC></prop></veicTracao></rodo>");
     const struct
     {
@@ -1373,6 +1375,12 @@ TEST(SchemaMessages, NameTheFieldTheClerkKnows)
         {"linha 1: Element 'cMunCarrega': [facet 'pattern'] The value '35' is not accepted by the "
          "pattern '[0-9]{7}'.",
          "Município de carregamento: informe 7 dígitos"},
+        {"linha 1: Element 'CPF': [facet 'pattern'] The value 'ABCDEFGHIJK' is not accepted by "
+         "the pattern '[0-9]{11}'.",
+         "CPF/CNPJ do contratante: informe os 11 dígitos do CPF"},
+        {"linha 1: Element 'CNPJ': [facet 'pattern'] The value '1122233300018A' is not accepted "
+         "by the pattern '[0-9]{0}|[A-Z0-9]{12}[0-9]{2}'.",
+         "CPF/CNPJ do contratante: informe os 14 caracteres do CNPJ"},
         {"linha 1: Element 'xNome': [facet 'maxLength'] The value 'x' has a length of '61'; this "
          "exceeds the allowed maximum length of '60'.",
          "xNome: informe no máximo 60 caracteres"},

@@ -356,10 +356,10 @@ TEST_F(CadastrosMDFe, SeguradoraCompartilhadaNuncaRepeteCodigo)
     EXPECT_EQ(s(*r, "cnpj"), QStringLiteral("04086814000141"));
     EXPECT_EQ(r->cdsDados->fieldByName(QStringLiteral("cnpj"))->displayText(),
               QStringLiteral("04.086.814/0001-41"));
-    const int cpf = nova("CORRETOR PF", "123.456.789-09");
+    const int segunda = nova("SEGURA LETRAS", "12.abc.345/01de-35");
     EXPECT_EQ(r->cdsDados->fieldByName(QStringLiteral("cnpj"))->displayText(),
-              QStringLiteral("123.456.789-09"));
-    EXPECT_EQ(cpf, primeira + 1);
+              QStringLiteral("12.ABC.345/01DE-35"));
+    EXPECT_EQ(segunda, primeira + 1);
 
     // Another company, whose counter starts at nothing, sees the same
     // insurers and never gets a code already held.
@@ -367,20 +367,24 @@ TEST_F(CadastrosMDFe, SeguradoraCompartilhadaNuncaRepeteCodigo)
     ASSERT_TRUE(r->Find(primeira));
     EXPECT_EQ(s(*r, "nome"), QStringLiteral("SEGURA MAIS"));
     const int daOutra = nova("TERCEIRA SEGUROS", "11.222.333/0001-81");
-    EXPECT_EQ(daOutra, cpf + 1);
+    EXPECT_EQ(daOutra, segunda + 1);
     empresa(1);
     EXPECT_EQ(nova("QUARTA SEGUROS", "11.222.333/0001-81"), daOutra + 1);
 
+    // The manifest's insurer takes a CNPJ only.
     r->Insert();
     set(*r, "nome", QStringLiteral("QUINTA"));
-    try {
-        r->cdsDados->fieldByName(QStringLiteral("cnpj"))->setText(QStringLiteral("0408681400014"));
-        ADD_FAILURE() << "13 digits accepted";
-    } catch (const uMyApplicationError::EValidationError &e) {
-        EXPECT_EQ(
-            e.message(),
-            QStringLiteral(
-                "Nem CPF nem CNPJ: informe os 11 dígitos do CPF ou os 14 caracteres do CNPJ"));
+    for (const auto &[texto, mensagem] :
+         {std::pair{"0408681400014", "CNPJ inválido"},
+          {"123.456.789-09",
+           "CNPJ da seguradora: este campo não aceita CPF; informe os 14 caracteres do CNPJ"}}) {
+        SCOPED_TRACE(texto);
+        try {
+            r->cdsDados->fieldByName(QStringLiteral("cnpj"))->setText(QString::fromLatin1(texto));
+            ADD_FAILURE() << "accepted";
+        } catch (const uMyApplicationError::EValidationError &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(mensagem));
+        }
     }
     set(*r, "nome", QStringLiteral("QU"));
     EXPECT_TRUE(falha([&] { r->Save(); })->contains(QStringLiteral("\"QU\"")));

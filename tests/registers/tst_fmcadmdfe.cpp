@@ -650,9 +650,9 @@ TEST_F(CadastrosMDFeForm, VeiculoComProprietarioReboqueEPerguntaDoRenavam)
 // CPF, 14 a CNPJ, letters of an alphanumeric one included) wherever the
 // clerk reads it: in the register's edit while composing, after Gravar,
 // after Cancelar, when a row is opened or the window opened again, and in
-// every row of the searches, a CPF beside a CNPJ. The edit takes either
-// document typed whole, without a mask, and masks it once the clerk leaves
-// it, with Tab past the window's last control too.
+// every row of the searches, a CPF beside a CNPJ where the register takes
+// both. The edit takes the document typed whole, without a mask, and masks
+// it once the clerk leaves it, with Tab past the window's last control too.
 TEST_F(CadastrosMDFeForm, CpfECnpjComAMascaraDoProprioTamanhoEmCadaMomento)
 {
     struct Documento
@@ -680,7 +680,7 @@ TEST_F(CadastrosMDFeForm, CpfECnpjComAMascaraDoProprioTamanhoEmCadaMomento)
          [](TfrmCadMDFe &f) -> QLineEdit * { return static_cast<TfrmCadSeguradora &>(f).edtCNPJ; },
          "cnpj",
          {{"11444777000161", "11444777000161", "11.444.777/0001-61"},
-          {"11144477735", "11144477735", "111.444.777-35"}}},
+          {"12abc34501de35", "12ABC34501DE35", "12.ABC.345/01DE-35"}}},
         {kRegistros[2],
          [](TfrmCadMDFe &f) -> QLineEdit * {
              return static_cast<TfrmCadCondutorVeiculo &>(f).edtCPF;

@@ -4,9 +4,10 @@
 // value a field refuses gives one box per exit, and every bad value is
 // refused again; an empty code field stays quiet while the window is
 // maximised, another window is activated or another form opens, and still
-// looks its code up when the clerk leaves it; a CPF or CNPJ typed as letters
-// is refused when the clerk leaves it and when he saves, and never stored;
-// the state picker stores the state whose letters the clerk typed.
+// looks its code up when the clerk leaves it; a CPF or CNPJ typed as
+// letters, or a CPF where only a CNPJ goes, is refused when the clerk leaves
+// it and when he saves, and never stored; the state picker stores the state
+// whose letters the clerk typed.
 
 #include "lib/core/uAppCore.h"
 #include "lib/core/uPermissoes.h"
@@ -192,7 +193,7 @@ TEST_F(RegistersInARealWindow, AnEmptyCodeFieldIsLookedUpOnlyWhenTheClerkLeavesI
         << nomeDoFoco().toStdString();
 }
 
-TEST_F(RegistersInARealWindow, ADocumentOfLettersIsRefusedOnLeavingAndOnSavingAndNeverStored)
+TEST_F(RegistersInARealWindow, ABadDocumentIsRefusedOnLeavingAndOnSavingAndNeverStored)
 {
     struct Cadastro
     {
@@ -200,8 +201,14 @@ TEST_F(RegistersInARealWindow, ADocumentOfLettersIsRefusedOnLeavingAndOnSavingAn
         std::function<TfrmCadMDFe *(QMdiArea *)> abrir;
         std::function<QWidget *(TfrmCadMDFe &)> documento;
         const char *tabela;
-        const char *letras;
+        const char *digitado;
         const char *mensagem;
+    };
+    const auto abrirSeguradora = [](QMdiArea *a) -> TfrmCadMDFe * {
+        return TfrmCadSeguradora::Abrir(a);
+    };
+    const auto cnpjDaSeguradora = [](TfrmCadMDFe &f) -> QWidget * {
+        return static_cast<TfrmCadSeguradora &>(f).edtCNPJ;
     };
     const Cadastro cadastros[] = {
         {"condutor",
@@ -221,11 +228,17 @@ TEST_F(RegistersInARealWindow, ADocumentOfLettersIsRefusedOnLeavingAndOnSavingAn
          "abcdefghijk",
          "CPF inválido"},
         {"seguradora",
-         [](QMdiArea *a) -> TfrmCadMDFe * { return TfrmCadSeguradora::Abrir(a); },
-         [](TfrmCadMDFe &f) -> QWidget * { return static_cast<TfrmCadSeguradora &>(f).edtCNPJ; },
+         abrirSeguradora,
+         cnpjDaSeguradora,
          "mdfe_seguradora",
          "abc",
-         "Nem CPF nem CNPJ: informe os 11 dígitos do CPF ou os 14 caracteres do CNPJ"},
+         "CNPJ inválido"},
+        {"seguradora com CPF",
+         abrirSeguradora,
+         cnpjDaSeguradora,
+         "mdfe_seguradora",
+         "529.982.247-25",
+         "CNPJ da seguradora: este campo não aceita CPF; informe os 14 caracteres do CNPJ"},
     };
     for (const Cadastro &c : cadastros) {
         SCOPED_TRACE(c.nome);
@@ -242,7 +255,7 @@ TEST_F(RegistersInARealWindow, ADocumentOfLettersIsRefusedOnLeavingAndOnSavingAn
         real::key(QStringLiteral("Tab"));
         ASSERT_TRUE(real::waitFor([&] { return documento->hasFocus(); }))
             << nomeDoFoco().toStdString();
-        real::type(QString::fromLatin1(c.letras));
+        real::type(QString::fromLatin1(c.digitado));
 
         // Back to the name, as the clerk did.
         m_caixas->clear();

@@ -304,7 +304,8 @@ TEST_F(EmissaoNaJanela, CliqueNoNomeDaCidadeMantemOCodigoAVista)
 // Every CPF/CNPJ cell of the manifest's grids takes the text a clerk types
 // or pastes from an invoice, punctuation and all, checks it whole and
 // stores it without punctuation; a refusal names what the text was taken
-// for by its length without punctuation.
+// for by its length without punctuation. The toll voucher's supplier takes
+// a CNPJ only, and refuses a CPF by the column's name, as it is typed.
 TEST_F(EmissaoNaJanela, CpfCnpjComPontuacaoDigitadoOuColadoNasGrades)
 {
     form->ClicarBotao(form->tbIncluir);
@@ -330,6 +331,8 @@ TEST_F(EmissaoNaJanela, CpfCnpjComPontuacaoDigitadoOuColadoNasGrades)
         form->tbsTotais, form->Totais->dbgAutDownload, dm().cdsAutDownload, "cpf_cnpj"};
     const char *const nemUmNemOutro
         = "Nem CPF nem CNPJ: informe os 11 dígitos do CPF ou os 14 caracteres do CNPJ";
+    const char *const soCnpj
+        = "CNPJ Fornecedor: este campo não aceita CPF; informe os 14 caracteres do CNPJ";
     struct Caso
     {
         const char *nome;
@@ -356,6 +359,10 @@ TEST_F(EmissaoNaJanela, CpfCnpjComPontuacaoDigitadoOuColadoNasGrades)
         {"cpf errado", contratantes, "529.982.247-52", true, nullptr, "CPF inválido"},
         {"um dígito a mais", autorizados, "11.222.333/0001-810", true, nullptr, nemUmNemOutro},
         {"cnpj pela metade", ciot, "11.222.333/0001", false, nullptr, nemUmNemOutro},
+        {"fornecedor, cpf digitado", fornecedor, "529.982.247-25", false, nullptr, soCnpj},
+        {"fornecedor, cpf colado", fornecedor, "52998224725", true, nullptr, soCnpj},
+        {"fornecedor pela metade", fornecedor, "11.222.333/0001", false, nullptr, "CNPJ inválido"},
+        {"pagador, cpf", pagador, "529.982.247-25", false, "52998224725", {}},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
