@@ -7,8 +7,9 @@
 
 namespace {
 
-// Captions of the emission form's controls, by "parent/element" and, where
-// the name alone is clear, by element.
+// Captions of the emission form's controls, by "parent/element" (a
+// trailer's owner by "veicReboque/prop/element") and, where the name alone
+// is clear, by element.
 const QHash<QString, QString> &rotulos()
 {
     static const QHash<QString, QString> r{
@@ -27,6 +28,10 @@ const QHash<QString, QString> &rotulos()
         {QStringLiteral("veicReboque/RENAVAM"), QStringLiteral("Renavam do reboque")},
         {QStringLiteral("prop/CPF"), QStringLiteral("CPF/CNPJ do proprietário")},
         {QStringLiteral("prop/CNPJ"), QStringLiteral("CPF/CNPJ do proprietário")},
+        {QStringLiteral("veicReboque/prop/CPF"),
+         QStringLiteral("CPF/CNPJ do proprietário do reboque")},
+        {QStringLiteral("veicReboque/prop/CNPJ"),
+         QStringLiteral("CPF/CNPJ do proprietário do reboque")},
         {QStringLiteral("prop/xNome"), QStringLiteral("Nome do proprietário")},
         {QStringLiteral("prop/IE"), QStringLiteral("IE do proprietário")},
         {QStringLiteral("prop/UF"), QStringLiteral("UF do proprietário")},
@@ -72,7 +77,12 @@ const QHash<QString, QString> &rotulos()
         {QStringLiteral("infMunDescarga/cMunDescarga"),
          QStringLiteral("Município de descarregamento")},
         {QStringLiteral("infPercurso/UFPer"), QStringLiteral("UF do percurso")},
+        {QStringLiteral("infPag/CPF"), QStringLiteral("CPF/CNPJ do responsável pelo pagamento")},
+        {QStringLiteral("infPag/CNPJ"), QStringLiteral("CPF/CNPJ do responsável pelo pagamento")},
+        {QStringLiteral("infBanc/CNPJIPEF"), QStringLiteral("CNPJ da instituição de pagamento")},
+        {QStringLiteral("infRespTec/CNPJ"), QStringLiteral("CNPJ do responsável técnico")},
         {QStringLiteral("emit/CNPJ"), QStringLiteral("CNPJ do emitente")},
+        {QStringLiteral("emit/CPF"), QStringLiteral("CPF do emitente")},
         {QStringLiteral("emit/IE"), QStringLiteral("IE do emitente")},
         {QStringLiteral("enderEmit/CEP"), QStringLiteral("CEP do emitente")},
         {QStringLiteral("enderEmit/fone"), QStringLiteral("Telefone do emitente")},

@@ -3,8 +3,9 @@
 // A schema refusal in the words of the clerk: the field as the emission
 // form names it and what it must hold ("RNTRC: informe 8 dígitos"), instead
 // of the validator's English ("Element 'RNTRC': [facet 'pattern'] ..."). The
-// same hints serve the checks that refuse such a value when the clerk leaves
-// its field, so both say the same thing.
+// same captions and hints serve the document writer's own refusals and the
+// checks that refuse such a value when the clerk leaves its field, so all
+// say the same thing.
 
 #include <QString>
 

@@ -3,6 +3,7 @@
 #include "lib/core/uAppCore.h"
 #include "lib/core/uXMLUtils.h"
 #include "src/fiscal/uMDFe.h"
+#include "src/fiscal/uMDFeMensagensSchema.h"
 #include "src/fiscal/uMDFeUtils.h"
 
 #include <libxml/tree.h>
@@ -255,15 +256,29 @@ No addTratado(No parent, const char *name, const QString &text)
     return node;
 }
 
+// The field the clerk filled, as the form names it, by the element's parent
+// and name.
+QString campoDoDocumento(const char *pai, const char *tag)
+{
+    return RotuloDoCampo(QLatin1String(pai), QLatin1String(tag));
+}
+
+[[noreturn]] void documentoNaoInformado(const char *pai, const char *tag)
+{
+    throw uAppCore::EValidationError(
+        QStringLiteral("%1: preenchimento obrigatório").arg(campoDoDocumento(pai, tag)));
+}
+
 // Every CPF/CNPJ goes in without punctuation, under the element its shape
 // names (11 digits CPF, 14 characters CNPJ, the alphanumeric one included):
 // the first candidate that is not blank decides, as the schema allows only
 // one. A value of any other shape is refused rather than written where the
-// authority rejects it, or dropped without a word. `onde` names the group in
-// the message.
+// authority rejects it, or dropped without a word. The refusals name the
+// field as the clerk knows it (by `pai`, the parent element, and the CNPJ's
+// tag).
 template<typename No>
 bool addCpfCnpj(No parent,
-                const char *onde,
+                const char *pai,
                 std::initializer_list<const QString *> candidatos,
                 bool obrigatorio,
                 const char *tagCpf = "CPF",
@@ -279,45 +294,44 @@ bool addCpfCnpj(No parent,
             add(parent, tagCpf, d);
         else
             throw uAppCore::EValidationError(
-                QStringLiteral("CPF/CNPJ inválido em %1: %2. Informe 11 dígitos (CPF) ou 14 "
-                               "dígitos (CNPJ)")
-                    .arg(QLatin1String(onde), valor->trimmed()));
+                QStringLiteral("%1 inválido: %2; informe os 11 dígitos do CPF ou os 14 "
+                               "caracteres do CNPJ")
+                    .arg(campoDoDocumento(pai, tagCnpj), valor->trimmed()));
         return true;
     }
     if (obrigatorio)
-        throw uAppCore::EValidationError(
-            QStringLiteral("CPF/CNPJ não informado em %1").arg(QLatin1String(onde)));
+        documentoNaoInformado(pai, tagCnpj);
     return false;
 }
 
 // An element that only takes one of the two kinds (`tamanho` 11 or 14
-// digits). Blank writes nothing unless `sempre`, which writes it empty (where
-// the schema allows an empty CNPJ) or refuses it when `obrigatorio`.
+// characters). Blank writes nothing unless `sempre`, which writes it empty
+// (where the schema allows an empty CNPJ) or refuses it when `obrigatorio`.
 template<typename No>
 void addDocumentoFixo(No parent,
-                      const char *onde,
+                      const char *pai,
                       const char *tag,
                       const QString &valor,
                       int tamanho,
                       bool sempre,
                       bool obrigatorio = false)
 {
-    const char *tipo = tamanho == 11 ? "CPF" : "CNPJ";
+    const QString tipo = tamanho == 11 ? QStringLiteral("CPF") : QStringLiteral("CNPJ");
     if (blank(valor)) {
         if (obrigatorio)
-            throw uAppCore::EValidationError(QStringLiteral("%1 não informado em %2")
-                                                 .arg(QLatin1String(tipo), QLatin1String(onde)));
+            documentoNaoInformado(pai, tag);
         if (sempre)
             add(parent, tag, QString());
         return;
     }
     const QString d = CpfCnpjSemPontuacao(valor);
+    if (d.size() == (tamanho == 11 ? 14 : 11))
+        throw uAppCore::EValidationError(
+            RecusaDoOutroTipo(campoDoDocumento(pai, tag), tipo, valor.trimmed()));
     if (d.size() != tamanho)
-        throw uAppCore::EValidationError(QStringLiteral("%1 inválido em %2: %3. Informe %4 dígitos")
-                                             .arg(QLatin1String(tipo),
-                                                  QLatin1String(onde),
-                                                  valor.trimmed(),
-                                                  QString::number(tamanho)));
+        throw uAppCore::EValidationError(
+            QStringLiteral("%1 inválido: %2; %3")
+                .arg(campoDoDocumento(pai, tag), valor.trimmed(), DicaDoFormatoFixo(tipo)));
     add(parent, tag, d);
 }
 
@@ -385,12 +399,12 @@ void writeEmit(No infMDFe, const TEmit &emitente)
 }
 
 template<typename No>
-void writeProp(No veiculo, const char *onde, const TProp &prop, bool ieSempre)
+void writeProp(No veiculo, const char *pai, const TProp &prop, bool ieSempre)
 {
     if (blank(prop.xNome))
         return;
     auto n = filho(veiculo, "prop");
-    addCpfCnpj(n, onde, {&prop.CPF, &prop.CNPJ}, true);
+    addCpfCnpj(n, pai, {&prop.CPF, &prop.CNPJ}, true);
     add(n, "RNTRC", prop.RNTRC);
     add(n, "xNome", prop.xNome);
     // IE and UF stand or fall together in the schema.
@@ -474,8 +488,8 @@ void writeRodo(No infModal, const TRodo &rodo)
         auto v = filho(a, "valePed");
         for (const auto &disp : antt.valePed.disp) {
             auto d = filho(v, "disp");
-            addDocumentoFixo(d, "valePed", "CNPJForn", disp.CNPJForn, 14, true, true);
-            addCpfCnpj(d, "valePed", {&disp.CNPJPg, &disp.CPFPg}, false, "CPFPg", "CNPJPg");
+            addDocumentoFixo(d, "disp", "CNPJForn", disp.CNPJForn, 14, true, true);
+            addCpfCnpj(d, "disp", {&disp.CNPJPg, &disp.CPFPg}, false, "CPFPg", "CNPJPg");
             add(d, "nCompra", disp.nCompra);
             add(d, "vValePed", FormatarFixo(disp.vValePed, 2));
             add(d, "tpValePed", TipoValePedToStr(disp.tpValePed));
@@ -500,7 +514,7 @@ void writeRodo(No infModal, const TRodo &rodo)
         add(t, "capKG", tracao.capKG);
     if (tracao.capM3 != 0)
         add(t, "capM3", tracao.capM3);
-    writeProp(t, "veicTracao/prop", tracao.prop, true);
+    writeProp(t, "prop", tracao.prop, true);
     for (const auto &condutor : tracao.condutor) {
         auto c = filho(t, "condutor");
         add(c, "xNome", condutor.xNome);

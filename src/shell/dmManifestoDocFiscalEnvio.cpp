@@ -55,14 +55,15 @@ QString texto(platform::db::DataSet &ds, const char *nome)
     return ds.fieldByName(QLatin1String(nome))->asString();
 }
 
-// A CPF (11 characters) or CNPJ (14) into the pair of model properties; any
-// other length leaves both empty.
+// A CPF (11 characters) into the model's CPF property, any other document
+// into its CNPJ one: the document's writer refuses one of neither shape by
+// the field's name, rather than the clerk's value being dropped here.
 void documentoEm(const QString &valor, QString &cpf, QString &cnpj)
 {
     const QString documento = DocumentoSemPontuacao(valor);
     if (documento.size() == 11)
         cpf = documento;
-    else if (documento.size() == 14)
+    else
         cnpj = documento;
 }
 

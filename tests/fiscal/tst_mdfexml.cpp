@@ -148,9 +148,9 @@ TEST_F(MDFeWriter, IssuerNumbersAreWrittenAsDigitsOfTheirKind)
         {"1234567800019",
          "",
          nullptr,
-         "CPF/CNPJ inválido em emit: 1234567800019. Informe 11 dígitos (CPF) ou 14 dígitos "
-         "(CNPJ)"},
-        {"", " ", nullptr, "CPF/CNPJ não informado em emit"},
+         "CNPJ do emitente inválido: 1234567800019; informe os 11 dígitos do CPF ou os 14 "
+         "caracteres do CNPJ"},
+        {"", " ", nullptr, "CNPJ do emitente: preenchimento obrigatório"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.cnpj);
@@ -164,6 +164,8 @@ TEST_F(MDFeWriter, IssuerNumbersAreWrittenAsDigitsOfTheirKind)
     }
 }
 
+// A refusal names the field as the clerk knows it, never the document's
+// group: the clerk never saw "valePed".
 TEST(MDFeWriterDocuments, EveryCpfCnpjIsCheckedByItsDigitCount)
 {
     FixedFiscalClock clock{-180};
@@ -183,20 +185,35 @@ TEST(MDFeWriterDocuments, EveryCpfCnpjIsCheckedByItsDigitCount)
         {"owner without CPF or CNPJ",
          [](TMDFe103 &m) { m.InfModal.Rodo.veicTracao.prop.CPF.clear(); },
          nullptr,
-         "CPF/CNPJ não informado em veicTracao/prop"},
+         "CPF/CNPJ do proprietário: preenchimento obrigatório"},
+        {"trailer owner with twelve digits",
+         [](TMDFe103 &m) {
+             m.InfModal.Rodo.veicReboque.Items(0).prop.CNPJ = QStringLiteral("22.333.444/0001");
+         },
+         nullptr,
+         "CPF/CNPJ do proprietário do reboque inválido: 22.333.444/0001; informe os 11 dígitos "
+         "do CPF ou os 14 caracteres do CNPJ"},
         {"driver CPF with ten digits",
          [](TMDFe103 &m) {
              m.InfModal.Rodo.veicTracao.condutor.Items(0).CPF = QStringLiteral("987.654.321-0");
          },
          nullptr,
-         "CPF inválido em condutor: 987.654.321-0. Informe 11 dígitos"},
+         "CPF do condutor inválido: 987.654.321-0; informe os 11 dígitos do CPF"},
+        {"driver given a CNPJ",
+         [](TMDFe103 &m) {
+             m.InfModal.Rodo.veicTracao.condutor.Items(0).CPF
+                 = QStringLiteral("11.222.333/0001-81");
+         },
+         nullptr,
+         "CPF do condutor: este campo não aceita CNPJ (11.222.333/0001-81); informe os 11 dígitos "
+         "do CPF"},
         {"contractor CNPJ with thirteen digits",
          [](TMDFe103 &m) {
              m.InfModal.Rodo.infANTT.infContratante.Items(0).CNPJ = QStringLiteral("1122233300018");
          },
          nullptr,
-         "CPF/CNPJ inválido em infContratante: 1122233300018. Informe 11 dígitos (CPF) ou 14 "
-         "dígitos (CNPJ)"},
+         "CPF/CNPJ do contratante inválido: 1122233300018; informe os 11 dígitos do CPF ou os 14 "
+         "caracteres do CNPJ"},
         {"toll voucher payer CPF",
          [](TMDFe103 &m) {
              m.InfModal.Rodo.infANTT.valePed.disp.Items(0).CNPJPg
@@ -207,11 +224,31 @@ TEST(MDFeWriterDocuments, EveryCpfCnpjIsCheckedByItsDigitCount)
         {"toll voucher supplier missing",
          [](TMDFe103 &m) { m.InfModal.Rodo.infANTT.valePed.disp.Items(0).CNPJForn.clear(); },
          nullptr,
-         "CNPJ não informado em valePed"},
+         "CNPJ Fornecedor: preenchimento obrigatório"},
+        {"toll voucher supplier given a CPF",
+         [](TMDFe103 &m) {
+             m.InfModal.Rodo.infANTT.valePed.disp.Items(0).CNPJForn
+                 = QStringLiteral("529.982.247-25");
+         },
+         nullptr,
+         "CNPJ Fornecedor: este campo não aceita CPF (529.982.247-25); informe os 14 caracteres "
+         "do CNPJ"},
+        {"toll voucher payer with twelve digits",
+         [](TMDFe103 &m) {
+             m.InfModal.Rodo.infANTT.valePed.disp.Items(0).CNPJPg = QStringLiteral("112223330001");
+         },
+         nullptr,
+         "CNPJ Pagador inválido: 112223330001; informe os 11 dígitos do CPF ou os 14 caracteres "
+         "do CNPJ"},
         {"insurer CNPJ wrong",
          [](TMDFe103 &m) { m.seg.Items(0).infSeg.CNPJ = QStringLiteral("4455566600017"); },
          nullptr,
-         "CNPJ inválido em infSeg: 4455566600017. Informe 14 dígitos"},
+         "CNPJ da seguradora inválido: 4455566600017; informe os 14 caracteres do CNPJ"},
+        {"insurer given a CPF",
+         [](TMDFe103 &m) { m.seg.Items(0).infSeg.CNPJ = QStringLiteral("52998224725"); },
+         nullptr,
+         "CNPJ da seguradora: este campo não aceita CPF (52998224725); informe os 14 caracteres "
+         "do CNPJ"},
         {"insurer CNPJ blank",
          [](TMDFe103 &m) { m.seg.Items(0).infSeg.CNPJ.clear(); },
          "<infSeg><xSeg>Seguradora Exemplo</xSeg><CNPJ/></infSeg>",
@@ -221,11 +258,11 @@ TEST(MDFeWriterDocuments, EveryCpfCnpjIsCheckedByItsDigitCount)
              m.InfModal.Rodo.infANTT.infPag.Items(0).infBanc.CNPJIPEF = QStringLiteral("x");
          },
          nullptr,
-         "CNPJ inválido em infBanc: x. Informe 14 dígitos"},
+         "CNPJ da instituição de pagamento inválido: x; informe os 14 caracteres do CNPJ"},
         {"downloader without CPF or CNPJ",
          [](TMDFe103 &m) { m.AutXML.Add(); },
          nullptr,
-         "CPF/CNPJ não informado em autXML"},
+         "CPF/CNPJ autorizado a baixar o XML: preenchimento obrigatório"},
         {"CIOT holder with a CPF in the CNPJ field",
          [](TMDFe103 &m) {
              m.InfModal.Rodo.infANTT.infCIOT.Items(0).CNPJ = QStringLiteral("123.456.789-09");
@@ -478,7 +515,8 @@ TEST_F(MDFeWriter, AuthorisedDownloadersAndTechnicalResponsible)
     mdfe->infRespTec.CNPJ = QStringLiteral(" ");
     EXPECT_FALSE(xml().contains(QStringLiteral("infRespTec")));
     mdfe->infRespTec.CNPJ = QStringLiteral("123");
-    EXPECT_EQ(refusal([&] { xml(); }), "CNPJ inválido em infRespTec: 123. Informe 14 dígitos");
+    EXPECT_EQ(refusal([&] { xml(); }),
+              "CNPJ do responsável técnico inválido: 123; informe os 14 caracteres do CNPJ");
 }
 
 TEST_F(MDFeWriter, RoadGroupsFollowTheSchemaChoices)

@@ -21,6 +21,7 @@
 #include "tests/support/manifesto/ManifestoFixture.h"
 #include "tests/support/mdfedoc/MDFeSamples.h"
 #include "tests/support/mdfedoc/SchemaCheck.h"
+#include "tests/support/services/Falha.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,28 @@ QByteArray lerArquivo(const QString &caminho)
 {
     QFile file(caminho);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The road modal's lists a clerk fills beyond those of comporManifesto: a
+// CIOT, a toll voucher, a contractor and one authorised to download the XML.
+void incluirListasDoRodoviario(TManifestoDocFiscal &dm)
+{
+    dm.cdsCIOT->append();
+    set(dm.cdsCIOT, "ciot", QStringLiteral("123456789012"));
+    set(dm.cdsCIOT, "cpf_cnpj", QStringLiteral("11222333000181"));
+    dm.cdsCIOT->post();
+    dm.cdsValePedagio->append();
+    set(dm.cdsValePedagio, "cnpj_fornecedor", QStringLiteral("04086814000141"));
+    set(dm.cdsValePedagio, "cpf_cnpj_pagador", kCpfCondutor);
+    set(dm.cdsValePedagio, "numero_comprovante", QStringLiteral("987"));
+    set(dm.cdsValePedagio, "valor", 25.5);
+    dm.cdsValePedagio->post();
+    dm.cdsContratante->append();
+    set(dm.cdsContratante, "cpf_cnpj", QStringLiteral("11222333000181"));
+    dm.cdsContratante->post();
+    dm.cdsAutDownload->append();
+    set(dm.cdsAutDownload, "cpf_cnpj", QStringLiteral("11222333000181"));
+    dm.cdsAutDownload->post();
 }
 
 class EstradaDoManifesto : public ManifestoTest
@@ -422,6 +445,92 @@ TEST_F(EnvioDoManifesto, ChaveQueASefazNaoConhecePermiteChaveNova)
     EXPECT_EQ(pedidos(svc::RecepcaoSinc), 2);
 }
 
+// A document stored before its field refused its kind or shape is refused at
+// the send by the field's name as the form shows it, never by the group of
+// the document the clerk never saw; nothing of it is dropped on the way to
+// the authority, nothing is sent and no batch number is spent.
+TEST_F(EnvioDoManifesto, DocumentoRuimGravadoERecusadoNoEnvioPeloNomeDoCampo)
+{
+    const QString doModal = QStringLiteral(
+        "mdfe_modal_rodo_row_id in (select row_id from mdfe_modal_rodoviario where mdfe_row_id = "
+        "?)");
+    const QString doManifesto = QStringLiteral("mdfe_row_id = ?");
+    const char *const nemUmNemOutro = "; informe os 11 dígitos do CPF ou os 14 caracteres do CNPJ";
+    const struct
+    {
+        const char *tabela;
+        const char *coluna;
+        const QString &onde;
+        const char *gravado;
+        QString mensagem;
+    } casos[] = {
+        {"mdfe_vale_pedagio",
+         "cnpj_fornecedor",
+         doModal,
+         "52998224725",
+         QStringLiteral("CNPJ Fornecedor: este campo não aceita CPF (52998224725); informe os 14 "
+                        "caracteres do CNPJ")},
+        {"mdfe_vale_pedagio",
+         "cpf_cnpj_pagador",
+         doModal,
+         "112223330001",
+         QStringLiteral("CNPJ Pagador inválido: 112223330001") + QString::fromUtf8(nemUmNemOutro)},
+        {"mdfe_modal_rodo_contratante",
+         "cpf_cnpj",
+         doModal,
+         "112223330001",
+         QStringLiteral("CPF/CNPJ do contratante inválido: 112223330001")
+             + QString::fromUtf8(nemUmNemOutro)},
+        {"mdfe_modal_rodo_ciot",
+         "cpf_cnpj",
+         doModal,
+         "1122233300",
+         QStringLiteral("CPF/CNPJ Responsável (CIOT) inválido: 1122233300")
+             + QString::fromUtf8(nemUmNemOutro)},
+        {"mdfe_modal_rodo_condutor",
+         "cpf",
+         doModal,
+         "1234567890",
+         QStringLiteral("CPF do condutor inválido: 1234567890; informe os 11 dígitos do CPF")},
+        {"mdfe_modal_rodoviario",
+         "prop_veiculo_cpf_cnpj",
+         doManifesto,
+         "111444777350",
+         QStringLiteral("CPF/CNPJ do proprietário inválido: 111444777350")
+             + QString::fromUtf8(nemUmNemOutro)},
+        {"mdfe_seguro",
+         "cpf_cnpj_responsavel",
+         doManifesto,
+         "040868140001",
+         QStringLiteral("CPF/CNPJ do responsável inválido: 040868140001")
+             + QString::fromUtf8(nemUmNemOutro)},
+        {"mdfe_aut_download",
+         "cpf_cnpj",
+         doManifesto,
+         "1122233300018",
+         QStringLiteral("CPF/CNPJ autorizado a baixar o XML inválido: 1122233300018")
+             + QString::fromUtf8(nemUmNemOutro)},
+    };
+    int numeroNFe = 9751;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::string(c.tabela) + "." + c.coluna);
+        auto dm = modulo();
+        comporManifesto(*dm, numeroNFe++);
+        incluirListasDoRodoviario(*dm);
+        const int rowId = salvar(*dm);
+        // Column and table names are the test's own constants.
+        db().execute(QStringLiteral("update %1 set %2 = ? where %3")
+                         .arg(QLatin1String(c.tabela), QLatin1String(c.coluna), c.onde),
+                     {QString::fromLatin1(c.gravado), rowId});
+        const int loteAntes = loteAtual();
+        const int enviados = pedidos(svc::RecepcaoSinc);
+        EXPECT_EQ(testsupport::falha([&] { enviar(rowId); }), c.mensagem);
+        EXPECT_EQ(pedidos(svc::RecepcaoSinc), enviados) << "nothing sent";
+        EXPECT_EQ(loteAtual(), loteAntes);
+        EXPECT_EQ(colunaPorId(rowId, QStringLiteral("status")).toString(), QStringLiteral("A"));
+    }
+}
+
 // ---- the document built from a stored manifest ------------------------------------------
 
 // A suite of its own: the manifest it stores is the database's first, so
@@ -449,19 +558,7 @@ TEST_F(DocumentoDoManifesto, DocumentoDoManifestoGravadoConfereComOGolden)
     dm->cdsRodoReboque->append();
     set(dm->cdsRodoReboque, "placa", kPlacaReboque);
     dm->cdsRodoReboque->post();
-    dm->cdsCIOT->append();
-    set(dm->cdsCIOT, "ciot", QStringLiteral("123456789012"));
-    set(dm->cdsCIOT, "cpf_cnpj", QStringLiteral("11222333000181"));
-    dm->cdsCIOT->post();
-    dm->cdsValePedagio->append();
-    set(dm->cdsValePedagio, "cnpj_fornecedor", QStringLiteral("04086814000141"));
-    set(dm->cdsValePedagio, "cpf_cnpj_pagador", kCpfCondutor);
-    set(dm->cdsValePedagio, "numero_comprovante", QStringLiteral("987"));
-    set(dm->cdsValePedagio, "valor", 25.5);
-    dm->cdsValePedagio->post();
-    dm->cdsContratante->append();
-    set(dm->cdsContratante, "cpf_cnpj", QStringLiteral("11222333000181"));
-    dm->cdsContratante->post();
+    incluirListasDoRodoviario(*dm);
     dm->cdsLacresRodo->append();
     set(dm->cdsLacresRodo, "numero_lacre", QStringLiteral("LR-1"));
     dm->cdsLacresRodo->post();
@@ -491,9 +588,6 @@ TEST_F(DocumentoDoManifesto, DocumentoDoManifestoGravadoConfereComOGolden)
     set(dm->cdsPeri, "qtde_total_produto", QStringLiteral("500 L"));
     set(dm->cdsPeri, "qtde_tipo_volumes", QStringLiteral("10 tambores"));
     dm->cdsPeri->post();
-    dm->cdsAutDownload->append();
-    set(dm->cdsAutDownload, "cpf_cnpj", QStringLiteral("11222333000181"));
-    dm->cdsAutDownload->post();
     const int rowId = salvar(*dm);
     EXPECT_EQ(
         db().scalar(QStringLiteral("select pertence_empresa from mdfe_modal_rodo_reboque r join "
