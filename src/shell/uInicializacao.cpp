@@ -252,8 +252,9 @@ QString MensagemBancoIndisponivel(const platform::db::DbError &erro)
                    " está marcado como somente leitura, e o sistema precisa gravar nele.\nPeça "
                    "ao administrador que o coloque de volta em leitura e gravação (gfix -mode "
                    "read_write) e tente novamente.");
-    // The same rights whoever made the database: the README's
-    // scripts/server-database.sh grant gives them.
+    // The administrator's script makes the system's user and gives it
+    // every right it needs, whoever made the database.
+    const QString script = platform::db::DbError::grantScriptCommand(banco);
     if (erro.objectRightMissing())
         return QStringLiteral(
                    "O usuário com que o sistema se conecta (%2) não tem permissão para usar o "
@@ -266,9 +267,8 @@ QString MensagemBancoIndisponivel(const platform::db::DbError &erro)
                  usuarioDoSistema(),
                  embarcado ? QStringLiteral("do banco de dados") : QStringLiteral("do servidor"),
                  erro.missingRightText(),
-                 embarcado ? QString()
-                           : QStringLiteral(" (o comando scripts/server-database.sh grant dá "
-                                            "todos eles)"));
+                 script.isEmpty() ? QString()
+                                  : QStringLiteral(" (o comando %1 dá todos eles)").arg(script));
     const bool semPermissao = tem(isc_no_priv)
                               || (tem(isc_io_error)
                                   && (erro.systemError() == EACCES || erro.systemError() == EPERM
@@ -295,8 +295,11 @@ QString MensagemBancoIndisponivel(const platform::db::DbError &erro)
         return QStringLiteral("O servidor do banco de dados \"%1\" recusou o usuário e a senha com "
                               "que o sistema se conecta (usuário %2).\nPeça ao administrador do "
                               "servidor que cadastre esse usuário com a senha do sistema e lhe dê "
-                              "acesso ao banco de dados; depois tente novamente.")
-            .arg(banco, usuarioDoSistema());
+                              "acesso ao banco de dados%3; depois tente novamente.")
+            .arg(banco,
+                 usuarioDoSistema(),
+                 script.isEmpty() ? QString()
+                                  : QStringLiteral(" (o comando %1 faz as duas coisas)").arg(script));
     if (erro.loginRefused())
         return QStringLiteral(
                    "O servidor do banco de dados \"%1\" não conseguiu verificar o login do "
@@ -342,8 +345,9 @@ QString MensagemCorrecoesNaoFeitas(const platform::db::DbError &erro)
     const QString grant = erro.grantStatement(usuario);
     if (!grant.isEmpty())
         texto += QStringLiteral(" (%1)").arg(grant);
-    if (!embarcado)
-        texto += QStringLiteral(" ou que execute o comando scripts/server-database.sh grant");
+    const QString script = platform::db::DbError::grantScriptCommand(banco);
+    if (!script.isEmpty())
+        texto += QStringLiteral(" ou que execute o comando %1").arg(script);
     texto += QStringLiteral("; as correções serão feitas na próxima vez que o sistema for "
                             "iniciado.");
     return texto;

@@ -208,6 +208,9 @@ struct CasoBancoRuim
     const char *aviso;     // the cause
     const char *oQueFazer; // what the clerk is told to do
     std::vector<const char *> textosDoMotor;
+    // The administrator's script is the remedy: the box gives its whole
+    // command, for this server and path.
+    bool comandoDoScript = false;
 };
 
 class BancoInutilizavel : public Inicializacao, public ::testing::WithParamInterface<CasoBancoRuim>
@@ -424,6 +427,14 @@ TEST_P(BancoInutilizavel, IsSaidOnceInPortugueseWithItsPathAndLogged)
         EXPECT_TRUE(texto.contains(QString::fromUtf8(caso.oQueFazer))) << texto.toStdString();
         for (const char *doMotor : caso.textosDoMotor)
             EXPECT_FALSE(texto.contains(QLatin1String(doMotor))) << texto.toStdString();
+        if (caso.comandoDoScript) {
+            const QString comando = platform::db::DbError::grantScriptCommand(
+                servidorDaEstacao() + QLatin1Char(':') + caminho);
+            EXPECT_TRUE(comando.startsWith(QStringLiteral("scripts/server-database.sh grant ")
+                                           + servidorDaEstacao() + QLatin1Char(' ')))
+                << comando.toStdString();
+            EXPECT_TRUE(texto.contains(comando)) << texto.toStdString();
+        }
         const QStringList erros = log().mid(linhasAntes).filter(QStringLiteral("ERROR "));
         EXPECT_FALSE(erros.filter(aviso).isEmpty()) << erros.join('\n').toStdString();
         // The engine's words reach the log, for whoever mends it.
@@ -484,7 +495,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     "recusou o usuário e a senha",
                                     "cadastre esse usuário com a senha do sistema",
                                     {"Your user name and password are not defined",
-                                     "database administrator"}},
+                                     "database administrator"}, true},
                       CasoBancoRuim{"ServidorNaoVerificaOLogin",
                                     BancoRuim::LoginNaoVerificado,
                                     "não conseguiu verificar o login",
@@ -499,12 +510,12 @@ INSTANTIATE_TEST_SUITE_P(
                                     "visões (GRANT ALL), o uso dos geradores (GRANT USAGE), a "
                                     "execução dos procedimentos (GRANT EXECUTE) e o direito "
                                     "ALTER ANY TABLE",
-                                    {"no permission for", "Effective user"}},
+                                    {"no permission for", "Effective user"}, true},
                       CasoBancoRuim{"SemDireitoNoRegistroDasExecucoes",
                                     BancoRuim::SemDireitoNoRegistroDasExecucoes,
                                     "(PRADELO) não tem permissão para usar o banco de dados",
                                     "falta-lhe a permissão de INSERT na tabela MON_ATTACHMENTS",
-                                    {"no permission for", "Effective user"}},
+                                    {"no permission for", "Effective user"}, true},
                       CasoBancoRuim{"ArquivoQueOServidorNaoAbre",
                                     BancoRuim::ArquivoQueOServidorNaoAbre,
                                     "O servidor de banco de dados não tem permissão para abrir o "

@@ -410,7 +410,9 @@ TEST_P(DireitoRetirado, IsNamedWithTheGrantAndTheEnginesTextGoesToTheLog)
     }
     EXPECT_TRUE(texto.contains(QString::fromUtf8(caso.falta))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QString::fromUtf8(caso.concessao))) << texto.toStdString();
-    EXPECT_TRUE(texto.contains(QStringLiteral("scripts/server-database.sh grant")))
+    // The whole command, as the administrator types it for this site.
+    EXPECT_TRUE(texto.contains(QStringLiteral("scripts/server-database.sh grant %1 %2")
+                                   .arg(m_servidor->server(), m_caminho)))
         << texto.toStdString();
     EXPECT_FALSE(texto.contains(QStringLiteral("no permission"))) << texto.toStdString();
     const QStringList erros = log().filter(QStringLiteral("ERROR "));
