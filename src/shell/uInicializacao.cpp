@@ -252,6 +252,23 @@ QString MensagemBancoIndisponivel(const platform::db::DbError &erro)
                    " está marcado como somente leitura, e o sistema precisa gravar nele.\nPeça "
                    "ao administrador que o coloque de volta em leitura e gravação (gfix -mode "
                    "read_write) e tente novamente.");
+    // A backup chosen by mistake, a file of another kind, a database of
+    // another on-disk structure: neither the embedded engine nor a server
+    // opens it.
+    if (tem(isc_bad_db_format) || tem(isc_wrong_ods))
+        return QStringLiteral(
+                   "O arquivo \"%1\" não é um banco de dados que %2 consiga abrir: %3.\nVerifique "
+                   "o caminho do banco de dados (seção [Data Location]) no arquivo pd_config.ini. "
+                   "Uma cópia de segurança feita pelo gbak não é usada diretamente: o "
+                   "administrador a restaura num arquivo novo (gbak -c). Um banco de dados de "
+                   "outra versão do Firebird passa para esta com uma cópia de segurança feita na "
+                   "versão dele (gbak -b) e restaurada nesta (gbak -c). Depois tente novamente.")
+            .arg(banco,
+                 embarcado ? QStringLiteral("este sistema") : QStringLiteral("o servidor Firebird"),
+                 tem(isc_wrong_ods)
+                     ? QStringLiteral("é um banco de dados de outra versão do Firebird")
+                     : QStringLiteral("pode ser uma cópia de segurança do banco de dados (feita "
+                                      "pelo gbak) ou um arquivo de outro tipo"));
     // The administrator's script makes the system's user and gives it
     // every right it needs, whoever made the database.
     const QString script = platform::db::DbError::grantScriptCommand(banco);

@@ -470,6 +470,7 @@ enum class Passo {
     SenhaErrada,
     PastaSemGravacao,
     ArquivoDeOutroDono,
+    CopiaDeSeguranca,
 };
 
 struct CasoScript
@@ -522,6 +523,18 @@ TEST_P(MensagensDoScript, LeadTheServersTextWithWhatToDo)
         ASSERT_NO_FATAL_FAILURE(deOutroDono(caminho, 0640));
         break;
     }
+    case Passo::CopiaDeSeguranca: {
+        // The site's gbak backup, given for the database by mistake.
+        auto daEstacao = testsupport::services::makeSeededDatabase();
+        ASSERT_EQ(QProcess::execute(QStringLiteral("gbak"),
+                                    {QStringLiteral("-b"),
+                                     QStringLiteral("-user"),
+                                     QStringLiteral("SYSDBA"),
+                                     daEstacao->path(),
+                                     caminho}),
+                  0);
+        break;
+    }
     }
 
     const QString saida = testsupport::db::runServerDatabaseScript(
@@ -568,7 +581,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  Passo::ArquivoDeOutroDono,
                                  "grant",
                                  "The server cannot open ",
-                                 "Permission denied"}),
+                                 "Permission denied"},
+                      CasoScript{"CopiaDeSegurancaNoLugarDoBanco",
+                                 Passo::CopiaDeSeguranca,
+                                 "grant",
+                                 "The server cannot use ",
+                                 "is not a valid database"}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 // The right to create databases, lent to the system's user for the one
