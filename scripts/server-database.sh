@@ -70,6 +70,9 @@ advice() {
   *"O_CREAT"*"No such file or directory"*)
     echo "The folder $folder does not exist on the server: make it, writable by the server's system user (on the server: mkdir -p $folder && chown firebird:firebird $folder)."
     ;;
+  *"is not a valid database"* | *"unsupported on-disk structure"*)
+    echo "The server cannot use $path as a database: that file is not one it can open (a gbak backup, another kind of file, or a database of another Firebird version). Check the path; restore a backup into a new file with gbak -c; move a database of another Firebird version with a backup made by that version (gbak -b), restored by this server (gbak -c)."
+    ;;
   *"Permission denied"* | *"read-write access to database"*)
     echo "The server cannot open $path for reading and writing: the file must belong to the server's system user (on the server: chown firebird:firebird $path; chmod 0660 $path)."
     ;;

@@ -115,15 +115,24 @@ bool sameWord(const QString &a, const char *b)
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
+// word as it stands when plain matches it; else between quotes, a quote
+// inside written as inside.
+QString quotedUnlessPlain(const QString &word,
+                          const QRegularExpression &plain,
+                          QChar quote,
+                          const QString &inside)
+{
+    if (plain.match(word).hasMatch())
+        return word;
+    return quote + QString(word).replace(quote, inside) + quote;
+}
+
 // A name as a statement writes it: quoted unless the engine would read it
 // back the same unquoted.
 QString identifier(const QString &name)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
-    if (plain.match(name).hasMatch())
-        return name;
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\""))
-           + QLatin1Char('"');
+    return quotedUnlessPlain(name, plain, QLatin1Char('"'), QStringLiteral("\"\""));
 }
 
 // The server part and the path of "host:path" or "host/port:path"; empty
@@ -140,6 +149,14 @@ std::pair<QString, QString> serverAndPath(const QString &databaseName)
     return {server, databaseName.mid(colon + 1)};
 }
 
+// A word of a command line as a shell reads it back: quoted when it holds
+// anything but the characters of plain names and paths.
+QString shellWord(const QString &word)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_@%+=:,./-]+$"));
+    return quotedUnlessPlain(word, plain, QLatin1Char('\''), QStringLiteral("'\\''"));
+}
+
 QString rightMissingMessage(const DbError &error, const QString &login, const QString &databaseName)
 {
     QString message
@@ -151,15 +168,15 @@ QString rightMissingMessage(const DbError &error, const QString &login, const QS
                                "tem %2.")
                     .arg(login, error.missingRightText());
     const QString grant = error.grantStatement(login);
-    const auto [server, path] = serverAndPath(databaseName);
+    const QString script = DbError::grantScriptCommand(databaseName);
     message += QStringLiteral("\nPeça ao administrador do servidor de banco de dados que dê esse "
                               "direito ao usuário");
     if (!grant.isEmpty())
         message += QStringLiteral(" (%1)").arg(grant);
-    if (!server.isEmpty())
+    if (!script.isEmpty())
         message += QStringLiteral(" ou que lhe devolva todos os direitos de que o sistema precisa "
-                                  "com o comando scripts/server-database.sh grant %1 %2")
-                       .arg(server, path);
+                                  "com o comando %1")
+                       .arg(script);
     // The engine reads a login's rights when it attaches: a right given
     // later counts from the next attachment on.
     message += QStringLiteral(". Depois feche o sistema e abra-o novamente: um direito dado vale "
@@ -180,13 +197,16 @@ const ISC_STATUS kLoginCheckFailed[] = {isc_login_error,
                                         isc_wirecrypt_key,
                                         isc_wirecrypt_plugin};
 
-QString loginRefusedMessage(const QList<int> &codes)
+QString loginRefusedMessage(const QList<int> &codes, const QString &databaseName)
 {
-    if (codes.contains(static_cast<int>(isc_login)))
+    if (codes.contains(static_cast<int>(isc_login))) {
+        const QString script = DbError::grantScriptCommand(databaseName);
         return QStringLiteral(
-            "O servidor de banco de dados recusou o usuário e a senha com que o sistema se "
-            "conecta. Peça ao administrador do servidor que cadastre esse usuário com a senha do "
-            "sistema e tente novamente.");
+                   "O servidor de banco de dados recusou o usuário e a senha com que o sistema se "
+                   "conecta. Peça ao administrador do servidor que cadastre esse usuário com a "
+                   "senha do sistema%1 e tente novamente.")
+            .arg(script.isEmpty() ? QString() : QStringLiteral(" (comando %1)").arg(script));
+    }
     return QStringLiteral(
         "O servidor de banco de dados não conseguiu verificar o login do sistema. Peça ao "
         "administrador do servidor que verifique o registro do servidor (firebird.log) e a "
@@ -224,7 +244,7 @@ DbError::fromStatusVector(const intptr_t *vector, const QString &login, const QS
         message = connectionLostMessage();
     } else if (loginRefused(codes)) {
         engineMessage = message;
-        message = loginRefusedMessage(codes);
+        message = loginRefusedMessage(codes, databaseName);
     }
     DbError error(categorize(codes, sqlState), message, codes.value(0), sqlCode, sqlState);
     error.m_codes = codes;
@@ -305,6 +325,15 @@ QString DbError::grantStatement(const QString &login) const
     if (sameWord(privilege, "CREATE"))
         return QStringLiteral("grant create %1").arg(type.toLower()) + to;
     return {};
+}
+
+QString DbError::grantScriptCommand(const QString &databaseName)
+{
+    const auto [server, path] = serverAndPath(databaseName);
+    if (server.isEmpty())
+        return {};
+    return QStringLiteral("scripts/server-database.sh grant ") + shellWord(server)
+           + QLatin1Char(' ') + shellWord(path);
 }
 
 bool DbError::connectionLost() const

@@ -101,6 +101,11 @@ public:
     // right ("grant all on MDFE_VEICULOS to user PRADELO"); empty when no
     // statement is known for it.
     QString grantStatement(const QString &login) const;
+    // The administrator's command that makes the system's user and gives
+    // it every right on databaseName ("host:path" or "host/port:path"), as
+    // it is typed: "scripts/server-database.sh grant servidor
+    // /srv/mdfe/mdfe.fdb". Empty for a database the embedded engine opens.
+    static QString grantScriptCommand(const QString &databaseName);
 
     // Builds the error from a Firebird status vector (ISC_STATUS array).
     // login and databaseName are those of the connection the call was made

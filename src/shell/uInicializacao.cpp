@@ -252,8 +252,26 @@ QString MensagemBancoIndisponivel(const platform::db::DbError &erro)
                    " está marcado como somente leitura, e o sistema precisa gravar nele.\nPeça "
                    "ao administrador que o coloque de volta em leitura e gravação (gfix -mode "
                    "read_write) e tente novamente.");
-    // The same rights whoever made the database: the README's
-    // scripts/server-database.sh grant gives them.
+    // A backup chosen by mistake, a file of another kind, a database of
+    // another on-disk structure: neither the embedded engine nor a server
+    // opens it.
+    if (tem(isc_bad_db_format) || tem(isc_wrong_ods))
+        return QStringLiteral(
+                   "O arquivo \"%1\" não é um banco de dados que %2 consiga abrir: %3.\nVerifique "
+                   "o caminho do banco de dados (seção [Data Location]) no arquivo pd_config.ini. "
+                   "Uma cópia de segurança feita pelo gbak não é usada diretamente: o "
+                   "administrador a restaura num arquivo novo (gbak -c). Um banco de dados de "
+                   "outra versão do Firebird passa para esta com uma cópia de segurança feita na "
+                   "versão dele (gbak -b) e restaurada nesta (gbak -c). Depois tente novamente.")
+            .arg(banco,
+                 embarcado ? QStringLiteral("este sistema") : QStringLiteral("o servidor Firebird"),
+                 tem(isc_wrong_ods)
+                     ? QStringLiteral("é um banco de dados de outra versão do Firebird")
+                     : QStringLiteral("pode ser uma cópia de segurança do banco de dados (feita "
+                                      "pelo gbak) ou um arquivo de outro tipo"));
+    // The administrator's script makes the system's user and gives it
+    // every right it needs, whoever made the database.
+    const QString script = platform::db::DbError::grantScriptCommand(banco);
     if (erro.objectRightMissing())
         return QStringLiteral(
                    "O usuário com que o sistema se conecta (%2) não tem permissão para usar o "
@@ -266,9 +284,8 @@ QString MensagemBancoIndisponivel(const platform::db::DbError &erro)
                  usuarioDoSistema(),
                  embarcado ? QStringLiteral("do banco de dados") : QStringLiteral("do servidor"),
                  erro.missingRightText(),
-                 embarcado ? QString()
-                           : QStringLiteral(" (o comando scripts/server-database.sh grant dá "
-                                            "todos eles)"));
+                 script.isEmpty() ? QString()
+                                  : QStringLiteral(" (o comando %1 dá todos eles)").arg(script));
     const bool semPermissao = tem(isc_no_priv)
                               || (tem(isc_io_error)
                                   && (erro.systemError() == EACCES || erro.systemError() == EPERM
@@ -295,8 +312,11 @@ QString MensagemBancoIndisponivel(const platform::db::DbError &erro)
         return QStringLiteral("O servidor do banco de dados \"%1\" recusou o usuário e a senha com "
                               "que o sistema se conecta (usuário %2).\nPeça ao administrador do "
                               "servidor que cadastre esse usuário com a senha do sistema e lhe dê "
-                              "acesso ao banco de dados; depois tente novamente.")
-            .arg(banco, usuarioDoSistema());
+                              "acesso ao banco de dados%3; depois tente novamente.")
+            .arg(banco,
+                 usuarioDoSistema(),
+                 script.isEmpty() ? QString()
+                                  : QStringLiteral(" (o comando %1 faz as duas coisas)").arg(script));
     if (erro.loginRefused())
         return QStringLiteral(
                    "O servidor do banco de dados \"%1\" não conseguiu verificar o login do "
@@ -342,8 +362,9 @@ QString MensagemCorrecoesNaoFeitas(const platform::db::DbError &erro)
     const QString grant = erro.grantStatement(usuario);
     if (!grant.isEmpty())
         texto += QStringLiteral(" (%1)").arg(grant);
-    if (!embarcado)
-        texto += QStringLiteral(" ou que execute o comando scripts/server-database.sh grant");
+    const QString script = platform::db::DbError::grantScriptCommand(banco);
+    if (!script.isEmpty())
+        texto += QStringLiteral(" ou que execute o comando %1").arg(script);
     texto += QStringLiteral("; as correções serão feitas na próxima vez que o sistema for "
                             "iniciado.");
     return texto;

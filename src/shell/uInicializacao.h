@@ -70,7 +70,8 @@ void MarcarBancoInutilizavel();
 // refuses the system's user and password or cannot check its login, a
 // database on which the system's user lacks rights (the administrator is
 // told which to grant), a file the server may not open (the administrator
-// is told the file must be the server's).
+// is told the file must be the server's), a file that is no database the
+// engine opens (a backup, another kind of file, another on-disk structure).
 QString MensagemBancoIndisponivel(const platform::db::DbError &erro);
 // Raises that message (an Exception) after logging the engine's text;
 // an error without such a message is raised as it came.

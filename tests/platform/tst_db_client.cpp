@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QProcess>
 
 #include <ibase.h>
 
@@ -740,6 +741,22 @@ TEST(ClientLogin, RefusalsAreSaidByCauseWithTheEngineTextKept)
         EXPECT_FALSE(e.message().contains(e.engineMessage())) << e.what();
     }
 
+    // On a server the administrator's script registers the user: its whole
+    // command, for the connection's server and path.
+    const ISC_STATUS login[] = {isc_arg_gds, isc_login, isc_arg_end};
+    for (const auto &[database, command] :
+         {std::pair{"servidor/3051:/srv/mdfe/mdfe.fdb",
+                    " (comando scripts/server-database.sh grant servidor/3051 /srv/mdfe/mdfe.fdb)"},
+          std::pair{"/data/mdfe.fdb", ""}}) {
+        SCOPED_TRACE(database);
+        const DbError e = DbError::fromStatusVector(reinterpret_cast<const intptr_t *>(login),
+                                                    QStringLiteral("PRADELO"),
+                                                    QString::fromLatin1(database));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("com a senha do sistema%1 e tente novamente")
+                                             .arg(QString::fromLatin1(command))))
+            << e.what();
+    }
+
     const ISC_STATUS conflict[] = {isc_arg_gds, isc_lock_conflict, isc_arg_end};
     const DbError other = DbError::fromStatusVector(reinterpret_cast<const intptr_t *>(conflict));
     EXPECT_FALSE(other.loginRefused());
@@ -873,6 +890,47 @@ TEST(ClientRights, AMissingRightIsToldFromAFileOpenedReadOnly)
           std::pair{"\"Pradelo\"", "grant all on TABPARAM to user \"Pradelo\""},
           std::pair{"\"PRADELO\"", "grant all on TABPARAM to user PRADELO"}})
         EXPECT_EQ(tabela.grantStatement(QString::fromUtf8(login)), QString::fromUtf8(grant));
+}
+
+// The script's command as the administrator types it: a shell reads its
+// two words back as the server and the path, whatever the path holds. A
+// database the embedded engine opens has no server, and no command.
+TEST(ClientRights, TheScriptsCommandIsReadBackByAShellAsTheServerAndThePath)
+{
+    const QString prefix = QStringLiteral("scripts/server-database.sh grant ");
+    const struct
+    {
+        const char *database;
+        const char *server; // nullptr: no command
+        const char *path;
+    } cases[] = {
+        {"servidor:/srv/mdfe/mdfe.fdb", "servidor", "/srv/mdfe/mdfe.fdb"},
+        {"127.0.0.1/3051:/srv/mdfe/mdfe.fdb", "127.0.0.1/3051", "/srv/mdfe/mdfe.fdb"},
+        {"servidor:/srv/dados da filial/mdfe.fdb", "servidor", "/srv/dados da filial/mdfe.fdb"},
+        {"servidor:/srv/d'oeste/$HOME;*.fdb", "servidor", "/srv/d'oeste/$HOME;*.fdb"},
+        {"servidor:mdfe", "servidor", "mdfe"},
+        {"embedded:/srv/mdfe/mdfe.fdb", nullptr, nullptr},
+        {"/srv/mdfe/mdfe.fdb", nullptr, nullptr},
+        {"C:\\dados\\mdfe.fdb", nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.database);
+        const QString command = DbError::grantScriptCommand(QString::fromUtf8(c.database));
+        if (!c.server) {
+            EXPECT_TRUE(command.isEmpty()) << command.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(command.startsWith(prefix)) << command.toStdString();
+        QProcess shell;
+        shell.start(QStringLiteral("bash"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("printf '%s\\n' ") + command.mid(prefix.size())});
+        ASSERT_TRUE(shell.waitForFinished(10000));
+        EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()).toStdString(),
+                  QStringLiteral("%1\n%2\n")
+                      .arg(QString::fromUtf8(c.server), QString::fromUtf8(c.path))
+                      .toStdString());
+    }
 }
 
 // ---------------------------------------------------------- database

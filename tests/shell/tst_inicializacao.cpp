@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 
 #include <ibase.h>
 
@@ -198,7 +199,10 @@ enum class BancoRuim {
     LoginNaoVerificado,
     SemDireitos,
     SemDireitoNoRegistroDasExecucoes,
-    ArquivoQueOServidorNaoAbre
+    ArquivoQueOServidorNaoAbre,
+    CopiaDeSegurancaNoServidor,
+    BytesAleatorios,
+    OutraVersaoDoFirebird
 };
 
 struct CasoBancoRuim
@@ -208,6 +212,9 @@ struct CasoBancoRuim
     const char *aviso;     // the cause
     const char *oQueFazer; // what the clerk is told to do
     std::vector<const char *> textosDoMotor;
+    // The administrator's script is the remedy: the box gives its whole
+    // command, for this server and path.
+    bool comandoDoScript = false;
 };
 
 class BancoInutilizavel : public Inicializacao, public ::testing::WithParamInterface<CasoBancoRuim>
@@ -381,6 +388,62 @@ protected:
             m_servidorDaEstacao = m_servidor->server();
             return caminho;
         }
+        case BancoRuim::CopiaDeSegurancaNoServidor: {
+            // The site's gbak backup, beside the database on the server,
+            // chosen by mistake; the system's user set up as the README
+            // says.
+            m_servidor = std::make_unique<testsupport::db::FirebirdServerProcess>();
+            if (!m_servidor->start()) {
+                porQueNao = m_servidor->whyNot();
+                return QString();
+            }
+            m_semeado = testsupport::services::makeSeededDatabase();
+            porQueNao = m_servidor->administer(QStringLiteral("grant"), m_semeado->path());
+            if (!porQueNao.isEmpty())
+                return QString();
+            const QString caminho = m_pastaDoServidor.filePath(QStringLiteral("mdfe.fbk"));
+            if (QProcess::execute(QStringLiteral("gbak"),
+                                  {QStringLiteral("-b"),
+                                   QStringLiteral("-user"),
+                                   QStringLiteral("SYSDBA"),
+                                   m_semeado->path(),
+                                   caminho})
+                != 0) {
+                porQueNao = QStringLiteral("gbak made no backup (package firebird3.0-utils)");
+                return QString();
+            }
+            m_servidorDaEstacao = m_servidor->server();
+            return caminho;
+        }
+        case BancoRuim::BytesAleatorios: {
+            const QString caminho = QDir(pasta()).filePath(QStringLiteral("aleatorio.fdb"));
+            QFile arquivo(caminho);
+            if (!arquivo.open(QIODevice::WriteOnly)) {
+                porQueNao = QStringLiteral("cannot write %1").arg(caminho);
+                return QString();
+            }
+            // Always the same bytes: the case does not depend on its luck.
+            QRandomGenerator gerador(58);
+            QByteArray bytes(64 * 1024, '\0');
+            gerador.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+            arquivo.write(bytes);
+            return caminho;
+        }
+        case BancoRuim::OutraVersaoDoFirebird: {
+            // The header of a database of the previous on-disk structure
+            // (ODS 11, Firebird 2.5): the version word of the header page
+            // with the engine's flag, 0x8000.
+            m_semeado = testsupport::services::makeSeededDatabase();
+            const QString caminho = QDir(pasta()).filePath(QStringLiteral("ods11.fdb"));
+            QFile arquivo(caminho);
+            if (!QFile::copy(m_semeado->path(), caminho) || !arquivo.open(QIODevice::ReadWrite)
+                || !arquivo.seek(18) || arquivo.read(2) != QByteArray("\x0c\x80", 2)
+                || !arquivo.seek(18) || arquivo.write(QByteArray("\x0b\x80", 2)) != 2) {
+                porQueNao = QStringLiteral("the header of %1 is not an ODS 12 one").arg(caminho);
+                return QString();
+            }
+            return caminho;
+        }
         }
         return QString();
     }
@@ -424,6 +487,14 @@ TEST_P(BancoInutilizavel, IsSaidOnceInPortugueseWithItsPathAndLogged)
         EXPECT_TRUE(texto.contains(QString::fromUtf8(caso.oQueFazer))) << texto.toStdString();
         for (const char *doMotor : caso.textosDoMotor)
             EXPECT_FALSE(texto.contains(QLatin1String(doMotor))) << texto.toStdString();
+        if (caso.comandoDoScript) {
+            const QString comando = platform::db::DbError::grantScriptCommand(
+                servidorDaEstacao() + QLatin1Char(':') + caminho);
+            EXPECT_TRUE(comando.startsWith(QStringLiteral("scripts/server-database.sh grant ")
+                                           + servidorDaEstacao() + QLatin1Char(' ')))
+                << comando.toStdString();
+            EXPECT_TRUE(texto.contains(comando)) << texto.toStdString();
+        }
         const QStringList erros = log().mid(linhasAntes).filter(QStringLiteral("ERROR "));
         EXPECT_FALSE(erros.filter(aviso).isEmpty()) << erros.join('\n').toStdString();
         // The engine's words reach the log, for whoever mends it.
@@ -484,7 +555,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     "recusou o usuário e a senha",
                                     "cadastre esse usuário com a senha do sistema",
                                     {"Your user name and password are not defined",
-                                     "database administrator"}},
+                                     "database administrator"}, true},
                       CasoBancoRuim{"ServidorNaoVerificaOLogin",
                                     BancoRuim::LoginNaoVerificado,
                                     "não conseguiu verificar o login",
@@ -499,12 +570,12 @@ INSTANTIATE_TEST_SUITE_P(
                                     "visões (GRANT ALL), o uso dos geradores (GRANT USAGE), a "
                                     "execução dos procedimentos (GRANT EXECUTE) e o direito "
                                     "ALTER ANY TABLE",
-                                    {"no permission for", "Effective user"}},
+                                    {"no permission for", "Effective user"}, true},
                       CasoBancoRuim{"SemDireitoNoRegistroDasExecucoes",
                                     BancoRuim::SemDireitoNoRegistroDasExecucoes,
                                     "(PRADELO) não tem permissão para usar o banco de dados",
                                     "falta-lhe a permissão de INSERT na tabela MON_ATTACHMENTS",
-                                    {"no permission for", "Effective user"}},
+                                    {"no permission for", "Effective user"}, true},
                       CasoBancoRuim{"ArquivoQueOServidorNaoAbre",
                                     BancoRuim::ArquivoQueOServidorNaoAbre,
                                     "O servidor de banco de dados não tem permissão para abrir o "
@@ -512,7 +583,26 @@ INSTANTIATE_TEST_SUITE_P(
                                     "Chame o administrador do servidor: o arquivo deve pertencer "
                                     "ao usuário do sistema com que o servidor Firebird é "
                                     "executado (chown firebird:firebird no arquivo)",
-                                    {"Permission denied", "I/O error"}}),
+                                    {"Permission denied", "I/O error"}},
+                      CasoBancoRuim{"CopiaDeSegurancaNoServidor",
+                                    BancoRuim::CopiaDeSegurancaNoServidor,
+                                    "não é um banco de dados que o servidor Firebird consiga "
+                                    "abrir: pode ser uma cópia de segurança",
+                                    "o administrador a restaura num arquivo novo (gbak -c)",
+                                    {"is not a valid database"}},
+                      CasoBancoRuim{"BytesAleatorios",
+                                    BancoRuim::BytesAleatorios,
+                                    "não é um banco de dados que este sistema consiga abrir: "
+                                    "pode ser uma cópia de segurança",
+                                    "Verifique o caminho do banco de dados",
+                                    {"is not a valid database"}},
+                      CasoBancoRuim{"OutraVersaoDoFirebird",
+                                    BancoRuim::OutraVersaoDoFirebird,
+                                    "não é um banco de dados que este sistema consiga abrir: é "
+                                    "um banco de dados de outra versão do Firebird",
+                                    "cópia de segurança feita na versão dele (gbak -b) e "
+                                    "restaurada nesta (gbak -c)",
+                                    {"unsupported on-disk structure"}}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 // The other ways a server refuses the login end in the same message as the

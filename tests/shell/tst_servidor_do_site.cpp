@@ -410,7 +410,9 @@ TEST_P(DireitoRetirado, IsNamedWithTheGrantAndTheEnginesTextGoesToTheLog)
     }
     EXPECT_TRUE(texto.contains(QString::fromUtf8(caso.falta))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QString::fromUtf8(caso.concessao))) << texto.toStdString();
-    EXPECT_TRUE(texto.contains(QStringLiteral("scripts/server-database.sh grant")))
+    // The whole command, as the administrator types it for this site.
+    EXPECT_TRUE(texto.contains(QStringLiteral("scripts/server-database.sh grant %1 %2")
+                                   .arg(m_servidor->server(), m_caminho)))
         << texto.toStdString();
     EXPECT_FALSE(texto.contains(QStringLiteral("no permission"))) << texto.toStdString();
     const QStringList erros = log().filter(QStringLiteral("ERROR "));
@@ -468,6 +470,7 @@ enum class Passo {
     SenhaErrada,
     PastaSemGravacao,
     ArquivoDeOutroDono,
+    CopiaDeSeguranca,
 };
 
 struct CasoScript
@@ -520,6 +523,18 @@ TEST_P(MensagensDoScript, LeadTheServersTextWithWhatToDo)
         ASSERT_NO_FATAL_FAILURE(deOutroDono(caminho, 0640));
         break;
     }
+    case Passo::CopiaDeSeguranca: {
+        // The site's gbak backup, given for the database by mistake.
+        auto daEstacao = testsupport::services::makeSeededDatabase();
+        ASSERT_EQ(QProcess::execute(QStringLiteral("gbak"),
+                                    {QStringLiteral("-b"),
+                                     QStringLiteral("-user"),
+                                     QStringLiteral("SYSDBA"),
+                                     daEstacao->path(),
+                                     caminho}),
+                  0);
+        break;
+    }
     }
 
     const QString saida = testsupport::db::runServerDatabaseScript(
@@ -566,7 +581,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  Passo::ArquivoDeOutroDono,
                                  "grant",
                                  "The server cannot open ",
-                                 "Permission denied"}),
+                                 "Permission denied"},
+                      CasoScript{"CopiaDeSegurancaNoLugarDoBanco",
+                                 Passo::CopiaDeSeguranca,
+                                 "grant",
+                                 "The server cannot use ",
+                                 "is not a valid database"}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 // The right to create databases, lent to the system's user for the one
