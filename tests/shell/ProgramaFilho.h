@@ -5,9 +5,15 @@
 
 #include "platform/os/IniFile.h"
 
+#include <QClipboard>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMessageBox>
 #include <QPoint>
 #include <QProcess>
 #include <QStringList>
@@ -188,6 +194,68 @@ public:
     void ativar(const QString &janela) const
     {
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), janela});
+    }
+    // The text of one of its message boxes, taken as a clerk can take it:
+    // selected with the mouse from its first character to past its end,
+    // then read from the display's selection by this test's own
+    // application; empty when nothing came in time. Where the text starts
+    // is read from a box of the same kind made here (same style, icon and
+    // margins), never shown.
+    QString textoDaCaixa(const QString &caixa,
+                         QMessageBox::Icon icone = QMessageBox::Information) const
+    {
+        QMessageBox modelo(icone, QStringLiteral("x"), QStringLiteral("x"), QMessageBox::Ok);
+        modelo.setAttribute(Qt::WA_DontShowOnScreen);
+        modelo.show();
+        modelo.layout()->activate();
+        const auto *rotulo = modelo.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        if (!rotulo)
+            return {};
+        const QPoint inicio = rotulo->geometry().topLeft() + QPoint(2, 2);
+        modelo.hide();
+        QString largura, altura;
+        for (const QString &linha :
+             xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), caixa})
+                 .split(QLatin1Char('\n'))) {
+            if (linha.startsWith(QLatin1String("WIDTH=")))
+                largura = linha.mid(6);
+            else if (linha.startsWith(QLatin1String("HEIGHT=")))
+                altura = linha.mid(7);
+        }
+        if (largura.isEmpty() || altura.isEmpty())
+            return {};
+
+        QClipboard *area = QGuiApplication::clipboard();
+        const QString antes = QStringLiteral("(nada selecionado na caixa %1)").arg(caixa);
+        area->setText(antes, QClipboard::Selection);
+        ativar(caixa);
+        xdotool({QStringLiteral("mousemove"),
+                 QStringLiteral("--window"),
+                 caixa,
+                 QString::number(inicio.x()),
+                 QString::number(inicio.y()),
+                 QStringLiteral("mousedown"),
+                 QStringLiteral("1"),
+                 QStringLiteral("sleep"),
+                 QStringLiteral("0.2"),
+                 QStringLiteral("mousemove"),
+                 QStringLiteral("--window"),
+                 caixa,
+                 QString::number(largura.toInt() - 2),
+                 QString::number(altura.toInt() - 2),
+                 QStringLiteral("sleep"),
+                 QStringLiteral("0.2"),
+                 QStringLiteral("mouseup"),
+                 QStringLiteral("1")});
+        QDeadlineTimer prazo(kEsperaMs);
+        while (!prazo.hasExpired()) {
+            QCoreApplication::processEvents();
+            const QString texto = area->text(QClipboard::Selection);
+            if (texto != antes)
+                return texto;
+            QThread::msleep(100);
+        }
+        return {};
     }
     // A click at that point of the window.
     void clicar(const QString &janela, const QPoint &ponto) const
