@@ -229,24 +229,17 @@ public:
         const QString antes = QStringLiteral("(nada selecionado na caixa %1)").arg(caixa);
         area->setText(antes, QClipboard::Selection);
         ativar(caixa);
-        xdotool({QStringLiteral("mousemove"),
-                 QStringLiteral("--window"),
-                 caixa,
-                 QString::number(inicio.x()),
-                 QString::number(inicio.y()),
-                 QStringLiteral("mousedown"),
-                 QStringLiteral("1"),
-                 QStringLiteral("sleep"),
-                 QStringLiteral("0.2"),
-                 QStringLiteral("mousemove"),
-                 QStringLiteral("--window"),
-                 caixa,
-                 QString::number(largura.toInt() - 2),
-                 QString::number(altura.toInt() - 2),
-                 QStringLiteral("sleep"),
-                 QStringLiteral("0.2"),
-                 QStringLiteral("mouseup"),
-                 QStringLiteral("1")});
+        const QPoint fim(largura.toInt() - 2, altura.toInt() - 2);
+        xdotool(apontar(caixa, inicio)
+                + QStringList{QStringLiteral("mousedown"),
+                              QStringLiteral("1"),
+                              QStringLiteral("sleep"),
+                              QStringLiteral("0.2")}
+                + apontar(caixa, fim)
+                + QStringList{QStringLiteral("sleep"),
+                              QStringLiteral("0.2"),
+                              QStringLiteral("mouseup"),
+                              QStringLiteral("1")});
         QDeadlineTimer prazo(kEsperaMs);
         while (!prazo.hasExpired()) {
             QCoreApplication::processEvents();
@@ -260,13 +253,16 @@ public:
     // A click at that point of the window.
     void clicar(const QString &janela, const QPoint &ponto) const
     {
-        xdotool({QStringLiteral("mousemove"),
-                 QStringLiteral("--window"),
-                 janela,
-                 QString::number(ponto.x()),
-                 QString::number(ponto.y()),
-                 QStringLiteral("click"),
-                 QStringLiteral("1")});
+        xdotool(apontar(janela, ponto) << QStringLiteral("click") << QStringLiteral("1"));
+    }
+    // xdotool's words that move the pointer to that point of the window.
+    static QStringList apontar(const QString &janela, const QPoint &ponto)
+    {
+        return {QStringLiteral("mousemove"),
+                QStringLiteral("--window"),
+                janela,
+                QString::number(ponto.x()),
+                QString::number(ponto.y())};
     }
 
     void sinal(int sinal) { ::kill(pid_t(pid()), sinal); }
