@@ -9,12 +9,28 @@
 # of the machine that does not hold here, and on anything the run left in
 # its home folder, its temporary folder or the database engines' lock folder
 # (see "What the run leaves" below). A run that executes no test fails,
-# under CI or not.
+# under CI or not; under CI so do the ctest options that would run none or
+# pass a failing test (scripts/ci-ctest-options.sh), refused at once with
+# exit code 2.
 set -euo pipefail
 cd "$(dirname "$0")"
 ci=false
 if [ "${CI:-}" = "true" ]; then
   ci=true
+fi
+
+if $ci; then
+  # shellcheck source=scripts/ci-ctest-options.sh
+  source scripts/ci-ctest-options.sh
+  refused=$(ci_refused_ctest_argument "$@")
+  if [ -n "$refused" ]; then
+    echo "CI=true: ./test.sh refuses $refused. Under CI it takes only the ctest options" \
+      "that choose the tests (-R, -E, -L, -LE, -I, -U), say more or less (-V, -VV, -Q," \
+      "--output-on-failure, --progress, -O, --output-junit, --max-width, --test-output-*," \
+      "--no-label-summary, --no-subproject-summary, --debug) or schedule them (-j," \
+      "--schedule-random, --stop-on-failure, --repeat until-fail:<n>)." >&2
+    exit 2
+  fi
 fi
 
 # Under CI every test runs as written, whatever the caller's environment

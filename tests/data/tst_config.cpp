@@ -42,10 +42,31 @@ namespace {
 
 using testsupport::CapturingAppender;
 
-// The process-wide settings row over a fresh connection to the suite's
-// database, with a station file beside a pretend executable.
+// The process-wide settings row of the suite's database, with a station
+// file beside a pretend executable. The connection and the settings object
+// are the suite's: a new attachment and a first reading of the row's
+// hundreds of columns for each of the many cases would take minutes on a
+// loaded machine. Each case still starts from the same state: its
+// uncommitted work rolled back, the rows it wrote replaced by one fresh
+// company row, a new station file, and the row read again.
 class SettingsRow : public DatabaseTest
 {
+public:
+    static void SetUpTestSuite()
+    {
+        DatabaseTest::SetUpTestSuite();
+        testDatabase().keepConnection();
+        s_dir = std::make_unique<QTemporaryDir>();
+    }
+
+    static void TearDownTestSuite()
+    {
+        s_config.reset();
+        s_connection.reset();
+        s_dir.reset();
+        DatabaseTest::TearDownTestSuite();
+    }
+
 protected:
     void SetUp() override
     {
@@ -53,20 +74,25 @@ protected:
         testDatabase().execute("delete from produtos");
         testDatabase().execute("insert into tabparam (acodempresa) values ('01')");
 
-        ASSERT_TRUE(m_dir.isValid());
-        platform::os::setExecutablePath(m_dir.filePath("mdfe"));
-        QFile station(m_dir.filePath("pd_config.ini"));
-        ASSERT_TRUE(station.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(s_dir->isValid());
+        platform::os::setExecutablePath(s_dir->filePath("mdfe"));
+        QFile station(s_dir->filePath("pd_config.ini"));
+        ASSERT_TRUE(station.open(QIODevice::WriteOnly | QIODevice::Truncate));
         station.write("[Data Location]\nPradelo=x\nServerName=embedded\n[Estacao]\nID=3\n");
         station.close();
         CarregarArquivoConfiguracoes();
         ResetLocalConfig();
 
-        m_connection = std::make_unique<TConnection>();
-        m_connection->SetDatabaseName(testDatabase().path());
-        m_connection->Open();
-        m_previousConnection = SetConnection(m_connection.get());
-        m_config = TBizObj::New<TConfig>(nullptr);
+        if (!s_connection) {
+            s_connection = std::make_unique<TConnection>();
+            s_connection->SetDatabaseName(testDatabase().path());
+            s_connection->Open();
+        }
+        m_connection = s_connection.get();
+        m_previousConnection = SetConnection(m_connection);
+        if (!s_config)
+            s_config = TBizObj::New<TConfig>(nullptr);
+        m_config = s_config;
         m_config->Reload();
         m_previousConfig = SetConfig(m_config.get());
     }
@@ -74,9 +100,23 @@ protected:
     void TearDown() override
     {
         SetConfig(m_previousConfig);
-        m_config.reset();
         SetConnection(m_previousConnection);
-        m_connection.reset();
+        if (m_connection && m_connection->GetDatabase()->isConnected()) {
+            platform::db::QueryDataSet &row = tab();
+            if (platform::db::isEditing(row))
+                row.cancel();
+            if (row.updatesPending())
+                row.cancelUpdates();
+            m_config->SetOnChange(nullptr);
+            m_config->SetClock(nullptr);
+            if (m_connection->GetTransaction()->inTransaction())
+                m_connection->GetTransaction()->rollbackRetaining();
+        } else {
+            // The case closed the connection: the next one gets new ones.
+            s_config.reset();
+            s_connection.reset();
+        }
+        m_config.reset();
         ResetLocalConfig();
         ResetArquivoConfiguracoes();
         platform::os::setExecutablePath(QString());
@@ -108,11 +148,15 @@ protected:
         testDatabase().execute(QStringLiteral("update tabparam set %1 = ?").arg(column), {value});
     }
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<TConnection> m_connection;
+    TConnection *m_connection = nullptr;
     TConnection *m_previousConnection = nullptr;
     std::shared_ptr<TConfig> m_config;
     TConfig *m_previousConfig = nullptr;
+
+private:
+    static inline std::unique_ptr<QTemporaryDir> s_dir;
+    static inline std::unique_ptr<TConnection> s_connection;
+    static inline std::shared_ptr<TConfig> s_config;
 };
 
 // --- every column accessor --------------------------------------------------------

@@ -5,9 +5,15 @@
 
 #include "platform/os/IniFile.h"
 
+#include <QClipboard>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMessageBox>
 #include <QPoint>
 #include <QProcess>
 #include <QStringList>
@@ -189,16 +195,74 @@ public:
     {
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), janela});
     }
+    // The text of one of its message boxes, taken as a clerk can take it:
+    // selected with the mouse from its first character to past its end,
+    // then read from the display's selection by this test's own
+    // application; empty when nothing came in time. Where the text starts
+    // is read from a box of the same kind made here (same style, icon and
+    // margins), never shown.
+    QString textoDaCaixa(const QString &caixa,
+                         QMessageBox::Icon icone = QMessageBox::Information) const
+    {
+        QMessageBox modelo(icone, QStringLiteral("x"), QStringLiteral("x"), QMessageBox::Ok);
+        modelo.setAttribute(Qt::WA_DontShowOnScreen);
+        modelo.show();
+        modelo.layout()->activate();
+        const auto *rotulo = modelo.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        if (!rotulo)
+            return {};
+        const QPoint inicio = rotulo->geometry().topLeft() + QPoint(2, 2);
+        modelo.hide();
+        QString largura, altura;
+        for (const QString &linha :
+             xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), caixa})
+                 .split(QLatin1Char('\n'))) {
+            if (linha.startsWith(QLatin1String("WIDTH=")))
+                largura = linha.mid(6);
+            else if (linha.startsWith(QLatin1String("HEIGHT=")))
+                altura = linha.mid(7);
+        }
+        if (largura.isEmpty() || altura.isEmpty())
+            return {};
+
+        QClipboard *area = QGuiApplication::clipboard();
+        const QString antes = QStringLiteral("(nada selecionado na caixa %1)").arg(caixa);
+        area->setText(antes, QClipboard::Selection);
+        ativar(caixa);
+        const QPoint fim(largura.toInt() - 2, altura.toInt() - 2);
+        xdotool(apontar(caixa, inicio)
+                + QStringList{QStringLiteral("mousedown"),
+                              QStringLiteral("1"),
+                              QStringLiteral("sleep"),
+                              QStringLiteral("0.2")}
+                + apontar(caixa, fim)
+                + QStringList{QStringLiteral("sleep"),
+                              QStringLiteral("0.2"),
+                              QStringLiteral("mouseup"),
+                              QStringLiteral("1")});
+        QDeadlineTimer prazo(kEsperaMs);
+        while (!prazo.hasExpired()) {
+            QCoreApplication::processEvents();
+            const QString texto = area->text(QClipboard::Selection);
+            if (texto != antes)
+                return texto;
+            QThread::msleep(100);
+        }
+        return {};
+    }
     // A click at that point of the window.
     void clicar(const QString &janela, const QPoint &ponto) const
     {
-        xdotool({QStringLiteral("mousemove"),
-                 QStringLiteral("--window"),
-                 janela,
-                 QString::number(ponto.x()),
-                 QString::number(ponto.y()),
-                 QStringLiteral("click"),
-                 QStringLiteral("1")});
+        xdotool(apontar(janela, ponto) << QStringLiteral("click") << QStringLiteral("1"));
+    }
+    // xdotool's words that move the pointer to that point of the window.
+    static QStringList apontar(const QString &janela, const QPoint &ponto)
+    {
+        return {QStringLiteral("mousemove"),
+                QStringLiteral("--window"),
+                janela,
+                QString::number(ponto.x()),
+                QString::number(ponto.y())};
     }
 
     void sinal(int sinal) { ::kill(pid_t(pid()), sinal); }

@@ -7,7 +7,9 @@
 // waits. The database keeps the manifest issued with the cancellation marked
 // as unsettled, and the next start settles it by the situation query when
 // the manifest is listed: stored as cancelled, with the authority's protocol,
-// and the authority has received one cancellation only.
+// the clerk told in a message box that the cancellation was already
+// registered, with that protocol, and the authority has received one
+// cancellation only.
 
 #include "tests/shell/ProgramaFilho.h"
 #include "tests/shell/ProgramaFixture.h"
@@ -215,9 +217,11 @@ TEST_F(EventoPendenteReal, CancellationCutOffBySighupIsSettledWhenListedAtTheNex
     ASSERT_TRUE(senha(programa)) << programa.relato();
     // The authority holds nothing open now ("não localizou"), then what the
     // settlement found; both in the program's message boxes.
+    QStringList textos;
     for (int caixa = 0; caixa < 2; ++caixa) {
         const QString mensagem = programa.janela(kTituloMensagens);
         ASSERT_FALSE(mensagem.isEmpty()) << "message box " << caixa << programa.relato();
+        textos << programa.textoDaCaixa(mensagem);
         programa.ativar(mensagem);
         programa.teclas(QStringLiteral("Return"));
         QDeadlineTimer prazo(kJanelaMs);
@@ -229,6 +233,17 @@ TEST_F(EventoPendenteReal, CancellationCutOffBySighupIsSettledWhenListedAtTheNex
     ASSERT_TRUE(programa.terminou(kFimMs)) << programa.relato();
 
     const QString protocolo = m_servidor->manifest(chave)->eventProtocol;
+    ASSERT_FALSE(protocolo.isEmpty());
+    EXPECT_TRUE(textos[0].contains(
+        QStringLiteral("Consulta Não Encerrados não localizou MDF-e nessa situação")))
+        << textos[0].toStdString();
+    EXPECT_TRUE(textos[1].contains(QStringLiteral("MDF-e %1:").arg(chave)))
+        << textos[1].toStdString();
+    EXPECT_TRUE(textos[1].contains(QStringLiteral("O cancelamento do MDF-e já estava registrado na "
+                                                  "SEFAZ com o protocolo %1. O banco de dados "
+                                                  "local foi atualizado.")
+                                       .arg(protocolo)))
+        << textos[1].toStdString();
     EXPECT_EQ(linha(chave), (QVariantList{QStringLiteral("C"), protocolo, 0})) << programa.relato();
     EXPECT_EQ(eventosRecebidos(), 1) << "a second cancellation was sent";
 }

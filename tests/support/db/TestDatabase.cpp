@@ -60,10 +60,21 @@ std::unique_ptr<Database> TestDatabase::connect() const
     return db;
 }
 
+void TestDatabase::keepConnection()
+{
+    if (!m_kept)
+        m_kept = connect();
+}
+
 QList<QVariantList> TestDatabase::select(const QString &sql, const QVariantList &params) const
 {
-    auto db = connect();
-    Transaction tr(db.get());
+    std::unique_ptr<Database> shortLived;
+    Database *db = m_kept.get();
+    if (!db) {
+        shortLived = connect();
+        db = shortLived.get();
+    }
+    Transaction tr(db);
     tr.start();
     QList<QVariantList> rows;
     {

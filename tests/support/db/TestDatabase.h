@@ -52,9 +52,17 @@ public:
     QList<QVariantList> select(const QString &sql, const QVariantList &params = {}) const;
     QVariant scalar(const QString &sql, const QVariantList &params = {}) const;
 
+    // From here on the three above share one attachment, kept until the
+    // database goes: each short one costs tens of milliseconds, more when
+    // it is the only one and the engine opens the file again. Still an
+    // attachment of its own, as another workstation's.
+    void keepConnection();
+
 private:
     QTemporaryDir m_dir;
     QString m_path;
+    // After m_dir: detached before the folder is removed.
+    std::unique_ptr<platform::db::Database> m_kept;
 };
 
 class DatabaseTest : public ::testing::Test
