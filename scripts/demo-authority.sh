@@ -93,7 +93,12 @@ demo_authority_start() {
     | isql-fb -q -user PRADELO "$data_dir/mdfe.fdb" 2>/dev/null | tr -d '[:space:]' || true)
   name=$(printf "set heading off;\nselect trim(arazaosocial) from cademp where acodemp = 1;\n" \
     | isql-fb -q -user PRADELO "$data_dir/mdfe.fdb" 2>/dev/null | sed -e '/^[[:space:]]*$/d' -e 's/^[[:space:]]*//;s/[[:space:]]*$//' | head -n 1 || true)
-  "$program" --folder "$folder" --cnpj "${cnpj:-11222333000181}" \
+  # A session of its own, away from the terminal: Ctrl+C and a closed
+  # terminal reach the terminal's process group, and the stand-in must
+  # outlive them until the program, which may be sending, has ended.
+  # (setsid keeps the process id: a job started without job control does
+  # not lead its process group.)
+  setsid "$program" --folder "$folder" --cnpj "${cnpj:-11222333000181}" \
     --name "${name:-EMPRESA DEMONSTRACAO LTDA}" >"$out" 2>&1 </dev/null &
   _demo_authority_pid=$!
   local i url ca store serial

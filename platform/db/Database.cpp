@@ -298,7 +298,7 @@ void Database::attachOrCreate(bool create)
                       QStringLiteral("Nome do banco de dados não informado"));
     if (g_cut)
         throw DbError::lostConnection(
-            QStringLiteral("connections cut for the program's end"));
+            QStringLiteral("conexões cortadas para o encerramento do sistema"));
     if (m_beforeConnect)
         m_beforeConnect();
     const QByteArray dpb = buildDpb(m_params, create);
@@ -463,6 +463,11 @@ void Database::cutEveryConnection()
 bool Database::connectionsCut()
 {
     return g_cut;
+}
+
+bool Database::lostToTheCut(const std::exception_ptr &error)
+{
+    return g_cut && DbError::connectionLost(error);
 }
 
 void Database::registerTransaction(Transaction *transaction)

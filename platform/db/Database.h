@@ -26,6 +26,7 @@
 
 #include <QHash>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -135,6 +136,9 @@ public:
     // (nothing is attached again). It never blocks on a server.
     static void cutEveryConnection();
     static bool connectionsCut();
+    // True when error (a DbError, or an UpdateError of one) is a connection
+    // lost since the cut: what the program's end interrupted, not a fault.
+    static bool lostToTheCut(const std::exception_ptr &error);
 
     // The name handed to the client library: the server part "embedded" is
     // removed. Exposed for tests and diagnostics.

@@ -365,6 +365,8 @@ bool DbError::connectionLost(const std::exception_ptr &error)
         std::rethrow_exception(error);
     } catch (const DbError &e) {
         return e.connectionLost();
+    } catch (const UpdateError &e) {
+        return connectionLost(QList<int>{e.errorCode()});
     } catch (...) {
         return false;
     }

@@ -65,7 +65,8 @@ public:
     // Portuguese and what to do.
     bool connectionLost() const;
     static bool connectionLost(const QList<int> &codes);
-    // True when error holds a DbError whose connection was lost.
+    // True when error holds a DbError whose connection was lost, or the
+    // UpdateError a data set made of one.
     static bool connectionLost(const std::exception_ptr &error);
     static QString connectionLostMessage();
     // A connection-lost error raised by this layer (not by the engine), with

@@ -6,7 +6,10 @@
 #include "lib/core/uLoggerImpl.h"
 #include "lib/core/ui/MessageBoxes.h"
 #include "lib/core/ui/ModalRunner.h"
+#include "platform/db/DataSetError.h"
+#include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
 
 #include <QGuiApplication>
 
@@ -19,6 +22,24 @@ ExceptionHandler &installed()
 {
     static ExceptionHandler handler;
     return handler;
+}
+
+// A fault the database server reported while it still answered: the end
+// asked for does not cause it. A lost connection, or whatever fails once
+// the connections were cut, is the end's doing.
+bool databaseFault(const std::exception_ptr &error)
+{
+    if (platform::db::Database::connectionsCut() || platform::db::DbError::connectionLost(error))
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::db::DbError &) {
+        return true;
+    } catch (const platform::db::UpdateError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 void reportOnStderr(const QString &text)
@@ -83,6 +104,10 @@ void handleException(std::exception_ptr error)
     // its interruption (a prompt or box closed, a transfer cut off, a
     // program ended), not a fault of its own; nothing is shown any more.
     if (quietTerminationRequested()) {
+        if (databaseFault(error)) {
+            logException(error);
+            return;
+        }
         GetLogger()->Info(QStringLiteral("Encerramento do sistema solicitado: operação "
                                          "interrompida (%1)")
                               .arg(exceptionMessage(error)));

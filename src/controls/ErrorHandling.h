@@ -7,7 +7,12 @@
 // every other error goes to the application's error handler, which the shell
 // may replace (the start-up data module installs its own) and which by
 // default sets the default cursor back, logs the message at ERROR and shows
-// it in the application's error box.
+// it in the application's error box. Once the end was asked for from
+// outside (a quiet termination), nothing is shown any more: what an
+// operation raises then is logged at INFO as the end's interruption, but a
+// database fault the server reported before the connections were cut
+// (a refusal, not a lost connection) is no interruption and is logged at
+// ERROR.
 //
 //     connect(botao, &QAction::triggered, this, ui::guarded([this] { Salvar(); }));
 //

@@ -3,6 +3,7 @@
 #include "lib/core/uAppCore.h"
 #include "lib/core/uLoggerImpl.h"
 #include "platform/db/DataSetError.h"
+#include "platform/db/Database.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/UpdateSql.h"
 #include "src/data/dmConnection.h"
@@ -11,6 +12,12 @@ using namespace platform::db;
 
 void RegistrarErroAoAplicar(const platform::db::UpdateError &error)
 {
+    if (Database::lostToTheCut(std::make_exception_ptr(error))) {
+        GetLogger()->Info(QStringLiteral("Encerramento do sistema solicitado: alterações não "
+                                         "gravadas (%1)")
+                              .arg(error.message()));
+        return;
+    }
     GetLogger()->Error(error.message());
     if (!error.engineMessage().isEmpty())
         GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(error.engineMessage()));

@@ -34,7 +34,8 @@ MDFE_DECLARE_EXCEPTION(EAbstractError, Exception);
 
 // Logs a row the server refused while a data set was applied, as its
 // reconcile handler shows it: the message, and the engine's own text when
-// the message says it in Portuguese.
+// the message says it in Portuguese. A row cut off by the program's end is
+// no refusal: it is said at INFO, as what the end interrupted.
 void RegistrarErroAoAplicar(const platform::db::UpdateError &error);
 
 class IBizObjEdit

@@ -520,7 +520,10 @@ void TManifestoDocFiscal::LigarEventos()
                                  const UpdateError &error,
                                  UpdateKind,
                                  ResolverResponse &) {
-        GetLogger()->LogException(error);
+        // A row cut off by the program's end is no fault of its own: the
+        // operation that applied it says what was interrupted.
+        if (!platform::db::Database::lostToTheCut(std::make_exception_ptr(error)))
+            GetLogger()->LogException(error);
     };
 
     for (Lista &lista : d->listas) {

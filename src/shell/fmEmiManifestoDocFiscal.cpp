@@ -9,6 +9,7 @@
 #include "lib/core/ui/ModalRunner.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/DataSource.h"
+#include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Field.h"
 #include "platform/db/QueryDataSet.h"
@@ -135,11 +136,13 @@ void desfazerSemEncobrir(platform::db::Transaction &tr)
     DesfazerSemEncobrir([&tr] { tr.rollbackRetaining(); });
 }
 
-// The engine's own words for an error the clerk sees in Portuguese.
+// The engine's own words for an error the clerk sees in Portuguese. A
+// connection cut by the program's end is no fault: the operation says what
+// it interrupted.
 void registrarTextoDoMotor(const std::exception_ptr &erro)
 {
     const QString texto = platform::db::DbError::engineMessageOf(erro);
-    if (!texto.isEmpty())
+    if (!texto.isEmpty() && !platform::db::Database::lostToTheCut(erro))
         GetLogger()->Error(QStringLiteral("Banco de dados: %1").arg(texto));
 }
 
@@ -786,10 +789,24 @@ void TfrmEmiManifestoDocFiscal::RecarregarAposReconexao()
     UpdateActions();
 }
 
-void TfrmEmiManifestoDocFiscal::HandleSaveError()
+void TfrmEmiManifestoDocFiscal::HandleSaveError(bool inserindo)
 {
-    registrarTextoDoMotor(std::current_exception());
+    const std::exception_ptr erro = std::current_exception();
+    registrarTextoDoMotor(erro);
     desfazerSemEncobrir(*ConexaoMDFe().GetTransaction());
+    if (platform::db::Database::lostToTheCut(erro)) {
+        // Cut off by the end asked for from outside: nothing was stored,
+        // and the edits go as any edits not saved when the program ends.
+        const QString mensagem = ui::exceptionMessage(erro);
+        const QString manifesto
+            = inserindo ? QStringLiteral("do novo MDF-e, série %1").arg(edtSerie->text())
+                        : QStringLiteral("do MDF-e nº %1, série %2")
+                              .arg(edtNumDoc->text(), edtSerie->text());
+        GetLogger()->Info(QStringLiteral("Encerramento do sistema solicitado: a gravação %1, foi "
+                                         "interrompida (%2)")
+                              .arg(manifesto, mensagem));
+        throw EAbort(mensagem);
+    }
 }
 
 void TfrmEmiManifestoDocFiscal::actDataSetPostExecute()
@@ -819,7 +836,7 @@ void TfrmEmiManifestoDocFiscal::actDataSetPostExecute()
         GetLogger()->Debug(QStringLiteral("DoDepoisGravar"));
         DoDepoisGravar();
     } catch (...) {
-        HandleSaveError();
+        HandleSaveError(inserindo);
         throw;
     }
     statusMensagem(QStringLiteral("Operação concluída"));

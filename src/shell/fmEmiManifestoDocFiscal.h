@@ -162,7 +162,7 @@ protected:
     virtual void DoDepoisGravar();
     virtual void AfterSend(int rowId);
     // Rollback-retaining of the main transaction; the error goes on.
-    void HandleSaveError();
+    void HandleSaveError(bool inserindo);
 
 private:
     class Ocupacao;

@@ -9,6 +9,8 @@
 #include "lib/core/uLogAppenders.h"
 #include "lib/core/uLoggerImpl.h"
 #include "lib/core/ui/ModalRunner.h"
+#include "platform/db/DataSetError.h"
+#include "platform/db/DbError.h"
 #include "src/controls/DCCpuInfo.h"
 #include "src/controls/ErrorHandling.h"
 #include "src/controls/fmDlgGeneric.h"
@@ -27,6 +29,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <ibase.h>
 
 #include <cfenv>
 #include <cmath>
@@ -121,6 +125,55 @@ TEST_F(ErrorHandlerTest, AnAbortIsSilent)
     QCoreApplication::sendEvent(&raiser, &event);
     EXPECT_TRUE(ui->messageBoxes().isEmpty());
     EXPECT_TRUE(appender->lines.isEmpty());
+}
+
+// Asked to end from outside, the program shows nothing more: what the end
+// interrupted is logged at INFO, a fault the database server reported at
+// the same moment stays an ERROR.
+TEST_F(ErrorHandlerTest, DuringAQuietEndOnlyARealFaultIsLoggedAsAnError)
+{
+    using platform::db::DbError;
+    const struct
+    {
+        const char *nome;
+        std::function<void()> raise;
+        QString line;
+    } casos[] = {
+        {"a prompt closed",
+         [] { throw Exception(QStringLiteral("Senha não informada")); },
+         QStringLiteral("INFO Encerramento do sistema solicitado: operação interrompida (Senha não "
+                        "informada)")},
+        {"a connection lost",
+         [] { throw DbError::lostConnection(QStringLiteral("network error")); },
+         QStringLiteral("INFO Encerramento do sistema solicitado: operação interrompida (%1)")
+             .arg(DbError::connectionLostMessage())},
+        {"a refusal of the server",
+         [] {
+             throw DbError(DbError::Category::UniqueViolation,
+                           QStringLiteral("Registro duplicado"),
+                           isc_unique_key_violation);
+         },
+         QStringLiteral("ERROR Registro duplicado")},
+        {"a refusal of the server applying a data set",
+         [] {
+             throw platform::db::UpdateError(QStringLiteral("Registro duplicado"),
+                                             platform::db::UpdateKind::Insert,
+                                             isc_unique_key_violation);
+         },
+         QStringLiteral("ERROR Registro duplicado")},
+    };
+    ui::requestTermination(ui::Termination::Quiet);
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        appender->lines.clear();
+        Raiser raiser;
+        raiser.raise = caso.raise;
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&raiser, &event);
+        EXPECT_EQ(appender->lines, QStringList{caso.line});
+    }
+    ui::resetTermination();
+    EXPECT_TRUE(ui->messageBoxes().isEmpty());
 }
 
 TEST_F(ErrorHandlerTest, AnInstalledHandlerReplacesTheDefaultAndMayFailItself)

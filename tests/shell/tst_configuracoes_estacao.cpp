@@ -365,19 +365,21 @@ TEST_F(AutoridadeDaDemonstracao, PointsOnlyTheDemosOwnStationAtTheStandIn)
 
 // The end of ./run.sh (scripts/run-program.sh) on the demo's build folder,
 // with a program in place of the application that notes the end signal it
-// gets and ends by it: the signal sent to the script reaches the program,
-// the script waits for it, stops the stand-in and ends with its status.
+// gets, whether the stand-in still answers then, and its runtime folder,
+// works a second more and ends with a status of its own: the signal sent to
+// the script (to the script alone, as kill does, or to the terminal's whole
+// process group, as Ctrl+C and a closed terminal do) reaches the program,
+// the stand-in outlives the program, and the script waits for the program,
+// stops the stand-in and ends with the program's status, nothing of the
+// program's job left.
 struct CasoLancador
 {
     const char *nome;
     int sinal;
-    bool semTela; // no display: the program runs under xvfb-run
+    bool aoGrupo;  // to the terminal's process group, not to the script alone
+    bool semTela;  // no display: the program runs under xvfb-run
+    bool comPasta; // the caller gives XDG_RUNTIME_DIR
 };
-
-void PrintTo(const CasoLancador &caso, std::ostream *os)
-{
-    *os << caso.nome;
-}
 
 class LancadorDaDemonstracao : public AutoridadeDaDemonstracao,
                                public testing::WithParamInterface<CasoLancador>
@@ -385,10 +387,11 @@ class LancadorDaDemonstracao : public AutoridadeDaDemonstracao,
 protected:
     // Whatever the row's outcome, nothing the script started is left. A
     // script still running is first ended as a clerk ends it, so that it
-    // stops what it started itself (xvfb-run removes its folder then); what
-    // is left of its session after that (the stand-in, the program, which
-    // runs in a process group of its own, xvfb-run and its display) is
-    // ended, and killed when it does not end.
+    // stops what it started itself (the stand-in, which runs in a session of
+    // its own; xvfb-run removes its folder then); what is left of its
+    // session after that (the program, which runs in a process group of its
+    // own, xvfb-run and its display) is ended, and killed when it does not
+    // end. The test itself fails on what the script left.
     void TearDown() override
     {
         if (m_script.state() != QProcess::NotRunning) {
@@ -415,7 +418,6 @@ protected:
     QProcess m_script;
     pid_t m_sessao = 0;
 
-private:
     // The session's live processes.
     static QList<pid_t> processosDaSessao(pid_t sessao)
     {
@@ -444,19 +446,39 @@ TEST_P(LancadorDaDemonstracao, PassesTheEndSignalOnAndEndsWithTheProgram)
     if (caso.semTela && QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
         MDFE_SKIP_OR_FAIL_IN_CI() << "xvfb-run is not installed";
     ASSERT_NO_FATAL_FAILURE(iniciarAutoridade());
-    const QString notas = m_build.filePath(QStringLiteral("sinal"));
-    const QString rodando = m_build.filePath(QStringLiteral("rodando"));
+    auto nota = [this](const char *nome) { return m_build.filePath(QLatin1String(nome)); };
+    auto lerNota = [&nota](const char *nome) {
+        QFile arquivo(nota(nome));
+        return arquivo.open(QIODevice::ReadOnly) ? QString::fromUtf8(arquivo.readAll()).trimmed()
+                                                 : QString();
+    };
+    // The stand-in's port, written by the test once the script has pointed
+    // the station at it.
+    const QString porta = nota("porta");
     {
         QFile programa(m_build.filePath(QStringLiteral("bin/mdfe")));
         QFile::remove(programa.fileName());
         ASSERT_TRUE(programa.open(QIODevice::WriteOnly));
-        programa.write(QStringLiteral("#!/bin/bash\n"
-                                      "for s in TERM INT HUP; do\n"
-                                      "  trap \"echo $s > '%1'; trap - $s; kill -s $s \\$\\$\" $s\n"
-                                      "done\n"
-                                      "touch '%2'\n"
-                                      "while :; do sleep 0.1; done\n")
-                           .arg(notas, rodando)
+        programa.write(QStringLiteral(
+                           "#!/bin/bash\n"
+                           "cd '%1'\n"
+                           "echo \"$XDG_RUNTIME_DIR $(stat -c '%a %u' \"$XDG_RUNTIME_DIR\")\" "
+                           "> pasta\n"
+                           "fim() {\n"
+                           "  echo $1 > sinal\n"
+                           "  if (exec 3<>/dev/tcp/127.0.0.1/$(cat '%2')) 2>/dev/null; then\n"
+                           "    echo atende > autoridade\n"
+                           "  else\n"
+                           "    echo calada > autoridade\n"
+                           "  fi\n"
+                           "  sleep 1\n"
+                           "  touch terminou\n"
+                           "  exit 7\n"
+                           "}\n"
+                           "for s in TERM INT HUP; do trap \"fim $s\" $s; done\n"
+                           "touch rodando\n"
+                           "while :; do sleep 0.1; done\n")
+                           .arg(m_build.path(), porta)
                            .toUtf8());
         programa.close();
         programa.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -470,9 +492,15 @@ TEST_P(LancadorDaDemonstracao, PassesTheEndSignalOnAndEndsWithTheProgram)
     } else {
         ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     }
+    QTemporaryDir pastaDoChamador;
+    if (caso.comPasta)
+        ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), pastaDoChamador.path());
+    else
+        ambiente.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     m_script.setProcessEnvironment(ambiente);
     // As from a clerk's terminal: the three signals with their default
-    // handling, and a session of its own.
+    // handling, and a session of its own, whose process group is the
+    // terminal's.
     m_script.setChildProcessModifier([] {
         struct sigaction padrao = {};
         padrao.sa_handler = SIG_DFL;
@@ -491,23 +519,43 @@ TEST_P(LancadorDaDemonstracao, PassesTheEndSignalOnAndEndsWithTheProgram)
     ASSERT_TRUE(m_script.waitForStarted(10000));
     m_sessao = pid_t(m_script.processId());
     QDeadlineTimer prazo(60000);
-    while (!QFileInfo::exists(rodando) && !prazo.hasExpired()
+    while (!QFileInfo::exists(nota("rodando")) && !prazo.hasExpired()
            && m_script.state() == QProcess::Running)
         QThread::msleep(50);
-    ASSERT_TRUE(QFileInfo::exists(rodando)) << m_script.readAll().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(nota("rodando"))) << m_script.readAll().toStdString();
     const QUrl autoridade(platform::os::IniFile(estacao()).readString(
         QStringLiteral("WebServices"), QStringLiteral("UrlMDFe"), {}));
     ASSERT_GT(autoridade.port(), 0);
+    {
+        QFile arquivo(porta);
+        ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+        arquivo.write(QByteArray::number(autoridade.port()));
+    }
 
-    ::kill(pid_t(m_script.processId()), caso.sinal);
+    ::kill(caso.aoGrupo ? -m_sessao : m_sessao, caso.sinal);
     ASSERT_TRUE(m_script.waitForFinished(60000)) << "still running a minute after the signal";
+    // At once, before anything is cleaned up.
+    const QList<pid_t> deixados = processosDaSessao(m_sessao);
+    const bool terminou = QFileInfo::exists(nota("terminou"));
     const QString saida = QString::fromUtf8(m_script.readAll());
+    EXPECT_TRUE(terminou) << "the script ended before the program" << saida.toStdString();
+    EXPECT_EQ(deixados, QList<pid_t>()) << "left running by the script" << saida.toStdString();
     EXPECT_EQ(m_script.exitStatus(), QProcess::NormalExit) << saida.toStdString();
-    EXPECT_EQ(m_script.exitCode(), 128 + caso.sinal) << saida.toStdString();
-    QFile nota(notas);
-    ASSERT_TRUE(nota.open(QIODevice::ReadOnly)) << "the program never got the signal";
-    EXPECT_EQ(nota.readAll().trimmed(),
-              QByteArray(platform::os::endSignalName(caso.sinal).mid(3).toLatin1()));
+    EXPECT_EQ(m_script.exitCode(), 7) << "not the program's status" << saida.toStdString();
+    EXPECT_EQ(lerNota("sinal"), platform::os::endSignalName(caso.sinal).mid(3))
+        << "the program never got the signal";
+    EXPECT_EQ(lerNota("autoridade"), QStringLiteral("atende"))
+        << "the stand-in was gone before the program";
+    const QStringList pasta = lerNota("pasta").split(QLatin1Char(' '));
+    ASSERT_EQ(pasta.size(), 3) << lerNota("pasta").toStdString();
+    if (caso.comPasta) {
+        EXPECT_EQ(pasta.first(), pastaDoChamador.path());
+    } else {
+        EXPECT_FALSE(pasta.first().isEmpty());
+        EXPECT_EQ(pasta.at(1), QStringLiteral("700"));
+        EXPECT_EQ(pasta.at(2), QString::number(::getuid()));
+        EXPECT_FALSE(QFileInfo::exists(pasta.first())) << "its runtime folder left behind";
+    }
     const int conexao = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(conexao, 0);
     sockaddr_in endereco = {};
@@ -523,10 +571,10 @@ TEST_P(LancadorDaDemonstracao, PassesTheEndSignalOnAndEndsWithTheProgram)
 INSTANTIATE_TEST_SUITE_P(
     Sinais,
     LancadorDaDemonstracao,
-    testing::Values(CasoLancador{"SIGTERM", SIGTERM, false},
-                    CasoLancador{"SIGINT", SIGINT, false},
-                    CasoLancador{"SIGHUP", SIGHUP, false},
-                    CasoLancador{"SIGTERMSemTela", SIGTERM, true}),
+    testing::Values(CasoLancador{"SIGTERMComPastaDeExecucao", SIGTERM, false, false, true},
+                    CasoLancador{"CtrlC", SIGINT, true, false, false},
+                    CasoLancador{"TerminalFechado", SIGHUP, true, false, false},
+                    CasoLancador{"SIGTERMSemTela", SIGTERM, false, true, false}),
     [](const testing::TestParamInfo<CasoLancador> &info) { return std::string(info.param.nome); });
 
 } // namespace

@@ -22,9 +22,12 @@
 //  - on a database server that stops answering (stopped by SIGSTOP, as a
 //    hung server), it still ends by its signal within a few seconds while
 //    the server stays stopped, and logs that the end of its run could not
-//    be recorded: at the logon window, and during the start-up, its first
+//    be recorded: at the logon window, during the start-up, its first
 //    attachment or a statement of its start-up waiting on the server, the
-//    start-up's step named in the log;
+//    start-up's step named in the log, and during Gravar, the save it cut
+//    off named at INFO and nothing of it stored; the cut of its connections
+//    frees what waited, so it ends by itself, not by the last resort after
+//    the cut (only an attachment under way cannot be cut);
 //  - on a server that is gone (killed), it ends at once, waiting for no
 //    deadline, and warns that the end of its run could not be recorded;
 //  - after the display's loss, the database engine's lock and monitor files
@@ -69,7 +72,6 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -104,40 +106,6 @@ const int kPoucosSegundosMs = 8000;
 const int kRespostaRetidaMs = 150000;
 const int kJanelaMs = 30000;
 
-// True when the process holds a TCP connection to that port of this machine,
-// made (the server's kernel accepts it even while the server is stopped).
-bool conectadoAPorta(qint64 pid, int porta)
-{
-    QSet<QString> soquetes;
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QString &fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
-        const QString alvo = QFileInfo(fds.filePath(fd)).symLinkTarget();
-        const QString nome = alvo.mid(alvo.lastIndexOf(QLatin1Char('/')) + 1);
-        if (nome.startsWith(QLatin1String("socket:[")))
-            soquetes.insert(nome.mid(8).chopped(1));
-    }
-    for (const char *tabela : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        QFile arquivo{QString::fromLatin1(tabela)};
-        if (!arquivo.open(QIODevice::ReadOnly))
-            continue;
-        // "sl local rem_address st tx:rx tr:when retrnsmt uid timeout inode".
-        arquivo.readLine();
-        while (!arquivo.atEnd()) {
-            const QStringList campos = QString::fromLatin1(arquivo.readLine())
-                                           .split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (campos.size() < 10)
-                continue;
-            const QString remoto = campos.at(2);
-            bool ok = false;
-            const int portaRemota = remoto.mid(remoto.indexOf(QLatin1Char(':')) + 1).toInt(&ok, 16);
-            if (ok && portaRemota == porta && campos.at(3) == QLatin1String("01")
-                && soquetes.contains(campos.at(9)))
-                return true;
-        }
-    }
-    return false;
-}
-
 enum class Estado {
     Logon,              // the logon window
     JanelaPrincipal,    // logged on, the main window alone
@@ -155,6 +123,8 @@ enum class Estado {
     EnvioAutorizado,    // a send authorised, its success box waiting (the DAMDFE's
                         // printing comes once it is answered)
     EnvioRetido,        // a send sent, its reply held back
+    GravacaoCongelada,  // Gravar of an open manifest waiting on a database server stopped
+                        // by SIGSTOP
 };
 
 struct Caso
@@ -273,12 +243,13 @@ protected:
     // number. With it, where the clerk clicks in the main window to send
     // it: the link that opens the emission form, in that form the series
     // and the number that bring the manifest up, the access key's field
-    // (leaving the number for it loads the manifest) and Enviar.
+    // (leaving the number for it loads the manifest), Enviar, and a field
+    // that changes with a key (the green channel's choice).
     struct EnvioPendente
     {
         int rowId = -1;
         QString documento;
-        QPoint link, serie, numero, chave, enviar;
+        QPoint link, serie, numero, chave, enviar, canalVerde;
     };
     EnvioPendente envioPendente(int numeroNFe)
     {
@@ -324,21 +295,27 @@ protected:
             envio.rowId = dm->GetRowId();
             envio.documento
                 = dm->cdsDados->fieldByName(QStringLiteral("documento"))->asString().trimmed();
-
-            auto *form = qobject_cast<TfrmEmiManifestoDocFiscal *>(
-                principal.AbrirFormulario(ffEmiManifestoDocFiscal));
-            if (!form || !real::waitForIdle())
-                return;
-            auto onde = [&](const QWidget *alvo) {
-                return alvo->mapTo(&principal, alvo->rect().center());
-            };
-            envio.link = onde(principal.hypEmiMDFe);
-            envio.serie = onde(form->edtSerie);
-            envio.numero = onde(form->edtNumDoc);
-            envio.chave = onde(form->Cabecalho->edtChaveAcesso);
-            envio.enviar = onde(form->btnEnviar);
+            ondeClicar(principal, envio);
         });
         return envio;
+    }
+    // Where the clerk clicks in the main window, made here, to bring a
+    // manifest up in the emission form and send it.
+    static void ondeClicar(TfrmMain &principal, EnvioPendente &envio)
+    {
+        auto *form = qobject_cast<TfrmEmiManifestoDocFiscal *>(
+            principal.AbrirFormulario(ffEmiManifestoDocFiscal));
+        if (!form || !real::waitForIdle())
+            return;
+        auto onde = [&](const QWidget *alvo) {
+            return alvo->mapTo(&principal, alvo->rect().center());
+        };
+        envio.link = onde(principal.hypEmiMDFe);
+        envio.serie = onde(form->edtSerie);
+        envio.numero = onde(form->edtNumDoc);
+        envio.chave = onde(form->Cabecalho->edtChaveAcesso);
+        envio.enviar = onde(form->btnEnviar);
+        envio.canalVerde = onde(form->Cabecalho->cboCanalVerde);
     }
 
     // A manifest of the seeded company that the stand-in holds as
@@ -411,6 +388,22 @@ protected:
         ASSERT_TRUE(programa.quantasJanelas(1)) << "the menu did not close";
     }
 
+    // The emission form; the manifest brought up by its series and number,
+    // as the clerk types them.
+    static void abrirManifesto(Programa &programa,
+                               const QString &principal,
+                               const EnvioPendente &envio)
+    {
+        programa.clicar(principal, envio.link);
+        programa.clicar(principal, envio.numero);
+        programa.clicar(principal, envio.serie);
+        programa.teclas(QStringLiteral("ctrl+a"));
+        programa.digitar(QStringLiteral("1"));
+        programa.clicar(principal, envio.numero);
+        programa.digitar(envio.documento);
+        programa.clicar(principal, envio.chave);
+    }
+
     static int veiculosComPlaca(const QString &placa)
     {
         return banco()
@@ -457,6 +450,10 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
         ASSERT_FALSE(envio.documento.isEmpty()) << "the manifest to send was not saved";
         ASSERT_NE(envio.enviar, QPoint()) << "the emission form did not open";
     }
+    if (caso.estado == Estado::GravacaoCongelada) {
+        comJanelaPrincipal([&envio](TfrmMain &principal) { ondeClicar(principal, envio); });
+        ASSERT_NE(envio.chave, QPoint()) << "the emission form did not open";
+    }
     if (caso.estado == Estado::EnvioRetido)
         autoridade().servidor->queueFailure(authority::Failure::Timeout,
                                             authority::service::RecepcaoSinc);
@@ -476,7 +473,8 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
     testsupport::db::FirebirdServerProcess servidor;
     const bool comServidor
         = caso.estado == Estado::ServidorCongelado || caso.estado == Estado::ServidorParado
-          || caso.estado == Estado::InicioCongelado || caso.estado == Estado::VersaoCongelada;
+          || caso.estado == Estado::InicioCongelado || caso.estado == Estado::VersaoCongelada
+          || caso.estado == Estado::GravacaoCongelada;
     const bool naInicializacao
         = caso.estado == Estado::InicioCongelado || caso.estado == Estado::VersaoCongelada;
     if (comServidor) {
@@ -491,8 +489,9 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
         escreverEstacao(
             QStringLiteral("Data Location"), QStringLiteral("servername"), servidor.server());
     }
-    // The start-up's update of the programs' catalogue has a row to write
-    // that the server's administrator holds: it waits there.
+    // The start-up's update of the programs' catalogue, or Gravar's update
+    // of the manifest, has a row to write that the server's administrator
+    // holds: it waits there.
     std::unique_ptr<platform::db::Database> administrador;
     std::unique_ptr<platform::db::Transaction> trava;
     auto executar = [&administrador](platform::db::Transaction &transacao, const QString &sql) {
@@ -503,6 +502,14 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
         comando.close();
         return valor;
     };
+    if (caso.estado == Estado::VersaoCongelada || caso.estado == Estado::GravacaoCongelada) {
+        administrador = std::make_unique<platform::db::Database>();
+        administrador->setDatabaseName(servidor.databaseName(bancoDoServidor->path()));
+        administrador->setParams(servidor.sysdbaParams());
+        administrador->open();
+        trava = std::make_unique<platform::db::Transaction>(administrador.get());
+        trava->setDefaultAction(platform::db::Transaction::Action::Rollback);
+    }
     if (caso.estado == Estado::VersaoCongelada) {
         QString programaDoCatalogo;
         const TPermissoes &catalogo = PermissoesCatalogo();
@@ -512,10 +519,6 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
         }
         ASSERT_FALSE(programaDoCatalogo.isEmpty());
         programaDoCatalogo.replace(QLatin1Char('\''), QStringLiteral("''"));
-        administrador = std::make_unique<platform::db::Database>();
-        administrador->setDatabaseName(servidor.databaseName(bancoDoServidor->path()));
-        administrador->setParams(servidor.sysdbaParams());
-        administrador->open();
         platform::db::Transaction alteracao(administrador.get());
         alteracao.start();
         executar(alteracao,
@@ -524,13 +527,49 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
                                 "(acodprograma)")
                      .arg(programaDoCatalogo));
         alteracao.commit();
-        trava = std::make_unique<platform::db::Transaction>(administrador.get());
-        trava->setDefaultAction(platform::db::Transaction::Action::Rollback);
         trava->start();
         executar(*trava,
                  QStringLiteral("update cadprog set adescprograma = 'EM USO' where acodprograma "
                                 "= '%1'")
                      .arg(programaDoCatalogo));
+    }
+    // An open manifest, whose row's update goes through a row the
+    // administrator holds (a trigger writes it): reading the manifest does
+    // not wait, Gravar does.
+    QVariant modificacoes;
+    if (caso.estado == Estado::GravacaoCongelada) {
+        for (const QString &sql :
+             {QStringLiteral("create table trava_gravacao (id integer)"),
+              QStringLiteral("insert into trava_gravacao values (1)"),
+              QStringLiteral("grant all on trava_gravacao to public"),
+              QStringLiteral("create trigger trava_gravacao_mdfe for mdfe before update as begin "
+                             "update trava_gravacao set id = id; end")}) {
+            platform::db::Transaction passo(administrador.get());
+            passo.start();
+            executar(passo, sql);
+            passo.commit();
+        }
+        platform::db::Transaction criacao(administrador.get());
+        criacao.start();
+        envio.rowId
+            = executar(criacao, QStringLiteral("select gen_id(mdfe_idgen, 1) from rdb$database"))
+                  .toInt();
+        envio.documento = QStringLiteral("%1").arg(numero, 9, 10, QLatin1Char('0'));
+        executar(criacao,
+                 QStringLiteral("insert into mdfe (row_id, acodempresa, serie, documento, status) "
+                                "values (%1, '1', '001', '%2', 'A')")
+                     .arg(envio.rowId)
+                     .arg(envio.documento));
+        executar(criacao,
+                 QStringLiteral("insert into mdfe_modal_rodoviario (row_id, mdfe_row_id, rntrc, "
+                                "veiculo_placa) values (gen_id(mdfe_modal_rodoviario_idgen, 1), "
+                                "%1, '12345678', 'ABC1D23')")
+                     .arg(envio.rowId));
+        modificacoes = executar(
+            criacao, QStringLiteral("select modify from mdfe where row_id = %1").arg(envio.rowId));
+        criacao.commit();
+        trava->start();
+        executar(*trava, QStringLiteral("update trava_gravacao set id = id"));
     }
     // The server answers again before the test's attachment and the server go.
     auto retomar = qScopeGuard([&servidor] { servidor.resume(); });
@@ -542,17 +581,9 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
     const int pedidosAntes = pedidosRecebidos(servico);
 
     Programa programa(pasta());
-    if (caso.estado == Estado::InicioCongelado) {
-        // Its first attachment sent, unanswered.
-        QDeadlineTimer prazo(kJanelaMs);
-        while (!conectadoAPorta(programa.pid(), servidor.port()) && !prazo.hasExpired()
-               && programa.rodando())
-            QThread::msleep(50);
-        ASSERT_TRUE(conectadoAPorta(programa.pid(), servidor.port()))
-            << "never connected to the server" << programa.relato();
-    } else if (caso.estado == Estado::VersaoCongelada) {
-        // Its update of the catalogue waiting on the row held, then the
-        // server stopped under it.
+    // Until a statement of the program that holds that text (in any case)
+    // waits on the server, on a row held; false when none did in time.
+    auto esperaNoServidor = [&](const QString &inicio) {
         auto esperando = [&] {
             platform::db::Transaction leitura(administrador.get());
             leitura.start();
@@ -561,9 +592,9 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
                            QStringLiteral("select count(*) from mon$statements s join "
                                           "mon$attachments a on a.mon$attachment_id = "
                                           "s.mon$attachment_id where a.mon$remote_pid = %1 and "
-                                          "s.mon$state = 1 and s.mon$sql_text starting with "
-                                          "'merge into cadprog'")
-                               .arg(programa.pid()))
+                                          "s.mon$state = 1 and s.mon$sql_text containing '%2'")
+                               .arg(programa.pid())
+                               .arg(inicio))
                       .toInt();
             leitura.commit();
             return esperas > 0;
@@ -571,13 +602,27 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
         QDeadlineTimer prazo(kJanelaMs);
         while (!esperando() && !prazo.hasExpired() && programa.rodando())
             QThread::msleep(50);
-        ASSERT_TRUE(esperando()) << "the catalogue's update never waited" << programa.relato();
+        return esperando();
+    };
+    if (caso.estado == Estado::InicioCongelado) {
+        // Its first attachment sent, unanswered.
+        QDeadlineTimer prazo(kJanelaMs);
+        while (servidor.connectionsOf(programa.pid()) == 0 && !prazo.hasExpired()
+               && programa.rodando())
+            QThread::msleep(50);
+        ASSERT_GT(servidor.connectionsOf(programa.pid()), 0)
+            << "never connected to the server" << programa.relato();
+    } else if (caso.estado == Estado::VersaoCongelada) {
+        // Its update of the catalogue waiting on the row held, then the
+        // server stopped under it.
+        ASSERT_TRUE(esperaNoServidor(QStringLiteral("merge into cadprog")))
+            << "the catalogue's update never waited" << programa.relato();
         servidor.pause();
     } else {
         ASSERT_FALSE(programa.janela(QStringLiteral("Acesso ao Sistema")).isEmpty())
             << "no logon window" << programa.relato();
     }
-    if (caso.estado != Estado::Logon && !comServidor) {
+    if (caso.estado != Estado::Logon && (!comServidor || caso.estado == Estado::GravacaoCongelada)) {
         const QString principal = programa.logon();
         ASSERT_FALSE(principal.isEmpty()) << "no main window" << programa.relato();
         switch (caso.estado) {
@@ -622,18 +667,19 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
                 << "the cancellation never reached the authority" << programa.relato();
             break;
         }
+        case Estado::GravacaoCongelada:
+            // Gravar, its update waiting on the row held, then the server
+            // stopped under it.
+            abrirManifesto(programa, principal, envio);
+            programa.clicar(principal, envio.canalVerde);
+            programa.teclas(QStringLiteral("Escape Down ctrl+s"));
+            ASSERT_TRUE(esperaNoServidor(QStringLiteral("update mdfe")))
+                << "Gravar never waited on the server" << programa.relato();
+            servidor.pause();
+            break;
         case Estado::EnvioAutorizado:
         case Estado::EnvioRetido: {
-            // The emission form; the manifest brought up by its series and
-            // number, as the clerk types them, and sent.
-            programa.clicar(principal, envio.link);
-            programa.clicar(principal, envio.numero);
-            programa.clicar(principal, envio.serie);
-            programa.teclas(QStringLiteral("ctrl+a"));
-            programa.digitar(QStringLiteral("1"));
-            programa.clicar(principal, envio.numero);
-            programa.digitar(envio.documento);
-            programa.clicar(principal, envio.chave);
+            abrirManifesto(programa, principal, envio);
             programa.clicar(principal, envio.enviar);
             const QString senha = programa.janela(QStringLiteral("Certificado Digital"));
             ASSERT_FALSE(senha.isEmpty()) << "no send" << programa.relato();
@@ -697,7 +743,9 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
         EXPECT_LE(duracao, kPoucosSegundosMs)
             << "ended " << duracao << " ms after the signal" << programa.relato();
         // Its first attachment never came back: no run of it was recorded.
-        if (caso.estado != Estado::InicioCongelado) {
+        // Gravar's connection, cut before the closing work, leaves that work
+        // nothing to try: the cut's own line says the end may go unrecorded.
+        if (caso.estado != Estado::InicioCongelado && caso.estado != Estado::GravacaoCongelada) {
             EXPECT_TRUE(log.contains(
                 QRegularExpression(QStringLiteral("\\[ WARN\\][^\\n]*não pôde ser registrado"))))
                 << programa.relato();
@@ -706,6 +754,33 @@ TEST_P(EncerramentoPorSinal, EndsByItsShutdownStepAskingNothingAndStoringNothing
         if (caso.estado == Estado::ServidorParado) {
             EXPECT_FALSE(log.mid(logAntes).contains(QStringLiteral("foram cortadas")))
                 << programa.relato();
+        }
+        // The cut freed what waited on the stopped server, and the program
+        // ended by itself: not by the last resort that ends it 2 s after a
+        // cut that freed nothing. An attachment under way cannot be cut:
+        // the start-up's first one ends there by design.
+        if (caso.estado != Estado::ServidorParado && caso.estado != Estado::InicioCongelado) {
+            EXPECT_TRUE(log.mid(logAntes).contains(QStringLiteral("foram cortadas")))
+                << programa.relato();
+            EXPECT_FALSE(log.contains(QStringLiteral("depois de cortadas as conexões")))
+                << "the cut freed nothing" << programa.relato();
+        }
+        if (caso.estado == Estado::GravacaoCongelada) {
+            EXPECT_TRUE(log.contains(QRegularExpression(
+                QStringLiteral("\\[ INFO\\][^\\n]*a gravação do MDF-e nº 0*%1, série 0*1, foi "
+                               "interrompida")
+                    .arg(numero))))
+                << programa.relato();
+            servidor.resume();
+            trava->rollback();
+            platform::db::Transaction leitura(administrador.get());
+            leitura.start();
+            EXPECT_EQ(executar(leitura,
+                               QStringLiteral("select modify from mdfe where row_id = %1")
+                                   .arg(envio.rowId)),
+                      modificacoes)
+                << "the save cut off was stored";
+            leitura.commit();
         }
         // The start-up's step it interrupted named.
         const QString etapa = caso.estado == Estado::InicioCongelado
@@ -800,6 +875,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Caso{"ServidorParadoSIGTERM", Estado::ServidorParado, SIGTERM},
                     Caso{"InicioCongeladoSIGTERM", Estado::InicioCongelado, SIGTERM},
                     Caso{"VersaoCongeladaSIGTERM", Estado::VersaoCongelada, SIGTERM},
+                    Caso{"GravacaoCongeladaSIGTERM", Estado::GravacaoCongelada, SIGTERM},
                     Caso{"EnvioAutorizadoSIGTERM", Estado::EnvioAutorizado, SIGTERM},
                     Caso{"EnvioRetidoSIGTERM", Estado::EnvioRetido, SIGTERM}),
     [](const testing::TestParamInfo<Caso> &info) { return std::string(info.param.nome); });

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -332,6 +333,39 @@ void FirebirdServerProcess::resume()
 {
     if (running())
         ::kill(pid_t(m_process->processId()), SIGCONT);
+}
+
+int FirebirdServerProcess::connectionsOf(qint64 pid) const
+{
+    QSet<QString> sockets;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString &fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFileInfo(fds.filePath(fd)).symLinkTarget();
+        const QString name = target.mid(target.lastIndexOf(QLatin1Char('/')) + 1);
+        if (name.startsWith(QLatin1String("socket:[")))
+            sockets.insert(name.mid(8).chopped(1));
+    }
+    int connections = 0;
+    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file{QString::fromLatin1(table)};
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        // "sl local rem_address st tx:rx tr:when retrnsmt uid timeout inode".
+        file.readLine();
+        while (!file.atEnd()) {
+            const QStringList fields
+                = QString::fromLatin1(file.readLine()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (fields.size() < 10)
+                continue;
+            const QString remote = fields.at(2);
+            bool ok = false;
+            const int remotePort = remote.mid(remote.indexOf(QLatin1Char(':')) + 1).toInt(&ok, 16);
+            if (ok && remotePort == m_port && fields.at(3) == QLatin1String("01")
+                && sockets.contains(fields.at(9)))
+                ++connections;
+        }
+    }
+    return connections;
 }
 
 bool FirebirdServerProcess::restart()

@@ -63,6 +63,10 @@ public:
     void pause();
     void resume();
     bool running() const;
+    // The TCP connections the process holds to this server, made (the
+    // server's kernel accepts one even while the server is stopped: an
+    // attachment under way to a paused server counts).
+    int connectionsOf(qint64 pid) const;
     QString whyNot() const { return m_whyNot; }
 
     int port() const { return m_port; }
