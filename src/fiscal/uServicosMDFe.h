@@ -21,6 +21,11 @@
 // sending the event again; ResolverEventosPendentes does the same when the
 // manifest is opened or listed.
 //
+// A transport failure of an event (or of the situation query before it)
+// says what failed and what became of the event: not sent, not registered,
+// or perhaps registered and to be settled by the situation query. The
+// transport's advice to enter contingency is for sends and is left out.
+//
 // A cancellation or closing the authority already holds (its reply to an
 // earlier try was lost) is recorded, not refused: when the situation query
 // answers 101 before a cancellation, or 132 before a closing, and the local
