@@ -17,6 +17,7 @@
 #include "src/data/IConsulta.h"
 #include "src/data/dmConnection.h"
 #include "src/data/dmEmpresas.h"
+#include "src/data/uCpfCnpj.h"
 #include "src/data/uDesfazer.h"
 #include "src/fiscal/uEventosPendentes.h"
 #include "src/fiscal/uMDFeControlador.h"
@@ -379,6 +380,23 @@ QStringList protocolosDosCondutores(IConsulta &consulta, int modal)
         protocolos << consulta.Fields().at(0)->asString().trimmed();
     consulta.Close();
     return protocolos;
+}
+
+// The name under which the road modal already lists the driver with the CPF
+// (11 digits): in the manifest's own list or added by an earlier inclusion.
+std::optional<QString> condutorListado(IConsulta &consulta, int modal, const QString &cpf)
+{
+    consulta.GetSQL().SetText(
+        QStringLiteral("select first 1 nome from mdfe_modal_rodo_condutor where "
+                       "mdfe_modal_rodo_row_id = :modal and cpf = :cpf order by row_id"));
+    consulta.ParamByName(QStringLiteral("modal")).setAsInteger(modal);
+    consulta.ParamByName(QStringLiteral("cpf")).setAsString(cpf);
+    consulta.Open();
+    std::optional<QString> nome;
+    if (!consulta.IsEmpty())
+        nome = consulta.Fields().at(0)->asString().trimmed();
+    consulta.Close();
+    return nome;
 }
 
 void inserirCondutor(int modal,
@@ -780,13 +798,19 @@ void TServicosMDFe::IncludeDriver(const TIncluirCondutorParams &params)
 
         // The event would refuse it anyway, but only after a situation query
         // and a batch number spent for nothing.
-        CpfCondutor(params.cpf);
+        const QString cpf = CpfCondutor(params.cpf);
+        // Another inclusion of the same driver would list them twice.
+        if (const std::optional<QString> listado = condutorListado(*consulta, modal, cpf))
+            throw uAppCore::EValidationError(
+                QStringLiteral("O condutor %1 (CPF %2) já consta neste MDF-e. Nada foi enviado "
+                               "à SEFAZ.")
+                    .arg(*listado, DocumentoComMascara(cpf)));
 
         const AntesDoEvento antes = antesDoEvento(transacao, *consulta, params.chave);
         const std::shared_ptr<IMDFeControlador> &controlador = antes.controlador;
         const Situacao &situacao = antes.situacao;
         const QList<TEventoResolvido> &resolvidos = antes.resolvidos;
-        if (jaRegistrado(resolvidos, tpevento::InclusaoCondutor, params.cpf))
+        if (jaRegistrado(resolvidos, tpevento::InclusaoCondutor, cpf))
             return;
         if (situacao.cStat == 101)
             throw uAppCore::EValidationError(kCanceladaNaSefaz);
@@ -797,17 +821,17 @@ void TServicosMDFe::IncludeDriver(const TIncluirCondutorParams &params)
         evento.chave = params.chave;
         evento.tpEvento = tpevento::InclusaoCondutor;
         evento.nome = params.nome;
-        evento.cpf = params.cpf;
+        evento.cpf = cpf;
         evento.fone = params.fone;
         enviarMarcado(transacao, *consulta, evento, [&] {
             controlador->IncluirCondutor(
-                params.chave, EmpresaMDFe().GetCgc(), params.nome, params.cpf, lote, retorno);
+                params.chave, EmpresaMDFe().GetCgc(), params.nome, cpf, lote, retorno);
         });
 
         QString erroArquivo;
         const QString arquivo = guardarRetorno(*controlador, params.chave, retorno, erroArquivo);
         registrarLocalmente(transacao, retorno, arquivo, erroArquivo, [&] {
-            inserirCondutor(modal, params.nome, params.cpf, params.fone, retorno);
+            inserirCondutor(modal, params.nome, cpf, params.fone, retorno);
         });
     });
 }

@@ -107,6 +107,8 @@ struct TEventoResolvido
 class TServicosMDFe
 {
 public:
+    // A CPF the manifest's road modal already lists (its own drivers, or one
+    // an earlier inclusion added) is refused before the authority is asked.
     void IncludeDriver(const TIncluirCondutorParams &params);
     // When the manifest is not in the local database the user is asked
     // whether to go on; an event then accepted ends as a success with a

@@ -333,6 +333,22 @@ TEST_F(ServicosMDFeTest, LocalChecksStopBeforeTheAuthorityIsAsked)
     inserirManifesto(semModal, QStringLiteral("E"), false);
     const QString comModal = autorizar(2305);
     inserirManifesto(comModal);
+    // A driver already on the manifest: in its own list, added by an
+    // inclusion, or by one whose reply was lost and then settled.
+    const QString listado = autorizar(2307);
+    const int listadoRow = inserirManifesto(listado);
+    inserirCondutor(listadoRow, QStringLiteral("Joana Pereira"), QStringLiteral("52998224725"));
+    const QString incluido = autorizar(2308);
+    const int incluidoRow = inserirManifesto(incluido);
+    // Typed with its punctuation, stored and sent as its digits.
+    executar(Evento::Condutor, incluido, QStringLiteral("123.456.789-09"));
+    const QString resolvido = autorizar(2309);
+    const int resolvidoRow = inserirManifesto(resolvido);
+    server().queueFailure(authority::Failure::DropAfterProcessing, svc::RecepcaoEvento);
+    EXPECT_THROW(executar(Evento::Condutor, resolvido), platform::fiscalcom::ComponentError);
+    ASSERT_EQ(TServicosMDFe().ResolverEventosPendentes(resolvido).size(), 1);
+    const QString jaConsta = QStringLiteral("O condutor José da Silva (CPF 123.456.789-09) já "
+                                            "consta neste MDF-e. Nada foi enviado à SEFAZ.");
     const struct
     {
         const char *name;
@@ -362,6 +378,14 @@ TEST_F(ServicosMDFeTest, LocalChecksStopBeforeTheAuthorityIsAsked)
          comModal,
          QStringLiteral("CPF do condutor inválido: 123.456.789-0. Informe os 11 dígitos do CPF"),
          QStringLiteral("123.456.789-0")},
+        {"DriverTheManifestLists",
+         Evento::Condutor,
+         listado,
+         QStringLiteral("O condutor Joana Pereira (CPF 529.982.247-25) já consta neste MDF-e. "
+                        "Nada foi enviado à SEFAZ."),
+         QStringLiteral("529.982.247-25")},
+        {"DriverAddedByAnInclusion", Evento::Condutor, incluido, jaConsta},
+        {"DriverSettledAfterItsReplyWasLost", Evento::Condutor, resolvido, jaConsta},
     };
     const int lote = loteAtual();
     for (const auto &c : cases) {
@@ -376,6 +400,12 @@ TEST_F(ServicosMDFeTest, LocalChecksStopBeforeTheAuthorityIsAsked)
         EXPECT_TRUE(server().requests().isEmpty());
     }
     EXPECT_EQ(loteAtual(), lote);
+    // Each driver listed once, here and at the authority.
+    for (const int rowId : {listadoRow, incluidoRow, resolvidoRow})
+        EXPECT_EQ(condutores(rowId).size(), 1);
+    EXPECT_TRUE(server().manifest(listado)->driverCpfs.isEmpty());
+    EXPECT_EQ(server().manifest(incluido)->driverCpfs, QStringList{kCpf});
+    EXPECT_EQ(server().manifest(resolvido)->driverCpfs, QStringList{kCpf});
     ASSERT_EQ(ui->confirmations().size(), 1);
     EXPECT_EQ(ui->confirmations()[0].caption, QStringLiteral("Encerrar MDF-e"));
     EXPECT_EQ(ui->confirmations()[0].text,
