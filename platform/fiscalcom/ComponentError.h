@@ -36,9 +36,27 @@ public:
         , m_cause(cause)
         , m_detail(detail)
     {}
+    // A failure to get the authority's answer: what failed (naming the
+    // service by its host, never its address) and what the clerk can do,
+    // which together make the message. A caller that knows more of the
+    // request (an event, which is never sent in contingency) words its own
+    // advice after the fact.
+    ComponentError(const QString &fact,
+                   const QString &advice,
+                   FailureCause cause,
+                   const QString &detail)
+        : Exception(fact + QLatin1Char(' ') + advice)
+        , m_cause(cause)
+        , m_detail(detail)
+        , m_fact(fact)
+        , m_advice(advice)
+    {}
 
     FailureCause cause() const { return m_cause; }
     const QString &detail() const { return m_detail; }
+    // Both empty unless given apart (the authority's transport).
+    const QString &fact() const { return m_fact; }
+    const QString &advice() const { return m_advice; }
     // Whether the digital certificate is what failed.
     bool certificateIsCause() const
     {
@@ -48,6 +66,8 @@ public:
 private:
     FailureCause m_cause = FailureCause::Other;
     QString m_detail;
+    QString m_fact;
+    QString m_advice;
 };
 
 // A reply document that came whole but carries no status code (cStat): it
@@ -56,8 +76,11 @@ private:
 class ReplyWithoutStatus : public ComponentError
 {
 public:
-    ReplyWithoutStatus(const QString &message, const QByteArray &reply)
-        : ComponentError(message)
+    ReplyWithoutStatus(const QString &fact,
+                       const QString &advice,
+                       const QString &detail,
+                       const QByteArray &reply)
+        : ComponentError(fact, advice, FailureCause::Other, detail)
         , m_reply(reply)
     {}
 

@@ -115,6 +115,51 @@ bool looksLikeHtml(const QByteArray &body)
     return head.startsWith("<!doctype html") || head.startsWith("<html") || head.contains("<html");
 }
 
+// The service as the clerk knows it: by its host, never its address.
+QString hostOf(const QString &url)
+{
+    const QString host = QUrl(url).host();
+    return host.isEmpty() ? QStringLiteral("sem endereço") : host;
+}
+
+const QString &tenteNovamente()
+{
+    static const QString text
+        = QStringLiteral("Tente novamente em alguns instantes; se a falha continuar, verifique a "
+                         "conexão com a internet ou entre em modo de contingência.");
+    return text;
+}
+
+// The service answered, but not with a reply to the request: it is failing
+// on its side, and the connection is not what to check.
+const QString &tenteEmMinutos()
+{
+    static const QString text = QStringLiteral(
+        "Tente novamente em alguns minutos; se a falha continuar, entre em modo de contingência.");
+    return text;
+}
+
+// An answer that is no reply to the request: what reached the clerk is that
+// the service did not serve it; the address and what came back (status
+// code, SOAP fault, parser message) go to the log through the detail.
+ComponentError semResposta(const QString &fact, const QString &url, const QString &detail)
+{
+    return ComponentError(fact.arg(hostOf(url)),
+                          tenteEmMinutos(),
+                          FailureCause::Other,
+                          url + QStringLiteral(": ") + detail);
+}
+
+// The start of a body that is not the reply, for the log.
+QString inicioDoCorpo(const QByteArray &body)
+{
+    constexpr qsizetype kMostrado = 200;
+    QString text = QString::fromUtf8(body.left(kMostrado)).simplified();
+    if (body.size() > kMostrado)
+        text += QStringLiteral("...");
+    return text;
+}
+
 // What the transfer and the TLS 1.2 probe share: the address, the server's
 // verification and the client certificate.
 void setConnection(CURL *handle,
@@ -203,8 +248,10 @@ QByteArray SoapClient::post(const QString &url, const QString &action, const QBy
     curl_slist_free_all(headers);
 
     if (received.tooLarge) {
-        throw ComponentError(
-            QStringLiteral("A resposta do serviço %1 excede o tamanho aceito").arg(url));
+        throw semResposta(QStringLiteral("A resposta do serviço da SEFAZ (%1) excede o tamanho "
+                                         "aceito."),
+                          url,
+                          QStringLiteral("resposta com mais de %1 bytes").arg(kMaxResponse));
     }
     if (rc == CURLE_ABORTED_BY_CALLBACK && poll.reason)
         throw ComponentError(*poll.reason);
@@ -243,32 +290,38 @@ QByteArray SoapClient::post(const QString &url, const QString &action, const QBy
         throw transportFailure(int(code), detail, url);
     }
     if (status != 200) {
-        QString message
-            = QStringLiteral("O serviço %1 respondeu com o código HTTP %2").arg(url).arg(status);
-        if (xml::DocPtr doc = xml::parse(received.body, nullptr)) {
-            xmlNode *root = xmlDocGetRootElement(doc.get());
-            xmlNode *bodyNode = xml::firstChildElement(root, "Body");
-            if (xmlNode *fault = xml::firstChildElement(bodyNode, "Fault"))
-                message += QStringLiteral(": %1").arg(faultReason(fault));
-        }
-        throw ComponentError(message);
+        QString detail = QStringLiteral("respondeu com o código HTTP %1").arg(status);
+        xmlNode *fault = nullptr;
+        xml::DocPtr doc = xml::parse(received.body, nullptr);
+        if (doc)
+            fault = xml::firstChildElement(
+                xml::firstChildElement(xmlDocGetRootElement(doc.get()), "Body"), "Fault");
+        if (fault)
+            detail += QStringLiteral(", falha SOAP: %1").arg(faultReason(fault));
+        else if (!received.body.trimmed().isEmpty())
+            detail += QStringLiteral(": %1").arg(inicioDoCorpo(received.body));
+        // A 5xx is the service failing; the request may or may not have been
+        // acted on, which only the caller can settle.
+        throw semResposta(status >= 500 && status < 600
+                              ? QStringLiteral("O serviço da SEFAZ (%1) está com falha ou "
+                                               "sobrecarregado e não atendeu o pedido.")
+                              : QStringLiteral("O serviço da SEFAZ (%1) não atendeu o pedido."),
+                          url,
+                          detail);
     }
     return received.body;
 }
 
 ComponentError transportFailure(int curlCode, const QString &detail, const QString &url)
 {
-    const QString host = QUrl(url).host().isEmpty() ? url : QUrl(url).host();
+    const QString host = hostOf(url);
     const QString original
         = QStringLiteral("%1 (código %2): %3").arg(url).arg(curlCode).arg(detail);
-    const QString tenteNovamente
-        = QStringLiteral("Tente novamente em alguns instantes; se a falha continuar, verifique a "
-                         "conexão com a internet ou entre em modo de contingência.");
     const QString verifiqueConexao
         = QStringLiteral("Verifique a conexão com a internet e tente novamente; se a falha "
                          "continuar, entre em modo de contingência.");
     const auto falha = [&](FailureCause cause, const QString &what, const QString &todo) {
-        return ComponentError(what + QLatin1Char(' ') + todo, cause, original);
+        return ComponentError(what, todo, cause, original);
     };
     // OpenSSL names the TLS alert the server sent: a refused client
     // certificate arrives as one of these, at the handshake (TLS 1.2) or at
@@ -293,7 +346,7 @@ ComponentError transportFailure(int curlCode, const QString &detail, const QStri
                      QStringLiteral("Tempo esgotado aguardando o serviço da SEFAZ (%1): ele não "
                                     "respondeu no prazo.")
                          .arg(host),
-                     tenteNovamente);
+                     tenteNovamente());
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
@@ -328,7 +381,7 @@ ComponentError transportFailure(int curlCode, const QString &detail, const QStri
                          QStringLiteral("Não foi possível estabelecer a conexão segura com o "
                                         "serviço da SEFAZ (%1).")
                              .arg(host),
-                         tenteNovamente);
+                         tenteNovamente());
         }
         [[fallthrough]];
     case CURLE_GOT_NOTHING:
@@ -337,11 +390,11 @@ ComponentError transportFailure(int curlCode, const QString &detail, const QStri
                      QStringLiteral("Falha na comunicação com o serviço da SEFAZ (%1): a conexão "
                                     "foi interrompida sem resposta.")
                          .arg(host),
-                     tenteNovamente);
+                     tenteNovamente());
     default:
         return falha(FailureCause::Other,
                      QStringLiteral("Falha na comunicação com o serviço da SEFAZ (%1).").arg(host),
-                     tenteNovamente);
+                     tenteNovamente());
     }
 }
 
@@ -403,43 +456,55 @@ QByteArray withoutDeclaration(const QByteArray &xml)
 QByteArray
 unwrapSoapReply(const QByteArray &response, const char *documentNamespace, const QString &url)
 {
-    if (response.trimmed().isEmpty())
-        throw ComponentError(QStringLiteral("O serviço %1 não enviou resposta").arg(url));
+    const QString ilegivel
+        = QStringLiteral("A resposta do serviço da SEFAZ (%1) não pôde ser lida.");
+    if (response.trimmed().isEmpty()) {
+        throw semResposta(QStringLiteral("O serviço da SEFAZ (%1) não enviou resposta."),
+                          url,
+                          QStringLiteral("resposta vazia"));
+    }
     if (looksLikeHtml(response)) {
-        throw ComponentError(
-            QStringLiteral("O serviço %1 respondeu com uma página HTML em vez de XML").arg(url));
+        throw semResposta(
+            QStringLiteral("O serviço da SEFAZ (%1) respondeu com uma página da "
+                           "internet em vez da resposta do serviço."),
+            url,
+            QStringLiteral("página HTML em vez de XML: %1").arg(inicioDoCorpo(response)));
     }
     QString parseError;
     xml::DocPtr doc = xml::parse(response, &parseError);
     if (!doc) {
-        throw ComponentError(
-            QStringLiteral("A resposta do serviço %1 não é XML: %2").arg(url, parseError));
+        throw semResposta(ilegivel,
+                          url,
+                          QStringLiteral("a resposta não é XML (%1): %2")
+                              .arg(parseError, inicioDoCorpo(response)));
     }
     xmlNode *root = xmlDocGetRootElement(doc.get());
     if (xml::localName(root) != QLatin1String("Envelope")
         || !isSoapEnvelopeNs(xml::namespaceUri(root)))
-        throw ComponentError(QStringLiteral("A resposta do serviço %1 não é SOAP").arg(url));
+        throw semResposta(ilegivel, url, QStringLiteral("a resposta não é SOAP"));
     xmlNode *body
         = xml::firstChildElement(root, "Body", reinterpret_cast<const char *>(root->ns->href));
     if (!body)
-        throw ComponentError(
-            QStringLiteral("A resposta do serviço %1 não tem corpo SOAP").arg(url));
+        throw semResposta(ilegivel, url, QStringLiteral("a resposta não tem corpo SOAP"));
     if (xmlNode *fault = xml::firstChildElement(body, "Fault")) {
-        throw ComponentError(QStringLiteral("O serviço %1 respondeu com falha SOAP: %2")
-                                 .arg(url, faultReason(fault)));
+        throw semResposta(QStringLiteral("O serviço da SEFAZ (%1) está com falha e não atendeu "
+                                         "o pedido."),
+                          url,
+                          QStringLiteral("falha SOAP: %1").arg(faultReason(fault)));
     }
     xmlNode *result = xml::firstChildElement(body);
     xmlNode *reply = result ? xml::firstChildElement(result, nullptr, documentNamespace) : nullptr;
     if (!reply && result)
         reply = xml::findElement(result, nullptr, documentNamespace);
-    if (!reply) {
-        throw ComponentError(
-            QStringLiteral("A resposta do serviço %1 não traz o documento de retorno").arg(url));
-    }
+    if (!reply)
+        throw semResposta(
+            ilegivel, url, QStringLiteral("a resposta não traz o documento de retorno"));
     if (!xml::findElement(reply, "cStat")) {
         throw ReplyWithoutStatus(
-            QStringLiteral("A resposta do serviço %1 não traz o código de status (cStat)")
-                .arg(url),
+            QStringLiteral("A resposta do serviço da SEFAZ (%1) não traz o código de status.")
+                .arg(hostOf(url)),
+            tenteEmMinutos(),
+            url + QStringLiteral(": a resposta não traz o código de status (cStat)"),
             xml::serialiseElement(reply));
     }
     return xml::serialiseElement(reply);

@@ -4,6 +4,9 @@
 // require. Every failure to get a usable answer (refused connection, time-out,
 // TLS failure, HTTP status other than 200, SOAP fault, HTML or other non-XML
 // body, a reply without cStat) raises ComponentError: never an empty reply.
+// Its message, for the clerk, names the service by its host and says what
+// to do; the address, the HTTP status, a SOAP fault and the library's own
+// text are in its detail, for the log.
 
 #include "platform/fiscalcom/ComponentSettings.h"
 

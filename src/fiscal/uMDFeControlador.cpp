@@ -69,6 +69,8 @@ QByteArray pelaRede(Chamada chamada)
 {
     try {
         return chamada();
+    } catch (const platform::fiscalcom::ReplyWithoutStatus &) {
+        throw; // a reply after all: its reader logs it
     } catch (const platform::fiscalcom::ComponentError &e) {
         if (!e.detail().isEmpty())
             GetLogger()->Error(QStringLiteral("Falha de comunicação com a SEFAZ: %1 [%2]")
@@ -108,7 +110,7 @@ QString respostaDoServico(Chamada chamada)
     try {
         return QString::fromUtf8(pelaRede(std::move(chamada)));
     } catch (const platform::fiscalcom::ReplyWithoutStatus &e) {
-        GetLogger()->Warn(e.message());
+        GetLogger()->Warn(e.detail());
         return QString::fromUtf8(e.reply());
     }
 }

@@ -1,10 +1,10 @@
 #include "src/fiscal/uServicosMDFe.h"
 
-#include "lib/core/uBackgroundTasks.h"
 #include "lib/core/Formatting.h"
 #include "lib/core/UserInterface.h"
 #include "lib/core/kxFunc.h"
 #include "lib/core/uAppCore.h"
+#include "lib/core/uBackgroundTasks.h"
 #include "lib/core/uLoggerImpl.h"
 #include "lib/core/uXMLUtils.h"
 #include "platform/db/Database.h"
@@ -17,6 +17,7 @@
 #include "src/data/IConsulta.h"
 #include "src/data/dmConnection.h"
 #include "src/data/dmEmpresas.h"
+#include "src/data/uCpfCnpj.h"
 #include "src/data/uDesfazer.h"
 #include "src/fiscal/uEventosPendentes.h"
 #include "src/fiscal/uMDFeControlador.h"
@@ -86,6 +87,81 @@ Situacao situacaoNaSefaz(IMDFeControlador &controlador, const QString &chave)
     situacao.cStat = uControlador::CStatResposta(
         root, root ? QString::fromUtf8(fx::serialiseElement(root)) : QString());
     return situacao;
+}
+
+// ---- transport failures, as an event's box says them ---------------------------------------
+//
+// The transport says what failed and advises for a send, whose way out is
+// contingency; an event has none. These keep what failed and say what
+// became of the event and what the clerk can do about it.
+
+using platform::fiscalcom::ComponentError;
+using platform::fiscalcom::FailureCause;
+
+// The transport's advice when a certificate (the station's or the server's)
+// is the cause: it holds for any request. Empty otherwise.
+QString conselhoDeCertificado(const ComponentError &e)
+{
+    return e.certificateIsCause() || e.cause() == FailureCause::ServerNotTrusted ? e.advice()
+                                                                                 : QString();
+}
+
+QString conselhoParaEvento(const ComponentError &e)
+{
+    if (const QString certificado = conselhoDeCertificado(e); !certificado.isEmpty())
+        return certificado;
+    if (e.cause() == FailureCause::NameNotFound || e.cause() == FailureCause::ConnectionRefused)
+        return QStringLiteral("Verifique a conexão com a internet e tente novamente em alguns "
+                              "minutos.");
+    return QStringLiteral("Tente novamente em alguns minutos.");
+}
+
+// Rewords a transport failure of the event's request (desfecho: what
+// became of the event) and raises it again; any other failure is raised as
+// it is.
+[[noreturn]] void
+relancarParaEvento(const std::exception_ptr &erro, const QString &desfecho, bool comConselho)
+{
+    try {
+        std::rethrow_exception(erro);
+    } catch (ComponentError &e) {
+        if (!e.fact().isEmpty()) {
+            QString texto = e.fact() + QLatin1Char(' ') + desfecho;
+            const QString conselho = comConselho ? conselhoParaEvento(e) : conselhoDeCertificado(e);
+            if (!conselho.isEmpty())
+                texto += QLatin1Char(' ') + conselho;
+            e.setMessage(texto);
+        }
+        throw;
+    }
+}
+
+// The situation of the key before an event is sent: a failure says that
+// nothing was sent.
+Situacao situacaoAntesDoEvento(IMDFeControlador &controlador, const QString &chave)
+{
+    try {
+        return situacaoNaSefaz(controlador, chave);
+    } catch (const ComponentError &) {
+        relancarParaEvento(
+            std::current_exception(), QStringLiteral("Nada foi enviado à SEFAZ."), true);
+    }
+}
+
+// Why the situation query could not settle the marks, for the box that says
+// so and gives its own advice.
+QString motivoSemSituacao(const std::exception_ptr &erro)
+{
+    try {
+        std::rethrow_exception(erro);
+    } catch (const ComponentError &e) {
+        if (!e.fact().isEmpty()) {
+            const QString conselho = conselhoDeCertificado(e);
+            return conselho.isEmpty() ? e.fact() : e.fact() + QLatin1Char(' ') + conselho;
+        }
+    } catch (...) {
+    }
+    return TCustomTask::MessageOf(erro);
 }
 
 // An event of the key as the situation reply shows it registered: the
@@ -306,6 +382,23 @@ QStringList protocolosDosCondutores(IConsulta &consulta, int modal)
     return protocolos;
 }
 
+// The name under which the road modal already lists the driver with the CPF
+// (11 digits): in the manifest's own list or added by an earlier inclusion.
+std::optional<QString> condutorListado(IConsulta &consulta, int modal, const QString &cpf)
+{
+    consulta.GetSQL().SetText(
+        QStringLiteral("select first 1 nome from mdfe_modal_rodo_condutor where "
+                       "mdfe_modal_rodo_row_id = :modal and cpf = :cpf order by row_id"));
+    consulta.ParamByName(QStringLiteral("modal")).setAsInteger(modal);
+    consulta.ParamByName(QStringLiteral("cpf")).setAsString(cpf);
+    consulta.Open();
+    std::optional<QString> nome;
+    if (!consulta.IsEmpty())
+        nome = consulta.Fields().at(0)->asString().trimmed();
+    consulta.Close();
+    return nome;
+}
+
 void inserirCondutor(int modal,
                      const QString &nome,
                      const QString &cpf,
@@ -382,8 +475,8 @@ Situacao situacaoParaResolver(IMDFeControlador &controlador,
     Situacao situacao;
     try {
         situacao = situacaoNaSefaz(controlador, chave);
-    } catch (const std::exception &e) {
-        throw EMDFeEventoPendente(pedidosEm(eventos), TCustomTask::MessageOf(std::current_exception()));
+    } catch (const std::exception &) {
+        throw EMDFeEventoPendente(pedidosEm(eventos), motivoSemSituacao(std::current_exception()));
     }
     xmlNode *root = uControlador::Raiz(situacao.documento);
     switch (situacao.cStat) {
@@ -541,7 +634,7 @@ antesDoEvento(platform::db::Transaction &transacao, IConsulta &consulta, const Q
     AntesDoEvento antes;
     antes.controlador = CreateControladorMDFe(ConfigMDFe());
     if (eventos.isEmpty()) {
-        antes.situacao = situacaoNaSefaz(*antes.controlador, chave);
+        antes.situacao = situacaoAntesDoEvento(*antes.controlador, chave);
         return antes;
     }
     antes.situacao = situacaoParaResolver(*antes.controlador, chave, eventos);
@@ -611,12 +704,18 @@ void enviarMarcado(platform::db::Transaction &transacao,
                 RemoverEventoPendente(consulta, evento.rowId);
                 transacao.commitRetaining();
             });
-        } else {
-            GetLogger()->Warn(QStringLiteral("MDF-e %s: %s sem resposta da SEFAZ; fica pendente "
-                                             "até a consulta da situação"),
-                              {evento.chave, NomeDoEvento(evento.tpEvento)});
+            relancarParaEvento(std::current_exception(),
+                               QStringLiteral("O evento não foi registrado na SEFAZ."),
+                               true);
         }
-        throw;
+        GetLogger()->Warn(QStringLiteral("MDF-e %s: %s sem resposta da SEFAZ; fica pendente "
+                                         "até a consulta da situação"),
+                          {evento.chave, NomeDoEvento(evento.tpEvento)});
+        relancarParaEvento(std::current_exception(),
+                           QStringLiteral("O evento pode já ter sido registrado na SEFAZ: antes "
+                                          "de qualquer outro evento deste MDF-e, o programa "
+                                          "consultará a situação dele na SEFAZ."),
+                           false);
     }
 }
 
@@ -699,13 +798,19 @@ void TServicosMDFe::IncludeDriver(const TIncluirCondutorParams &params)
 
         // The event would refuse it anyway, but only after a situation query
         // and a batch number spent for nothing.
-        CpfCondutor(params.cpf);
+        const QString cpf = CpfCondutor(params.cpf);
+        // Another inclusion of the same driver would list them twice.
+        if (const std::optional<QString> listado = condutorListado(*consulta, modal, cpf))
+            throw uAppCore::EValidationError(
+                QStringLiteral("O condutor %1 (CPF %2) já consta neste MDF-e. Nada foi enviado "
+                               "à SEFAZ.")
+                    .arg(*listado, DocumentoComMascara(cpf)));
 
         const AntesDoEvento antes = antesDoEvento(transacao, *consulta, params.chave);
         const std::shared_ptr<IMDFeControlador> &controlador = antes.controlador;
         const Situacao &situacao = antes.situacao;
         const QList<TEventoResolvido> &resolvidos = antes.resolvidos;
-        if (jaRegistrado(resolvidos, tpevento::InclusaoCondutor, params.cpf))
+        if (jaRegistrado(resolvidos, tpevento::InclusaoCondutor, cpf))
             return;
         if (situacao.cStat == 101)
             throw uAppCore::EValidationError(kCanceladaNaSefaz);
@@ -716,17 +821,17 @@ void TServicosMDFe::IncludeDriver(const TIncluirCondutorParams &params)
         evento.chave = params.chave;
         evento.tpEvento = tpevento::InclusaoCondutor;
         evento.nome = params.nome;
-        evento.cpf = params.cpf;
+        evento.cpf = cpf;
         evento.fone = params.fone;
         enviarMarcado(transacao, *consulta, evento, [&] {
             controlador->IncluirCondutor(
-                params.chave, EmpresaMDFe().GetCgc(), params.nome, params.cpf, lote, retorno);
+                params.chave, EmpresaMDFe().GetCgc(), params.nome, cpf, lote, retorno);
         });
 
         QString erroArquivo;
         const QString arquivo = guardarRetorno(*controlador, params.chave, retorno, erroArquivo);
         registrarLocalmente(transacao, retorno, arquivo, erroArquivo, [&] {
-            inserirCondutor(modal, params.nome, params.cpf, params.fone, retorno);
+            inserirCondutor(modal, params.nome, cpf, params.fone, retorno);
         });
     });
 }

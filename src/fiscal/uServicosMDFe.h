@@ -21,6 +21,11 @@
 // sending the event again; ResolverEventosPendentes does the same when the
 // manifest is opened or listed.
 //
+// A transport failure of an event (or of the situation query before it)
+// says what failed and what became of the event: not sent, not registered,
+// or perhaps registered and to be settled by the situation query. The
+// transport's advice to enter contingency is for sends and is left out.
+//
 // A cancellation or closing the authority already holds (its reply to an
 // earlier try was lost) is recorded, not refused: when the situation query
 // answers 101 before a cancellation, or 132 before a closing, and the local
@@ -102,6 +107,8 @@ struct TEventoResolvido
 class TServicosMDFe
 {
 public:
+    // A CPF the manifest's road modal already lists (its own drivers, or one
+    // an earlier inclusion added) is refused before the authority is asked.
     void IncludeDriver(const TIncluirCondutorParams &params);
     // When the manifest is not in the local database the user is asked
     // whether to go on; an event then accepted ends as a success with a

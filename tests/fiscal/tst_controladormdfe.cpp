@@ -587,10 +587,28 @@ TEST_P(ControladorTransport, EveryOperationRaisesTheComponentError)
                  chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, retorno);
          }},
     };
+    // What reaches a box names the service by its host; its address and
+    // what the transport met go to the log.
+    auto capture = std::make_shared<CapturingAppender>(false);
+    GetLogger()->GetAppenders().Add(capture);
     for (const auto &op : operations) {
         SCOPED_TRACE(op.name);
+        capture->lines.clear();
         env->server().queueFailure(GetParam().failure, op.service);
-        EXPECT_THROW(op.call(), ComponentError);
+        try {
+            op.call();
+            ADD_FAILURE() << "no exception";
+        } catch (const ComponentError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("SEFAZ (127.0.0.1)")))
+                << qPrintable(e.message());
+            for (const char *technical : {"https:", ".asmx", "HTTP", "código"})
+                EXPECT_FALSE(e.message().contains(QString::fromUtf8(technical)))
+                    << qPrintable(e.message());
+            const QString log = capture->lines.join(QLatin1Char('\n'));
+            EXPECT_TRUE(log.contains(env->server().baseUrl() + QStringLiteral("/ws/") + op.service))
+                << qPrintable(log);
+            EXPECT_TRUE(log.contains(e.message())) << qPrintable(log);
+        }
     }
     EXPECT_TRUE(ui->messages().isEmpty());
 }
@@ -599,6 +617,8 @@ INSTANTIATE_TEST_SUITE_P(Failures,
                          ControladorTransport,
                          ::testing::Values(TransportCase{"Timeout", Failure::Timeout},
                                            TransportCase{"Http500", Failure::Http500},
+                                           TransportCase{"Http503",
+                                                         Failure::UnavailableAfterProcessing},
                                            TransportCase{"SoapFault", Failure::SoapFault},
                                            TransportCase{"HtmlBody", Failure::HtmlBody},
                                            TransportCase{"NotXml", Failure::NotXml},

@@ -167,7 +167,9 @@ TEST_F(GerenciadorTest, ComponentFailureIsShownAndReportedAsNoContact)
     EXPECT_FALSE(gerenciador.ConsultarStatusServico(relatorio));
     EXPECT_EQ(relatorio, kSemContato);
     ASSERT_EQ(ui->messages().size(), 1);
-    EXPECT_TRUE(ui->messages()[0].text.contains(QStringLiteral("código HTTP 500")));
+    EXPECT_TRUE(ui->messages()[0].text.contains(QStringLiteral("não atendeu o pedido")))
+        << qPrintable(ui->messages()[0].text);
+    EXPECT_FALSE(ui->messages()[0].text.contains(QStringLiteral("HTTP")));
     // Window and cursor were gone before the box came up.
     ASSERT_EQ(ui->statusWindows().size(), 1);
     EXPECT_FALSE(ui->statusWindows().first()->open);

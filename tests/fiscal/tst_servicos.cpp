@@ -11,6 +11,7 @@
 #include "platform/fiscalcom/ComponentError.h"
 #include "src/data/IConsulta.h"
 #include "src/data/dmConnection.h"
+#include "src/data/uLocalConfig.h"
 #include "src/fiscal/uMDFeExceptions.h"
 #include "src/fiscal/uServicosMDFe.h"
 #include "tests/support/mdfedoc/MDFeSamples.h"
@@ -22,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -331,6 +333,22 @@ TEST_F(ServicosMDFeTest, LocalChecksStopBeforeTheAuthorityIsAsked)
     inserirManifesto(semModal, QStringLiteral("E"), false);
     const QString comModal = autorizar(2305);
     inserirManifesto(comModal);
+    // A driver already on the manifest: in its own list, added by an
+    // inclusion, or by one whose reply was lost and then settled.
+    const QString listado = autorizar(2307);
+    const int listadoRow = inserirManifesto(listado);
+    inserirCondutor(listadoRow, QStringLiteral("Joana Pereira"), QStringLiteral("52998224725"));
+    const QString incluido = autorizar(2308);
+    const int incluidoRow = inserirManifesto(incluido);
+    // Typed with its punctuation, stored and sent as its digits.
+    executar(Evento::Condutor, incluido, QStringLiteral("123.456.789-09"));
+    const QString resolvido = autorizar(2309);
+    const int resolvidoRow = inserirManifesto(resolvido);
+    server().queueFailure(authority::Failure::DropAfterProcessing, svc::RecepcaoEvento);
+    EXPECT_THROW(executar(Evento::Condutor, resolvido), platform::fiscalcom::ComponentError);
+    ASSERT_EQ(TServicosMDFe().ResolverEventosPendentes(resolvido).size(), 1);
+    const QString jaConsta = QStringLiteral("O condutor José da Silva (CPF 123.456.789-09) já "
+                                            "consta neste MDF-e. Nada foi enviado à SEFAZ.");
     const struct
     {
         const char *name;
@@ -360,6 +378,14 @@ TEST_F(ServicosMDFeTest, LocalChecksStopBeforeTheAuthorityIsAsked)
          comModal,
          QStringLiteral("CPF do condutor inválido: 123.456.789-0. Informe os 11 dígitos do CPF"),
          QStringLiteral("123.456.789-0")},
+        {"DriverTheManifestLists",
+         Evento::Condutor,
+         listado,
+         QStringLiteral("O condutor Joana Pereira (CPF 529.982.247-25) já consta neste MDF-e. "
+                        "Nada foi enviado à SEFAZ."),
+         QStringLiteral("529.982.247-25")},
+        {"DriverAddedByAnInclusion", Evento::Condutor, incluido, jaConsta},
+        {"DriverSettledAfterItsReplyWasLost", Evento::Condutor, resolvido, jaConsta},
     };
     const int lote = loteAtual();
     for (const auto &c : cases) {
@@ -374,6 +400,12 @@ TEST_F(ServicosMDFeTest, LocalChecksStopBeforeTheAuthorityIsAsked)
         EXPECT_TRUE(server().requests().isEmpty());
     }
     EXPECT_EQ(loteAtual(), lote);
+    // Each driver listed once, here and at the authority.
+    for (const int rowId : {listadoRow, incluidoRow, resolvidoRow})
+        EXPECT_EQ(condutores(rowId).size(), 1);
+    EXPECT_TRUE(server().manifest(listado)->driverCpfs.isEmpty());
+    EXPECT_EQ(server().manifest(incluido)->driverCpfs, QStringList{kCpf});
+    EXPECT_EQ(server().manifest(resolvido)->driverCpfs, QStringList{kCpf});
     ASSERT_EQ(ui->confirmations().size(), 1);
     EXPECT_EQ(ui->confirmations()[0].caption, QStringLiteral("Encerrar MDF-e"));
     EXPECT_EQ(ui->confirmations()[0].text,
@@ -718,7 +750,21 @@ TEST_P(OutcomeUnknown, IsMarkedAndSettledByTheSituationWithoutASecondEvent)
     const QVariantMap antes = linha(chave);
     server().queueFailure(c.failure, svc::RecepcaoEvento);
 
-    EXPECT_THROW(executar(c.evento, chave), platform::fiscalcom::ComponentError);
+    // The box says the event may be registered and will be checked; no
+    // address, no HTTP code, and no contingency, which is for sends.
+    try {
+        executar(c.evento, chave);
+        ADD_FAILURE() << "no exception";
+    } catch (const platform::fiscalcom::ComponentError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral(
+            "O evento pode já ter sido registrado na SEFAZ: antes de qualquer outro evento deste "
+            "MDF-e, o programa consultará a situação dele na SEFAZ.")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(e.fact())) << e.message().toStdString();
+        for (const char *fora : {"contingência", "https:", "HTTP", "não foi registrado"})
+            EXPECT_FALSE(e.message().contains(QString::fromUtf8(fora)))
+                << e.message().toStdString();
+    }
 
     EXPECT_EQ(linha(chave), antes);
     EXPECT_TRUE(condutores(rowId).isEmpty());
@@ -781,35 +827,42 @@ TEST_P(OutcomeUnknown, IsMarkedAndSettledByTheSituationWithoutASecondEvent)
     EXPECT_TRUE(EventosPendentes(chave).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases,
-                         OutcomeUnknown,
-                         ::testing::Values(UnknownCase{"CancellationRegisteredReplyDropped",
-                                                       Evento::Cancelamento,
-                                                       authority::Failure::DropAfterProcessing,
-                                                       true},
-                                           UnknownCase{"CancellationNeverReached",
-                                                       Evento::Cancelamento,
-                                                       authority::Failure::DropBeforeProcessing,
-                                                       false},
-                                           UnknownCase{"ClosingRegisteredReplyDropped",
-                                                       Evento::Encerramento,
-                                                       authority::Failure::DropAfterProcessing,
-                                                       true},
-                                           UnknownCase{"ClosingNeverReached",
-                                                       Evento::Encerramento,
-                                                       authority::Failure::DropBeforeProcessing,
-                                                       false},
-                                           UnknownCase{"DriverRegisteredReplyDropped",
-                                                       Evento::Condutor,
-                                                       authority::Failure::DropAfterProcessing,
-                                                       true},
-                                           UnknownCase{"DriverNeverReached",
-                                                       Evento::Condutor,
-                                                       authority::Failure::DropBeforeProcessing,
-                                                       false}),
-                         [](const ::testing::TestParamInfo<UnknownCase> &info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    OutcomeUnknown,
+    ::testing::Values(UnknownCase{"CancellationRegisteredReplyDropped",
+                                  Evento::Cancelamento,
+                                  authority::Failure::DropAfterProcessing,
+                                  true},
+                      UnknownCase{"CancellationNeverReached",
+                                  Evento::Cancelamento,
+                                  authority::Failure::DropBeforeProcessing,
+                                  false},
+                      UnknownCase{"ClosingRegisteredReplyDropped",
+                                  Evento::Encerramento,
+                                  authority::Failure::DropAfterProcessing,
+                                  true},
+                      UnknownCase{"ClosingNeverReached",
+                                  Evento::Encerramento,
+                                  authority::Failure::DropBeforeProcessing,
+                                  false},
+                      UnknownCase{"DriverRegisteredReplyDropped",
+                                  Evento::Condutor,
+                                  authority::Failure::DropAfterProcessing,
+                                  true},
+                      UnknownCase{"DriverNeverReached",
+                                  Evento::Condutor,
+                                  authority::Failure::DropBeforeProcessing,
+                                  false},
+                      UnknownCase{"DriverRegisteredThenServiceUnavailable",
+                                  Evento::Condutor,
+                                  authority::Failure::UnavailableAfterProcessing,
+                                  true},
+                      UnknownCase{"CancellationServiceFailed",
+                                  Evento::Cancelamento,
+                                  authority::Failure::Http500,
+                                  false}),
+    [](const ::testing::TestParamInfo<UnknownCase> &info) { return info.param.name; });
 
 // While the authority cannot say, nothing settles the mark and no event of
 // the manifest goes out; once it answers, the next event request settles it
@@ -832,6 +885,14 @@ TEST_F(ServicosMDFeTest, AnUnsettledEventBlocksTheNextUntilTheSituationAnswers)
     } catch (const EMDFeEventoPendente &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("cancelamento pedido em ")))
             << e.message().toStdString();
+        // Why, as the clerk reads it: the service named by its host.
+        EXPECT_TRUE(e.message().contains(QStringLiteral(
+            "O serviço da SEFAZ (127.0.0.1) está com falha ou sobrecarregado e não atendeu o "
+            "pedido.\r\nNenhum evento deste MDF-e é enviado")))
+            << e.message().toStdString();
+        for (const char *fora : {"contingência", "https:", "HTTP"})
+            EXPECT_FALSE(e.message().contains(QString::fromUtf8(fora)))
+                << e.message().toStdString();
     }
     // Neither is a closing or a driver sent blind meanwhile.
     server().queueFailure(authority::Failure::Http500, svc::Consulta);
@@ -861,6 +922,52 @@ TEST_F(ServicosMDFeTest, AnUnsettledEventBlocksTheNextUntilTheSituationAnswers)
 
 // A mark another station holds is an event still on its way: it is left to
 // that station, and the authority is not asked.
+// The situation query before an event fails: nothing was sent, and the box
+// says so and what to do, without the address, the HTTP code or the
+// contingency advice of sends.
+TEST_F(ServicosMDFeTest, ASituationThatFailsBeforeTheEventSaysNothingWasSent)
+{
+    const QString chave = autorizar(3103);
+    inserirManifesto(chave);
+    TLocalConfig &local = GetLocalConfig();
+    const auto restaurar
+        = qScopeGuard([&] { local.WriteString(QStringLiteral("WebServices.UrlMDFe"), QString()); });
+    const struct
+    {
+        const char *name;
+        std::function<void()> preparar;
+        QString mensagem;
+    } casos[] = {
+        {"ServiceFailing",
+         [] { server().queueFailure(authority::Failure::Http500, svc::Consulta); },
+         QStringLiteral("O serviço da SEFAZ (127.0.0.1) está com falha ou sobrecarregado e não "
+                        "atendeu o pedido. Nada foi enviado à SEFAZ. Tente novamente em alguns "
+                        "minutos.")},
+        {"ConnectionRefused",
+         [&] {
+             local.WriteString(QStringLiteral("WebServices.UrlMDFe"),
+                               QStringLiteral("https://127.0.0.1:9"));
+         },
+         QStringLiteral("O serviço da SEFAZ (127.0.0.1) recusou a conexão ou está fora do ar. "
+                        "Nada foi enviado à SEFAZ. Verifique a conexão com a internet e tente "
+                        "novamente em alguns minutos.")},
+    };
+    const int lote = loteAtual();
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.name);
+        c.preparar();
+        try {
+            executar(Evento::Condutor, chave);
+            ADD_FAILURE() << "no exception";
+        } catch (const platform::fiscalcom::ComponentError &e) {
+            EXPECT_EQ(e.message().toStdString(), c.mensagem.toStdString());
+        }
+    }
+    EXPECT_EQ(eventosEnviados(), 0);
+    EXPECT_EQ(loteAtual(), lote);
+    EXPECT_TRUE(EventosPendentes(chave).isEmpty());
+}
+
 TEST_F(ServicosMDFeTest, AnEventAnotherStationIsSendingIsLeftToIt)
 {
     const QString chave = autorizar(3102);

@@ -198,11 +198,15 @@ TEST_F(WebServiceTest, GzipBase64RoundTrips)
     }
 }
 
+// Each way the service fails to answer, as the clerk reads it (what failed,
+// the service named by its host, what to do) and as the log keeps it (the
+// address, the status code, the SOAP fault, what came back).
 struct FailureCase
 {
     const char *name;
     Failure failure;
     const char *fragment; // expected in the message
+    const char *logged;   // expected in the detail, for the log
 };
 
 void PrintTo(const FailureCase &c, std::ostream *os)
@@ -216,13 +220,28 @@ class TransportFailure : public WebServiceTest, public ::testing::WithParamInter
 
 TEST_P(TransportFailure, RaisesTheComponentError)
 {
-    env->server().queueFailure(GetParam().failure);
+    const FailureCase &c = GetParam();
+    env->server().queueFailure(c.failure);
+    const QString url = mdfeServiceUrl(MdfeService::StatusServico, 2, env->settings());
     try {
         service()->consStatServ(QStringLiteral("3.00"), statusRequest());
         FAIL() << "no error";
     } catch (const ComponentError &e) {
-        EXPECT_TRUE(e.message().contains(QString::fromUtf8(GetParam().fragment)))
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.fragment))) << qPrintable(e.message());
+        EXPECT_TRUE(e.message().contains(QStringLiteral("SEFAZ (127.0.0.1)")))
             << qPrintable(e.message());
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Tente novamente")))
+            << qPrintable(e.message());
+        for (const QString &technical : {QStringLiteral("https:"),
+                                         QStringLiteral(".asmx"),
+                                         QString::number(env->server().port()),
+                                         QStringLiteral("HTTP"),
+                                         QStringLiteral("código"),
+                                         QStringLiteral("Erro interno no servidor")})
+            EXPECT_FALSE(e.message().contains(technical)) << qPrintable(e.message());
+        EXPECT_EQ(e.fact() + QLatin1Char(' ') + e.advice(), e.message());
+        EXPECT_TRUE(e.detail().contains(url)) << qPrintable(e.detail());
+        EXPECT_TRUE(e.detail().contains(QString::fromUtf8(c.logged))) << qPrintable(e.detail());
     }
     // The next call goes through again.
     EXPECT_TRUE(service()->consStatServ(QStringLiteral("3.00"), statusRequest()).contains("107"));
@@ -231,12 +250,23 @@ TEST_P(TransportFailure, RaisesTheComponentError)
 INSTANTIATE_TEST_SUITE_P(
     Failures,
     TransportFailure,
-    ::testing::Values(FailureCase{"Timeout", Failure::Timeout, "Tempo esgotado"},
-                      FailureCase{"Http500", Failure::Http500, "código HTTP 500"},
-                      FailureCase{"SoapFault", Failure::SoapFault, "Erro interno no servidor"},
-                      FailureCase{"HtmlBody", Failure::HtmlBody, "HTML"},
-                      FailureCase{"NotXml", Failure::NotXml, "não é XML"},
-                      FailureCase{"Dropped", Failure::DropAfterProcessing, "Falha na comunicação"}),
+    ::testing::Values(
+        FailureCase{"Timeout", Failure::Timeout, "Tempo esgotado", "(código 28)"},
+        FailureCase{"Http500",
+                    Failure::Http500,
+                    "está com falha ou sobrecarregado e não atendeu o pedido",
+                    "código HTTP 500: Internal Server Error"},
+        FailureCase{"Http503",
+                    Failure::UnavailableAfterProcessing,
+                    "está com falha ou sobrecarregado e não atendeu o pedido",
+                    "código HTTP 503"},
+        FailureCase{"SoapFault",
+                    Failure::SoapFault,
+                    "não atendeu o pedido",
+                    "código HTTP 500, falha SOAP: Erro interno no servidor"},
+        FailureCase{"HtmlBody", Failure::HtmlBody, "página da internet", "HTML"},
+        FailureCase{"NotXml", Failure::NotXml, "não pôde ser lida", "não é XML"},
+        FailureCase{"Dropped", Failure::DropAfterProcessing, "Falha na comunicação", "(código "}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(WebServiceTest, DroppedConnectionAfterAuthorisingStillChangedTheState)

@@ -92,6 +92,29 @@ protected:
         return count;
     }
 
+    struct CasoCondutor
+    {
+        const char *nome;
+        QString cpf;
+        QString nomeCondutor; // as the upper-case field shows it
+        QString erro;
+    };
+    // Types each driver into the dialog and clicks Ok: the box shows the
+    // case's error and the fields stay as typed.
+    void recusados(QDialog &d, const QList<CasoCondutor> &casos)
+    {
+        for (const CasoCondutor &c : casos) {
+            SCOPED_TRACE(c.nome);
+            ui->clearRecord();
+            digitar(d, "edtCPF", c.cpf);
+            digitar(d, "edtNome", c.nomeCondutor);
+            clicar(d, "btnOk");
+            EXPECT_EQ(erros(), QStringList{c.erro});
+            EXPECT_EQ(campo<TkxEdit>(d, "edtCPF")->text(), c.cpf);
+            EXPECT_EQ(campo<TkxEdit>(d, "edtNome")->text(), c.nomeCondutor);
+        }
+    }
+
     // The status window came and went, and the cursor is back.
     void esperaTerminada() const
     {
@@ -441,42 +464,67 @@ TEST_F(DialogosEventos, DriverFromTheDialogReachesTheAuthorityAndTheRoadModal)
     esperaTerminada();
 }
 
+// The same driver asked twice, and a driver of the manifest's own list: the
+// authority receives one inclusion, and the manifest lists each driver once.
+TEST_F(DialogosEventos, DriverAlreadyOnTheManifestIsRefusedWithItsName)
+{
+    const QString chave = autorizar(3203);
+    const int rowId = inserirManifesto(chave);
+    inserirCondutor(rowId, QStringLiteral("JOSE DA SILVA"), kCpf);
+    const QString joana = QStringLiteral("52998224725");
+
+    ModalDriverScope driver;
+    driver->queue([&](QDialog &d) {
+        digitar(d, "edtCPF", joana);
+        digitar(d, "edtNome", QStringLiteral("JOANA PEREIRA"));
+        clicar(d, "btnOk");
+        EXPECT_EQ(erros(), QStringList());
+        EXPECT_EQ(eventosEnviados(), 1);
+
+        recusados(d,
+                  {{"added a moment ago",
+                    joana,
+                    QStringLiteral("JOANA PEREIRA"),
+                    QStringLiteral("O condutor JOANA PEREIRA (CPF 529.982.247-25) já consta neste "
+                                   "MDF-e. Nada foi enviado à SEFAZ.")},
+                   {"in the manifest's own list",
+                    kCpf,
+                    QStringLiteral("JOSE"),
+                    QStringLiteral("O condutor JOSE DA SILVA (CPF 123.456.789-09) já consta neste "
+                                   "MDF-e. Nada foi enviado à SEFAZ.")}});
+    });
+    TfrmDlgIncCondutor::Execute(chave);
+
+    EXPECT_EQ(eventosEnviados(), 1);
+    EXPECT_EQ(server().manifest(chave)->driverCpfs, QStringList{joana});
+    const QList<QVariantList> rows = db().select(
+        QStringLiteral("select c.cpf from mdfe_modal_rodo_condutor c inner join "
+                       "mdfe_modal_rodoviario r on (r.row_id = c.mdfe_modal_rodo_row_id) where "
+                       "r.mdfe_row_id = ? order by c.row_id"),
+        {rowId});
+    EXPECT_EQ(rows, (QList<QVariantList>{{kCpf}, {joana}}));
+}
+
 TEST_F(DialogosEventos, DriverIsCheckedBeforeAndRefusalsAreShown)
 {
     const QString chave = autorizar(3202);
     const int rowId = inserirManifesto(chave);
-    const struct
-    {
-        const char *nome;
-        QString cpf;
-        QString nomeCondutor;
-        QString erro;
-    } casos[] = {
-        {"one-letter name",
-         kCpf,
-         QStringLiteral("J"),
-         QStringLiteral("O nome do condutor não foi informado corretamente")},
-        {"no CPF",
-         QString(),
-         QStringLiteral("JOSE"),
-         QStringLiteral("O CPF do condutor é inválido")},
-        {"wrong check digits",
-         QStringLiteral("12345678900"),
-         QStringLiteral("JOSE"),
-         QStringLiteral("O CPF do condutor é inválido")},
-    };
 
     ModalDriverScope driver;
     driver->queue([&](QDialog &d) {
-        for (const auto &c : casos) {
-            SCOPED_TRACE(c.nome);
-            ui->clearRecord();
-            digitar(d, "edtCPF", c.cpf);
-            digitar(d, "edtNome", c.nomeCondutor);
-            clicar(d, "btnOk");
-            EXPECT_EQ(erros(), QStringList{c.erro});
-            EXPECT_EQ(campo<TkxEdit>(d, "edtNome")->text(), c.nomeCondutor);
-        }
+        recusados(d,
+                  {{"one-letter name",
+                    kCpf,
+                    QStringLiteral("J"),
+                    QStringLiteral("O nome do condutor não foi informado corretamente")},
+                   {"no CPF",
+                    QString(),
+                    QStringLiteral("JOSE"),
+                    QStringLiteral("O CPF do condutor é inválido")},
+                   {"wrong check digits",
+                    QStringLiteral("12345678900"),
+                    QStringLiteral("JOSE"),
+                    QStringLiteral("O CPF do condutor é inválido")}});
         EXPECT_EQ(eventosEnviados(), 0);
 
         // Sixty letters are a name; the authority's refusal is shown.

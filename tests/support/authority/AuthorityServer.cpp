@@ -288,6 +288,11 @@ void AuthorityServer::Private::handle(const Route &route, const httplib::Request
         holdBack();
         return;
     }
+    if (failure == Failure::UnavailableAfterProcessing) {
+        response.status = 503;
+        response.set_content("Service Unavailable", "text/plain");
+        return;
+    }
     response.set_content(reply, "application/soap+xml; charset=utf-8");
 }
 

@@ -51,6 +51,9 @@ enum class Failure {
     // Processes the request (state changes) and holds its reply back for the
     // configured delay, then answers HTTP 503: a reply that never comes.
     HoldAfterProcessing,
+    // Processes the request (state changes) and answers HTTP 503 at once: a
+    // service failing after it acted, as far as the client can tell.
+    UnavailableAfterProcessing,
     // Each processes the request (state changes) and then spoils its reply:
     ReplyForAnotherKey,       // every chMDFe names another (valid) key
     ReplyForAnotherEventType, // every tpEvento names another event

@@ -170,6 +170,15 @@ int ServicosTest::inserirManifesto(const QString &chave,
     return rowId;
 }
 
+void ServicosTest::inserirCondutor(int rowId, const QString &nome, const QString &cpf)
+{
+    db().execute(QStringLiteral("insert into mdfe_modal_rodo_condutor (row_id, "
+                                "mdfe_modal_rodo_row_id, nome, cpf) select "
+                                "gen_id(mdfe_modal_rodo_condutor_idgen, 1), row_id, ?, ? from "
+                                "mdfe_modal_rodoviario where mdfe_row_id = ?"),
+                 {nome, cpf, rowId});
+}
+
 QVariant ServicosTest::coluna(const QString &chave, const QString &coluna) const
 {
     return linha(chave).value(coluna.toLower());

@@ -82,6 +82,8 @@ protected:
     int inserirManifesto(const QString &chave,
                          const QString &status = QStringLiteral("E"),
                          bool modalRodoviario = true);
+    // A driver in the own list of the manifest's road modal (committed).
+    void inserirCondutor(int rowId, const QString &nome, const QString &cpf);
     // One column of the manifest row with the key.
     QVariant coluna(const QString &chave, const QString &coluna) const;
     // The whole manifest row with the key by lower-case column name (blobs as

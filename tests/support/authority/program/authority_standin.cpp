@@ -42,7 +42,7 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("fail"),
                       QStringLiteral("Spoils the next request of a service, once (repeatable): "
                                      "<service>:<failure>, the failure one of timeout, "
-                                     "drop-before, drop-after, hold-after"),
+                                     "drop-before, drop-after, hold-after, unavailable-after"),
                       QStringLiteral("service:failure")});
     parser.addOption({QStringLiteral("authorise"),
                       QStringLiteral("Holds a key as authorised, issued by --cnpj (repeatable)"),
@@ -58,6 +58,7 @@ int main(int argc, char **argv)
         {QStringLiteral("drop-before"), authority::Failure::DropBeforeProcessing},
         {QStringLiteral("drop-after"), authority::Failure::DropAfterProcessing},
         {QStringLiteral("hold-after"), authority::Failure::HoldAfterProcessing},
+        {QStringLiteral("unavailable-after"), authority::Failure::UnavailableAfterProcessing},
     };
     QList<QPair<QString, authority::Failure>> scripted;
     for (const QString &value : parser.values(QStringLiteral("fail"))) {
