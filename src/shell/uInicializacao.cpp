@@ -252,6 +252,14 @@ QString MensagemBancoIndisponivel(const platform::db::DbError &erro)
                    " está marcado como somente leitura, e o sistema precisa gravar nele.\nPeça "
                    "ao administrador que o coloque de volta em leitura e gravação (gfix -mode "
                    "read_write) e tente novamente.");
+    // Shut down by the administrator (gfix -shut), for a restore or repair
+    // that takes its place: nothing for the clerk but to wait.
+    if (tem(isc_shutdown) || tem(isc_shutinprog))
+        return onde
+               + QStringLiteral(
+                   " está fechado pelo administrador (gfix -shut) para manutenção, e ninguém "
+                   "pode usá-lo enquanto isso.\nAguarde e tente novamente quando o "
+                   "administrador o reabrir (gfix -online).");
     // A backup chosen by mistake, a file of another kind, a database of
     // another on-disk structure: neither the embedded engine nor a server
     // opens it.

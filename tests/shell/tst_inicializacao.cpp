@@ -202,7 +202,8 @@ enum class BancoRuim {
     ArquivoQueOServidorNaoAbre,
     CopiaDeSegurancaNoServidor,
     BytesAleatorios,
-    OutraVersaoDoFirebird
+    OutraVersaoDoFirebird,
+    FechadoPeloAdministrador
 };
 
 struct CasoBancoRuim
@@ -444,6 +445,23 @@ protected:
             }
             return caminho;
         }
+        case BancoRuim::FechadoPeloAdministrador:
+            // Shut down for a restore that takes its place (gfix -shut).
+            m_semeado = testsupport::services::makeSeededDatabase();
+            if (QProcess::execute(QStringLiteral("gfix"),
+                                  {QStringLiteral("-shut"),
+                                   QStringLiteral("full"),
+                                   QStringLiteral("-force"),
+                                   QStringLiteral("0"),
+                                   QStringLiteral("-user"),
+                                   QStringLiteral("SYSDBA"),
+                                   m_semeado->path()})
+                != 0) {
+                porQueNao = QStringLiteral(
+                    "gfix cannot shut the database down (package firebird3.0-utils)");
+                return QString();
+            }
+            return m_semeado->path();
         }
         return QString();
     }
@@ -602,7 +620,12 @@ INSTANTIATE_TEST_SUITE_P(
                                     "um banco de dados de outra versão do Firebird",
                                     "cópia de segurança feita na versão dele (gbak -b) e "
                                     "restaurada nesta (gbak -c)",
-                                    {"unsupported on-disk structure"}}),
+                                    {"unsupported on-disk structure"}},
+                      CasoBancoRuim{"FechadoPeloAdministrador",
+                                    BancoRuim::FechadoPeloAdministrador,
+                                    "está fechado pelo administrador",
+                                    "tente novamente quando o administrador o reabrir",
+                                    {"shutdown"}}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 // The other ways a server refuses the login end in the same message as the
