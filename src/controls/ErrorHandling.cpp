@@ -100,11 +100,16 @@ void handleException(std::exception_ptr error)
 {
     if (!error || isAbort(error))
         return;
-    // Once the end was asked for from outside, what an operation raises is
-    // its interruption (a prompt or box closed, a transfer cut off, a
-    // program ended), not a fault of its own; nothing is shown any more.
+    // Once the end was asked for from outside nothing is shown any more.
+    // What an operation raises after the end cut something short (a prompt
+    // or box closed, a transfer or a connection cut) is that interruption,
+    // logged as such; a fault the server reported, or one met while nothing
+    // was cut, stays an error.
     if (quietTerminationRequested()) {
-        if (databaseFault(error)) {
+        const bool cutByTheEnd = endInterruptedAnOperation()
+                                 || platform::db::Database::connectionsCut()
+                                 || platform::db::DbError::connectionLost(error);
+        if (databaseFault(error) || !cutByTheEnd) {
             logException(error);
             return;
         }

@@ -191,8 +191,10 @@ std::optional<QString> TfrmDlgStatus::PollInterruption()
     // A transfer can wait on a silent server for minutes; the program asked
     // to end does not wait with it. For the authority this is a reply lost,
     // which the situation query settles later.
-    if (ui::quietTerminationRequested())
+    if (ui::quietTerminationRequested()) {
+        ui::noteEndInterruption();
         return QStringLiteral("Operação interrompida: o sistema está sendo encerrado");
+    }
     if (openWindows().empty())
         return std::nullopt;
     ProcessStatusEvents();

@@ -19,6 +19,7 @@
 #include "tests/support/ui/ScriptedUserInterface.h"
 #include "tests/support/logging/CapturingAppender.h"
 
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -129,7 +130,7 @@ TEST_F(ErrorHandlerTest, AnAbortIsSilent)
 
 // Asked to end from outside, the program shows nothing more: what the end
 // interrupted is logged at INFO, a fault the database server reported at
-// the same moment stays an ERROR.
+// the same moment, or one met while the end had cut nothing, stays an ERROR.
 TEST_F(ErrorHandlerTest, DuringAQuietEndOnlyARealFaultIsLoggedAsAnError)
 {
     using platform::db::DbError;
@@ -138,15 +139,21 @@ TEST_F(ErrorHandlerTest, DuringAQuietEndOnlyARealFaultIsLoggedAsAnError)
         const char *nome;
         std::function<void()> raise;
         QString line;
+        bool somethingCut = true; // the end closed a form or cut a transfer first
     } casos[] = {
         {"a prompt closed",
          [] { throw Exception(QStringLiteral("Senha não informada")); },
          QStringLiteral("INFO Encerramento do sistema solicitado: operação interrompida (Senha não "
                         "informada)")},
+        {"a refusal of the authority while nothing was cut",
+         [] { throw Exception(QStringLiteral("Rejeição: Duplicidade de MDF-e")); },
+         QStringLiteral("ERROR Rejeição: Duplicidade de MDF-e"),
+         false},
         {"a connection lost",
          [] { throw DbError::lostConnection(QStringLiteral("network error")); },
          QStringLiteral("INFO Encerramento do sistema solicitado: operação interrompida (%1)")
-             .arg(DbError::connectionLostMessage())},
+             .arg(DbError::connectionLostMessage()),
+         false},
         {"a refusal of the server",
          [] {
              throw DbError(DbError::Category::UniqueViolation,
@@ -162,9 +169,15 @@ TEST_F(ErrorHandlerTest, DuringAQuietEndOnlyARealFaultIsLoggedAsAnError)
          },
          QStringLiteral("ERROR Registro duplicado")},
     };
-    ui::requestTermination(ui::Termination::Quiet);
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.nome);
+        ui::resetTermination();
+        ui::requestTermination(ui::Termination::Quiet);
+        if (caso.somethingCut) {
+            // As the end meets an open dialog.
+            QDialog dialog;
+            EXPECT_EQ(ui::execModal(dialog), int(QDialog::Rejected));
+        }
         appender->lines.clear();
         Raiser raiser;
         raiser.raise = caso.raise;

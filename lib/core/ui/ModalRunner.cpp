@@ -33,6 +33,12 @@ bool &quiet()
     return flag;
 }
 
+bool &interrupted()
+{
+    static bool flag = false;
+    return flag;
+}
+
 bool closesAtOnce(ModalKind kind)
 {
     return (kind == ModalKind::Form && terminated()) || quietTerminationRequested();
@@ -42,6 +48,8 @@ int closeAsCancelled(QDialog &dialog)
 {
     // reject() gives the program's dialogs mrCancel and a plain QDialog
     // Rejected; either way the caller sees a cancelled form.
+    if (quietTerminationRequested())
+        noteEndInterruption();
     dialog.reject();
     return dialog.result();
 }
@@ -91,10 +99,21 @@ bool quietTerminationRequested()
     return quiet() || platform::os::endSignal() != 0;
 }
 
+void noteEndInterruption()
+{
+    interrupted() = true;
+}
+
+bool endInterruptedAnOperation()
+{
+    return interrupted();
+}
+
 void resetTermination()
 {
     terminated() = false;
     quiet() = false;
+    interrupted() = false;
 }
 
 } // namespace ui

@@ -57,6 +57,12 @@ bool terminationRequested();
 // loop has not yet handled (platform/os/EndSignals.h): from the signal on,
 // nothing is asked, even while the thread was too busy to see it.
 bool quietTerminationRequested();
+// The end asked for from outside cut an operation short: a form, prompt or
+// box closed as cancelled, a transfer cut off, a connection cut. What fails
+// after that is the cut's doing; a failure while nothing was cut is a fault
+// of its own.
+void noteEndInterruption();
+bool endInterruptedAnOperation();
 // Forgets a termination request (tests).
 void resetTermination();
 
