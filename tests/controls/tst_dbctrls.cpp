@@ -470,6 +470,29 @@ TEST(BuscaNaLista, DuasLetrasAchamAUFOInicioAchaONomeEONadaNaoAchaNada)
     }
 }
 
+// Case and accents aside, letter by letter, whatever the text (Latin-1 or
+// not, precomposed or with a mark of its own).
+TEST(BuscaNaLista, SemAcentosTiraCasoEAcentosDeQualquerTexto)
+{
+    const std::pair<const char *, const char *> casos[] = {
+        {"São Paulo", "sao paulo"},
+        {"D'OESTE", "d'oeste"},
+        {"ÀÁÂÃÄÅÇÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚÛÜÝ", "aaaaaaceeeeiiiinooooouuuuy"},
+        {"àáâãäåçèéêëìíîïñòóôõöùúûüýÿ", "aaaaaaceeeeiiiinooooouuuuyy"},
+        {"ÆØÐÞ ×÷", "æøðþ ×÷"},
+        {"Straße", "straße"},
+        {"µ", "μ"},
+        {"Łódź", "łodz"},
+        {"São Łódź", "sao łodz"},
+        {"A\u0301GUA", "agua"},
+        {"", ""},
+    };
+    for (const auto &[texto, esperado] : casos) {
+        SCOPED_TRACE(texto);
+        EXPECT_EQ(ui::SemAcentos(QString::fromUtf8(texto)), QString::fromUtf8(esperado));
+    }
+}
+
 // Typed into the closed box and into its open list; a text that names no
 // row leaves the choice where it was. Backspace ends one search, as any
 // key that types nothing does.
@@ -519,6 +542,42 @@ TEST_F(BoundForm, TypingALookupChoosesTheRowItsTextNamesOrNone)
     QTest::keyClicks(escolha, QStringLiteral("sao"));
     EXPECT_EQ(escolha->keyValue().toString(), QStringLiteral("SP"));
     EXPECT_EQ(states.fieldByName("sigla")->asString(), QStringLiteral("SP"));
+}
+
+// Typing compares the rows the list holds now: an edited name, a new row,
+// the rows of a list filled again.
+TEST_F(BoundForm, TypingFindsTheRowsTheListHoldsNow)
+{
+    auto *escolha = new ui::DbLookupComboBox(&form);
+    escolha->setListSource(&statesSource);
+    escolha->setKeyField("sigla");
+    escolha->setListField("nome;sigla");
+    escolha->setFocus();
+    const auto digitado = [&](const char *texto) {
+        QTest::keyClick(escolha, Qt::Key_Backspace);
+        QTest::keyClicks(escolha, QString::fromUtf8(texto));
+        return escolha->keyValue().toString().toStdString();
+    };
+    EXPECT_EQ(digitado("rio"), "RJ");
+
+    ASSERT_TRUE(states.locate(QStringLiteral("sigla"), QStringLiteral("RJ")));
+    states.edit();
+    states.fieldByName("nome")->setAsString(QStringLiteral("Guanabara"));
+    states.post();
+    EXPECT_EQ(digitado("mg"), "MG");
+    EXPECT_EQ(digitado("gua"), "RJ");
+    EXPECT_EQ(digitado("mg"), "MG");
+    EXPECT_EQ(digitado("rio"), "MG") << "no row is Rio any more";
+
+    states.appendRecord({"TO", "Tocantins"});
+    EXPECT_EQ(digitado("toc"), "TO");
+
+    states.createDataSet({FieldDef::of("sigla", FieldType::String, 2),
+                          FieldDef::of("nome", FieldType::String, 30)});
+    states.appendRecord({"AM", "Amazonas"});
+    states.appendRecord({"PA", "Pará"});
+    EXPECT_EQ(digitado("para"), "PA");
+    EXPECT_EQ(digitado("ama"), "AM");
 }
 
 TEST_F(BoundForm, NavigatorButtonsFollowTheDataSet)
