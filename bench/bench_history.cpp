@@ -19,26 +19,24 @@
 // printed for both sizes. One operation is the emission form's municipality
 // picker of the state with the most municipalities (MG, 853): chosen, its
 // list opened and a name's beginning typed; it does not depend on the
-// history, and its time is the figure to watch.
+// history (bench_picker measures it against a bare combo).
 //
 // Building the larger database takes a minute or two. Run by hand:
 //     build/bench/bench_history
 // and pin it to one core on a shared machine (taskset -c 7 ...).
 
+#include "bench/ProgramaNoBanco.h"
 #include "bench/RatioReport.h"
 #include "lib/core/uAppCore.h"
 #include "lib/core/uBundle.h"
 #include "platform/db/Database.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
-#include "platform/os/Executable.h"
-#include "platform/os/IniFile.h"
 #include "src/data/dmConfig.h"
 #include "src/data/dmConnection.h"
 #include "src/data/dmEmpresas.h"
 #include "src/data/kxIBQuery.h"
 #include "src/data/uDatabaseManager.h"
-#include "src/data/uLocalConfig.h"
 #include "src/data/uSequencias.h"
 #include "src/fiscal/uServicosMDFe.h"
 #include "src/search/fmDlgPesquisaCondutorVeiculo.h"
@@ -50,7 +48,6 @@
 #include "tests/support/db/TestDatabase.h"
 #include "tests/support/manifesto/ManifestoFixture.h"
 #include "tests/support/services/ServicesDatabase.h"
-#include "tests/support/ui/ScriptedUserInterface.h"
 
 #include <benchmark/benchmark.h>
 
@@ -525,17 +522,10 @@ const Registro kOperacoes[] = {
 
 int main(int argc, char **argv)
 {
-    qputenv("MDFE_SOURCE_DIR", MDFE_SOURCE_DIR);
-    // No window is shown: the program runs without a display too.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchprograma::semJanelasNaTela();
     QApplication app(argc, argv);
     QTemporaryDir programa;
-    platform::os::setExecutablePath(programa.filePath(QStringLiteral("mdfe")));
-    platform::os::IniFile(programa.filePath(QStringLiteral("pd_config.ini")))
-        .writeString(QStringLiteral("Estacao"), QStringLiteral("ID"), QStringLiteral("1"));
-    ResetLocalConfig();
-    ui::setUserInterface(std::make_shared<testsupport::ScriptedUserInterface>());
+    benchprograma::instalarEm(programa);
 
     for (int manifestos : {kPequeno, kGrande})
         g_bases[manifestos] = std::make_unique<Base>(manifestos);

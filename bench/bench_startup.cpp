@@ -9,15 +9,11 @@
 // connection, the settings row, the database version manager and the two
 // windows, on a seeded copy of the same schema.
 
+#include "bench/ProgramaNoBanco.h"
 #include "bench/RatioReport.h"
-#include "src/data/dmConfig.h"
-#include "src/data/dmConnection.h"
-#include "src/data/dmEmpresas.h"
-#include "src/data/dmUsuarios.h"
 #include "src/data/uDatabaseManager.h"
 #include "src/shell/fmDlgLogon.h"
 #include "src/shell/fmMain.h"
-#include "tests/support/services/ServicesDatabase.h"
 
 #include <benchmark/benchmark.h>
 
@@ -103,45 +99,9 @@ void BareStartUp(benchmark::State &state)
 }
 BENCHMARK(BareStartUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Apply(benchratio::fixedIterations);
 
-// The program's process-wide objects over a seeded database, as the start-up
-// leaves them before the logon.
-class Ambiente
+benchprograma::Ambiente &ambiente()
 {
-public:
-    Ambiente()
-        : banco(testsupport::services::makeSeededDatabase())
-    {
-        conexao = std::make_unique<TConnection>();
-        conexao->SetDatabaseName(QStringLiteral("embedded:") + banco->path());
-        conexao->Open();
-        SetConnection(conexao.get());
-        config = TBizObj::New<TConfig>(nullptr);
-        SetConfig(config.get());
-        config->Reload();
-        empresas = TBizObj::New<TEmpresas>(nullptr);
-        SetEmpresas(empresas.get());
-        empresas->FindAll(QString());
-        usuarios = TBizObj::New<TUsuarios>(nullptr);
-        SetUsuarios(usuarios.get());
-    }
-    ~Ambiente()
-    {
-        SetUsuarios(nullptr);
-        SetEmpresas(nullptr);
-        SetConfig(nullptr);
-        SetConnection(nullptr);
-    }
-
-    std::unique_ptr<testsupport::db::TestDatabase> banco;
-    std::unique_ptr<TConnection> conexao;
-    std::shared_ptr<TConfig> config;
-    std::shared_ptr<TEmpresas> empresas;
-    std::shared_ptr<TUsuarios> usuarios;
-};
-
-Ambiente &ambiente()
-{
-    static Ambiente a;
+    static benchprograma::Ambiente a;
     return a;
 }
 

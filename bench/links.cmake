@@ -11,6 +11,10 @@ if(TARGET mdfe_shell)
   target_compile_definitions(bench_startup PRIVATE MDFE_EXECUTABLE="$<TARGET_FILE:mdfe>"
     MDFE_BARE_STARTUP="$<TARGET_FILE:bare_startup>" MDFE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_dependencies(bench_startup mdfe bare_startup)
+  # The municipality picker against a bare combo (bench_picker).
+  target_link_libraries(bench_picker PRIVATE mdfe_shell mdfe_testsupport_db mdfe_testsupport_ui
+    Qt6::Widgets)
+  target_compile_definitions(bench_picker PRIVATE MDFE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endif()
 if(TARGET mdfe_testsupport_manifesto)
   target_link_libraries(bench_history PRIVATE mdfe_testsupport_manifesto mdfe_shell Qt6::Widgets)

@@ -10,10 +10,10 @@
 #include "platform/damdfe/Renderer.h"
 #include "platform/os/ProgramIcon.h"
 #include "platform/os/QtTranslations.h"
+#include "platform/os/ui/IconFiles.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -146,10 +146,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mdfe-damdfe"));
     platform::os::installQtTranslations();
-    QIcon icone;
-    for (const QString &arquivo : platform::os::programIconFiles())
-        icone.addFile(arquivo);
-    QApplication::setWindowIcon(icone);
+    QApplication::setWindowIcon(platform::os::iconFromFiles(platform::os::programIconFiles()));
     if (screen == Screen::Fallback
         && QGuiApplication::platformName() == QLatin1String("offscreen")) {
         if (options.needsWindow()) {

@@ -4,12 +4,10 @@
 // carries its main icon: one drawing (a manifest's sheet and the truck that
 // carries it, in the flat style of the tool-bar images) at the sizes a
 // window manager or a title bar asks for. Each program sets it on its
-// application object, so every window it opens shows it:
+// application object, so every window it opens shows it, each size decoded
+// when first drawn (ui/IconFiles.h):
 //
-//     QIcon icone;
-//     for (const QString &arquivo : platform::os::programIconFiles())
-//         icone.addFile(arquivo);
-//     QApplication::setWindowIcon(icone);
+//     QApplication::setWindowIcon(platform::os::iconFromFiles(platform::os::programIconFiles()));
 
 #include <QStringList>
 

@@ -3,11 +3,11 @@
 #include "lib/core/ui/ModalRunner.h"
 #include "platform/os/ProgramIcon.h"
 #include "platform/os/QtTranslations.h"
+#include "platform/os/ui/IconFiles.h"
 #include "src/controls/DCCpuInfo.h"
 #include "src/controls/ErrorHandling.h"
 #include "src/controls/WheelFocus.h"
 
-#include <QIcon>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
@@ -21,10 +21,7 @@ Application::Application(int &argc, char **argv)
     DCCpuInfo();
     installEventFilter(new WheelFocusFilter(this));
     platform::os::installQtTranslations();
-    QIcon icone;
-    for (const QString &arquivo : platform::os::programIconFiles())
-        icone.addFile(arquivo);
-    setWindowIcon(icone);
+    setWindowIcon(platform::os::iconFromFiles(platform::os::programIconFiles()));
 }
 
 Application::~Application() = default;

@@ -4,10 +4,12 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
+#include "src/controls/ColumnWidths.h"
 #include "src/controls/DataSetTableModel.h"
 #include "src/controls/ErrorHandling.h"
 #include "src/controls/FieldExit.h"
 #include "src/controls/KeyPreview.h"
+#include "src/controls/ListChanges.h"
 #include "src/controls/uBuscaNaLista.h"
 
 #include <QApplication>
@@ -27,6 +29,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <optional>
 
 namespace ui {
 
@@ -696,13 +699,26 @@ namespace {
 // as its widest value on one line, over every row of the list (not only
 // the rows in view), and the table asks for the width of them all: the
 // combo sizes its pop-up to at least that (inside the screen), which it
-// otherwise sizes for the box or the first column only. The list changes
-// with its rows (the municipalities of another state), so it is measured
-// again when it opens.
+// otherwise sizes for the box or the first column only. The widths are
+// measured when the list is first shown or sized after its rows change
+// (the municipalities of another state, a refresh, an edited row), and
+// kept until they change again.
 class ListColumnsView final : public QTableView
 {
 public:
     using QTableView::QTableView;
+
+    void setModel(QAbstractItemModel *list) override
+    {
+        for (const QMetaObject::Connection &c : m_listConnections)
+            disconnect(c);
+        m_listConnections.clear();
+        QTableView::setModel(list);
+        listChanged();
+        if (!list)
+            return;
+        m_listConnections = WhenListChanges(list, this, [this] { listChanged(); });
+    }
 
     QSize minimumSizeHint() const override
     {
@@ -721,14 +737,6 @@ public:
         return {std::max(base.width(), minimumSizeHint().width()), base.height()};
     }
 
-    // Its pop-up lays it out again when it opens.
-    void listChanged()
-    {
-        updateGeometry();
-        if (QWidget *popup = parentWidget(); popup && popup->layout())
-            popup->layout()->invalidate();
-    }
-
 protected:
     void showEvent(QShowEvent *event) override
     {
@@ -738,27 +746,47 @@ protected:
         QTableView::showEvent(event);
     }
 
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            listChanged();
+        QTableView::changeEvent(event);
+    }
+
 private:
+    // Its pop-up lays it out again when it opens.
+    void listChanged()
+    {
+        m_widths.reset();
+        updateGeometry();
+        if (QWidget *popup = parentWidget(); popup && popup->layout())
+            popup->layout()->invalidate();
+    }
+
     QList<int> columnWidths() const
     {
-        QList<int> widths;
         const QAbstractItemModel *list = model();
         if (!list)
-            return widths;
-        QStyleOptionViewItem option;
-        initViewItemOption(&option);
-        for (int c = 0; c < list->columnCount(rootIndex()); ++c) {
-            int width = 0;
-            if (!isColumnHidden(c))
-                for (int r = 0; r < list->rowCount(rootIndex()); ++r) {
-                    const QModelIndex index = list->index(r, c, rootIndex());
-                    width = std::max(width,
-                                     itemDelegateForIndex(index)->sizeHint(option, index).width());
-                }
-            widths << width;
+            return {};
+        if (!m_widths) {
+            QStyleOptionViewItem option;
+            initViewItemOption(&option);
+            // The look-up's own model shows each field as plain text.
+            const bool plainText = qobject_cast<const DataSetTableModel *>(list) != nullptr;
+            QList<int> widths;
+            for (int c = 0; c < list->columnCount(rootIndex()); ++c)
+                widths << ColumnContentWidth(*this, option, c, plainText);
+            m_widths = widths;
         }
+        QList<int> widths = *m_widths;
+        for (int c = 0; c < int(widths.size()); ++c)
+            if (isColumnHidden(c))
+                widths[c] = 0;
         return widths;
     }
+
+    mutable std::optional<QList<int>> m_widths;
+    std::vector<QMetaObject::Connection> m_listConnections;
 };
 
 } // namespace
@@ -779,15 +807,6 @@ void SetListColumnsView(QComboBox *combo, int columns)
     // The pop-up ignores what its view asks for unless told otherwise; its
     // height stays the combo's to choose.
     table->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    QAbstractItemModel *list = combo->model();
-    const auto changed = [table] {
-        table->listChanged();
-    };
-    QObject::connect(list, &QAbstractItemModel::modelReset, table, changed);
-    QObject::connect(list, &QAbstractItemModel::layoutChanged, table, changed);
-    QObject::connect(list, &QAbstractItemModel::rowsInserted, table, changed);
-    QObject::connect(list, &QAbstractItemModel::rowsRemoved, table, changed);
-    QObject::connect(list, &QAbstractItemModel::dataChanged, table, changed);
 }
 
 void DbLookupComboBox::configureList()

@@ -1,5 +1,7 @@
 #include "src/controls/uBuscaNaLista.h"
 
+#include "src/controls/ListChanges.h"
+
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -7,14 +9,63 @@
 #include <QKeyEvent>
 #include <QPointer>
 
+#include <array>
+#include <optional>
+#include <vector>
+
 namespace ui {
 
 namespace {
 
-QString textoDaCelula(const QAbstractItemModel &model, int row, int column)
+// The accent-free texts of a list's cells, kept with the list until its
+// rows change (the municipalities of another state, a refresh, an edited
+// row): each cell is folded once, not again for every letter typed.
+class TextosDaLista final : public QObject
 {
-    return SemAcentos(model.data(model.index(row, column), Qt::DisplayRole).toString());
-}
+public:
+    static TextosDaLista &de(const QAbstractItemModel &model)
+    {
+        // The texts belong to the list, as a cache: the list itself is not
+        // changed.
+        auto *lista = const_cast<QAbstractItemModel *>(&model);
+        auto *textos = static_cast<TextosDaLista *>(
+            lista->findChild<QObject *>(QLatin1String(kNomeDosTextos), Qt::FindDirectChildrenOnly));
+        return textos ? *textos : *new TextosDaLista(lista);
+    }
+
+    const QString &celula(int row, int column)
+    {
+        static const QString nenhum;
+        const int linhas = m_lista.rowCount();
+        const int colunas = m_lista.columnCount();
+        if (row < 0 || row >= linhas || column < 0 || column >= colunas)
+            return nenhum;
+        const size_t i = size_t(row) * size_t(colunas) + size_t(column);
+        if (i < m_textos.size() && m_textos[i])
+            return *m_textos[i];
+        QString texto = SemAcentos(m_lista.data(m_lista.index(row, column)).toString());
+        if (const size_t tamanho = size_t(linhas) * size_t(colunas); m_textos.size() != tamanho) {
+            m_textos.clear();
+            m_textos.resize(tamanho);
+        }
+        return *(m_textos[i] = std::move(texto));
+    }
+
+private:
+    static constexpr char kNomeDosTextos[] = "mdfe_textos_sem_acentos";
+
+    explicit TextosDaLista(QAbstractItemModel *lista)
+        : QObject(lista)
+        , m_lista(*lista)
+    {
+        setObjectName(QLatin1String(kNomeDosTextos));
+        WhenListChanges(lista, this, [this] { m_textos.clear(); });
+    }
+
+    const QAbstractItemModel &m_lista;
+    // Row by row; empty where not folded yet.
+    std::vector<std::optional<QString>> m_textos;
+};
 
 constexpr char kNome[] = "mdfe_busca_na_lista";
 
@@ -141,18 +192,19 @@ int LinhaDoTextoDigitado(const QAbstractItemModel &model, int colunaMostrada, co
     const QString procurado = SemAcentos(texto);
     if (procurado.isEmpty())
         return -1;
+    TextosDaLista &textos = TextosDaLista::de(model);
     const int linhas = model.rowCount();
     const int colunas = model.columnCount();
     for (int row = 0; row < linhas; ++row)
         for (int column = 0; column < colunas; ++column)
-            if (textoDaCelula(model, row, column) == procurado)
+            if (textos.celula(row, column) == procurado)
                 return row;
     for (int row = 0; row < linhas; ++row)
-        if (textoDaCelula(model, row, colunaMostrada).startsWith(procurado))
+        if (textos.celula(row, colunaMostrada).startsWith(procurado))
             return row;
     for (int row = 0; row < linhas; ++row)
         for (int column = 0; column < colunas; ++column)
-            if (column != colunaMostrada && textoDaCelula(model, row, column).startsWith(procurado))
+            if (column != colunaMostrada && textos.celula(row, column).startsWith(procurado))
                 return row;
     return -1;
 }
@@ -169,7 +221,9 @@ void BuscarAoDigitar(QComboBox *combo)
     busca->vigiar();
 }
 
-QString SemAcentos(const QString &texto)
+namespace {
+
+QString semAcentosPorUnicode(const QString &texto)
 {
     const QString decomposto = texto.normalized(QString::NormalizationForm_D);
     QString resultado;
@@ -178,6 +232,32 @@ QString SemAcentos(const QString &texto)
         if (c.category() != QChar::Mark_NonSpacing)
             resultado += c;
     return resultado.toCaseFolded();
+}
+
+} // namespace
+
+QString SemAcentos(const QString &texto)
+{
+    // Latin-1 text (every name the program lists) folds letter by letter,
+    // each letter as the whole rule folds it alone; any other text takes the
+    // whole rule.
+    static const std::array<char16_t, 256> kLatin1 = [] {
+        std::array<char16_t, 256> tabela{};
+        for (char16_t c = 0; c < 256; ++c) {
+            const QString dobrada = semAcentosPorUnicode(QString(QChar(c)));
+            tabela[c] = dobrada.size() == 1 ? dobrada.at(0).unicode() : char16_t(0);
+        }
+        return tabela;
+    }();
+    QString resultado(texto.size(), Qt::Uninitialized);
+    QChar *saida = resultado.data();
+    for (const QChar c : texto) {
+        const char16_t dobrada = c.unicode() < 256 ? kLatin1[c.unicode()] : char16_t(0);
+        if (!dobrada && !c.isNull())
+            return semAcentosPorUnicode(texto);
+        *saida++ = QChar(dobrada);
+    }
+    return resultado;
 }
 
 } // namespace ui

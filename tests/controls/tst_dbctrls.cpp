@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 using namespace platform::db;
@@ -106,26 +108,75 @@ protected:
     ui::DbNavigator *navigator = nullptr;
 };
 
+// The values of an open list's rows that its columns cut, in words; empty
+// when each shows whole on one line.
+QStringList cortados(QTableView *lista)
+{
+    QStringList cortes;
+    if (lista->wordWrap())
+        cortes << QStringLiteral("the list wraps its values");
+    const QFontMetrics fm = lista->fontMetrics();
+    const int margens
+        = 2 * (lista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lista) + 1);
+    const QAbstractItemModel *modelo = lista->model();
+    int todas = 0;
+    for (int c = 0; c < modelo->columnCount(); ++c) {
+        int coluna = 0;
+        for (int r = 0; r < modelo->rowCount(); ++r) {
+            const QString texto = modelo->index(r, c).data().toString();
+            const int precisa = fm.horizontalAdvance(texto) + margens;
+            coluna = std::max(coluna, precisa);
+            if (precisa > lista->columnWidth(c))
+                cortes << QStringLiteral("%1 (%2 px in %3)")
+                              .arg(texto)
+                              .arg(precisa)
+                              .arg(lista->columnWidth(c));
+        }
+        todas += coluna;
+    }
+    if (lista->viewport()->width() < todas)
+        cortes << QStringLiteral("the list is %1 px wide for %2")
+                      .arg(lista->viewport()->width())
+                      .arg(todas);
+    return cortes;
+}
+
 // The open list of a narrow look-up shows each column's widest value on one
-// line: the list is widened past the box, never wrapped or cut.
+// line: the list is widened past the box, never wrapped or cut. It does so
+// again after its rows change (another state's municipalities, an edited
+// row, a new one), when a value is wider than any before.
 TEST_F(BoundForm, AnOpenListShowsEveryColumnWholeOnOneLine)
 {
-    states.appendRecord({"RN", "Rio Grande do Norte"});
     uf->setFixedWidth(60);
-    static_cast<QComboBox *>(uf)->showPopup();
-    auto *list = qobject_cast<QTableView *>(uf->view());
-    ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
-    EXPECT_FALSE(list->wordWrap());
-    int needed = 0;
-    for (int c = 0; c < list->model()->columnCount(); ++c) {
-        SCOPED_TRACE(c);
-        const int widest = static_cast<QAbstractItemView *>(list)->sizeHintForColumn(c);
-        EXPECT_GE(list->columnWidth(c), widest);
-        needed += widest;
+    const auto renomear = [this](const char *sigla, const char *campo, const char *valor) {
+        ASSERT_TRUE(states.locate(QStringLiteral("sigla"), QString::fromLatin1(sigla)));
+        states.edit();
+        states.fieldByName(QLatin1String(campo))->setAsString(QString::fromUtf8(valor));
+        states.post();
+    };
+    const std::pair<const char *, std::function<void()>> mudancas[] = {
+        {"as it opens first", [] {}},
+        {"a row added", [&] { states.appendRecord({"RN", "Rio Grande do Norte"}); }},
+        {"a name edited", [&] { renomear("MG", "nome", "Minas Gerais e Triângulo"); }},
+        {"a code edited", [&] { renomear("SP", "sigla", "WW"); }},
+        {"filled again with other rows",
+         [&] {
+             states.createDataSet({FieldDef::of("sigla", FieldType::String, 2),
+                                   FieldDef::of("nome", FieldType::String, 60)});
+             states.appendRecord({"DF", "Distrito Federal"});
+             states.appendRecord({"MS", "Mato Grosso do Sul, o de Campo Grande"});
+         }},
+    };
+    for (const auto &[mudanca, mudar] : mudancas) {
+        SCOPED_TRACE(mudanca);
+        mudar();
+        static_cast<QComboBox *>(uf)->showPopup();
+        auto *list = qobject_cast<QTableView *>(uf->view());
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        EXPECT_EQ(cortados(list), QStringList());
+        uf->hidePopup();
     }
-    EXPECT_GE(list->viewport()->width(), needed);
-    uf->hidePopup();
 }
 
 TEST_F(BoundForm, ShowsTheCurrentRecordInEveryControl)
@@ -419,6 +470,29 @@ TEST(BuscaNaLista, DuasLetrasAchamAUFOInicioAchaONomeEONadaNaoAchaNada)
     }
 }
 
+// Case and accents aside, letter by letter, whatever the text (Latin-1 or
+// not, precomposed or with a mark of its own).
+TEST(BuscaNaLista, SemAcentosTiraCasoEAcentosDeQualquerTexto)
+{
+    const std::pair<const char *, const char *> casos[] = {
+        {"São Paulo", "sao paulo"},
+        {"D'OESTE", "d'oeste"},
+        {"ÀÁÂÃÄÅÇÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚÛÜÝ", "aaaaaaceeeeiiiinooooouuuuy"},
+        {"àáâãäåçèéêëìíîïñòóôõöùúûüýÿ", "aaaaaaceeeeiiiinooooouuuuyy"},
+        {"ÆØÐÞ ×÷", "æøðþ ×÷"},
+        {"Straße", "straße"},
+        {"µ", "μ"},
+        {"Łódź", "łodz"},
+        {"São Łódź", "sao łodz"},
+        {"A\u0301GUA", "agua"},
+        {"", ""},
+    };
+    for (const auto &[texto, esperado] : casos) {
+        SCOPED_TRACE(texto);
+        EXPECT_EQ(ui::SemAcentos(QString::fromUtf8(texto)), QString::fromUtf8(esperado));
+    }
+}
+
 // Typed into the closed box and into its open list; a text that names no
 // row leaves the choice where it was. Backspace ends one search, as any
 // key that types nothing does.
@@ -468,6 +542,42 @@ TEST_F(BoundForm, TypingALookupChoosesTheRowItsTextNamesOrNone)
     QTest::keyClicks(escolha, QStringLiteral("sao"));
     EXPECT_EQ(escolha->keyValue().toString(), QStringLiteral("SP"));
     EXPECT_EQ(states.fieldByName("sigla")->asString(), QStringLiteral("SP"));
+}
+
+// Typing compares the rows the list holds now: an edited name, a new row,
+// the rows of a list filled again.
+TEST_F(BoundForm, TypingFindsTheRowsTheListHoldsNow)
+{
+    auto *escolha = new ui::DbLookupComboBox(&form);
+    escolha->setListSource(&statesSource);
+    escolha->setKeyField("sigla");
+    escolha->setListField("nome;sigla");
+    escolha->setFocus();
+    const auto digitado = [&](const char *texto) {
+        QTest::keyClick(escolha, Qt::Key_Backspace);
+        QTest::keyClicks(escolha, QString::fromUtf8(texto));
+        return escolha->keyValue().toString().toStdString();
+    };
+    EXPECT_EQ(digitado("rio"), "RJ");
+
+    ASSERT_TRUE(states.locate(QStringLiteral("sigla"), QStringLiteral("RJ")));
+    states.edit();
+    states.fieldByName("nome")->setAsString(QStringLiteral("Guanabara"));
+    states.post();
+    EXPECT_EQ(digitado("mg"), "MG");
+    EXPECT_EQ(digitado("gua"), "RJ");
+    EXPECT_EQ(digitado("mg"), "MG");
+    EXPECT_EQ(digitado("rio"), "MG") << "no row is Rio any more";
+
+    states.appendRecord({"TO", "Tocantins"});
+    EXPECT_EQ(digitado("toc"), "TO");
+
+    states.createDataSet({FieldDef::of("sigla", FieldType::String, 2),
+                          FieldDef::of("nome", FieldType::String, 30)});
+    states.appendRecord({"AM", "Amazonas"});
+    states.appendRecord({"PA", "Pará"});
+    EXPECT_EQ(digitado("para"), "PA");
+    EXPECT_EQ(digitado("ama"), "AM");
 }
 
 TEST_F(BoundForm, NavigatorButtonsFollowTheDataSet)
