@@ -553,6 +553,7 @@ TXmlDocument TMDFe_Controlador102::ConsultarNaoEncerrados(const QString &cnpjCpf
 }
 
 TXmlDocument TMDFe_Controlador102::EnviarEvento(const QString &tpEvento,
+                                                int nSeqEvento,
                                                 const QString &chave,
                                                 const QString &cnpjCpf,
                                                 const std::function<void(TTagNode *)> &grupo,
@@ -561,6 +562,11 @@ TXmlDocument TMDFe_Controlador102::EnviarEvento(const QString &tpEvento,
                                                 int lote,
                                                 TmdfeRetornoEnvio &retorno)
 {
+    if (nSeqEvento < 1 || nSeqEvento > kSeqEventoMaximo)
+        throw uAppCore::EValidationError(
+            QStringLiteral("Número de sequência do evento inválido: %1. A SEFAZ aceita de 1 a %2")
+                .arg(nSeqEvento)
+                .arg(kSeqEventoMaximo));
     TXmlBuilder builder(
         QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("eventoMDFe"));
     TTagNode *root = builder.Root();
@@ -568,7 +574,8 @@ TXmlDocument TMDFe_Controlador102::EnviarEvento(const QString &tpEvento,
     root->AddAttribute(QStringLiteral("versao"), kVersao);
     TTagNode *inf = root->AddChild(QStringLiteral("infEvento"));
     inf->AddAttribute(QStringLiteral("Id"),
-                      QStringLiteral("ID") + tpEvento + chave + QStringLiteral("01"));
+                      QStringLiteral("ID") + tpEvento + chave
+                          + QStringLiteral("%1").arg(nSeqEvento, 2, 10, QLatin1Char('0')));
     inf->AddChild(QStringLiteral("cOrgao"))->SetText(CodigoUF(m_uf), true);
     inf->AddChild(QStringLiteral("tpAmb"))->SetText(QString::number(m_tpAmb), true);
     AdicionarCpfCnpj(inf, cnpjCpf);
@@ -576,7 +583,7 @@ TXmlDocument TMDFe_Controlador102::EnviarEvento(const QString &tpEvento,
     inf->AddChild(QStringLiteral("dhEvento"))
         ->SetText(DataHoraComFuso(DateTimeToTDateTime(TRelogioFiscal::Agora())), true);
     inf->AddChild(QStringLiteral("tpEvento"))->SetText(tpEvento, true);
-    inf->AddChild(QStringLiteral("nSeqEvento"))->SetText(QStringLiteral("1"), true);
+    inf->AddChild(QStringLiteral("nSeqEvento"))->SetText(QString::number(nSeqEvento), true);
     TTagNode *det = inf->AddChild(QStringLiteral("detEvento"));
     det->AddAttribute(QStringLiteral("versaoEvento"), kVersao);
     grupo(det);
@@ -605,6 +612,10 @@ TXmlDocument TMDFe_Controlador102::EnviarEvento(const QString &tpEvento,
         if (valor ? fx::text(valor) != pedido : registrado)
             throw EMDFeRespostaInvalida(resposta);
     }
+    // Nor one about another event of the type (a driver's inclusion among several).
+    if (xmlNode *seq = fx::firstChildElement(infEvento, "nSeqEvento");
+        seq && StrToIntDef(fx::text(seq), 0) != nSeqEvento)
+        throw EMDFeRespostaInvalida(resposta);
     if (!registrado)
         throw EMDFeException::Create(xMotivo, resposta);
 
@@ -631,6 +642,7 @@ TXmlDocument TMDFe_Controlador102::CancelarMDFe(const QString &chave,
 {
     return EnviarEvento(
         QStringLiteral("110111"),
+        1, // a manifest is cancelled once
         chave,
         cnpjCpf,
         [&](TTagNode *det) {
@@ -657,6 +669,7 @@ TXmlDocument TMDFe_Controlador102::EncerrarMDFe(const QString &chave,
     ValidarLocalEncerramento(ufEncerramento, codigoMunicipio);
     return EnviarEvento(
         QStringLiteral("110112"),
+        1, // a manifest is closed once
         chave,
         cnpjCpf,
         [&](TTagNode *det) {
@@ -680,12 +693,14 @@ TXmlDocument TMDFe_Controlador102::IncluirCondutor(const QString &chave,
                                                    const QString &cnpjCpf,
                                                    const QString &nomeCondutor,
                                                    const QString &cpfCondutor,
+                                                   int nSeqEvento,
                                                    int lote,
                                                    TmdfeRetornoEnvio &retorno)
 {
     const QString cpf = CpfCondutor(cpfCondutor);
     return EnviarEvento(
         QStringLiteral("110114"),
+        nSeqEvento,
         chave,
         cnpjCpf,
         [&](TTagNode *det) {

@@ -58,10 +58,14 @@ public:
     virtual void ValidarModal(const QString &xmlModal) = 0;
     virtual TXmlDocument ConsultarSituacao(const QString &chave) = 0;
     virtual TXmlDocument ConsultarNaoEncerrados(const QString &cnpjCpf) = 0;
+    // nSeqEvento: the inclusion's number among the key's inclusions (several
+    // drivers may be added, each by an event of its own); 1 to
+    // kSeqEventoMaximo, else EValidationError before anything is written.
     virtual TXmlDocument IncluirCondutor(const QString &chave,
                                          const QString &cnpjCpf,
                                          const QString &nomeCondutor,
                                          const QString &cpfCondutor,
+                                         int nSeqEvento,
                                          int lote,
                                          TmdfeRetornoEnvio &retorno)
         = 0;
@@ -126,6 +130,7 @@ public:
                                  const QString &cnpjCpf,
                                  const QString &nomeCondutor,
                                  const QString &cpfCondutor,
+                                 int nSeqEvento,
                                  int lote,
                                  TmdfeRetornoEnvio &retorno) override;
     TXmlDocument EncerrarMDFe(const QString &chave,
@@ -159,6 +164,7 @@ protected:
 
 private:
     TXmlDocument EnviarEvento(const QString &tpEvento,
+                              int nSeqEvento,
                               const QString &chave,
                               const QString &cnpjCpf,
                               const std::function<void(TTagNode *detEvento)> &grupo,
@@ -203,6 +209,9 @@ protected:
 
 // The driver's CPF as its 11 digits; anything else raises EValidationError.
 QString CpfCondutor(const QString &cpf);
+// The highest sequence number of an event: the event's Id carries it in two
+// digits after the key.
+inline constexpr int kSeqEventoMaximo = 99;
 // Raises EValidationError unless uf is a state's letters (upper case) and
 // codigoMunicipio an IBGE code of seven digits: the closing event carries
 // both as given, and the authority's schema refuses anything else.

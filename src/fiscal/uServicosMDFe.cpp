@@ -27,10 +27,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -166,12 +168,23 @@ QString motivoSemSituacao(const std::exception_ptr &erro)
 
 // An event of the key as the situation reply shows it registered: the
 // reply record an accepted event would have filled (its xml being the
-// procEventoMDFe element) and, for a driver inclusion, the driver's CPF.
+// procEventoMDFe element), its sequence number and, for a driver inclusion,
+// the driver's CPF.
 struct Registro
 {
     TmdfeRetornoEnvio retorno;
+    int nSeqEvento = 0;
     QString cpfCondutor;
 };
+
+// The sequence number of a registered event: the registration's, else the
+// request's as the authority holds it; 0 when neither says.
+int sequenciaRegistrada(xmlNode *infRegistro, xmlNode *infPedido)
+{
+    using uControlador::TextoFilho;
+    const int registrada = StrToIntDef(TextoFilho(infRegistro, "nSeqEvento"), 0);
+    return registrada > 0 ? registrada : StrToIntDef(TextoFilho(infPedido, "nSeqEvento"), 0);
+}
 
 // The registrations of events of that type for the key, in the reply's order.
 QList<Registro>
@@ -205,6 +218,7 @@ eventosRegistrados(const Situacao &situacao, const QString &chave, const QString
         retorno.xml = QString::fromUtf8(fx::serialiseElement(proc));
         // The request as the authority holds it names the driver.
         xmlNode *evento = fx::findElement(proc, "eventoMDFe");
+        registro.nSeqEvento = sequenciaRegistrada(inf, fx::firstChildElement(evento, "infEvento"));
         registro.cpfCondutor
             = TextoFilho(fx::findElement(fx::findElement(evento, "detEvento"), "condutor"), "CPF");
         registros << registro;
@@ -367,19 +381,68 @@ int modalRodoviario(IConsulta &consulta, const QString &chave)
     return modal;
 }
 
-// The protocols of the drivers the road modal holds from inclusion events.
-QStringList protocolosDosCondutores(IConsulta &consulta, int modal)
+// A driver the road modal holds from an inclusion event, as its kept reply
+// (the event's own, or the registration the situation showed) tells it.
+struct InclusaoGravada
+{
+    QString protocolo;
+    QString chave;      // empty when the reply is missing or does not say
+    int nSeqEvento = 0; // 0 likewise
+};
+
+QList<InclusaoGravada> inclusoesGravadas(IConsulta &consulta, int modal)
 {
     consulta.GetSQL().SetText(
-        QStringLiteral("select num_protocolo from mdfe_modal_rodo_condutor where "
+        QStringLiteral("select num_protocolo, xml_aut from mdfe_modal_rodo_condutor where "
                        "mdfe_modal_rodo_row_id = :modal and num_protocolo is not null"));
     consulta.ParamByName(QStringLiteral("modal")).setAsInteger(modal);
     consulta.Open();
-    QStringList protocolos;
-    for (; !consulta.Eof(); consulta.Next())
-        protocolos << consulta.Fields().at(0)->asString().trimmed();
+    QList<InclusaoGravada> inclusoes;
+    for (; !consulta.Eof(); consulta.Next()) {
+        InclusaoGravada inclusao;
+        inclusao.protocolo = consulta.Fields().at(0)->asString().trimmed();
+        const QByteArray xml = consulta.Fields().at(1)->asBytes();
+        const fx::DocPtr documento = xml.isEmpty() ? nullptr : fx::parse(xml, nullptr);
+        if (xmlNode *root = documento ? xmlDocGetRootElement(documento.get()) : nullptr) {
+            xmlNode *inf
+                = fx::firstChildElement(fx::findElement(root, "retEventoMDFe"), "infEvento");
+            inclusao.chave = uControlador::TextoFilho(inf, "chMDFe");
+            inclusao.nSeqEvento = sequenciaRegistrada(
+                inf, fx::firstChildElement(fx::findElement(root, "eventoMDFe"), "infEvento"));
+        }
+        inclusoes << inclusao;
+    }
     consulta.Close();
-    return protocolos;
+    return inclusoes;
+}
+
+// The sequence number of the key's next driver inclusion: one more than the
+// highest of the inclusions the authority holds, as the situation lists them
+// and as this database recorded them (one the situation lacks counts too).
+// Each inclusion took a number of its own, so the highest is never below
+// their count, even when their replies do not say it.
+int proximaSequenciaInclusao(IConsulta &consulta,
+                             int modal,
+                             const Situacao &situacao,
+                             const QString &chave)
+{
+    int maior = 0;
+    QSet<QString> protocolos;
+    for (const Registro &registro :
+         eventosRegistrados(situacao, chave, tpevento::InclusaoCondutor)) {
+        maior = std::max(maior, registro.nSeqEvento);
+        protocolos.insert(registro.retorno.nProt);
+    }
+    for (const InclusaoGravada &inclusao : inclusoesGravadas(consulta, modal)) {
+        // Each counted once; a row pasted from another manifest holds an
+        // inclusion of that manifest.
+        if (protocolos.contains(inclusao.protocolo)
+            || (!inclusao.chave.isEmpty() && inclusao.chave != chave))
+            continue;
+        maior = std::max(maior, inclusao.nSeqEvento);
+        protocolos.insert(inclusao.protocolo);
+    }
+    return std::max(maior, int(protocolos.size())) + 1;
 }
 
 // The name under which the road modal already lists the driver with the CPF
@@ -536,7 +599,9 @@ QList<TEventoResolvido> registrarPendentes(platform::db::Transaction &transacao,
             const QString nome = NomeDoEvento(evento.tpEvento);
             if (evento.tpEvento == tpevento::InclusaoCondutor) {
                 const int modal = modalRodoviario(consulta, chave);
-                const QStringList gravados = protocolosDosCondutores(consulta, modal);
+                QStringList gravados;
+                for (const InclusaoGravada &inclusao : inclusoesGravadas(consulta, modal))
+                    gravados << inclusao.protocolo;
                 std::optional<Registro> achado;
                 for (const Registro &registro :
                      eventosRegistrados(situacao, chave, evento.tpEvento))
@@ -814,6 +879,14 @@ void TServicosMDFe::IncludeDriver(const TIncluirCondutorParams &params)
             return;
         if (situacao.cStat == 101)
             throw uAppCore::EValidationError(kCanceladaNaSefaz);
+        // Counted after the marks were settled: an inclusion whose reply was
+        // lost has its number too.
+        const int nSeqEvento = proximaSequenciaInclusao(*consulta, modal, situacao, params.chave);
+        if (nSeqEvento > kSeqEventoMaximo)
+            throw uAppCore::EValidationError(
+                QStringLiteral("A SEFAZ aceita até %1 inclusões de condutor por MDF-e, e este "
+                               "MDF-e já chegou a esse limite. Nada foi enviado à SEFAZ.")
+                    .arg(kSeqEventoMaximo));
 
         const int lote = TMDFeProxy::NextLot(1);
         TmdfeRetornoEnvio retorno;
@@ -825,7 +898,7 @@ void TServicosMDFe::IncludeDriver(const TIncluirCondutorParams &params)
         evento.fone = params.fone;
         enviarMarcado(transacao, *consulta, evento, [&] {
             controlador->IncluirCondutor(
-                params.chave, EmpresaMDFe().GetCgc(), params.nome, cpf, lote, retorno);
+                params.chave, EmpresaMDFe().GetCgc(), params.nome, cpf, nSeqEvento, lote, retorno);
         });
 
         QString erroArquivo;

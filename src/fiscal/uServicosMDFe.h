@@ -109,6 +109,10 @@ class TServicosMDFe
 public:
     // A CPF the manifest's road modal already lists (its own drivers, or one
     // an earlier inclusion added) is refused before the authority is asked.
+    // Each inclusion of a key is an event of its own: it goes with the next
+    // sequence number after those the authority holds for the key (the
+    // situation's, and the inclusions recorded here); past the highest the
+    // event's Id can carry, it is refused before anything is sent.
     void IncludeDriver(const TIncluirCondutorParams &params);
     // When the manifest is not in the local database the user is asked
     // whether to go on; an event then accepted ends as a success with a

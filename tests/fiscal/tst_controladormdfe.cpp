@@ -584,7 +584,7 @@ TEST_P(ControladorTransport, EveryOperationRaisesTheComponentError)
          svc::RecepcaoEvento,
          [&] {
              c->IncluirCondutor(
-                 chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, retorno);
+                 chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, 1, retorno);
          }},
     };
     // What reaches a box names the service by its host; its address and
@@ -697,7 +697,7 @@ TEST_F(ControladorMdfeTest, RefusedConnectionRaisesTheComponentErrorInEveryOpera
         {"condutor",
          [&] {
              c.IncluirCondutor(
-                 chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, retorno);
+                 chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, 1, retorno);
          }},
     };
     for (const auto &op : operations) {
@@ -1072,11 +1072,14 @@ TEST_F(ControladorMdfeTest, ClosingAndDriverInclusion)
                        QStringLiteral("529.982.247-25"),
                        QStringLiteral("MARIA & FILHOS"),
                        QStringLiteral("123.456.789-09"),
+                       1,
                        123456,
                        retorno);
     EXPECT_EQ(env->server().manifest(chave)->driverCpfs,
               QStringList{QStringLiteral("12345678909")});
     const QString sent = QString::fromUtf8(ultimaMensagem(svc::RecepcaoEvento));
+    EXPECT_TRUE(sent.contains(QStringLiteral("<infEvento Id=\"ID110114") + chave
+                              + QStringLiteral("01\">")));
     EXPECT_TRUE(sent.contains(QStringLiteral("<CPF>52998224725</CPF><chMDFe>")));
     EXPECT_TRUE(
         sent.contains(QStringLiteral("<evIncCondutorMDFe><descEvento>Inclusao Condutor</descEvento>"
@@ -1087,8 +1090,50 @@ TEST_F(ControladorMdfeTest, ClosingAndDriverInclusion)
     EXPECT_TRUE(arquivos().contains(kStamp + QLatin1Char('-') + chave
                                     + QStringLiteral("123456-ret-evt-inc-condutor.xml")));
     EXPECT_THROW(
-        c->IncluirCondutor(chave, kCnpj, QStringLiteral("X"), QStringLiteral("123"), 1, retorno),
+        c->IncluirCondutor(chave, kCnpj, QStringLiteral("X"), QStringLiteral("123"), 1, 1, retorno),
         uAppCore::EValidationError);
+
+    // Another driver is another inclusion: its own sequence number, in the
+    // Id as two digits. The same number again is a duplicate there.
+    c->IncluirCondutor(
+        chave, kCnpj, QStringLiteral("JOANA"), QStringLiteral("52998224725"), 2, 124, retorno);
+    EXPECT_EQ(retorno.cStat, QStringLiteral("135"));
+    const QString segunda = QString::fromUtf8(ultimaMensagem(svc::RecepcaoEvento));
+    EXPECT_TRUE(segunda.contains(QStringLiteral("<infEvento Id=\"ID110114") + chave
+                                 + QStringLiteral("02\">")));
+    EXPECT_TRUE(segunda.contains(QStringLiteral("<tpEvento>110114</tpEvento><nSeqEvento>2"
+                                                "</nSeqEvento>")));
+    EXPECT_TRUE(c->ValidarXml(segunda));
+    EXPECT_EQ(env->server().manifest(chave)->driverCpfs,
+              (QStringList{QStringLiteral("12345678909"), QStringLiteral("52998224725")}));
+    try {
+        c->IncluirCondutor(
+            chave, kCnpj, QStringLiteral("PEDRO"), QStringLiteral("11144477735"), 2, 125, retorno);
+        ADD_FAILURE() << "no exception";
+    } catch (const EMDFeException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Rejeição: Duplicidade de evento"));
+    }
+    // A number the Id cannot carry never leaves.
+    env->server().clearRequests();
+    for (const int sequencia : {0, -1, kSeqEventoMaximo + 1}) {
+        SCOPED_TRACE(sequencia);
+        try {
+            c->IncluirCondutor(chave,
+                               kCnpj,
+                               QStringLiteral("PEDRO"),
+                               QStringLiteral("11144477735"),
+                               sequencia,
+                               126,
+                               retorno);
+            ADD_FAILURE() << "no exception";
+        } catch (const uAppCore::EValidationError &e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("Número de sequência do evento inválido: %1. A SEFAZ aceita "
+                                     "de 1 a 99")
+                          .arg(sequencia));
+        }
+    }
+    EXPECT_TRUE(env->server().requests().isEmpty());
     // A place of closing the authority's schema refuses never leaves.
     env->server().clearRequests();
     for (const auto &[uf, municipio] :
@@ -1164,12 +1209,17 @@ TEST_F(ControladorMdfeTest, EventAcceptanceIsExactlyTheTwoCodes)
         TmdfeRetornoEnvio retorno;
         if (k.accepted) {
             c->IncluirCondutor(
-                chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, retorno);
+                chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, 1, retorno);
             EXPECT_EQ(retorno.cStat, QString::fromLatin1(k.name));
         } else {
             try {
-                c->IncluirCondutor(
-                    chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, retorno);
+                c->IncluirCondutor(chave,
+                                   kCnpj,
+                                   QStringLiteral("ANA"),
+                                   QStringLiteral("12345678909"),
+                                   1,
+                                   1,
+                                   retorno);
                 ADD_FAILURE() << "accepted";
             } catch (const EMDFeException &e) {
                 EXPECT_EQ(e.message(), QStringLiteral("Motivo ") + QString::fromLatin1(k.name));
@@ -1182,7 +1232,7 @@ TEST_F(ControladorMdfeTest, EventAcceptanceIsExactlyTheTwoCodes)
         reply(QStringLiteral("136"), QStringLiteral("<Signature>ABC</Signature>")));
     TmdfeRetornoEnvio retorno;
     c->IncluirCondutor(
-        chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, retorno);
+        chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, 1, retorno);
     EXPECT_EQ(retorno.Signature, QStringLiteral("ABC"));
 
     // Replies that do not belong to this request, or say nothing of it, are
@@ -1207,6 +1257,8 @@ TEST_F(ControladorMdfeTest, EventAcceptanceIsExactlyTheTwoCodes)
                {},
                QStringLiteral("<chMDFe>%1</chMDFe><tpEvento>110111</tpEvento>").arg(chave))},
         {"registered without saying what", reply(QStringLiteral("135"), {}, QStringLiteral(" "))},
+        {"registered under another sequence",
+         reply(QStringLiteral("135"), QStringLiteral("<nSeqEvento>2</nSeqEvento>"))},
         {"refused for another key",
          reply(QStringLiteral("573"), {}, QStringLiteral("<chMDFe>%1</chMDFe>").arg(outra))},
     };
@@ -1217,7 +1269,7 @@ TEST_F(ControladorMdfeTest, EventAcceptanceIsExactlyTheTwoCodes)
         TmdfeRetornoEnvio intocado;
         EXPECT_THROW(
             c->IncluirCondutor(
-                chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, intocado),
+                chave, kCnpj, QStringLiteral("ANA"), QStringLiteral("12345678909"), 1, 1, intocado),
             EMDFeRespostaInvalida);
         EXPECT_TRUE(intocado.nProt.isEmpty() && intocado.xml.isEmpty());
     }
@@ -1267,7 +1319,7 @@ TEST_F(ControladorMdfeTest, SignedManifestAndEventsHoldUpToIndependentChecks)
     TmdfeRetornoEnvio retorno;
     const QString driver = autorizar(81);
     c->IncluirCondutor(
-        driver, kCnpj, QStringLiteral("ANA LIMA"), QStringLiteral("12345678909"), 1, retorno);
+        driver, kCnpj, QStringLiteral("ANA LIMA"), QStringLiteral("12345678909"), 1, 1, retorno);
     const QByteArray inclusion = ultimaMensagem(svc::RecepcaoEvento);
     const QString closing = autorizar(82);
     c->EncerrarMDFe(closing,

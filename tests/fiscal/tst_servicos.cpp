@@ -235,6 +235,131 @@ TEST_F(ServicosMDFeTest, DriverInclusionAddsOneDriverRowAndLeavesTheManifestAlon
     EXPECT_EQ(server().manifest(chave)->driverCpfs, QStringList{kCpf});
 }
 
+// Each driver is an event of its own: the authority holds an event by its
+// type, key and sequence number, and refuses the same three again.
+TEST_F(ServicosMDFeTest, EachDriverInclusionTakesTheNextSequenceNumber)
+{
+    const QString chave = autorizar(2004);
+    const int rowId = inserirManifesto(chave);
+    const QStringList cpfs{kCpf,
+                           QStringLiteral("52998224725"),
+                           QStringLiteral("11144477735"),
+                           QStringLiteral("39053344705")};
+
+    executar(Evento::Condutor, chave, cpfs[0]);
+    executar(Evento::Condutor, chave, cpfs[1]);
+    // The third's reply is lost: the fourth settles it first and is numbered
+    // after it.
+    server().queueFailure(authority::Failure::DropAfterProcessing, svc::RecepcaoEvento);
+    EXPECT_THROW(executar(Evento::Condutor, chave, cpfs[2]), platform::fiscalcom::ComponentError);
+    executar(Evento::Condutor, chave, cpfs[3]);
+
+    const authority::ManifestRecord naSefaz = *server().manifest(chave);
+    EXPECT_EQ(naSefaz.driverCpfs, cpfs);
+    ASSERT_EQ(naSefaz.events.size(), 4);
+    QStringList protocolos;
+    for (int i = 0; i < naSefaz.events.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(naSefaz.events[i].sequence, i + 1);
+        EXPECT_TRUE(
+            naSefaz.events[i].request.contains(QStringLiteral("<infEvento Id=\"ID110114%1%2\">")
+                                                   .arg(chave)
+                                                   .arg(i + 1, 2, 10, QLatin1Char('0'))
+                                                   .toUtf8()));
+        protocolos << naSefaz.events[i].protocol;
+    }
+    // The manifest lists each driver once, with the protocol of its own event.
+    const QList<QVariantList> rows
+        = db().select(QStringLiteral("select c.cpf, c.num_protocolo from mdfe_modal_rodo_condutor "
+                                     "c inner join mdfe_modal_rodoviario r on (r.row_id = "
+                                     "c.mdfe_modal_rodo_row_id) where r.mdfe_row_id = ? order by "
+                                     "c.num_protocolo"),
+                      {rowId});
+    QList<QVariantList> esperadas;
+    for (int i = 0; i < cpfs.size(); ++i)
+        esperadas << QVariantList{cpfs[i], protocolos[i]};
+    EXPECT_EQ(rows, esperadas);
+    EXPECT_TRUE(EventosPendentes(chave).isEmpty());
+}
+
+// Inclusions this database recorded count even when the situation does not
+// list them; a row pasted from another manifest does not. Past 99 the Id
+// has no room: refused before a batch or a mark.
+TEST_F(ServicosMDFeTest, TheSequenceCountsTheInclusionsRecordedHere)
+{
+    // The reply an inclusion of the key left in xml_aut.
+    auto retorno = [](const QString &chave, int sequencia, const QString &protocolo) {
+        return QStringLiteral("<retEventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" "
+                              "versao=\"3.00\"><infEvento><tpAmb>2</tpAmb><verAplic>V</verAplic>"
+                              "<cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>Evento registrado"
+                              "</xMotivo><chMDFe>%1</chMDFe><tpEvento>110114</tpEvento>"
+                              "<nSeqEvento>%2</nSeqEvento><nProt>%3</nProt></infEvento>"
+                              "</retEventoMDFe>")
+            .arg(chave)
+            .arg(sequencia)
+            .arg(protocolo)
+            .toUtf8();
+    };
+    struct Gravada
+    {
+        const char *cpf;
+        int sequencia; // of its kept reply; 0: no reply kept
+        bool outroManifesto = false;
+    };
+    const struct
+    {
+        const char *name;
+        QList<Gravada> gravadas;
+        int esperada; // 0: refused
+    } cases[] = {
+        {"ItsReplySaysTheNumber", {{"52998224725", 5}}, 6},
+        {"NoReplyKept", {{"52998224725", 0}, {"11144477735", 0}}, 3},
+        {"PastedFromAnotherManifest", {{"52998224725", 7, true}}, 1},
+        {"TheLastNumberLeft", {{"52998224725", 98}}, 99},
+        {"TheLastNumberTaken", {{"52998224725", 99}}, 0},
+    };
+    const QString outra = autorizar(2020);
+    int numero = 2021;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString chave = autorizar(numero++);
+        const int rowId = inserirManifesto(chave);
+        qint64 protocolo = 935240000000100;
+        for (const Gravada &g : c.gravadas) {
+            const QString nProt = QString::number(protocolo++);
+            inserirCondutor(rowId,
+                            QStringLiteral("Gravado"),
+                            QLatin1String(g.cpf),
+                            nProt,
+                            g.sequencia
+                                ? retorno(g.outroManifesto ? outra : chave, g.sequencia, nProt)
+                                : QByteArray());
+        }
+        const int lote = loteAtual();
+        server().clearRequests();
+        if (c.esperada == 0) {
+            try {
+                executar(Evento::Condutor, chave);
+                ADD_FAILURE() << "no exception";
+            } catch (const uAppCore::EValidationError &e) {
+                EXPECT_EQ(e.message(),
+                          QStringLiteral("A SEFAZ aceita até 99 inclusões de condutor por MDF-e, "
+                                         "e este MDF-e já chegou a esse limite. Nada foi enviado "
+                                         "à SEFAZ."));
+            }
+            EXPECT_EQ(eventosEnviados(), 0);
+            EXPECT_EQ(loteAtual(), lote);
+            EXPECT_TRUE(EventosPendentes(chave).isEmpty());
+            EXPECT_EQ(condutores(rowId).size(), c.gravadas.size());
+            continue;
+        }
+        executar(Evento::Condutor, chave);
+        ASSERT_EQ(server().manifest(chave)->events.size(), 1);
+        EXPECT_EQ(server().manifest(chave)->events.first().sequence, c.esperada);
+        EXPECT_EQ(condutores(rowId).size(), c.gravadas.size() + 1);
+    }
+}
+
 // ---- what stops them ----------------------------------------------------------------------
 
 struct StopCase

@@ -424,6 +424,7 @@ TEST_F(DialogosEventos, DriverFromTheDialogReachesTheAuthorityAndTheRoadModal)
 {
     const QString chave = autorizar(3201);
     const int rowId = inserirManifesto(chave);
+    const QString joana = QStringLiteral("52998224725");
     db().execute(QStringLiteral("insert into mdfe_condutor_veiculo (row_id, codigo, acodempresa, "
                                 "nome, cpf, fone) values (901, 1, ?, 'JOSE DA SILVA', ?, "
                                 "'21999990000')"),
@@ -442,24 +443,35 @@ TEST_F(DialogosEventos, DriverFromTheDialogReachesTheAuthorityAndTheRoadModal)
         testsupport::gui::saveScreenshot(&d, QStringLiteral("fmDlgIncCondutor"));
         clicar(d, "btnOk");
         EXPECT_TRUE(d.isVisible());
-        // Emptied for another driver.
+        // Emptied for another driver, who goes in by an inclusion of their own.
         EXPECT_TRUE(campo<TkxEdit>(d, "edtCPF")->text().isEmpty());
         EXPECT_TRUE(campo<TkxEdit>(d, "edtNome")->text().isEmpty());
+        digitar(d, "edtCPF", joana);
+        digitar(d, "edtNome", QStringLiteral("JOANA PEREIRA"));
+        clicar(d, "btnOk");
+        EXPECT_TRUE(campo<TkxEdit>(d, "edtCPF")->text().isEmpty());
     });
     TfrmDlgIncCondutor::Execute(chave);
 
     EXPECT_EQ(erros(), QStringList());
-    EXPECT_EQ(server().manifest(chave)->driverCpfs, QStringList{kCpf});
+    const authority::ManifestRecord naSefaz = *server().manifest(chave);
+    EXPECT_EQ(naSefaz.driverCpfs, (QStringList{kCpf, joana}));
+    ASSERT_EQ(naSefaz.events.size(), 2);
+    EXPECT_EQ(naSefaz.events[0].sequence, 1);
+    EXPECT_EQ(naSefaz.events[1].sequence, 2);
     const QList<QVariantList> rows = db().select(
         QStringLiteral("select c.nome, c.cpf, c.fone, c.num_protocolo from "
                        "mdfe_modal_rodo_condutor c inner join mdfe_modal_rodoviario r on "
-                       "(r.row_id = c.mdfe_modal_rodo_row_id) where r.mdfe_row_id = ?"),
+                       "(r.row_id = c.mdfe_modal_rodo_row_id) where r.mdfe_row_id = ? order by "
+                       "c.row_id"),
         {rowId});
-    ASSERT_EQ(rows.size(), 1);
+    ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0][0].toString(), QStringLiteral("JOSE DA SILVA"));
     EXPECT_EQ(rows[0][1].toString(), kCpf);
     EXPECT_EQ(rows[0][2].toString(), QStringLiteral("21999990000"));
-    EXPECT_EQ(rows[0][3].toString(), server().manifest(chave)->eventProtocol);
+    EXPECT_EQ(rows[0][3].toString(), naSefaz.events[0].protocol);
+    EXPECT_EQ(rows[1][1].toString(), joana);
+    EXPECT_EQ(rows[1][3].toString(), naSefaz.events[1].protocol);
     EXPECT_TRUE(ui->messageTexts().contains(QStringLiteral("Condutores incluidos com sucesso")));
     esperaTerminada();
 }

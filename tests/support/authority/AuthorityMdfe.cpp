@@ -55,6 +55,7 @@ QString motivo(int cStat)
     case 236: return QStringLiteral("Rejeição: Chave de Acesso com dígito verificador inválido");
     case 297: return QStringLiteral("Rejeição: Assinatura difere do calculado");
     case 609: return QStringLiteral("Rejeição: MDF-e já está encerrado na base de dados da SEFAZ");
+    case 631: return QStringLiteral("Rejeição: Duplicidade de evento");
     default: return QStringLiteral("Rejeição: Erro não catalogado");
     }
 }
@@ -278,6 +279,12 @@ QByteArray event(const Context &ctx, const QByteArray &message)
         return reject(218);
     if (it->status == ManifestStatus::Closed)
         return reject(609);
+    // An event is known by its type, key and sequence: the same three again
+    // are a duplicate, whatever the detail says.
+    for (const EventRecord &registeredEvent : std::as_const(it->events)) {
+        if (registeredEvent.type == tpEvento && registeredEvent.sequence == nSeq.toInt())
+            return reject(631);
+    }
     QString xEvento;
     if (tpEvento == QLatin1String("110111")) {
         if (nProtArg != it->protocol)
@@ -301,6 +308,7 @@ QByteArray event(const Context &ctx, const QByteArray &message)
     it->eventProtocol = ctx.state.nextProtocol(QStringLiteral("9"));
     EventRecord registered;
     registered.type = tpEvento;
+    registered.sequence = nSeq.toInt();
     registered.protocol = it->eventProtocol;
     registered.registeredAt = nowText();
     registered.request = message;

@@ -74,6 +74,7 @@ enum class ManifestStatus { Authorised, Cancelled, Closed };
 struct EventRecord
 {
     QString type;         // tpEvento
+    int sequence = 0;     // nSeqEvento
     QString protocol;     // nProt
     QString registeredAt; // dhRegEvento as written in the reply
     QByteArray request;   // the signed eventoMDFe as received

@@ -170,13 +170,21 @@ int ServicosTest::inserirManifesto(const QString &chave,
     return rowId;
 }
 
-void ServicosTest::inserirCondutor(int rowId, const QString &nome, const QString &cpf)
+void ServicosTest::inserirCondutor(int rowId,
+                                   const QString &nome,
+                                   const QString &cpf,
+                                   const QString &protocolo,
+                                   const QByteArray &xmlAut)
 {
     db().execute(QStringLiteral("insert into mdfe_modal_rodo_condutor (row_id, "
-                                "mdfe_modal_rodo_row_id, nome, cpf) select "
-                                "gen_id(mdfe_modal_rodo_condutor_idgen, 1), row_id, ?, ? from "
-                                "mdfe_modal_rodoviario where mdfe_row_id = ?"),
-                 {nome, cpf, rowId});
+                                "mdfe_modal_rodo_row_id, nome, cpf, num_protocolo, xml_aut) "
+                                "select gen_id(mdfe_modal_rodo_condutor_idgen, 1), row_id, ?, ?, "
+                                "?, ? from mdfe_modal_rodoviario where mdfe_row_id = ?"),
+                 {nome,
+                  cpf,
+                  protocolo.isEmpty() ? QVariant() : QVariant(protocolo),
+                  xmlAut.isEmpty() ? QVariant() : QVariant(xmlAut),
+                  rowId});
 }
 
 QVariant ServicosTest::coluna(const QString &chave, const QString &coluna) const

@@ -82,8 +82,13 @@ protected:
     int inserirManifesto(const QString &chave,
                          const QString &status = QStringLiteral("E"),
                          bool modalRodoviario = true);
-    // A driver in the own list of the manifest's road modal (committed).
-    void inserirCondutor(int rowId, const QString &nome, const QString &cpf);
+    // A driver in the own list of the manifest's road modal (committed); with
+    // a protocol, one an inclusion event added, its kept reply in xml_aut.
+    void inserirCondutor(int rowId,
+                         const QString &nome,
+                         const QString &cpf,
+                         const QString &protocolo = {},
+                         const QByteArray &xmlAut = {});
     // One column of the manifest row with the key.
     QVariant coluna(const QString &chave, const QString &coluna) const;
     // The whole manifest row with the key by lower-case column name (blobs as
