@@ -1251,6 +1251,8 @@ void colarLinha(DataSet &origem, DataSet &destino, bool manifesto)
             && (ColunasDescartadasAoColar().contains(nome)
                 || colunasDeNovoManifesto().contains(nome)))
             continue;
+        if (!manifesto && ColunasDescartadasAoColarNasListas().contains(nome))
+            continue;
         platform::db::Field *d = destino.findField(nome);
         if (d && !d->readOnly() && !d->nestedDataSet() && !f->isNull())
             d->setValue(f->value());

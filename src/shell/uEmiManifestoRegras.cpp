@@ -229,3 +229,16 @@ const QStringList &ColunasDescartadasAoColar()
     };
     return colunas;
 }
+
+const QStringList &ColunasDescartadasAoColarNasListas()
+{
+    // A driver the authority added to the copied manifest by its event is,
+    // in the new one, a driver like the others.
+    static const QStringList colunas{
+        QStringLiteral("num_protocolo"),
+        QStringLiteral("xml_aut"),
+        QStringLiteral("dh_reg_evento"),
+        QStringLiteral("inc_apos_enviado"),
+    };
+    return colunas;
+}

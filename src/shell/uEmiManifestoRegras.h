@@ -114,3 +114,5 @@ std::optional<TDocumentoDigitado> DocumentoDigitado(const QString &numero, const
 // emission time and everything the authority gave it. Pasting sets status
 // "A" and the new-manifest values of the others.
 const QStringList &ColunasDescartadasAoColar();
+// The same for the rows of the manifest's lists: what the authority gave them.
+const QStringList &ColunasDescartadasAoColarNasListas();

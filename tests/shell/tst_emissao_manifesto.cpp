@@ -894,7 +894,17 @@ TEST_F(EmissaoDoManifesto, CopiarEColarComecaUmManifestoNovo)
 {
     const int rowId = novoManifesto(9305);
     enviar(rowId);
+    // A second driver, added by the authority's event after the send.
+    db().execute(QStringLiteral("insert into mdfe_modal_rodo_condutor (row_id, "
+                                "mdfe_modal_rodo_row_id, nome, cpf, inc_apos_enviado, "
+                                "dh_reg_evento, num_protocolo, xml_aut) select "
+                                "gen_id(mdfe_modal_rodo_condutor_idgen, 1), row_id, "
+                                "'JOANA PEREIRA', '52998224725', 'T', current_timestamp, "
+                                "'941000000000123', 'x' from mdfe_modal_rodoviario where "
+                                "mdfe_row_id = ?"),
+                 {rowId});
     ASSERT_TRUE(dm().Find(rowId));
+    ASSERT_EQ(dm().cdsCondutorVeiculo->recordCount(), 2);
     form->actCopiar->trigger();
     QApplication::processEvents();
     EXPECT_TRUE(QFile::exists(m_pastaCopiaPath() + QStringLiteral("/mdfe.dat")));
@@ -915,7 +925,16 @@ TEST_F(EmissaoDoManifesto, CopiarEColarComecaUmManifestoNovo)
     EXPECT_EQ(dm().cdsMunCarrega->recordCount(), 1);
     EXPECT_EQ(dm().cdsMunDescarrega->recordCount(), 1);
     EXPECT_EQ(dm().cdsDocVinculado->recordCount(), 1);
-    EXPECT_EQ(dm().cdsCondutorVeiculo->recordCount(), 1);
+    // Both drivers, as drivers of the new manifest: nothing of the event.
+    EXPECT_EQ(dm().cdsCondutorVeiculo->recordCount(), 2);
+    for (dm().cdsCondutorVeiculo->first(); !dm().cdsCondutorVeiculo->eof();
+         dm().cdsCondutorVeiculo->next()) {
+        SCOPED_TRACE(campo(dm().cdsCondutorVeiculo, "nome")->asString().toStdString());
+        for (const char *coluna : {"num_protocolo", "xml_aut", "dh_reg_evento"})
+            EXPECT_TRUE(campo(dm().cdsCondutorVeiculo, coluna)->isNull()) << coluna;
+        EXPECT_EQ(campo(dm().cdsCondutorVeiculo, "inc_apos_enviado")->asString(),
+                  QStringLiteral("F"));
+    }
     EXPECT_EQ(campo(dm().cdsModalRodoviario, "veiculo_placa")->asString(), kPlacaTerceiro);
     EXPECT_EQ(dm().cdsSeguroAverbacao->recordCount(), 1);
 
