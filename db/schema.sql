@@ -349,6 +349,9 @@ CREATE TABLE cidade (
 );
 
 CREATE INDEX ix_cidade_uf ON cidade (uf_cod_ibge, cidade_descricao);
+-- The pickers' order (collate pt_br), read without a sort; start-up
+-- correction 37 makes it in older databases.
+CREATE INDEX ix_cidade_nome_ptbr ON cidade COMPUTED BY (cidade_descricao collate pt_br);
 
 CREATE GENERATOR bairro_idgen;
 

@@ -383,7 +383,7 @@ const QList<TPDDatabaseManager::Correcao> &TPDDatabaseManager::Correcoes()
         {30, &TPDDatabaseManager::Correcao30}, {31, &TPDDatabaseManager::Correcao31},
         {32, &TPDDatabaseManager::Correcao32}, {33, &TPDDatabaseManager::Correcao33},
         {34, &TPDDatabaseManager::Correcao34}, {35, &TPDDatabaseManager::Correcao35},
-        {36, &TPDDatabaseManager::Correcao36},
+        {36, &TPDDatabaseManager::Correcao36}, {37, &TPDDatabaseManager::Correcao37},
     };
     return list;
 }
@@ -1185,5 +1185,30 @@ void TPDDatabaseManager::Correcao36()
                                     "cpf VARCHAR(11), "
                                     "fone VARCHAR(20), "
                                     "CONSTRAINT pk_mdfe_evento_pendente PRIMARY KEY (row_id))"));
+        });
+}
+
+void TPDDatabaseManager::Correcao37()
+{
+    // The municipality pickers read a state's municipalities in a clerk's
+    // alphabetical order (collate pt_br): without an index in that order the
+    // engine sorts them on every choice of a state, for databases made
+    // before the index was in db/schema.sql (keep the two alike).
+    OnPrivateConnection(
+        37,
+        QStringLiteral("Inicialização: Criando o índice dos nomes de municípios"),
+        QStringLiteral("Inicialização: Índice dos nomes de municípios criado (comitando "
+                       "alterações)"),
+        [](Database &database, Transaction &transaction) {
+            if (Scalar(database,
+                       transaction,
+                       QStringLiteral("select count(*) from rdb$indices where "
+                                      "rdb$index_name = 'IX_CIDADE_NOME_PTBR'"))
+                    .toInt()
+                == 0)
+                Exec(database,
+                     transaction,
+                     QStringLiteral("CREATE INDEX ix_cidade_nome_ptbr ON cidade COMPUTED BY "
+                                    "(cidade_descricao collate pt_br)"));
         });
 }

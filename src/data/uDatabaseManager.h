@@ -135,6 +135,7 @@ private:
     void Correcao34();
     void Correcao35();
     void Correcao36();
+    void Correcao37();
     void ExcluirArquivosColunas(int code, const QStringList &files);
     void ApagarProgramas(const QStringList &keys);
 

@@ -349,9 +349,10 @@ const QList<CorrectionCase> &correctionCases()
 
 // The fixed order of the one-time corrections (34: the indexes of a
 // manifest history and their statistics; 35: the municipalities a database
-// lacks; 36: the table of events whose outcome is unknown).
-const QList<int> kOrdemDaParte{3,  2,  9,  12, 13, 14, 15, 16, 17, 20, 21, 29,
-                               23, 22, 24, 25, 26, 27, 30, 31, 32, 33, 34, 35, 36};
+// lacks; 36: the table of events whose outcome is unknown; 37: the index of
+// the municipalities' names in the pickers' order).
+const QList<int> kOrdemDaParte{3,  2,  9,  12, 13, 14, 15, 16, 17, 20, 21, 29, 23,
+                               22, 24, 25, 26, 27, 30, 31, 32, 33, 34, 35, 36, 37};
 
 TEST_F(DbManager, CorrectionsRunInTheFixedOrder)
 {
@@ -571,6 +572,23 @@ TEST_F(DbManager, EventsWithoutAReplyGetTheirTableInADatabaseMadeBeforeIt)
     sql("insert into mdfe_evento_pendente (row_id, chave_acesso, tp_evento) values "
         "(gen_id(mdfe_evento_pendente_idgen, 1), '1', '110111')");
     EXPECT_EQ(value("select count(*) from mdfe_evento_pendente").toInt(), 1);
+}
+
+TEST_F(DbManager, TheMunicipalitiesNamesGetTheirIndexInADatabaseMadeBeforeIt)
+{
+    // Its definition as db/schema.sql makes it.
+    const QString definicao = QStringLiteral(
+        "select trim(rdb$expression_source) from rdb$indices where rdb$index_name = "
+        "'IX_CIDADE_NOME_PTBR'");
+    const QString doEsquema = value(definicao).toString();
+    ASSERT_FALSE(doEsquema.isEmpty());
+    sql("drop index ix_cidade_nome_ptbr");
+
+    TPDDatabaseManager manager(&connection());
+    manager.ApplyCorrections();
+
+    EXPECT_TRUE(recorded().contains(37));
+    EXPECT_EQ(value(definicao).toString(), doEsquema);
 }
 
 TEST_F(DbManager, AFailedCorrectionRecordsNothingAndRunsAgain)
