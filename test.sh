@@ -129,7 +129,13 @@ allowed_skips="$PWD/tests/skips-allowed.txt"
 scripts/deps.sh
 scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
-build_dir=${MDFE_BUILD_DIR:-build}
+# The folder scripts/build.sh has just built: a developer's sanitizer build
+# (MDFE_SANITIZE, which CI refuses) goes to build-asan.
+if [ -n "${MDFE_SANITIZE:-}" ] && [ "$MDFE_SANITIZE" != 0 ]; then
+  build_dir=${MDFE_BUILD_DIR:-build-asan}
+else
+  build_dir=${MDFE_BUILD_DIR:-build}
+fi
 
 # From here on the run's own home folder, and no user folders of the
 # caller's through XDG variables either (each test program makes its own).

@@ -4,6 +4,7 @@
 #include "platform/db/DbError.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <unordered_set>
 
@@ -782,19 +783,24 @@ int DataSet::moveBy(int distance)
     checkBrowseMode();
     if (beforeScroll)
         beforeScroll(*this);
+    // Any distance is allowed (the largest one walks to an end): the row
+    // it points to is reckoned in 64 bits.
+    const qint64 wanted = qint64(m_cursor) + distance;
     if (distance > 0 && !m_eof)
-        fetchUntil(m_cursor + distance + 1);
+        fetchUntil(int(std::min<qint64>(wanted + 1, INT_MAX)));
     int moved = 0;
     const int size = int(m_view.size());
     if ((distance > 0 && !m_eof) || (distance < 0 && !m_bof)) {
         m_bof = m_eof = false;
-        int target = m_cursor + distance;
-        if (target >= size) {
+        int target;
+        if (wanted >= size) {
             target = size - 1;
             m_eof = true;
-        } else if (target < 0) {
+        } else if (wanted < 0) {
             target = size > 0 ? 0 : -1;
             m_bof = true;
+        } else {
+            target = int(wanted);
         }
         moved = target - m_cursor;
         if (moved != 0) {

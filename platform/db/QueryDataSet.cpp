@@ -213,6 +213,11 @@ void QueryDataSet::setCachedUpdates(bool on)
     m_cachedUpdates = on;
 }
 
+UpdateSql *QueryDataSet::updateObject() const
+{
+    return m_updateObject;
+}
+
 void QueryDataSet::setUpdateObject(UpdateSql *updateObject)
 {
     if (m_updateObject && m_updateObject->dataSet() == this)

@@ -106,7 +106,7 @@ public:
 
     bool cachedUpdates() const { return m_cachedUpdates; }
     void setCachedUpdates(bool on);
-    UpdateSql *updateObject() const { return m_updateObject; }
+    UpdateSql *updateObject() const;
     void setUpdateObject(UpdateSql *updateObject);
     bool canModify() const override;
 
@@ -158,7 +158,9 @@ private:
     FieldDefs m_openDefs; // the columns of the open cursor
     bool m_fetchOnDemand = false;
     bool m_cachedUpdates = false;
-    UpdateSql *m_updateObject = nullptr;
+    // A module's update object may go before its query (made first among
+    // the module's children).
+    QPointer<UpdateSql> m_updateObject;
 };
 
 // Writes the cached updates of the given queries and commits the transaction

@@ -87,6 +87,11 @@ DataSetTableModel::DataSetTableModel(QObject *parent)
 
 DataSetTableModel::~DataSetTableModel()
 {
+    // Leaving the data source resets the model, which no one may hear now:
+    // a model goes as its owner's child, once the owner (a combo) is no
+    // longer itself. Views learn of the end from destroyed(), never blocked.
+    m_view = nullptr;
+    blockSignals(true);
     m_link->setDataSource(nullptr);
     if (m_ownSource)
         m_ownSource->disconnect(this);

@@ -97,8 +97,14 @@ protected:
         if (watched != m_combo && !naLista)
             return false;
         switch (event->type()) {
-        case QEvent::KeyPress:
-            return tecla(*static_cast<QKeyEvent *>(event), naLista);
+        case QEvent::KeyPress: {
+            // A list being destroyed is no view any more (the cast says so
+            // without using it as one); its events are not typing.
+            auto *lista = naLista ? qobject_cast<QAbstractItemView *>(watched) : nullptr;
+            if (naLista && !lista)
+                return false;
+            return tecla(*static_cast<QKeyEvent *>(event), lista);
+        }
         case QEvent::FocusOut:
         case QEvent::Show:
         case QEvent::Hide:
@@ -111,7 +117,8 @@ protected:
     }
 
 private:
-    bool tecla(const QKeyEvent &event, bool naLista)
+    // lista: the open list the key was typed into; null for the closed box.
+    bool tecla(const QKeyEvent &event, QAbstractItemView *lista)
     {
         // Shift and the like come between the letters of "SP" typed in
         // capitals: they neither type nor end anything.
@@ -149,7 +156,7 @@ private:
         const QAbstractItemModel *model = m_combo->model();
         if (!model)
             return false;
-        const int atual = naLista ? m_lista->currentIndex().row() : m_combo->currentIndex();
+        const int atual = lista ? lista->currentIndex().row() : m_combo->currentIndex();
         if (m_texto.isEmpty() || !m_ultima.isValid() || m_ultima.elapsed() > kPausaDaBuscaMs) {
             // A space inside a name ("RIO G") is searched; one that would
             // begin a search keeps its own meaning (it opens the list).
@@ -163,11 +170,11 @@ private:
         const int achada = LinhaDoTextoDigitado(*model, m_combo->modelColumn(), m_texto);
         const int linha = achada >= 0 ? achada : m_antes;
         if (linha != atual) {
-            if (naLista) {
+            if (lista) {
                 const QModelIndex index = model->index(linha, m_combo->modelColumn());
-                m_lista->setCurrentIndex(index);
+                lista->setCurrentIndex(index);
                 if (index.isValid())
-                    m_lista->scrollTo(index);
+                    lista->scrollTo(index);
             } else {
                 m_combo->setCurrentIndex(linha);
                 emit m_combo->activated(linha);
@@ -178,8 +185,10 @@ private:
     }
 
     QComboBox *m_combo;
-    // The combo deletes a view it replaces.
-    QPointer<QAbstractItemView> m_lista;
+    // The combo deletes a view it replaces. Held and compared as an object:
+    // the view's events keep coming while it is destroyed, when it is a
+    // view no longer and a pointer to one would be a false cast.
+    QPointer<QObject> m_lista;
     QString m_texto;
     QElapsedTimer m_ultima;
     int m_antes = -1;

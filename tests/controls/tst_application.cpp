@@ -283,7 +283,10 @@ struct ChildWindow
 class ExitCounter : public QObject
 {
 public:
-    explicit ExitCounter(int &exits) : m_exits(exits) {}
+    ExitCounter(int &exits, QObject *parent)
+        : QObject(parent)
+        , m_exits(exits)
+    {}
 
 protected:
     bool eventFilter(QObject *, QEvent *e) override
@@ -306,7 +309,7 @@ void makeChild(QMdiArea &area, ChildWindow &child)
     child.button->setText(QStringLiteral("Incluir"));
     QObject::connect(child.button, &QToolButton::clicked, [&child] { ++child.clicks; });
     child.edit = new QLineEdit(form);
-    child.edit->installEventFilter(new ExitCounter(child.exits));
+    child.edit->installEventFilter(new ExitCounter(child.exits, child.edit));
     child.bare = new QWidget(form);
     child.bare->setMinimumSize(200, 80);
     layout->addWidget(child.button);

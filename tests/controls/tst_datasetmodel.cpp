@@ -240,6 +240,28 @@ TEST(NestedModel, ARecordInsertedBetweenOthersLeavesTheOtherRowsAsTheyWere)
     EXPECT_EQ(column(docsModel, 0), (QStringList{"chave 2.1", "chave 2.2"}));
 }
 
+// A model goes as its owner's child (a combo's list), when the owner is no
+// longer itself: leaving its data set on the way out is heard by no one,
+// and its view learns of the end from destroyed() alone.
+TEST(NestedModel, AModelGoingAwayAnnouncesNothingButItsEnd)
+{
+    Manifests data;
+    auto *model = new ui::DataSetTableModel;
+    model->setDataSet(&data.docs);
+    QTableView view;
+    view.setModel(model);
+    model->attachView(&view);
+    ASSERT_EQ(view.model()->rowCount(), 1);
+    QStringList heard;
+    QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, [&] { heard << "reset"; });
+    QObject::connect(model, &QAbstractItemModel::modelReset, [&] { heard << "reset"; });
+    QObject::connect(model, &ui::DataSetTableModel::currentRowChanged,
+                     [&] { heard << "row"; });
+    QObject::connect(model, &QObject::destroyed, [&] { heard << "destroyed"; });
+    delete model;
+    EXPECT_EQ(heard, QStringList{"destroyed"});
+}
+
 TEST(NestedModel, EditInsertPostCancelAndDeleteUnderTheTester)
 {
     testsupport::ScriptedUserInterfaceScope ui;

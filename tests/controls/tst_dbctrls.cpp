@@ -16,6 +16,7 @@
 #include "tests/support/ui/ScriptedUserInterface.h"
 
 #include <QLabel>
+#include <QListView>
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -490,6 +491,65 @@ TEST(BuscaNaLista, SemAcentosTiraCasoEAcentosDeQualquerTexto)
     for (const auto &[texto, esperado] : casos) {
         SCOPED_TRACE(texto);
         EXPECT_EQ(ui::SemAcentos(QString::fromUtf8(texto)), QString::fromUtf8(esperado));
+    }
+}
+
+// The search keeps watching a list while Qt destroys it, when the list is
+// no longer a view: in each way a picker's list goes (the picker destroyed
+// closed or open, a list made before the search, a list replaced under
+// the search), the search must not use it as one (a build with the
+// undefined-behaviour sanitizer stops there), and it goes on searching
+// with the list that takes the place of a replaced one.
+TEST(BuscaNaLista, UmaListaQueSeDesfazNaoEUsadaPelaBusca)
+{
+    enum class Fim { CaixaDestruida, ListaTrocada };
+    struct Caso
+    {
+        const char *nome;
+        bool duasColunas; // the list view made before the search
+        bool aberta;
+        Fim fim;
+    };
+    const Caso casos[] = {
+        {"fechada", false, false, Fim::CaixaDestruida},
+        {"aberta", false, true, Fim::CaixaDestruida},
+        {"duas colunas", true, false, Fim::CaixaDestruida},
+        {"duas colunas aberta", true, true, Fim::CaixaDestruida},
+        {"lista trocada", false, false, Fim::ListaTrocada},
+        {"lista aberta trocada", true, true, Fim::ListaTrocada},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QWidget janela;
+        auto *caixa = new QComboBox(&janela);
+        auto *estados = new QStandardItemModel(caixa);
+        for (const auto &uf : kEstados)
+            estados->appendRow(
+                {new QStandardItem(QString::fromUtf8(uf[1])), new QStandardItem(uf[0])});
+        caixa->setModel(estados);
+        if (c.duasColunas)
+            ui::SetListColumnsView(caixa, 2);
+        ui::BuscarAoDigitar(caixa);
+        ASSERT_TRUE(testsupport::gui::showActive(&janela));
+        caixa->setFocus();
+        if (c.aberta) {
+            caixa->showPopup();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(caixa->view()->window()));
+        }
+        if (c.fim == Fim::CaixaDestruida) {
+            delete caixa;
+            continue;
+        }
+        caixa->setView(new QListView);
+        caixa->hidePopup();
+        ui::BuscarAoDigitar(caixa);
+        caixa->setCurrentIndex(0);
+        QTest::keyClicks(caixa, QStringLiteral("SP"));
+        EXPECT_EQ(caixa->currentIndex(), 19);
+        caixa->showPopup();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(caixa->view()->window()));
+        QTest::keyClicks(caixa->view(), QStringLiteral("RJ"));
+        EXPECT_EQ(caixa->view()->currentIndex().row(), 18);
     }
 }
 

@@ -496,6 +496,25 @@ TEST_F(ApplyTree, CachedUpdatesThroughTheUpdateObject)
     EXPECT_TRUE(q.updatesPending());
 }
 
+// A module makes its update object before the query it serves, so the
+// object goes first, as its child or as a local: the query is left with
+// none, and its own end touches nothing of it.
+TEST(UpdateObject, GoneBeforeItsQueryLeavesTheQueryWithout)
+{
+    QObject module;
+    auto *upd = new UpdateSql(&module);
+    auto *q = new QueryDataSet(&module);
+    q->setUpdateObject(upd);
+    ASSERT_EQ(upd->dataSet(), q);
+    delete upd;
+    EXPECT_EQ(q->updateObject(), nullptr);
+
+    QObject other;
+    auto *first = new UpdateSql(&other);
+    (new QueryDataSet(&other))->setUpdateObject(first);
+    // other's end: its children in the order they were made.
+}
+
 // A query's own apply that fails on a later row takes back what it wrote
 // before it, so the rows still cached are written once when it is retried.
 TEST_F(ApplyTree, FailedCachedApplyLeavesNothingHalfWritten)

@@ -16,6 +16,8 @@
 
 #include <QMap>
 
+#include <climits>
+
 using namespace platform::db;
 using testsupport::db::TestDatabase;
 
@@ -150,6 +152,21 @@ TEST_F(Leitura, OnDemandReadsWhatTheCursorReaches)
     Consulta posicao(true);
     posicao.query.setRecNo(640);
     EXPECT_EQ(posicao.atual(), 640);
+
+    // A distance of any size stops at the end it points to, from any row
+    // (the grid counts its rows by moving the largest distance both ways).
+    for (const bool sobDemanda : {true, false}) {
+        SCOPED_TRACE(sobDemanda ? "on demand" : "every row read");
+        Consulta longe(sobDemanda);
+        longe.query.setRecNo(3);
+        EXPECT_EQ(longe.query.moveBy(INT_MAX), kLinhas - 3);
+        EXPECT_EQ(longe.atual(), kLinhas);
+        EXPECT_TRUE(longe.query.eof());
+        longe.query.setRecNo(3);
+        EXPECT_EQ(longe.query.moveBy(INT_MIN), -2);
+        EXPECT_EQ(longe.atual(), 1);
+        EXPECT_TRUE(longe.query.bof());
+    }
 
     Consulta ordenada(true);
     ordenada.query.setIndexFieldNames(QStringLiteral("n"));
