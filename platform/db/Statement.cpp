@@ -228,7 +228,7 @@ Transaction &Statement::activeTransaction(bool recover) const
     if (!tr->inTransaction()) {
         if (tr->workLost())
             throw DbError::lostConnection(
-                QStringLiteral("the transaction's work was lost with the connection"));
+                QStringLiteral("o trabalho da transação se perdeu com a conexão"));
         throw DbError(DbError::Category::Transaction, QStringLiteral("A transação não está ativa"));
     }
     return *tr;
@@ -520,7 +520,7 @@ void Statement::execute(RowCount rowCount)
         // went before it, lost with the connection.
         if (tr.workLost())
             throw DbError::lostConnection(
-                QStringLiteral("the transaction's work was lost with the connection"));
+                QStringLiteral("o trabalho da transação se perdeu com a conexão"));
         tr.noteWork();
     }
     fb::Status status(m_database);

@@ -138,7 +138,8 @@ void Transaction::end(Action action)
         // work goes with the attachment, and stays lost for its owner.
         abandon();
         if (commit)
-            throw DbError::lostConnection(QStringLiteral("commit on a lost connection"));
+            throw DbError::lostConnection(
+                QStringLiteral("confirmação (commit) numa conexão perdida"));
         return;
     }
     if (m_workLost) {
@@ -159,8 +160,8 @@ void Transaction::end(Action action)
         workEnded(false);
         if (commit)
             throw DbError::lostConnection(
-                QStringLiteral("the work of the transaction was lost with the connection; "
-                               "nothing was committed"));
+                QStringLiteral("o trabalho da transação se perdeu com a conexão; "
+                               "nada foi confirmado"));
         return;
     }
     if (!m_handle)

@@ -1339,9 +1339,14 @@ void TfrmEmiManifestoDocFiscal::atualizarAvisoEnvio()
                 eventoPendente = avisoEventoPendente(eventos);
         }
     } catch (...) {
-        // A notice only: the actions ask again and show their errors.
-        GetLogger()->Warn(QStringLiteral("Envio ou evento pendente do MDF-e não verificado: ")
-                          + ui::exceptionMessage(std::current_exception()));
+        // A notice only: the actions ask again and show their errors. Once
+        // the end was asked for, the check is one more thing it cut short.
+        const QString texto = QStringLiteral("Envio ou evento pendente do MDF-e não verificado: ")
+                              + ui::exceptionMessage(std::current_exception());
+        if (ui::quietTerminationRequested())
+            GetLogger()->Info(QStringLiteral("Encerramento do sistema solicitado: ") + texto);
+        else
+            GetLogger()->Warn(texto);
     }
     // An open manifest has no key: the empty key field carries the notice.
     Cabecalho->edtChaveAcesso->setPlaceholderText(pendente ? kAvisoEnvioPendente : QString());
