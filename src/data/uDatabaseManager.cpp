@@ -1145,6 +1145,21 @@ void TPDDatabaseManager::Correcao35()
         });
 }
 
+namespace {
+
+// Makes an object that db/schema.sql makes, in a database made before it
+// was there: `existe` counts it in the catalogue.
+void CriarSeFaltar(Database &database,
+                   Transaction &transaction,
+                   const QString &existe,
+                   const QString &criar)
+{
+    if (Scalar(database, transaction, existe).toInt() == 0)
+        Exec(database, transaction, criar);
+}
+
+} // namespace
+
 void TPDDatabaseManager::Correcao36()
 {
     // The events of a manifest whose outcome is not known yet, for
@@ -1156,35 +1171,28 @@ void TPDDatabaseManager::Correcao36()
         QStringLiteral("Inicialização: Tabela dos eventos de MDF-e sem resposta criada (comitando "
                        "alterações)"),
         [](Database &database, Transaction &transaction) {
-            if (Scalar(database,
-                       transaction,
-                       QStringLiteral("select count(*) from rdb$generators where "
-                                      "rdb$generator_name = 'MDFE_EVENTO_PENDENTE_IDGEN'"))
-                    .toInt()
-                == 0)
-                Exec(database,
-                     transaction,
-                     QStringLiteral("CREATE GENERATOR mdfe_evento_pendente_idgen"));
-            if (Scalar(database,
-                       transaction,
-                       QStringLiteral("select count(*) from rdb$relations where "
-                                      "rdb$relation_name = 'MDFE_EVENTO_PENDENTE'"))
-                    .toInt()
-                == 0)
-                Exec(database,
-                     transaction,
-                     QStringLiteral("CREATE TABLE mdfe_evento_pendente ("
-                                    "row_id INTEGER NOT NULL, "
-                                    "chave_acesso VARCHAR(44) NOT NULL, "
-                                    "tp_evento VARCHAR(6) NOT NULL, "
-                                    "dh_pedido TIMESTAMP, "
-                                    "estacao_id INTEGER, "
-                                    "acodusuario INTEGER, "
-                                    "justificativa VARCHAR(255), "
-                                    "nome VARCHAR(60), "
-                                    "cpf VARCHAR(11), "
-                                    "fone VARCHAR(20), "
-                                    "CONSTRAINT pk_mdfe_evento_pendente PRIMARY KEY (row_id))"));
+            CriarSeFaltar(database,
+                          transaction,
+                          QStringLiteral("select count(*) from rdb$generators where "
+                                         "rdb$generator_name = 'MDFE_EVENTO_PENDENTE_IDGEN'"),
+                          QStringLiteral("CREATE GENERATOR mdfe_evento_pendente_idgen"));
+            CriarSeFaltar(database,
+                          transaction,
+                          QStringLiteral("select count(*) from rdb$relations where "
+                                         "rdb$relation_name = 'MDFE_EVENTO_PENDENTE'"),
+                          QStringLiteral("CREATE TABLE mdfe_evento_pendente ("
+                                         "row_id INTEGER NOT NULL, "
+                                         "chave_acesso VARCHAR(44) NOT NULL, "
+                                         "tp_evento VARCHAR(6) NOT NULL, "
+                                         "dh_pedido TIMESTAMP, "
+                                         "estacao_id INTEGER, "
+                                         "acodusuario INTEGER, "
+                                         "justificativa VARCHAR(255), "
+                                         "nome VARCHAR(60), "
+                                         "cpf VARCHAR(11), "
+                                         "fone VARCHAR(20), "
+                                         "CONSTRAINT pk_mdfe_evento_pendente PRIMARY KEY "
+                                         "(row_id))"));
         });
 }
 
@@ -1200,15 +1208,11 @@ void TPDDatabaseManager::Correcao37()
         QStringLiteral("Inicialização: Índice dos nomes de municípios criado (comitando "
                        "alterações)"),
         [](Database &database, Transaction &transaction) {
-            if (Scalar(database,
-                       transaction,
-                       QStringLiteral("select count(*) from rdb$indices where "
-                                      "rdb$index_name = 'IX_CIDADE_NOME_PTBR'"))
-                    .toInt()
-                == 0)
-                Exec(database,
-                     transaction,
-                     QStringLiteral("CREATE INDEX ix_cidade_nome_ptbr ON cidade COMPUTED BY "
-                                    "(cidade_descricao collate pt_br)"));
+            CriarSeFaltar(database,
+                          transaction,
+                          QStringLiteral("select count(*) from rdb$indices where "
+                                         "rdb$index_name = 'IX_CIDADE_NOME_PTBR'"),
+                          QStringLiteral("CREATE INDEX ix_cidade_nome_ptbr ON cidade COMPUTED "
+                                         "BY (cidade_descricao collate pt_br)"));
         });
 }

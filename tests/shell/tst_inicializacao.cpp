@@ -269,19 +269,9 @@ protected:
             return arquivo;
         }
         case BancoRuim::SomenteLeitura:
-            m_semeado = testsupport::services::makeSeededDatabase();
-            if (QProcess::execute(QStringLiteral("gfix"),
-                                  {QStringLiteral("-mode"),
-                                   QStringLiteral("read_only"),
-                                   QStringLiteral("-user"),
-                                   QStringLiteral("SYSDBA"),
-                                   m_semeado->path()})
-                != 0) {
-                porQueNao = QStringLiteral(
-                    "gfix cannot mark the database read-only (package firebird3.0-utils)");
-                return QString();
-            }
-            return m_semeado->path();
+            return semeadoComGfix({QStringLiteral("-mode"), QStringLiteral("read_only")},
+                                  QStringLiteral("mark the database read-only"),
+                                  porQueNao);
         case BancoRuim::AbertoPorOutro:
             // Something else holding the file with its own embedded engine.
             m_semeado = testsupport::services::makeSeededDatabase();
@@ -446,24 +436,28 @@ protected:
             return caminho;
         }
         case BancoRuim::FechadoPeloAdministrador:
-            // Shut down for a restore that takes its place (gfix -shut).
-            m_semeado = testsupport::services::makeSeededDatabase();
-            if (QProcess::execute(QStringLiteral("gfix"),
-                                  {QStringLiteral("-shut"),
+            // Shut down for a restore that takes its place.
+            return semeadoComGfix({QStringLiteral("-shut"),
                                    QStringLiteral("full"),
                                    QStringLiteral("-force"),
-                                   QStringLiteral("0"),
-                                   QStringLiteral("-user"),
-                                   QStringLiteral("SYSDBA"),
-                                   m_semeado->path()})
-                != 0) {
-                porQueNao = QStringLiteral(
-                    "gfix cannot shut the database down (package firebird3.0-utils)");
-                return QString();
-            }
-            return m_semeado->path();
+                                   QStringLiteral("0")},
+                                  QStringLiteral("shut the database down"),
+                                  porQueNao);
         }
         return QString();
+    }
+
+    // A seeded database changed by gfix as its administrator would.
+    QString semeadoComGfix(QStringList argumentos, const QString &oQue, QString &porQueNao)
+    {
+        m_semeado = testsupport::services::makeSeededDatabase();
+        argumentos << QStringLiteral("-user") << QStringLiteral("SYSDBA") << m_semeado->path();
+        if (QProcess::execute(QStringLiteral("gfix"), argumentos) != 0) {
+            porQueNao
+                = QStringLiteral("gfix cannot %1 (package firebird3.0-utils)").arg(oQue);
+            return QString();
+        }
+        return m_semeado->path();
     }
 
     // The station's server for the case, empty for the embedded engine.
